@@ -153,6 +153,9 @@ extern std::map<std::string_view, Symbol*> symbolindex[SymbolBuckets];
 extern std::unordered_map<std::string_view, Symbol*> symbolnames;
 // Counts the changes after which symbols may have left the table.
 extern uint64_t symbolgeneration;
+// The creation stamp of the newest symbol made: a mark restored with a later
+// stamp has no symbol of its own to unlink.
+extern uint32_t newestsymbolstamp;
 // What initkernel left in each kept symbol, restored by every purge.
 struct SymbolSnapshot {
     Symbol* symbol;

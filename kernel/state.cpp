@@ -82,6 +82,7 @@ Symbol* symbolbuckets[SymbolBuckets];
 std::map<std::string_view, Symbol*> symbolindex[SymbolBuckets];
 std::unordered_map<std::string_view, Symbol*> symbolnames;
 uint64_t symbolgeneration = 0;
+uint32_t newestsymbolstamp = 0;
 std::vector<SymbolSnapshot> symbolsnapshot;
 
 // ---- the built-ins ----

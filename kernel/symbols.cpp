@@ -31,6 +31,7 @@ Symbol* allocsym(const char* name) {
     s->type = KPlain;
     s->flag = 0;
     s->stamp = nextstamp();
+    newestsymbolstamp = s->stamp;
     s->a.car = nil;
     s->b.cdr = nil;
     s->name = copy;
@@ -157,6 +158,10 @@ void purgesymbols() {
 }
 
 void unlinksymbolsafter(uint32_t stamp) {
+    // Writers release their cells after every record they print, and they
+    // seldom make a symbol: the table is walked only when one was made.
+    if (newestsymbolstamp <= stamp)
+        return;
     ++symbolgeneration;
     for (Symbol*& head : symbolbuckets) {
         Symbol** link = &head;

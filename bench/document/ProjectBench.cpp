@@ -136,7 +136,7 @@ BENCHMARK(BM_OpenProjectOneDiagram)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndCloseProject)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveProject)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qm
