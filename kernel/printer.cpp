@@ -17,8 +17,10 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,57 @@ struct EscapeTable {
     }
 };
 const EscapeTable escapes;
+
+// Whether any of the eight bytes of word may need a ^: one below 14 (the
+// escaped controls among them) or a double quote or a ^. Bytes below 14 that
+// are written as they are make a word look escaped; the caller then looks
+// at its bytes one by one.
+inline bool mayescape(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    auto haszero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    return (((word - ones * 14) & ~word) | haszero(word ^ (ones * '"')) |
+            haszero(word ^ (ones * '^'))) &
+           highs;
+}
+
+// The number of bytes at the start of text[0, n) written as they are: the
+// text is read eight bytes at a time up to the first that may need a ^.
+inline size_t plainrun(const char* text, size_t n) {
+    size_t i = 0;
+    for (;;) {
+        while (i + 8 <= n) {
+            uint64_t word = 0;
+            std::memcpy(&word, text + i, sizeof word);
+            if (mayescape(word))
+                break;
+            i += 8;
+        }
+        const size_t stop = std::min(n, i + 8);
+        while (i < stop && !escapes.table[static_cast<unsigned char>(text[i])])
+            ++i;
+        if (i < stop || i == n)
+            return i;
+    }
+}
+
+// The letter written after the ^ of an escaped byte.
+inline char escapeletter(char c) {
+    switch (c) {
+    case 8:
+        return 'b';
+    case 9:
+        return 't';
+    case 10:
+        return 'n';
+    case 12:
+        return 'f';
+    case 13:
+        return 'r';
+    default:
+        return c;
+    }
+}
 
 void writefile(Channel* ch, const char* text, size_t n) {
     size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
@@ -111,6 +164,19 @@ bool haslinefeed(const char* text, size_t n) {
         if (text[i] == '\n')
             return true;
     return false;
+}
+
+// emit into a file channel of a text known to hold no line feed.
+inline int emitline(Channel* ch, const char* text, size_t n) {
+    const size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
+    if (n > 0 && n < ChannelTextSize + 1 - pending) {
+        copysmall(ch->buffer + pending, text, n);
+        ch->buffer[pending + n] = '\0';
+        ch->count = static_cast<uint16_t>(pending + n + 1);
+    } else {
+        writefile(ch, text, n);
+    }
+    return static_cast<int>(n);
 }
 
 int emit(Channel* ch, const char* text, size_t n) {
@@ -270,15 +336,26 @@ std::string_view atomtext(int mode, Cell* value) {
 // count stops once it passes limit, as measuring a list does, so that a long
 // text measured only to see whether it fits is not read to its end.
 int printedstringlength(const char* text, int limit) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const size_t stop = limit < 0 ? 0 : static_cast<size_t>(limit);
+    // Every byte counts at least one: the count passes stop before byte
+    // stop + 1 is reached, so no more of the text is looked at.
+    const size_t n = strnlen(text, stop + 1);
     size_t length = 2;
-    for (size_t i = 0; bytes[i] != 0; ++i) {
-        const unsigned char c = bytes[i];
-        length += 1 + static_cast<size_t>((c >= 8 && c <= 13 && c != 11) | (c == '"') | (c == '^'));
-        if (length > stop) {
-            break;
+    for (size_t i = 0; i < n;) {
+        const size_t run = plainrun(text + i, n - i);
+        if (run > 0) {
+            // The count passes stop at the first of the run's bytes that
+            // takes it over, as counting them one by one would find.
+            if (length + run > stop)
+                return static_cast<int>(length + std::max<size_t>(1, stop + 1 - length));
+            length += run;
+            i += run;
+            continue;
         }
+        length += 2;
+        ++i;
+        if (length > stop)
+            break;
     }
     return static_cast<int>(length);
 }
@@ -305,40 +382,17 @@ bool isquoteform(Cell* value) {
 } // namespace
 
 void escapeinto(std::string& out, const char* text) {
-    for (const char* p = text;; ++p) {
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n;) {
         // Plain characters are appended a run at a time.
-        const char* run = p;
-        while (!escapes.table[static_cast<unsigned char>(*p)])
-            ++p;
-        out.append(run, static_cast<size_t>(p - run));
-        switch (*p) {
-        case '\0':
-            return;
-        case 8:
-            out += "^b";
+        const size_t run = plainrun(text + i, n - i);
+        out.append(text + i, run);
+        i += run;
+        if (i == n)
             break;
-        case 9:
-            out += "^t";
-            break;
-        case 10:
-            out += "^n";
-            break;
-        case 12:
-            out += "^f";
-            break;
-        case 13:
-            out += "^r";
-            break;
-        case '"':
-            out += "^\"";
-            break;
-        case '^':
-            out += "^^";
-            break;
-        default:
-            out += *p;
-            break;
-        }
+        const char pair[2] = {'^', escapeletter(text[i])};
+        out.append(pair, 2);
+        ++i;
     }
 }
 
@@ -390,42 +444,31 @@ inline int emitchar(Channel* ch, char c) {
 // bytes as the whole text in one emit, since a file channel's lines do not
 // depend on how the text arrives (a buffer channel's dropping does).
 int emitstring(Channel* ch, const char* text) {
+    // The written form holds no line feed: each piece joins the line.
     int length = emitchar(ch, '"');
-    for (const char* p = text;; ++p) {
-        const char* run = p;
-        while (!escapes.table[static_cast<unsigned char>(*p)])
-            ++p;
-        if (p > run)
-            length += emit(ch, run, static_cast<size_t>(p - run));
-        if (*p == '\0')
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n;) {
+        const size_t run = plainrun(text + i, n - i);
+        if (run > 0)
+            length += emitline(ch, text + i, run);
+        i += run;
+        if (i == n)
             break;
-        char pair[2] = {'^', *p};
-        switch (*p) {
-        case 8:
-            pair[1] = 'b';
-            break;
-        case 9:
-            pair[1] = 't';
-            break;
-        case 10:
-            pair[1] = 'n';
-            break;
-        case 12:
-            pair[1] = 'f';
-            break;
-        case 13:
-            pair[1] = 'r';
-            break;
-        default:
-            break;
-        }
-        length += emit(ch, pair, 2);
+        const char pair[2] = {'^', escapeletter(text[i])};
+        length += emitline(ch, pair, 2);
+        ++i;
     }
     return length + emitchar(ch, '"');
 }
 
 // printval of an atom: anything but a pair or a chunk.
 inline int printatom(int mode, Cell* value, Channel* ch, int limit) {
+    if (value->type == TInteger) {
+        char number[16];
+        const auto result = std::to_chars(number, number + sizeof number, value->a.ival);
+        const size_t n = static_cast<size_t>(result.ptr - number);
+        return (mode & PmMeasure) != 0 ? static_cast<int>(n) : emit(ch, number, n);
+    }
     if ((mode & PmMeasure) != 0) {
         if (value->type == TString && (mode & PmPrinc) == 0)
             return printedstringlength(value->a.str, limit);
@@ -490,8 +533,10 @@ void ppindent(int indent, Channel* ch) {
         return;
     int column = position(ch) > 0 ? position(ch) - 1 : 0;
     int target = indent > 0 ? indent - 1 : 0;
-    if (target > column)
-        emit(ch, std::string(static_cast<size_t>(target - column), ' '));
+    if (target > column) {
+        static const std::string blanks(4096, ' ');
+        emit(ch, blanks.data(), static_cast<size_t>(target - column));
+    }
 }
 
 int fitwidth(Cell* value, Channel* ch, int closers) {
@@ -501,7 +546,16 @@ int fitwidth(Cell* value, Channel* ch, int closers) {
 
 namespace {
 
-void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued) {
+// The flat printed length of value when it fits in limit, else -1: what a
+// caller measured already and hands on, so that the callee need not measure
+// the same value again.
+inline int exactwidth(int measured, int limit) {
+    return measured <= limit ? measured : -1;
+}
+
+// known is value's flat printed length when the caller measured it whole
+// (-1 when not): whether the list fits depends on that length alone.
+void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, int known = -1) {
     if (value->type == TChunk) {
         printval(PmPrint, value, ch, 0);
         return;
@@ -521,7 +575,9 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued) {
     const uint8_t type = value->type;
     emit(ch, type == TSet ? "{" : "(", 1);
     const char* closer = type == TSet ? "}" : ")";
-    if (fitwidth(value, ch, closers) < LineWidth - position(ch)) {
+    const bool fits = known >= 0 ? known + closers < LineWidth - position(ch)
+                                 : fitwidth(value, ch, closers) < LineWidth - position(ch);
+    if (fits) {
         // Everything inside fits too: print it flat, as the layout would.
         for (Cell* p = value;;) {
             printval(PmPrint | PmLiteral, car(p), ch, 0);
@@ -556,9 +612,15 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued) {
         const bool dotted = last && rest != nil;
         const int mine = last && !dotted ? closers + 1 : 0;
         int at = align;
-        if ((!continued || first) && fitwidth(car(p), ch, mine) < LineWidth - position(ch))
-            at = position(ch);
-        ppcore(car(p), ch, at, mine, continued);
+        int width = -1;
+        if (!continued || first) {
+            const int rest = LineWidth - position(ch);
+            const int measured = printval(PmPrint | PmMeasure, car(p), ch, rest);
+            if (measured + mine < rest)
+                at = position(ch);
+            width = exactwidth(measured, rest);
+        }
+        ppcore(car(p), ch, at, mine, continued, width);
         first = false;
         if (!last) {
             emit(ch, " ", 1);
@@ -597,9 +659,11 @@ void PrettyListWriter::Element(Cell* element) {
     const bool last = --remaining_ == 0;
     const int mine = last ? closers_ + 1 : 0;
     int at = align_;
-    if (fitwidth(element, ch_, mine) < LineWidth - position(ch_))
+    const int rest = LineWidth - position(ch_);
+    const int measured = printval(PmPrint | PmMeasure, element, ch_, rest);
+    if (measured + mine < rest)
         at = position(ch_);
-    ppcore(element, ch_, at, mine, false);
+    ppcore(element, ch_, at, mine, false, exactwidth(measured, rest));
     if (!last)
         emit(ch_, " ", 1);
 }
