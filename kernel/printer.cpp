@@ -18,6 +18,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -44,11 +45,11 @@ struct EscapeTable {
 };
 const EscapeTable escapes;
 
-// Whether any of the eight bytes of word may need a ^: one below 14 (the
-// escaped controls among them) or a double quote or a ^. Bytes below 14 that
-// are written as they are make a word look escaped; the caller then looks
-// at its bytes one by one.
-inline bool mayescape(uint64_t word) {
+// The high bits of the bytes of word (in memory order, from the lowest)
+// that may need a ^: one below 14 (the escaped controls among them), a
+// double quote or a ^. Nonzero when there is one; its lowest bit marks the
+// first. Bytes below 14 written as they are are flagged too.
+inline uint64_t mayescape(uint64_t word) {
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t highs = 0x8080808080808080u;
     auto haszero = [](uint64_t v) { return (v - ones) & ~v & highs; };
@@ -61,20 +62,27 @@ inline bool mayescape(uint64_t word) {
 // text is read eight bytes at a time up to the first that may need a ^.
 inline size_t plainrun(const char* text, size_t n) {
     size_t i = 0;
-    for (;;) {
-        while (i + 8 <= n) {
-            uint64_t word = 0;
-            std::memcpy(&word, text + i, sizeof word);
-            if (mayescape(word))
-                break;
+    while (i + 8 <= n) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof word);
+        const uint64_t flagged = mayescape(word);
+        if (flagged == 0) {
             i += 8;
+            continue;
         }
-        const size_t stop = std::min(n, i + 8);
-        while (i < stop && !escapes.table[static_cast<unsigned char>(text[i])])
-            ++i;
-        if (i < stop || i == n)
-            return i;
+        if constexpr (std::endian::native != std::endian::little)
+            break; // the bytes are looked at one by one below
+        // The lowest byte flagged is one of those looked for (a borrow can
+        // only flag bytes above it); it may still be a control written as
+        // it is.
+        const size_t at = i + static_cast<size_t>(std::countr_zero(flagged) / 8);
+        if (escapes.table[static_cast<unsigned char>(text[at])])
+            return at;
+        i = at + 1;
     }
+    while (i < n && !escapes.table[static_cast<unsigned char>(text[i])])
+        ++i;
+    return i;
 }
 
 // The letter written after the ^ of an escaped byte.
@@ -164,19 +172,6 @@ bool haslinefeed(const char* text, size_t n) {
         if (text[i] == '\n')
             return true;
     return false;
-}
-
-// emit into a file channel of a text known to hold no line feed.
-inline int emitline(Channel* ch, const char* text, size_t n) {
-    const size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
-    if (n > 0 && n < ChannelTextSize + 1 - pending) {
-        copysmall(ch->buffer + pending, text, n);
-        ch->buffer[pending + n] = '\0';
-        ch->count = static_cast<uint16_t>(pending + n + 1);
-    } else {
-        writefile(ch, text, n);
-    }
-    return static_cast<int>(n);
 }
 
 int emit(Channel* ch, const char* text, size_t n) {
@@ -440,25 +435,53 @@ inline int emitchar(Channel* ch, char c) {
     return emit(ch, &c, 1);
 }
 
-// A string printed readably into a file channel piece by piece: the same
-// bytes as the whole text in one emit, since a file channel's lines do not
-// depend on how the text arrives (a buffer channel's dropping does).
+// A string printed readably into a file channel: the same bytes and the
+// same line ends as the whole text in one emit (the written form holds no
+// line feed, so the line is written out only when it is full, at the same
+// places), made straight in the channel's line.
 int emitstring(Channel* ch, const char* text) {
-    // The written form holds no line feed: each piece joins the line.
-    int length = emitchar(ch, '"');
     const size_t n = std::strlen(text);
+    char* line = ch->buffer;
+    size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
+    constexpr size_t full = ChannelTextSize + 1;
+    auto writeout = [&] {
+        ch->count = 0;
+        ch->file->Write(line, pending);
+        pending = 0;
+    };
+    auto put = [&](const char* from, size_t count) {
+        while (count > 0) {
+            const size_t take = std::min(count, full - pending);
+            std::memcpy(line + pending, from, take);
+            pending += take;
+            from += take;
+            count -= take;
+            if (pending == full)
+                writeout();
+        }
+    };
+    auto putchar = [&](char c) {
+        line[pending++] = c;
+        if (pending == full)
+            writeout();
+    };
+    size_t escaped = 0;
+    putchar('"');
     for (size_t i = 0; i < n;) {
         const size_t run = plainrun(text + i, n - i);
-        if (run > 0)
-            length += emitline(ch, text + i, run);
+        put(text + i, run);
         i += run;
         if (i == n)
             break;
-        const char pair[2] = {'^', escapeletter(text[i])};
-        length += emitline(ch, pair, 2);
+        putchar('^');
+        putchar(escapeletter(text[i]));
+        ++escaped;
         ++i;
     }
-    return length + emitchar(ch, '"');
+    putchar('"');
+    line[pending] = '\0';
+    ch->count = static_cast<uint16_t>(pending > 0 ? pending + 1 : 0);
+    return static_cast<int>(n + escaped + 2);
 }
 
 // printval of an atom: anything but a pair or a chunk.
@@ -546,16 +569,33 @@ int fitwidth(Cell* value, Channel* ch, int closers) {
 
 namespace {
 
-// The flat printed length of value when it fits in limit, else -1: what a
-// caller measured already and hands on, so that the callee need not measure
-// the same value again.
-inline int exactwidth(int measured, int limit) {
-    return measured <= limit ? measured : -1;
+// What a caller found measuring a value against a limit, handed on so that
+// the callee need not measure the same value again: its flat printed length
+// when that fits in the limit (exact), else that it is longer than the
+// limit (over); -1 for what is not known.
+struct Width {
+    int exact = -1;
+    int over = -1;
+};
+
+inline Width widthof(int measured, int limit) {
+    if (measured <= limit)
+        return {measured, -1};
+    return {-1, limit};
 }
 
-// known is value's flat printed length when the caller measured it whole
-// (-1 when not): whether the list fits depends on that length alone.
-void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, int known = -1) {
+// Whether value, a list, fits flat in the rest of the line with closers
+// after it.
+bool fitsflat(Cell* value, Channel* ch, int closers, Width known) {
+    const int rest = LineWidth - position(ch);
+    if (known.exact >= 0)
+        return known.exact + closers < rest;
+    if (known.over >= 0 && known.over + 1 + closers >= rest)
+        return false;
+    return fitwidth(value, ch, closers) < rest;
+}
+
+void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, Width known = {}) {
     if (value->type == TChunk) {
         printval(PmPrint, value, ch, 0);
         return;
@@ -573,17 +613,15 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, i
     }
     NestingGuard guard;
     const uint8_t type = value->type;
-    emit(ch, type == TSet ? "{" : "(", 1);
-    const char* closer = type == TSet ? "}" : ")";
-    const bool fits = known >= 0 ? known + closers < LineWidth - position(ch)
-                                 : fitwidth(value, ch, closers) < LineWidth - position(ch);
-    if (fits) {
+    emitchar(ch, type == TSet ? '{' : '(');
+    const char closer = type == TSet ? '}' : ')';
+    if (fitsflat(value, ch, closers, known)) {
         // Everything inside fits too: print it flat, as the layout would.
         for (Cell* p = value;;) {
             printval(PmPrint | PmLiteral, car(p), ch, 0);
             Cell* rest = cdr(p);
             if (rest->type == type) {
-                emit(ch, " ", 1);
+                emitchar(ch, ' ');
                 p = rest;
                 continue;
             }
@@ -593,7 +631,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, i
             }
             break;
         }
-        emit(ch, closer, 1);
+        emitchar(ch, closer);
         return;
     }
     Cell* p = value;
@@ -601,7 +639,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, i
     const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
     if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
         ppcore(car(value), ch, position(ch), 0, continued);
-        emit(ch, " ", 1);
+        emitchar(ch, ' ');
         align = position(ch);
         p = cdr(value);
     }
@@ -612,18 +650,18 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, i
         const bool dotted = last && rest != nil;
         const int mine = last && !dotted ? closers + 1 : 0;
         int at = align;
-        int width = -1;
+        Width width;
         if (!continued || first) {
             const int rest = LineWidth - position(ch);
             const int measured = printval(PmPrint | PmMeasure, car(p), ch, rest);
             if (measured + mine < rest)
                 at = position(ch);
-            width = exactwidth(measured, rest);
+            width = widthof(measured, rest);
         }
         ppcore(car(p), ch, at, mine, continued, width);
         first = false;
         if (!last) {
-            emit(ch, " ", 1);
+            emitchar(ch, ' ');
             p = rest;
             continue;
         }
@@ -633,7 +671,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, i
         }
         break;
     }
-    emit(ch, closer, 1);
+    emitchar(ch, closer);
 }
 
 } // namespace
@@ -647,9 +685,9 @@ void prettyprint(Cell* value, Channel* ch, int indent, int closers) {
 PrettyListWriter::PrettyListWriter(Cell* head, size_t count, Channel* ch, int indent, int closers)
     : ch_(ch), remaining_(count), closers_(closers) {
     ppindent(indent, ch);
-    emit(ch, "(", 1);
+    emitchar(ch, '(');
     ppcore(head, ch, position(ch), 0, false);
-    emit(ch, " ", 1);
+    emitchar(ch, ' ');
     align_ = position(ch);
 }
 
@@ -663,13 +701,13 @@ void PrettyListWriter::Element(Cell* element) {
     const int measured = printval(PmPrint | PmMeasure, element, ch_, rest);
     if (measured + mine < rest)
         at = position(ch_);
-    ppcore(element, ch_, at, mine, false, exactwidth(measured, rest));
+    ppcore(element, ch_, at, mine, false, widthof(measured, rest));
     if (!last)
-        emit(ch_, " ", 1);
+        emitchar(ch_, ' ');
 }
 
 void PrettyListWriter::End() {
-    emit(ch_, ")", 1);
+    emitchar(ch_, ')');
 }
 
 void ppcontinued(Cell* value, Channel* ch, int indent, int closers) {
