@@ -332,10 +332,23 @@ std::string_view atomtext(int mode, Cell* value) {
 // text measured only to see whether it fits is not read to its end.
 int printedstringlength(const char* text, int limit) {
     const size_t stop = limit < 0 ? 0 : static_cast<size_t>(limit);
+    size_t length = 2;
+    // Most texts of a record are short: their first bytes are counted one by
+    // one, without finding the length first.
+    constexpr int kFirst = 16;
+    for (int k = 0; k < kFirst; ++k, ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (escapes.table[c]) {
+            if (c == 0)
+                return static_cast<int>(length);
+            ++length;
+        }
+        if (++length > stop)
+            return static_cast<int>(length);
+    }
     // Every byte counts at least one: the count passes stop before byte
     // stop + 1 is reached, so no more of the text is looked at.
     const size_t n = strnlen(text, stop + 1);
-    size_t length = 2;
     for (size_t i = 0; i < n;) {
         const size_t run = plainrun(text + i, n - i);
         if (run > 0) {

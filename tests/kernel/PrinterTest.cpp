@@ -97,6 +97,98 @@ TEST_F(PrinterTest, MeasuringAStringCountsEscapesAndStopsPastTheLimit) {
     }
 }
 
+// Strings are read a word at a time: escapes at every offset within the
+// words, controls and bytes above 127 written as they are, and lines that
+// fill the file channel's buffer, each against the byte-by-byte rule.
+TEST_F(PrinterTest, StringsPrintAndMeasureAsTheByteByByteRule) {
+    auto escaped = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            switch (c) {
+            case 8:
+                out += "^b";
+                break;
+            case 9:
+                out += "^t";
+                break;
+            case 10:
+                out += "^n";
+                break;
+            case 12:
+                out += "^f";
+                break;
+            case 13:
+                out += "^r";
+                break;
+            case '"':
+                out += "^\"";
+                break;
+            case '^':
+                out += "^^";
+                break;
+            default:
+                out += c;
+                break;
+            }
+        }
+        return out + "\"";
+    };
+    // The count of the measure: two quotes, then each byte until the count
+    // passes the limit.
+    auto counted = [](const std::string& text, int limit) {
+        int length = 2;
+        for (unsigned char c : text) {
+            length += (c >= 8 && c <= 13 && c != 11) || c == '"' || c == '^' ? 2 : 1;
+            if (length > std::max(limit, 0))
+                break;
+        }
+        return length;
+    };
+    std::vector<std::string> texts = {"", "^", "plain text of some length", "\x01\x07\x0b\x0e\x1f",
+                                      "caf\xc3\xa9 \xe2\x82\xac \xff\x80\x8d\xa2\xde"};
+    const std::string alphabet = "abc \"^\b\t\n\f\r\x01\x0b\x0e\xc3\xa9\x7f";
+    std::mt19937 random(58);
+    for (int n = 1; n <= 40; ++n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += alphabet[random() % alphabet.size()];
+        texts.push_back(text);
+        // One escape at each offset of a plain run.
+        texts.push_back(std::string(static_cast<size_t>(n - 1), 'x') + "\"" + "tail");
+    }
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += "        line " + std::to_string(i) + " of the body;\r\n";
+    texts.push_back(body);
+    for (const std::string& text : texts) {
+        Cell* value = mkstr(text.c_str(), text.size());
+        const std::string printed = escaped(text);
+        EXPECT_EQ(printstring(value, PmPrint), printed);
+        for (int limit = -1; limit <= static_cast<int>(printed.size()) + 1; ++limit) {
+            if (limit > 100 && limit + 1 < static_cast<int>(printed.size()))
+                continue;
+            EXPECT_EQ(printval(PmPrint | PmMeasure, value, nullptr, limit), counted(text, limit))
+                << printed << " limit " << limit;
+        }
+        // Into a file channel after a line begun: the same bytes, and the
+        // line left at the same length, as the printed text in one piece.
+        for (size_t begun : {size_t{0}, size_t{3}, size_t{4000}, size_t{4094}}) {
+            const std::string start(begun, 's');
+            MemoryFile pieces;
+            MemoryFile whole;
+            LocalChannel byPieces(pieces, ChanWrite);
+            LocalChannel inOne(whole, ChanWrite);
+            chanprintf(0, byPieces.get(), start.c_str(), nullptr);
+            EXPECT_EQ(printval(PmPrint, value, byPieces.get(), 0),
+                      static_cast<int>(printed.size()));
+            chanprintf(0, inOne.get(), (start + printed).c_str(), nullptr);
+            EXPECT_EQ(pieces.Text(), whole.Text()) << printed;
+            EXPECT_EQ(byPieces.get()->count, inOne.get()->count) << printed;
+            EXPECT_EQ(byPieces.Text(), inOne.Text());
+        }
+    }
+}
+
 TEST_F(PrinterTest, ShortListsStayOnOneLine) {
     EXPECT_EQ(pretty(read("(a b c)")), "(a b c)");
     EXPECT_EQ(pretty(read("x")), "x");
