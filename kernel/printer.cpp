@@ -194,6 +194,36 @@ int emit(Channel* ch, const char* text, size_t n) {
     return static_cast<int>(n);
 }
 
+// emit of a text that holds no line feed: on a file channel whose line has
+// room it only joins the line.
+inline int emitplain(Channel* ch, const char* text, size_t n) {
+    if (!isbufchan(ch) && ch->file != nullptr) {
+        const size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
+        if (n > 0 && n < ChannelTextSize + 1 - pending) {
+            copysmall(ch->buffer + pending, text, n);
+            ch->buffer[pending + n] = '\0';
+            ch->count = static_cast<uint16_t>(pending + n + 1);
+            return static_cast<int>(n);
+        }
+    }
+    return emit(ch, text, n);
+}
+
+// emit of a line feed: on a file channel the line ends and is written out.
+inline void emitlineend(Channel* ch) {
+    if (!isbufchan(ch) && ch->file != nullptr) {
+        // A line is written out once it reaches ChannelTextSize + 1
+        // characters: the buffer has room for the line feed.
+        size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
+        ch->buffer[pending++] = '\n';
+        ch->count = 0;
+        ch->file->Write(ch->buffer, pending);
+        ch->buffer[0] = '\0';
+        return;
+    }
+    emit(ch, "\n", 1);
+}
+
 int emit(Channel* ch, const std::string& text) {
     return emit(ch, text.data(), text.size());
 }
@@ -500,10 +530,10 @@ int emitstring(Channel* ch, const char* text) {
 // printval of an atom: anything but a pair or a chunk.
 inline int printatom(int mode, Cell* value, Channel* ch, int limit) {
     if (value->type == TInteger) {
-        char number[16];
+        char number[32];
         const auto result = std::to_chars(number, number + sizeof number, value->a.ival);
         const size_t n = static_cast<size_t>(result.ptr - number);
-        return (mode & PmMeasure) != 0 ? static_cast<int>(n) : emit(ch, number, n);
+        return (mode & PmMeasure) != 0 ? static_cast<int>(n) : emitplain(ch, number, n);
     }
     if ((mode & PmMeasure) != 0) {
         if (value->type == TString && (mode & PmPrinc) == 0)
@@ -564,14 +594,14 @@ void ppindent(int indent, Channel* ch) {
     if (indent > 4096)
         indent = 4096;
     if (position(ch) > indent)
-        emit(ch, "\n", 1);
+        emitlineend(ch);
     if (indent < 0)
         return;
     int column = position(ch) > 0 ? position(ch) - 1 : 0;
     int target = indent > 0 ? indent - 1 : 0;
     if (target > column) {
         static const std::string blanks(4096, ' ');
-        emit(ch, blanks.data(), static_cast<size_t>(target - column));
+        emitplain(ch, blanks.data(), static_cast<size_t>(target - column));
     }
 }
 
