@@ -327,7 +327,7 @@ void SourceParser::ResolveScopedCppBases() {
                 visit(c);
             } else if (c->kind == kNodeBaseClass) {
                 allLinks.push_back(c);
-                if (c->nestedPath && c->referencedFrom) {
+                if (c->nestedPath && c->ReferencedFrom()) {
                     links.push_back(c);
                 }
             }
@@ -354,7 +354,7 @@ void SourceParser::ResolveScopedCppBases() {
     std::vector<std::pair<std::string, std::string>> moved; // (name, written scope)
     for (SourceSymbol* link : links) {
         const std::string written = TextOf(link->qualifier);
-        std::string space = *link->referencedFrom;
+        std::string space = *link->ReferencedFrom();
         link->nestedPath = false;
         for (;;) {
             const std::string candidate = space.empty() ? written : space + "::" + written;
@@ -623,8 +623,8 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
     if (recordFiles && node->text2) {
         master->file = *node->text2;
     }
-    if (node->imports) {
-        master->imports = *node->imports;
+    if (node->Imports()) {
+        master->imports = *node->Imports();
     }
 
     bool cleared = !existed;

@@ -172,6 +172,34 @@ SourceSymbol::~SourceSymbol() {
     DeleteChain(&SourceSymbol::next, firstChild);
 }
 
+namespace {
+
+const OwnedText kNoText;
+
+} // namespace
+
+const OwnedText& SourceSymbol::ReferencedFrom() const {
+    return rare_ != nullptr ? rare_->referencedFrom : kNoText;
+}
+
+void SourceSymbol::SetReferencedFrom(std::string space) {
+    if (rare_ == nullptr) {
+        rare_ = std::make_unique<RareTexts>();
+    }
+    rare_->referencedFrom = std::move(space);
+}
+
+const OwnedText& SourceSymbol::Imports() const {
+    return rare_ != nullptr ? rare_->imports : kNoText;
+}
+
+void SourceSymbol::SetImports(std::string imports) {
+    if (rare_ == nullptr) {
+        rare_ = std::make_unique<RareTexts>();
+    }
+    rare_->imports = std::move(imports);
+}
+
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {
     if (!enclosing.qualifier || enclosing.qualifier->empty()) {
         return enclosing.name;
