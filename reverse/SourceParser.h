@@ -391,7 +391,7 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespace(bool inlineNamespace);
     void ParseCppNamespaceAlias();
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
-    void AddNamespaceType(ReverseProject* project, const SourceSymbol* node);
+    void AddNamespaceType(ReverseProject* project, SourceSymbol* node);
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);
