@@ -293,6 +293,7 @@ bool SourceSymbol::HasGenericParameters() const {
 SourceSymbolTable::SourceSymbolTable(int language, size_t bucketCount)
     : buckets_(bucketCount == 0 ? 1 : bucketCount),
       index_(buckets_.size(), BucketIndex(NameLess{language})),
+      exactNames_((language & kLangForte) == 0),
       language_(language) {
     size_t n = buckets_.size();
     bucketMask_ = (n & (n - 1)) == 0 ? n - 1 : 0;
@@ -334,6 +335,10 @@ int SourceSymbolTable::CompareNames(int languageMask, std::string_view a, std::s
 SourceSymbol* SourceSymbolTable::FindInBucket(int language, std::string_view name,
                                               size_t bucket) const {
     if ((language & kLangForte) == (language_ & kLangForte)) {
+        if (exactNames_) {
+            const auto found = exact_.find(name);
+            return found != exact_.end() ? found->second : nullptr;
+        }
         const BucketIndex& index = index_[bucket];
         const auto found = index.find(name);
         return found != index.end() ? found->second : nullptr;
@@ -386,6 +391,9 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
     *link = std::move(symbol);
     SourceSymbol* inserted = link->get();
     index.emplace_hint(after, inserted->name, inserted);
+    if (exactNames_) {
+        exact_.emplace(inserted->name, inserted);
+    }
     return inserted;
 }
 

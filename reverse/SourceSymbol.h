@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,11 @@ class SourceSymbolTable {
     // declarations does not walk the chain: the chains keep their order,
     // which the passes over the table follow.
     std::vector<BucketIndex> index_;
+    // Where names compare exactly (every language but Forte TOOL), the
+    // same heads by name in one hash table: the tokenizer looks up every
+    // word it reads, and a bucket holds hundreds of names in a large run.
+    std::unordered_map<std::string_view, SourceSymbol*> exact_;
+    bool exactNames_ = false;
     size_t bucketMask_ = 0; // bucket count - 1 when it is a power of two
     int language_;
     SourceSymbol* iterNode_ = nullptr;
