@@ -183,10 +183,7 @@ const OwnedText& SourceSymbol::ReferencedFrom() const {
 }
 
 void SourceSymbol::SetReferencedFrom(std::string space) {
-    if (rare_ == nullptr) {
-        rare_ = std::make_unique<RareTexts>();
-    }
-    rare_->referencedFrom = std::move(space);
+    Rare().referencedFrom = std::move(space);
 }
 
 const OwnedText& SourceSymbol::Imports() const {
@@ -194,10 +191,14 @@ const OwnedText& SourceSymbol::Imports() const {
 }
 
 void SourceSymbol::SetImports(std::string imports) {
+    Rare().imports = std::move(imports);
+}
+
+SourceSymbol::RareTexts& SourceSymbol::Rare() {
     if (rare_ == nullptr) {
         rare_ = std::make_unique<RareTexts>();
     }
-    rare_->imports = std::move(imports);
+    return *rare_;
 }
 
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {

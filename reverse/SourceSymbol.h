@@ -160,6 +160,7 @@ class SourceSymbol {
         OwnedText imports;
     };
     std::unique_ptr<RareTexts> rare_;
+    RareTexts& Rare();
 };
 
 // The hash table of a run. Bucket chains are sorted by CompareNames; one
