@@ -53,7 +53,20 @@ ParameterList ElementsOf(const SourceSymbol& node) {
     return list;
 }
 
-std::unique_ptr<MasterType> TypeOf(const SourceSymbol& node, int typeKind, Master* owner) {
+// The same, the texts moved out of children that no later step reads.
+ParameterList TakeElements(SourceSymbol& node) {
+    ParameterList list;
+    for (SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
+        auto element = std::make_unique<Parameter>();
+        element->name = std::move(c->name);
+        element->type = TakeText(c->text1);
+        element->value = TakeText(c->text2);
+        list.push_back(std::move(element));
+    }
+    return list;
+}
+
+std::unique_ptr<MasterType> TypeOf(SourceSymbol& node, int typeKind, Master* owner) {
     auto type = std::make_unique<MasterType>();
     type->name = node.name;
     auto [access, mode] = MemberAccessAndFlags(node);
@@ -70,8 +83,11 @@ std::unique_ptr<MasterType> TypeOf(const SourceSymbol& node, int typeKind, Maste
         // type (": std::uint8_t"), both, or nothing.
         if (typeKind == TypeEnum) {
             type->definition = TextOf(node.text1);
+            // An enumeration's enumerators are read by nothing after it.
+            type->elements = TakeElements(node);
+        } else {
+            type->elements = ElementsOf(node);
         }
-        type->elements = ElementsOf(node);
     }
     type->owner = owner;
     return type;
@@ -83,24 +99,24 @@ std::unique_ptr<MasterType> TypeOf(const SourceSymbol& node, int typeKind, Maste
 // one record.
 std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner) {
     auto method = std::make_unique<MasterMethod>();
-    method->name = node.name;
-    method->returnType = TextOf(node.text1);
+    method->name = std::move(node.name);
+    method->returnType = TakeText(node.text1);
     method->code = TakeText(node.text2);
     method->comment = TakeText(node.comment);
     auto [access, mode] = MemberAccessAndFlags(node);
     method->access = access;
     method->mode = mode;
-    for (const SourceSymbol* p = node.firstChild.get(); p != nullptr; p = p->next.get()) {
+    for (SourceSymbol* p = node.firstChild.get(); p != nullptr; p = p->next.get()) {
         if (p->kind == kNodeParameter) {
             auto parameter = std::make_unique<Parameter>();
-            parameter->name = p->name;
-            parameter->type = TextOf(p->text1);
-            parameter->value = TextOf(p->text2);
+            parameter->name = std::move(p->name);
+            parameter->type = TakeText(p->text1);
+            parameter->value = TakeText(p->text2);
             parameter->direction = ParameterDirectionOf(*p, 0);
             method->parameters.push_back(std::move(parameter));
         } else if (p->kind == kNodeException || p->kind == kNodeContext) {
             auto other = std::make_unique<MethodOther>();
-            other->name = p->name;
+            other->name = std::move(p->name);
             other->kind = p->kind == kNodeException ? 0 : 1;
             method->others.push_back(std::move(other));
         }
@@ -327,7 +343,7 @@ void SourceParser::ResolveScopedCppBases() {
                 visit(c);
             } else if (c->kind == kNodeBaseClass) {
                 allLinks.push_back(c);
-                if (c->nestedPath && c->referencedFrom) {
+                if (c->nestedPath && c->ReferencedFrom()) {
                     links.push_back(c);
                 }
             }
@@ -354,7 +370,7 @@ void SourceParser::ResolveScopedCppBases() {
     std::vector<std::pair<std::string, std::string>> moved; // (name, written scope)
     for (SourceSymbol* link : links) {
         const std::string written = TextOf(link->qualifier);
-        std::string space = *link->referencedFrom;
+        std::string space = *link->ReferencedFrom();
         link->nestedPath = false;
         for (;;) {
             const std::string candidate = space.empty() ? written : space + "::" + written;
@@ -618,13 +634,13 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
     }
     master->access = access != 0 ? access : AccessPackage;
     if (node->comment) {
-        master->comment = *node->comment;
+        master->comment = TakeText(node->comment);
     }
     if (recordFiles && node->text2) {
         master->file = *node->text2;
     }
-    if (node->imports) {
-        master->imports = *node->imports;
+    if (node->Imports()) {
+        master->imports = *node->Imports();
     }
 
     bool cleared = !existed;
@@ -667,8 +683,10 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
                            language_ == kLangCpp ? ExpandCppNameMacros(TextOf(c->text1))
                                                  : TextOf(c->text1),
                            attribute->type, attribute->cardinality);
-            attribute->value = TextOf(c->text2);
-            attribute->comment = TextOf(c->comment);
+            // The second pass reads an attribute's name, type and modifiers
+            // alone.
+            attribute->value = TakeText(c->text2);
+            attribute->comment = TakeText(c->comment);
             attribute->access = memberAccess;
             attribute->mode = mode;
             attribute->owner = master;
@@ -714,7 +732,7 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
 
 // A type alias or an enumeration of a namespace becomes a type of the
 // namespace's package master (made by ResolvePackagePath), once per name.
-void SourceParser::AddNamespaceType(ReverseProject* project, const SourceSymbol* node) {
+void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node) {
     if (!node->qualifier || node->qualifier->empty()) {
         return;
     }

@@ -1249,7 +1249,7 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
                 // Written with a scope no class of the files read so far is in
                 // (internal::Base from namespace testing): the run looks again
                 // once it has read them all.
-                link->referencedFrom = CurrentNamespace().value_or(std::string());
+                link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
                 link->nestedPath = true;
             }
         }

@@ -273,7 +273,7 @@ int JavaFamilyParser::ParseType(SourceSymbol* enclosing, int modifiers) {
     if (enclosing == nullptr) {
         node->text2 = p_.FilePath();
         if (java_) {
-            node->imports = fileImports_;
+            node->SetImports(fileImports_);
         }
     }
 
@@ -863,7 +863,7 @@ int JavaFamilyParser::ParseJavaTopLevelEnum(int modifiers) {
         node->comment = std::move(comment);
     }
     node->text2 = p_.FilePath();
-    node->imports = fileImports_;
+    node->SetImports(fileImports_);
     p_.GetToken();
     return ReadEnumClass(node, nullptr, name);
 }

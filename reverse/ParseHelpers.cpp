@@ -171,6 +171,9 @@ std::string SourceCapture::ExtractBody(int language) const {
     if (close) {
         out += "\r\n}";
     }
+    // The body is kept until the run ends: the room reserved for carriage
+    // returns that were not needed goes back to the heap for the next one.
+    out.shrink_to_fit();
     return out;
 }
 
@@ -233,6 +236,9 @@ OwnedText SourceParser::TakeComment() {
     if (out.empty()) {
         return std::nullopt;
     }
+    // The comment is kept until the run ends, mostly shorter than the text
+    // it was made from (the blanks and asterisks that open its lines gone).
+    out.shrink_to_fit();
     return out;
 }
 

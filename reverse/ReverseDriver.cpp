@@ -13,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace qm {
@@ -116,7 +117,10 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     if (options != nullptr) {
         ApplyOptions(project.ProfileFlags(), *options);
     }
-    SourceParser parser(&project, LanguageCodeByName(languageName));
+    // Made on the heap, so that its parse tree can go before the layout,
+    // which then takes the memory the tree gives back.
+    auto ownParser = std::make_unique<SourceParser>(&project, LanguageCodeByName(languageName));
+    SourceParser& parser = *ownParser;
 
     Model* target = project.CurrentModel();
     if (!targetModelName.empty()) {
@@ -210,6 +214,7 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
 
     project.MarkDrawables(1);
     parser.BuildModelFromParse(&project, target);
+    ownParser.reset();
     project.MarkModels(0);
 
     if (target != nullptr) {

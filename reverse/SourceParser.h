@@ -296,6 +296,12 @@ class SourceParser : public SourceSymbolTable {
     // The files whose #define lines were gathered, and the files they
     // include with the conditions around each #include.
     std::set<std::string, std::less<>> gatheredFiles_;
+    // The key gatheredFiles_ holds for a path, the whole paths of the
+    // folders met so far (empty when one has none), and the text of the
+    // file being read.
+    std::string GatheredFileKey(const std::string& path);
+    std::unordered_map<std::string, std::string> gatheredFolders_;
+    std::string gatherData_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredIncludes_;
     size_t gatheredText_ = 0;
@@ -385,7 +391,7 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespace(bool inlineNamespace);
     void ParseCppNamespaceAlias();
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
-    void AddNamespaceType(ReverseProject* project, const SourceSymbol* node);
+    void AddNamespaceType(ReverseProject* project, SourceSymbol* node);
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);

@@ -172,6 +172,35 @@ SourceSymbol::~SourceSymbol() {
     DeleteChain(&SourceSymbol::next, firstChild);
 }
 
+namespace {
+
+const OwnedText kNoText;
+
+} // namespace
+
+const OwnedText& SourceSymbol::ReferencedFrom() const {
+    return rare_ != nullptr ? rare_->referencedFrom : kNoText;
+}
+
+void SourceSymbol::SetReferencedFrom(std::string space) {
+    Rare().referencedFrom = std::move(space);
+}
+
+const OwnedText& SourceSymbol::Imports() const {
+    return rare_ != nullptr ? rare_->imports : kNoText;
+}
+
+void SourceSymbol::SetImports(std::string imports) {
+    Rare().imports = std::move(imports);
+}
+
+SourceSymbol::RareTexts& SourceSymbol::Rare() {
+    if (rare_ == nullptr) {
+        rare_ = std::make_unique<RareTexts>();
+    }
+    return *rare_;
+}
+
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {
     if (!enclosing.qualifier || enclosing.qualifier->empty()) {
         return enclosing.name;
@@ -265,6 +294,7 @@ bool SourceSymbol::HasGenericParameters() const {
 SourceSymbolTable::SourceSymbolTable(int language, size_t bucketCount)
     : buckets_(bucketCount == 0 ? 1 : bucketCount),
       index_(buckets_.size(), BucketIndex(NameLess{language})),
+      exactNames_((language & kLangForte) == 0),
       language_(language) {
     size_t n = buckets_.size();
     bucketMask_ = (n & (n - 1)) == 0 ? n - 1 : 0;
@@ -306,6 +336,10 @@ int SourceSymbolTable::CompareNames(int languageMask, std::string_view a, std::s
 SourceSymbol* SourceSymbolTable::FindInBucket(int language, std::string_view name,
                                               size_t bucket) const {
     if ((language & kLangForte) == (language_ & kLangForte)) {
+        if (exactNames_) {
+            const auto found = exact_.find(name);
+            return found != exact_.end() ? found->second : nullptr;
+        }
         const BucketIndex& index = index_[bucket];
         const auto found = index.find(name);
         return found != index.end() ? found->second : nullptr;
@@ -358,6 +392,9 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
     *link = std::move(symbol);
     SourceSymbol* inserted = link->get();
     index.emplace_hint(after, inserted->name, inserted);
+    if (exactNames_) {
+        exact_.emplace(inserted->name, inserted);
+    }
     return inserted;
 }
 

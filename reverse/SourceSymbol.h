@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,19 +137,30 @@ class SourceSymbol {
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.
     bool nestedPath = false;
-    // A C++ base whose scope named no class known when it was read: the
-    // namespace it was written in, so that the run can look for the class
-    // once every file is read.
-    OwnedText referencedFrom;
-    // A Java top-level type: the imports of its file, one a line; none for
-    // a type only named, not declared.
-    OwnedText imports;
     std::unique_ptr<SourceSymbol> sameName;
     std::unique_ptr<SourceSymbol> firstChild;
     std::unique_ptr<SourceSymbol> next;
 
+    // A C++ base whose scope named no class known when it was read: the
+    // namespace it was written in, so that the run can look for the class
+    // once every file is read.
+    const OwnedText& ReferencedFrom() const;
+    void SetReferencedFrom(std::string space);
+    // A Java top-level type: the imports of its file, one a line; none for
+    // a type only named, not declared.
+    const OwnedText& Imports() const;
+    void SetImports(std::string imports);
+
   private:
     SourceSymbol* lastChild_ = nullptr; // keeps appending constant-time
+    // The texts few nodes have, kept beside the node when it has one: a
+    // run makes tens of thousands of nodes, and each would carry them.
+    struct RareTexts {
+        OwnedText referencedFrom;
+        OwnedText imports;
+    };
+    std::unique_ptr<RareTexts> rare_;
+    RareTexts& Rare();
 };
 
 // The hash table of a run. Bucket chains are sorted by CompareNames; one
@@ -203,6 +215,11 @@ class SourceSymbolTable {
     // declarations does not walk the chain: the chains keep their order,
     // which the passes over the table follow.
     std::vector<BucketIndex> index_;
+    // Where names compare exactly (every language but Forte TOOL), the
+    // same heads by name in one hash table: the tokenizer looks up every
+    // word it reads, and a bucket holds hundreds of names in a large run.
+    std::unordered_map<std::string_view, SourceSymbol*> exact_;
+    bool exactNames_ = false;
     size_t bucketMask_ = 0; // bucket count - 1 when it is a power of two
     int language_;
     SourceSymbol* iterNode_ = nullptr;

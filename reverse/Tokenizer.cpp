@@ -7,12 +7,16 @@
 
 #include "reverse/SourceLanguage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -972,28 +976,104 @@ void SourceParser::GatherDefines(const std::string& path) {
     GatherDefinesOf(path, {});
 }
 
-void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
+// The file's whole path with every link and "." and ".." resolved, as
+// std::filesystem::weakly_canonical gives it; the path as given when that
+// fails. The folders of a run's files are few, so each folder's answer is
+// kept: a file that is no link is then its folder's answer and its name,
+// found with one look at the file instead of one at every folder above it.
+std::string SourceParser::GatheredFileKey(const std::string& path) {
+    const std::filesystem::path given(path);
+    const std::filesystem::path name = given.filename();
+    struct stat status {};
+    if (!name.empty() && name != "." && name != ".." && ::lstat(path.c_str(), &status) == 0 &&
+        !S_ISLNK(status.st_mode)) {
+        std::string folder = given.parent_path().string();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        auto known = gatheredFolders_.find(folder);
+        if (known == gatheredFolders_.end()) {
+            std::error_code error;
+            std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+            known = gatheredFolders_
+                        .emplace(std::move(folder), error ? std::string() : canonical.string())
+                        .first;
+        }
+        if (!known->second.empty()) {
+            return (std::filesystem::path(known->second) / name).string();
+        }
+    }
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    if (!gatheredFiles_.insert(error ? path : canonical.string()).second) {
-        return;
+    return error ? path : canonical.string();
+}
+
+namespace {
+
+// The whole file, read into buffer (whose memory is kept for the next
+// file); false when it cannot be opened. Its size is told as a stream
+// tells it: a file of no size gives no text, and one whose size cannot be
+// told (a pipe) is read to its end as it comes.
+bool ReadWholeFile(const std::string& path, std::string& buffer, std::string_view& text) {
+    text = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    struct stat status {};
+    off_t size = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        size = status.st_size;
+    } else {
+        size = ::lseek(fd, 0, SEEK_END);
+        if (size > 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
+            size = 0;
+        }
+    }
+    size_t length = 0;
+    if (size != 0) {
+        const auto expected = static_cast<size_t>(std::max<off_t>(size, 0));
+        // Grown only: the bytes are written by the read, never looked at
+        // before it.
+        if (buffer.size() < std::max<size_t>(expected, 64 * 1024)) {
+            buffer.resize(std::max<size_t>(expected, 64 * 1024));
+        }
+        for (;;) {
+            if (length == buffer.size()) {
+                if (expected != 0) {
+                    break; // the size told is read
+                }
+                buffer.resize(buffer.size() + buffer.size() / 2);
+            }
+            const size_t wanted = (expected != 0 ? expected : buffer.size()) - length;
+            const ssize_t got = ::read(fd, buffer.data() + length, wanted);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            length += static_cast<size_t>(got);
+            if (expected != 0 && length >= expected) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    text = std::string_view(buffer).substr(0, length);
+    return true;
+}
+
+} // namespace
+
+void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
+    if (!gatheredFiles_.insert(GatheredFileKey(path)).second) {
         return;
     }
     // The file is read whole and its lines are looked at where they lie.
-    std::string data;
-    const std::streamoff size = in.tellg();
-    if (size > 0) {
-        data.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        in.read(data.data(), size);
-        data.resize(static_cast<size_t>(in.gcount()));
-    } else if (size < 0) {
-        // No size to be told (a pipe): read to the end as it comes.
-        in.clear();
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string_view data;
+    if (!ReadWholeFile(path, gatherData_, data)) {
+        return;
     }
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
@@ -1105,6 +1185,7 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
                 continue;
             }
             const std::filesystem::path name(std::string(after.substr(1, close - 1)));
+            std::error_code error;
             for (std::filesystem::path folder = std::filesystem::path(path).parent_path();;
                  folder = folder.parent_path()) {
                 const std::filesystem::path candidate = folder / name;
@@ -1135,6 +1216,8 @@ void SourceParser::DefineGatheredMacros() {
     }
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
+    gatheredFolders_.clear();
+    std::string().swap(gatherData_);
     std::set<std::string, std::less<>> defined;
     // Whether the branches of a list of conditions are read with the set
     // found so far. A condition's value depends on its text and the set
@@ -1185,13 +1268,17 @@ void SourceParser::DefineGatheredMacros() {
         if (next == marked) {
             break;
         }
-        marked = std::move(next);
-        defined.clear();
+        // The set holds the marked names, in the names' order: one walk
+        // along both takes out and puts in the names whose mark changed.
+        auto at = defined.begin();
         for (size_t n = 0; n < names.size(); ++n) {
             if (marked[n] != 0) {
-                defined.emplace_hint(defined.end(), names[n]);
+                at = next[n] != 0 ? std::next(at) : defined.erase(at);
+            } else if (next[n] != 0) {
+                defined.emplace_hint(at, names[n]);
             }
         }
+        marked = std::move(next);
     }
     // The C++ macros of the run: of the #define lines read, the first of
     // each name gives its text.
@@ -1206,8 +1293,8 @@ void SourceParser::DefineGatheredMacros() {
     }
     gathered_.clear();
     gatheredText_ = 0;
-    runDefines_ = defined;
     definedMacros_.insert(defined.begin(), defined.end());
+    runDefines_ = std::move(defined);
 }
 
 // The texts of the run's object-like C++ macros, for the values of #if

@@ -135,7 +135,10 @@ void Measure(const Tree& tree, const fs::path& scratch, int rounds, bool haveCta
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path scratch = fs::temp_directory_path() / "qm-reverse-batch-bench";
+    // A folder of this process's own: two runs at once (on a shared
+    // machine) would otherwise empty each other's.
+    const fs::path scratch =
+        fs::temp_directory_path() / ("qm-reverse-batch-bench-" + std::to_string(getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch);
     // A settings and runtime folder of the benchmark's own.

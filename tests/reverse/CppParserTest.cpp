@@ -690,6 +690,46 @@ TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir / "real" / "sub");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    fs::create_symlink(dir / "real" / "size.h", dir / "real" / "alias.h");
+    std::ofstream(dir / "real" / "size.h") << "#define SIZE_T long\n";
+    std::ofstream(dir / "real" / "copy.h") << "#define SIZE_T long\n";
+    // The first #include of the file is read under a false condition, so
+    // that its #define is not taken (an unknown word before a member's name
+    // is no type); the second names the same file again (through a linked
+    // folder, "..", a link to the file) and reads nothing more, while
+    // another file with that text is read.
+    const struct {
+        std::string second;
+        std::string tree;
+    } cases[] = {
+        {"", "Box/5/0{n/7/1:}"},
+        {"../linked/size.h", "Box/5/0{n/7/1:}"},
+        {"sub/../size.h", "Box/5/0{n/7/1:}"},
+        {"alias.h", "Box/5/0{n/7/1:}"},
+        {"copy.h", "Box/5/0{n/7/1:long}"},
+    };
+    const std::string user = (dir / "real" / "user.h").string();
+    for (const auto& c : cases) {
+        std::ofstream(user) << "#ifdef NEVER_SET\n#include \"size.h\"\n#endif\n"
+                            << (c.second.empty() ? "" : "#include \"" + c.second + "\"\n")
+                            << "class Box { SIZE_T n; };\n";
+        Reset();
+        parser_->GatherDefines(user);
+        parser_->DefineGatheredMacros();
+        EXPECT_EQ(parser_->ParseCppFile(user), 1);
+        ASSERT_NE(Top("Box"), nullptr);
+        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.second;
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLastLine) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /

@@ -23,8 +23,8 @@ TEST_F(JavaParserTest, ClassUnderPackageWithBases) {
     EXPECT_EQ(Children(Top("C")),
               (V{"2 D @a.b 0 - -", "3 E @a.b 0 '<java.util.Map<K,V>>' -", "3 F @a.b 0 - -"}));
     // The file's imports go with the type it declares, not with those it names.
-    EXPECT_EQ(Top("C")->imports, "java.util.*\nstatic x.Y.z");
-    EXPECT_FALSE(Top("D")->imports.has_value());
+    EXPECT_EQ(Top("C")->Imports(), "java.util.*\nstatic x.Y.z");
+    EXPECT_FALSE(Top("D")->Imports().has_value());
     EXPECT_TRUE(Errors().empty());
 }
 
