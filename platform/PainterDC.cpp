@@ -19,11 +19,15 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 
@@ -239,24 +243,34 @@ void InstallFontSubstitutions() {
     });
 }
 
-QFont FontFromLogFont(const LogFont& log) {
-    InstallFontSubstitutions();
+namespace {
+
+// The QFont of a logical font at a pixel size already worked out.
+QFont FontOfPixelSize(const LogFont& log, int pixels) {
     QFont font(QString::fromStdString(log.faceName));
     font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(QFont::Weight(std::clamp<int32_t>(log.weight == 0 ? 400 : log.weight, 1, 1000)));
     font.setItalic(log.italic != 0);
     font.setUnderline(log.underline != 0);
     font.setStrikeOut(log.strikeOut != 0);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+QFont FontFromLogFont(const LogFont& log) {
+    InstallFontSubstitutions();
     int64_t pixels = kDefaultPixelSize;
     if (log.height < 0) {
         pixels = -int64_t(log.height);
     } else if (log.height > 0) {
-        font.setPixelSize(int(std::min<int64_t>(log.height, kMaxPixelSize)));
-        const int cell = QFontMetrics(font).height();
+        const QFont cellSized =
+            FontOfPixelSize(log, int(std::min<int64_t>(log.height, kMaxPixelSize)));
+        const int cell = QFontMetrics(cellSized).height();
         pixels = cell > 0 ? (int64_t(log.height) * log.height + cell / 2) / cell : log.height;
     }
-    font.setPixelSize(int(std::clamp<int64_t>(pixels, 1, kMaxPixelSize)));
-    return font;
+    return FontOfPixelSize(log, int(std::clamp<int64_t>(pixels, 1, kMaxPixelSize)));
 }
 
 CBitmap::CBitmap() = default;
@@ -1145,6 +1159,123 @@ CSize PainterDC::GetTextExtent(std::string_view text) {
         texts.clear();
     texts.emplace(std::string(text), width);
     return CSize(width, font.metrics->height());
+}
+
+namespace {
+
+// A paint device that only tells a resolution: fonts measured for it measure
+// as on any device of that resolution.
+class ResolutionDevice final : public QPaintDevice {
+  public:
+    ResolutionDevice(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX_;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY_;
+        case PdmWidth:
+        case PdmHeight:
+        case PdmNumColors:
+            return 1;
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+  private:
+    int dpiX_;
+    int dpiY_;
+};
+
+// Below this many texts to measure, measuring ahead on other threads costs
+// more (threads, each loading the font) than it saves.
+constexpr size_t kTextsPerThread = 384;
+constexpr unsigned kMaxMeasuringThreads = 4;
+// Threads take texts in blocks of this many, so that long and short texts
+// even out between them.
+constexpr size_t kMeasureBlock = 64;
+
+} // namespace
+
+size_t PainterDC::MeasureAhead(const std::vector<FontTexts>& batches) {
+    size_t count = 0;
+    if (!painter_)
+        return count;
+    const QPaintDevice* device = painter_->device();
+    for (const FontTexts& batch : batches) {
+        Widths& widths = MeasuredTexts(batch.font, device);
+        auto& known = widths.texts;
+        // The texts not yet measured, each once, in the order asked.
+        std::vector<std::string_view> todo;
+        {
+            std::unordered_set<std::string_view> seen;
+            for (const std::string& text : batch.texts) {
+                if (!text.empty() && !known.contains(text) && seen.insert(text).second)
+                    todo.push_back(text);
+            }
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads =
+            std::min<size_t>({todo.size() / kTextsPerThread, cores, kMaxMeasuringThreads});
+        if (threads < 2)
+            continue; // measured one by one when asked
+        // The table stays within its bound: emptied first when the texts
+        // would not fit, as it is when full; beyond the bound, the rest are
+        // measured when asked.
+        if (known.size() + todo.size() > kMaxMeasuredTexts)
+            known.clear();
+        if (todo.size() > kMaxMeasuredTexts)
+            todo.resize(kMaxMeasuredTexts);
+
+        // This thread measures with its own font; the others each make the
+        // same font, for the same resolution, in their own thread, since Qt
+        // keeps the font engines of each thread apart.
+        CachedFont& font = impl_->UseFont(*painter_, batch.font);
+        const int pixels = font.font.pixelSize();
+        const int dpiX = device->logicalDpiX();
+        const int dpiY = device->logicalDpiY();
+        std::vector<int32_t> measured(todo.size());
+        std::atomic<size_t> next{0};
+        auto measure = [&](const QFontMetrics& metrics) {
+            for (;;) {
+                const size_t from = next.fetch_add(kMeasureBlock);
+                if (from >= todo.size())
+                    return;
+                const size_t to = std::min(todo.size(), from + kMeasureBlock);
+                for (size_t i = from; i < to; ++i)
+                    measured[i] = metrics.horizontalAdvance(QStringOf(todo[i]));
+            }
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back([&] {
+                    const ResolutionDevice resolution(dpiX, dpiY);
+                    const QFont own = FontOfPixelSize(batch.font, pixels);
+                    const QFontMetrics metrics(own, &resolution);
+                    measure(metrics);
+                });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: fewer hands measure
+            }
+        }
+        measure(*font.metrics);
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (size_t i = 0; i < todo.size(); ++i)
+            known.emplace(std::string(todo[i]), measured[i]);
+        count += todo.size();
+    }
+    return count;
 }
 
 int32_t PainterDC::TextLineHeight() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/TextGatheringDC.h"
 
 #include <memory>
 
@@ -83,6 +84,11 @@ class PainterDC : public DeviceContext {
     int32_t DrawText(std::string_view text, CRect& rect, uint32_t format) override;
     CSize GetTextExtent(std::string_view text) override;
     TextMetrics GetTextMetrics() override;
+    // Measures ahead the texts GetTextExtent will be asked, on a few threads
+    // when there are many, and remembers their widths, which are those
+    // GetTextExtent measures one by one. Small batches are left alone.
+    // Returns how many texts were measured.
+    size_t MeasureAhead(const std::vector<FontTexts>& batches);
 
     PainterDC* AsPainterDC() override { return this; }
 
