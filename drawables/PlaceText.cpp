@@ -346,16 +346,19 @@ void Place::ComputeGrownToText(DeviceContext* dc, CRect& rect) const {
 
 // Fewer places are measured as they are sized.
 constexpr size_t kPlacesWorthMeasuringAhead = 32;
+constexpr size_t kPlacesPerHandOver = 16;
 
 void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places) {
     PainterDC* painter = dc.AsPainterDC();
     if (painter == nullptr || places.size() < kPlacesWorthMeasuringAhead)
         return;
     // The compartments laid out as ComputeAutoSize lays them out, on a
-    // context that only writes the texts down.
+    // context that only writes the texts down; handed to the painter every
+    // few places, so that other threads measure while this one gathers.
     TextGatheringDC gathering(dc);
     std::string text;
     CompartmentLayout layout;
+    size_t gathered = 0;
     for (const Place* place : places) {
         const Master* master = place->master;
         if (master == nullptr || (master->flags & MoToolMissing) != 0 || ToolOf(master) == nullptr)
@@ -363,8 +366,11 @@ void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places) {
         text.clear();
         place->LayoutCompartments(text, nullptr, kPlaceTextRoom, place->placeFlags, &gathering,
                                   place->looks, layout);
+        if (++gathered % kPlacesPerHandOver == 0)
+            painter->QueueMeasureAhead(gathering.TakeTexts());
     }
-    painter->MeasureAhead(gathering.TakeTexts());
+    painter->QueueMeasureAhead(gathering.TakeTexts());
+    painter->FinishMeasuringAhead();
 }
 
 } // namespace qm

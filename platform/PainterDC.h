@@ -89,6 +89,11 @@ class PainterDC : public DeviceContext {
     // GetTextExtent measures one by one. Small batches are left alone.
     // Returns how many texts were measured.
     size_t MeasureAhead(const std::vector<FontTexts>& batches);
+    // The same in steps: the texts handed over are measured on other threads
+    // while the caller goes on (once there are enough to share), and
+    // FinishMeasuringAhead measures the rest and remembers all the widths.
+    void QueueMeasureAhead(const std::vector<FontTexts>& batches);
+    size_t FinishMeasuringAhead();
 
     PainterDC* AsPainterDC() override { return this; }
 
