@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,6 +43,9 @@ namespace {
 constexpr int32_t kCellSize = 20;
 // A component needs this many places before its hub is centred.
 constexpr size_t kHubMinimum = 3;
+// Places whose texts are measured ahead together: their texts stay well
+// within what the measured widths of a font keep.
+constexpr size_t kPlacesMeasuredAhead = 4096;
 
 // The two scratch integers of a layout, kept in the saved bounds.
 int32_t& LinkCount(Drawable* drawable) {
@@ -349,7 +353,69 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
     }
 }
 
-void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurse) {
+namespace {
+
+// The class diagrams below the places of a model, in the order the layout
+// goes down into them.
+std::vector<Model*> Submodels(const Model& model) {
+    std::vector<Model*> submodels;
+    for (const auto& drawable : model.Drawables()) {
+        auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
+        Master* master = place != nullptr ? place->master : nullptr;
+        auto* submodel = master != nullptr ? dynamic_cast<Model*>(master->submodel) : nullptr;
+        if (submodel != nullptr && submodel->kind == MkClass)
+            submodels.push_back(submodel);
+    }
+    return submodels;
+}
+
+// The places a layout will size, in the order it sizes them (through the
+// models it goes down into), whose texts are measured ahead a block at a
+// time: a whole tree of small models measures as one batch, and a block is
+// measured just before its first place is sized, so that its widths are
+// still remembered when asked.
+class TextsAhead {
+  public:
+    void Plan(Model* top, bool recurse) {
+        std::unordered_set<const Model*> visited;
+        std::vector<Model*> pending{top};
+        // Depth first, each model before the models below it, as laid out.
+        while (!pending.empty()) {
+            Model* model = pending.back();
+            pending.pop_back();
+            if (model == nullptr || model->IsMarked() || !visited.insert(model).second)
+                continue;
+            for (const auto& drawable : model->Drawables()) {
+                Drawable* d = drawable.get();
+                auto* place = d->IsPlace() && !d->IsMarked() ? dynamic_cast<Place*>(d) : nullptr;
+                if (place != nullptr && position_.emplace(place, places_.size()).second)
+                    places_.push_back(place);
+            }
+            if (recurse) {
+                const std::vector<Model*> below = Submodels(*model);
+                pending.insert(pending.end(), below.rbegin(), below.rend());
+            }
+        }
+    }
+
+    // Measures ahead the block that begins with the place, unless measured.
+    void Before(DeviceContext& dc, Place* place) {
+        const auto at = position_.find(place);
+        if (at == position_.end() || at->second < measuredTo_)
+            return;
+        const size_t count = std::min(kPlacesMeasuredAhead, places_.size() - at->second);
+        MeasurePlaceTextsAhead(dc, std::span<Place* const>(places_).subspan(at->second, count));
+        measuredTo_ = at->second + count;
+    }
+
+  private:
+    std::vector<Place*> places_;
+    std::unordered_map<const Place*, size_t> position_;
+    size_t measuredTo_ = 0;
+};
+
+void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse,
+                TextsAhead& ahead) {
     if (model == nullptr || model->IsMarked())
         return;
     model->NoteChanged();
@@ -369,6 +435,7 @@ void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurs
             auto* place = d->IsPlace() && !d->IsMarked() ? dynamic_cast<Place*>(d) : nullptr;
             if (place == nullptr)
                 continue;
+            ahead.Before(dc, place);
             CRect natural;
             place->ComputeAutoSize(&dc, natural);
             sizes.emplace_back(d, natural);
@@ -408,16 +475,8 @@ void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurs
     // Laid out once per run, however often the model is reached.
     model->Mark(1, 1, 0);
     if (recurse) {
-        std::vector<Model*> submodels;
-        for (const auto& drawable : model->Drawables()) {
-            auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
-            Master* master = place != nullptr ? place->master : nullptr;
-            auto* submodel = master != nullptr ? dynamic_cast<Model*>(master->submodel) : nullptr;
-            if (submodel != nullptr && submodel->kind == MkClass)
-                submodels.push_back(submodel);
-        }
-        for (Model* submodel : submodels)
-            LayoutModel(document, submodel, resize, recurse);
+        for (Model* submodel : Submodels(*model))
+            LayoutTree(document, submodel, resize, recurse, ahead);
     }
     CRect drawing;
     model->GetBounds(drawing);
@@ -430,6 +489,15 @@ void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurs
     ViewOf(document).InvalidateView(document);
     if (document != nullptr)
         document->SetModifiedFlag(true);
+}
+
+} // namespace
+
+void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurse) {
+    TextsAhead ahead;
+    if (resize)
+        ahead.Plan(model, recurse);
+    LayoutTree(document, model, resize, recurse, ahead);
 }
 
 } // namespace qm

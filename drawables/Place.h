@@ -11,6 +11,7 @@
 #include "drawables/DrawableModel.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,12 @@ class Place : public NodeDrawable {
     ObjectRef masterRef_;
     std::string editable_;
 };
+
+// Measures ahead, on a few threads where dc is a painter and there are many
+// places, the texts that sizing the places to their text (ComputeAutoSize)
+// will measure, so that those measures are answered from memory. Changes no
+// width: only how soon each is known.
+void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places);
 
 // The drawable of model whose id is id (groups searched inside), else the
 // junction of that id on a place of model (or of a group's members): links

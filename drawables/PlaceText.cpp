@@ -13,6 +13,8 @@
 #include "drawables/Place.h"
 #include "drawables/Primitives.h"
 #include "model/Master.h"
+#include "platform/PainterDC.h"
+#include "platform/TextGatheringDC.h"
 
 #include <algorithm>
 
@@ -340,6 +342,35 @@ void Place::ComputeGrownToText(DeviceContext* dc, CRect& rect) const {
     const int32_t dy = std::max(0, int32_t((int64_t(fitted.cy) - bounds.Height() + 1) / 2));
     rect.InflateRect(dx, dy);
     rect = ClampRect(rect);
+}
+
+// Fewer places are measured as they are sized.
+constexpr size_t kPlacesWorthMeasuringAhead = 32;
+constexpr size_t kPlacesPerHandOver = 16;
+
+void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places) {
+    PainterDC* painter = dc.AsPainterDC();
+    if (painter == nullptr || places.size() < kPlacesWorthMeasuringAhead)
+        return;
+    // The compartments laid out as ComputeAutoSize lays them out, on a
+    // context that only writes the texts down; handed to the painter every
+    // few places, so that other threads measure while this one gathers.
+    TextGatheringDC gathering(dc);
+    std::string text;
+    CompartmentLayout layout;
+    size_t gathered = 0;
+    for (const Place* place : places) {
+        const Master* master = place->master;
+        if (master == nullptr || (master->flags & MoToolMissing) != 0 || ToolOf(master) == nullptr)
+            continue;
+        text.clear();
+        place->LayoutCompartments(text, nullptr, kPlaceTextRoom, place->placeFlags, &gathering,
+                                  place->looks, layout);
+        if (++gathered % kPlacesPerHandOver == 0)
+            painter->QueueMeasureAhead(gathering.TakeTexts());
+    }
+    painter->QueueMeasureAhead(gathering.TakeTexts());
+    painter->FinishMeasuringAhead();
 }
 
 } // namespace qm

@@ -19,11 +19,16 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 
@@ -239,24 +244,34 @@ void InstallFontSubstitutions() {
     });
 }
 
-QFont FontFromLogFont(const LogFont& log) {
-    InstallFontSubstitutions();
+namespace {
+
+// The QFont of a logical font at a pixel size already worked out.
+QFont FontOfPixelSize(const LogFont& log, int pixels) {
     QFont font(QString::fromStdString(log.faceName));
     font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(QFont::Weight(std::clamp<int32_t>(log.weight == 0 ? 400 : log.weight, 1, 1000)));
     font.setItalic(log.italic != 0);
     font.setUnderline(log.underline != 0);
     font.setStrikeOut(log.strikeOut != 0);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+QFont FontFromLogFont(const LogFont& log) {
+    InstallFontSubstitutions();
     int64_t pixels = kDefaultPixelSize;
     if (log.height < 0) {
         pixels = -int64_t(log.height);
     } else if (log.height > 0) {
-        font.setPixelSize(int(std::min<int64_t>(log.height, kMaxPixelSize)));
-        const int cell = QFontMetrics(font).height();
+        const QFont cellSized =
+            FontOfPixelSize(log, int(std::min<int64_t>(log.height, kMaxPixelSize)));
+        const int cell = QFontMetrics(cellSized).height();
         pixels = cell > 0 ? (int64_t(log.height) * log.height + cell / 2) / cell : log.height;
     }
-    font.setPixelSize(int(std::clamp<int64_t>(pixels, 1, kMaxPixelSize)));
-    return font;
+    return FontOfPixelSize(log, int(std::clamp<int64_t>(pixels, 1, kMaxPixelSize)));
 }
 
 CBitmap::CBitmap() = default;
@@ -338,6 +353,202 @@ QColor ColorUnderRop2(COLORREF color, int rop2) {
 
 } // namespace
 
+namespace {
+
+// A paint device that only tells a resolution: fonts measured for it measure
+// as on any device of that resolution.
+class ResolutionDevice final : public QPaintDevice {
+  public:
+    ResolutionDevice(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX_;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY_;
+        case PdmWidth:
+        case PdmHeight:
+        case PdmNumColors:
+            return 1;
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+  private:
+    int dpiX_;
+    int dpiY_;
+};
+
+// Each thread that measures ahead has this many texts to measure at least:
+// below that, threads (each loading the font) cost more than they save.
+constexpr size_t kTextsPerThread = 384;
+constexpr unsigned kMaxMeasuringThreads = 4;
+// Texts are handed out in blocks of this many, so that long and short texts
+// even out between the threads.
+constexpr size_t kMeasureBlock = 64;
+
+} // namespace
+
+// The texts being measured ahead for one painter. The painter's thread hands
+// texts over in blocks, each block in one font; helper threads, started once
+// there are enough texts to share, measure blocks as they come, each with the
+// same fonts made in its own thread for the painter's resolution (Qt keeps
+// the font engines of each thread apart); at the end the painter's thread
+// measures what is left and the widths go where GetTextExtent looks.
+class TextsAheadCrew {
+  public:
+    struct Block {
+        size_t font = 0;
+        std::vector<std::string> texts;
+        std::vector<int32_t> widths;
+    };
+    struct Font {
+        LogFont log;
+        int pixels = 0;
+        Widths* known = nullptr;
+        std::unordered_set<std::string_view> queued; // views into the blocks' texts
+    };
+
+    TextsAheadCrew(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+    ~TextsAheadCrew() { Stop(); }
+    TextsAheadCrew(const TextsAheadCrew&) = delete;
+    TextsAheadCrew& operator=(const TextsAheadCrew&) = delete;
+
+    // The font's entry, made with its pixel size and remembered widths.
+    size_t FontIndex(const LogFont& log, int pixels, Widths& known) {
+        for (size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i]->log == log)
+                return i;
+        std::lock_guard lock(mutex_);
+        fonts_.push_back(std::make_unique<Font>(Font{log, pixels, &known, {}}));
+        return fonts_.size() - 1;
+    }
+    Font& FontAt(size_t index) { return *fonts_[index]; }
+
+    // Queues the texts of the font that are neither measured nor queued.
+    void Queue(size_t fontIndex, const std::vector<std::string>& texts) {
+        Font& font = *fonts_[fontIndex];
+        auto block = std::make_unique<Block>();
+        block->font = fontIndex;
+        for (const std::string& text : texts) {
+            if (text.empty() || font.known->texts.contains(text) || font.queued.contains(text))
+                continue;
+            if (font.known->texts.size() + font.queued.size() >= kMaxMeasuredTexts)
+                break; // the rest are measured when asked
+            if (block->texts.empty())
+                block->texts.reserve(kMeasureBlock);
+            // Only views into a block's own vector, which never grows past
+            // its reserve: the strings stay where they are.
+            block->texts.push_back(text);
+            font.queued.insert(block->texts.back());
+            if (block->texts.size() == kMeasureBlock) {
+                Push(std::move(block));
+                block = std::make_unique<Block>();
+                block->font = fontIndex;
+            }
+        }
+        if (!block->texts.empty())
+            Push(std::move(block));
+        StartHelpers();
+    }
+
+    // The next block nobody measures yet, or null.
+    Block* Take() {
+        std::lock_guard lock(mutex_);
+        return next_ < blocks_.size() ? blocks_[next_++].get() : nullptr;
+    }
+
+    bool Helped() const { return !helpers_.empty(); }
+
+    // Lets the helpers finish their blocks and end.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& helper : helpers_)
+            helper.join();
+        helpers_.clear();
+    }
+
+    const std::vector<std::unique_ptr<Block>>& Blocks() const { return blocks_; }
+    size_t FontCount() const { return fonts_.size(); }
+
+  private:
+    void Push(std::unique_ptr<Block> block) {
+        block->widths.resize(block->texts.size());
+        queued_ += block->texts.size();
+        {
+            std::lock_guard lock(mutex_);
+            blocks_.push_back(std::move(block));
+        }
+        wake_.notify_one();
+    }
+
+    void StartHelpers() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads =
+            std::min<size_t>({queued_ / kTextsPerThread, cores, kMaxMeasuringThreads});
+        while (threads > 1 && helpers_.size() < threads - 1) {
+            try {
+                helpers_.emplace_back([this] { Help(); });
+            } catch (const std::system_error&) {
+                return; // no more threads to be had: fewer hands measure
+            }
+        }
+    }
+
+    void Help() {
+        const ResolutionDevice resolution(dpiX_, dpiY_);
+        // This thread's own fonts, by index.
+        std::vector<std::unique_ptr<QFontMetrics>> metrics;
+        for (;;) {
+            Block* block = nullptr;
+            LogFont log;
+            int pixels = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return next_ < blocks_.size() || closed_; });
+                if (next_ == blocks_.size())
+                    return;
+                block = blocks_[next_++].get();
+                if (block->font >= metrics.size() || !metrics[block->font]) {
+                    log = fonts_[block->font]->log;
+                    pixels = fonts_[block->font]->pixels;
+                }
+            }
+            if (block->font >= metrics.size())
+                metrics.resize(block->font + 1);
+            if (!metrics[block->font])
+                metrics[block->font] =
+                    std::make_unique<QFontMetrics>(FontOfPixelSize(log, pixels), &resolution);
+            for (size_t i = 0; i < block->texts.size(); ++i)
+                block->widths[i] =
+                    metrics[block->font]->horizontalAdvance(QStringOf(block->texts[i]));
+        }
+    }
+
+    const int dpiX_;
+    const int dpiY_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool closed_ = false;
+    std::vector<std::unique_ptr<Font>> fonts_;   // added by the painter's thread
+    std::vector<std::unique_ptr<Block>> blocks_; // guarded by mutex_
+    size_t next_ = 0;                            // the first block not taken
+    size_t queued_ = 0;
+    std::vector<std::thread> helpers_;
+};
+
 struct PainterDC::Impl {
     std::unique_ptr<QImage> owned;
     bool rasterOps = false;
@@ -355,7 +566,8 @@ struct PainterDC::Impl {
     bool fontApplied = false;
     LogFont appliedFont;
     std::vector<CachedFont> fonts; // most recently used last
-    std::vector<QPoint> points;    // scratch
+    std::unique_ptr<TextsAheadCrew> ahead;
+    std::vector<QPoint> points; // scratch
 
     void SetOffset(QPainter& painter, CSize wanted) {
         if (offset == wanted)
@@ -1145,6 +1357,56 @@ CSize PainterDC::GetTextExtent(std::string_view text) {
         texts.clear();
     texts.emplace(std::string(text), width);
     return CSize(width, font.metrics->height());
+}
+
+void PainterDC::QueueMeasureAhead(const std::vector<FontTexts>& batches) {
+    if (!painter_)
+        return;
+    const QPaintDevice* device = painter_->device();
+    if (!impl_->ahead)
+        impl_->ahead =
+            std::make_unique<TextsAheadCrew>(device->logicalDpiX(), device->logicalDpiY());
+    TextsAheadCrew& crew = *impl_->ahead;
+    for (const FontTexts& batch : batches) {
+        const int pixels = impl_->UseFont(*painter_, batch.font).font.pixelSize();
+        const size_t index = crew.FontIndex(batch.font, pixels, MeasuredTexts(batch.font, device));
+        crew.Queue(index, batch.texts);
+    }
+}
+
+size_t PainterDC::FinishMeasuringAhead() {
+    if (!impl_->ahead)
+        return 0;
+    const std::unique_ptr<TextsAheadCrew> crew = std::move(impl_->ahead);
+    if (!crew->Helped())
+        return 0; // too few texts to share: measured one by one when asked
+    while (TextsAheadCrew::Block* block = crew->Take()) {
+        const QFontMetrics& metrics =
+            *impl_->UseFont(*painter_, crew->FontAt(block->font).log).metrics;
+        for (size_t i = 0; i < block->texts.size(); ++i)
+            block->widths[i] = metrics.horizontalAdvance(QStringOf(block->texts[i]));
+    }
+    crew->Stop();
+    // The tables stay within their bound: one that the widths would overfill
+    // is emptied first, as it is when full.
+    for (size_t f = 0; f < crew->FontCount(); ++f) {
+        TextsAheadCrew::Font& font = crew->FontAt(f);
+        if (font.known->texts.size() + font.queued.size() > kMaxMeasuredTexts)
+            font.known->texts.clear();
+    }
+    size_t count = 0;
+    for (const auto& block : crew->Blocks()) {
+        auto& known = crew->FontAt(block->font).known->texts;
+        for (size_t i = 0; i < block->texts.size(); ++i)
+            known.emplace(std::move(block->texts[i]), block->widths[i]);
+        count += block->texts.size();
+    }
+    return count;
+}
+
+size_t PainterDC::MeasureAhead(const std::vector<FontTexts>& batches) {
+    QueueMeasureAhead(batches);
+    return FinishMeasuringAhead();
 }
 
 int32_t PainterDC::TextLineHeight() {

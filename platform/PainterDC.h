@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/TextGatheringDC.h"
 
 #include <memory>
 
@@ -83,6 +84,16 @@ class PainterDC : public DeviceContext {
     int32_t DrawText(std::string_view text, CRect& rect, uint32_t format) override;
     CSize GetTextExtent(std::string_view text) override;
     TextMetrics GetTextMetrics() override;
+    // Measures ahead the texts GetTextExtent will be asked, on a few threads
+    // when there are many, and remembers their widths, which are those
+    // GetTextExtent measures one by one. Small batches are left alone.
+    // Returns how many texts were measured.
+    size_t MeasureAhead(const std::vector<FontTexts>& batches);
+    // The same in steps: the texts handed over are measured on other threads
+    // while the caller goes on (once there are enough to share), and
+    // FinishMeasuringAhead measures the rest and remembers all the widths.
+    void QueueMeasureAhead(const std::vector<FontTexts>& batches);
+    size_t FinishMeasuringAhead();
 
     PainterDC* AsPainterDC() override { return this; }
 

@@ -5,10 +5,12 @@
 #include "drawables/DiagramView.h"
 #include "drawables/Link.h"
 #include "drawables/Tag.h"
+#include "model/Master.h"
 #include "tests/drawables/EditingFixture.h"
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace qm::test {
@@ -377,6 +379,84 @@ TEST_F(ModelLayoutTest, NaturalSizesGiveWhatResizingOneByOneGives) {
     EXPECT_GT(resized, 50) << "the names must give the places sizes of their own";
 
     reference.DeselectAll(nullptr, false);
+    DrawableList left = reference.SetDrawablesAside();
+    for (auto& d : left)
+        DiscardDrawable(std::move(d), &scope);
+}
+
+// A large layout measures the places' texts ahead on several threads; the
+// sizes must be those the places get when each measures its own texts.
+// Two copies of a diagram of classes with members (accented and CJK names
+// among them): one laid out on a thread of its own, the other's places sized
+// one by one on another, so that neither finds the other's widths.
+TEST_F(ModelLayoutTest, SizesMeasuredAheadEqualThoseMeasuredOneByOne) {
+    const char* const words[] = {
+        "value", "\xC3\xA9t\xC3\xA9", "\xE6\xBC\xA2\xE5\xAD\x97", "Wave", "iiii", "Kernel"};
+    Model reference{&project};
+    auto build = [&](Model& into) {
+        std::vector<Place*> places;
+        for (int i = 0; i < 300; ++i) {
+            auto master = std::make_unique<Master>();
+            const std::string word = words[i % 6];
+            master->SetToolAndName(&placeTool, word + "Class" + std::to_string(i), "");
+            for (int k = 0; k < 3 + i % 5; ++k) {
+                auto a = std::make_unique<MasterAttribute>();
+                a->name =
+                    words[(i + k) % 6] + std::string(size_t(k + i % 7), 'm') + std::to_string(i);
+                a->type = k % 2 == 0 ? "int" : "std::vector<" + word + ">";
+                a->mode = ModeAnnotate | (k == 1 ? ModeStatic : 0);
+                a->owner = master.get();
+                master->attributes.push_back(std::move(a));
+                auto m = std::make_unique<MasterMethod>();
+                m->name = "get" + word + std::to_string(i * 10 + k);
+                m->returnType = k % 3 == 0 ? "" : "bool";
+                m->mode = ModeAnnotate;
+                m->owner = master.get();
+                master->methods.push_back(std::move(m));
+            }
+            auto place = std::make_unique<Place>(&project);
+            place->Setup(TkFirstPlace, CRect(0, 0, 30, 20), master.get(), false);
+            place->placeFlags = PfCompartments | PfDetails;
+            place->AddMasterReference();
+            masters.push_back(std::move(master));
+            places.push_back(static_cast<Place*>(into.AddDrawable(std::move(place))));
+        }
+        for (int i = 0; i + 1 < 300; i += 3) {
+            auto link = std::make_unique<Link>(&project);
+            link->Connect(0, &linkTool, places[size_t(i)], places[size_t(i + 1)], 0);
+            into.AddDrawable(std::move(link));
+        }
+    };
+    build(model);
+    build(reference);
+
+    std::thread laidOut([&] { LayoutModel(&document, &model, true, false); });
+    laidOut.join();
+    std::vector<CSize> oneByOne;
+    std::thread sized([&] {
+        BorrowedDC borrowed(&document);
+        for (const auto& d : reference.Drawables()) {
+            if (!d->IsPlace())
+                continue;
+            CRect natural;
+            static_cast<Place*>(d.get())->ComputeAutoSize(&borrowed.dc(), natural);
+            oneByOne.emplace_back(natural.Width(), natural.Height());
+        }
+    });
+    sized.join();
+
+    std::vector<CSize> ahead;
+    std::set<int32_t> widths;
+    for (const auto& d : model.Drawables()) {
+        if (d->IsPlace()) {
+            ahead.emplace_back(d->bounds.Width(), d->bounds.Height());
+            widths.insert(d->bounds.Width());
+        }
+    }
+    ASSERT_EQ(ahead.size(), 300u);
+    EXPECT_EQ(ahead, oneByOne);
+    EXPECT_GT(widths.size(), 20u) << "the members must give the places widths of their own";
+
     DrawableList left = reference.SetDrawablesAside();
     for (auto& d : left)
         DiscardDrawable(std::move(d), &scope);
