@@ -496,10 +496,13 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
     if (project != nullptr) {
         const char* id = object->Id().Text();
         const GuidMap& ids = project->IdMap();
-        if (References().Confirmed(object, &ids) || ids.Lookup(id) == object)
+        const GuidMap* templates = project->TemplateMap();
+        // A tool or template object is asked of the project's map only the
+        // first time: once found among the templates it is confirmed there.
+        map = References().ConfirmedIn(object, &ids, templates);
+        if (map == nullptr && ids.Lookup(id) == object)
             map = &ids;
-        else if (const GuidMap* templates = project->TemplateMap();
-                 templates != nullptr && templates->Lookup(id) == object)
+        else if (map == nullptr && templates != nullptr && templates->Lookup(id) == object)
             map = templates;
     }
     // Found under its id in map just now: the reference table need not look again.

@@ -108,13 +108,21 @@ bool ReferenceTable::Alive(const Slot& slot) const {
 }
 
 bool ReferenceTable::Confirmed(const void* object, const GuidMap* map) const {
-    if (object == nullptr || map == nullptr)
-        return false;
+    return map != nullptr && ConfirmedIn(object, map, nullptr) == map;
+}
+
+const GuidMap* ReferenceTable::ConfirmedIn(const void* object, const GuidMap* first,
+                                           const GuidMap* second) const {
+    if (object == nullptr || (first == nullptr && second == nullptr))
+        return nullptr;
     const auto found = index_.find(object);
     if (found == index_.end())
-        return false;
+        return nullptr;
     const Slot& slot = slots_[found->second];
-    return slot.verified == map->TextChanges() && slot.handle.Map() == map && OwnerAlive(slot);
+    const GuidMap* map = slot.handle.Map();
+    if (map == nullptr || (map != first && map != second))
+        return nullptr;
+    return slot.verified == map->TextChanges() && OwnerAlive(slot) ? map : nullptr;
 }
 
 void* ReferenceTable::Resolve(const kest::Cell* cell) const {

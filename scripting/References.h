@@ -75,6 +75,12 @@ class ReferenceTable {
     // registered in map under its id since the map last changed: it is
     // still there, and map need not be asked again.
     bool Confirmed(const void* object, const GuidMap* map) const;
+    // Of the maps given (either may be null), the one in which object was
+    // found registered under its id since that map last changed (as
+    // Confirmed), or null: an object found in the second map is confirmed
+    // there without asking the first one again.
+    const GuidMap* ConfirmedIn(const void* object, const GuidMap* first,
+                               const GuidMap* second) const;
 
     // The object will be deleted or has left the script's reach: every
     // reference to it resolves to nothing from now on. For a project, so do

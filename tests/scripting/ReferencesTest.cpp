@@ -75,6 +75,25 @@ TEST_F(ReferencesTest, EveryChangeOfTheIdMapIsSeenByResolvedReferences) {
     }
 }
 
+// An object found in the second of two maps (a tool among the templates) is
+// confirmed there, and only while that map stays as it was.
+TEST_F(ReferencesTest, AnObjectIsConfirmedInTheMapItWasFoundIn) {
+    GuidMap templates;
+    Master tool{&templates};
+    templates.Add(&tool);
+    map.Add(&master);
+    References().Reset();
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), nullptr); // never made
+    MakeObjectRef(&tool, RefMaster, &project, &templates, true);
+    MakeObjectRef(&master, RefMaster, &project, &map, true);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), &templates);
+    EXPECT_EQ(References().ConfirmedIn(&master, &map, &templates), &map);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, nullptr), nullptr); // not a map asked about
+    templates.Remove(&tool);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), nullptr);
+    EXPECT_EQ(References().ConfirmedIn(&master, &map, &templates), &map);
+}
+
 TEST_F(ReferencesTest, ForgettingAnObjectOrItsProjectInvalidatesEveryReference) {
     Bind("m", MakeObjectRef(&master, RefMaster, &project, &map));
     Bind("o", MakeObjectRef(&other, RefMaster, &project, &map));
