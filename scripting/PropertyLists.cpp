@@ -497,15 +497,22 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
         const char* id = object->Id().Text();
         const GuidMap& ids = project->IdMap();
         const GuidMap* templates = project->TemplateMap();
-        // A tool or template object is asked of the project's map only the
-        // first time: once found among the templates it is confirmed there.
-        map = References().ConfirmedIn(object, &ids, templates);
-        if (map == nullptr && ids.Lookup(id) == object)
-            map = &ids;
-        else if (map == nullptr && templates != nullptr && templates->Lookup(id) == object)
-            map = templates;
+        // The maps are asked about an object only the first time, and again
+        // after they changed: a tool or template object is then confirmed
+        // among the templates, a member (registered in neither) known absent.
+        if (!References().Known(object, &ids, templates, map)) {
+            if (ids.Lookup(id) == object)
+                map = &ids;
+            else if (templates != nullptr && templates->Lookup(id) == object)
+                map = templates;
+            // Found under its id in map just now: the reference table need
+            // not look again.
+            Cell* ref = MakeObjectRef(object, kind, project, map, map != nullptr);
+            if (map == nullptr)
+                References().NoteAbsent(object, &ids, templates);
+            return ref;
+        }
     }
-    // Found under its id in map just now: the reference table need not look again.
     return MakeObjectRef(object, kind, project, map, map != nullptr);
 }
 
