@@ -20,7 +20,6 @@
 #include <map>
 #include <string_view>
 #include <sys/types.h>
-#include <unordered_map>
 #include <vector>
 
 namespace kest {
@@ -149,8 +148,21 @@ extern Symbol* symbolbuckets[SymbolBuckets];
 // buckets, whose chains grow with every name a script interns.
 extern std::map<std::string_view, Symbol*> symbolindex[SymbolBuckets];
 // Every symbol of the table by name, hashed over the whole name: look-ups
-// (every intern of a name the table holds) take no ordered search.
-extern std::unordered_map<std::string_view, Symbol*> symbolnames;
+// (every intern of a name the table holds) take no ordered search. Open
+// addressing with linear probing, each slot holding the name's hash beside
+// the symbol: a look-up touches the slot and the symbol's name, where a
+// table of linked nodes touched a bucket, a node before it and the node too.
+// Scripts use interned names as their dictionaries (concat, get, putprop),
+// so a generator looks names up hundreds of times for every class.
+struct SymbolNames {
+    struct Slot {
+        uint64_t hash = 0;
+        Symbol* symbol = nullptr; // null: free
+    };
+    std::vector<Slot> entries; // a power of two in size, at most half full
+    size_t count = 0;
+};
+extern SymbolNames symbolnames;
 // Counts the changes after which symbols may have left the table.
 extern uint64_t symbolgeneration;
 // The creation stamp of the newest symbol made: a mark restored with a later

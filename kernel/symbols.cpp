@@ -7,6 +7,7 @@
 #include "kernel/Eval.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,10 +41,87 @@ Symbol* allocsym(const char* name) {
     return s;
 }
 
+// The hash of a name over all its bytes, eight at a time.
+uint64_t namehash(const char* name, size_t length) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    for (; length >= 8; name += 8, length -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, name, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, name, length);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return h;
+}
+
+// The slot of the name, or the free slot where its probe ended.
+size_t nameslot(const char* name, uint64_t hash) {
+    const std::vector<SymbolNames::Slot>& table = symbolnames.entries;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const SymbolNames::Slot& slot = table[i];
+        if (slot.symbol == nullptr ||
+            (slot.hash == hash && std::strcmp(slot.symbol->name, name) == 0))
+            return i;
+    }
+}
+
+void placename(Symbol* s, uint64_t hash) {
+    std::vector<SymbolNames::Slot>& table = symbolnames.entries;
+    const size_t mask = table.size() - 1;
+    size_t i = hash & mask;
+    while (table[i].symbol != nullptr)
+        i = (i + 1) & mask;
+    table[i] = {hash, s};
+}
+
+void addname(Symbol* s) {
+    if (2 * (symbolnames.count + 1) > symbolnames.entries.size()) {
+        std::vector<SymbolNames::Slot> old(std::max<size_t>(1024, 2 * symbolnames.entries.size()));
+        old.swap(symbolnames.entries);
+        for (const SymbolNames::Slot& slot : old)
+            if (slot.symbol != nullptr)
+                placename(slot.symbol, slot.hash);
+    }
+    placename(s, namehash(s->name, std::strlen(s->name)));
+    ++symbolnames.count;
+}
+
+// Removes the name and moves back the names after it in its run of used
+// slots that could stand closer to their home slot, so that no probe meets
+// a hole before the name it looks for.
+void dropname(const char* name) {
+    if (symbolnames.entries.empty())
+        return;
+    std::vector<SymbolNames::Slot>& table = symbolnames.entries;
+    const size_t mask = table.size() - 1;
+    size_t hole = nameslot(name, namehash(name, std::strlen(name)));
+    if (table[hole].symbol == nullptr)
+        return;
+    for (size_t next = (hole + 1) & mask; table[next].symbol != nullptr; next = (next + 1) & mask) {
+        const size_t home = table[next].hash & mask;
+        // The name at next may move into the hole unless its home lies after
+        // the hole, up to next (cyclically).
+        const bool stays =
+            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        table[hole] = table[next];
+        hole = next;
+    }
+    table[hole] = {};
+    --symbolnames.count;
+}
+
 // Takes a symbol that leaves the table out of both indexes.
 void forgetsym(const Symbol* s) {
     symbolindex[symhash(s->name)].erase(std::string_view(s->name));
-    symbolnames.erase(std::string_view(s->name));
+    dropname(s->name);
 }
 
 } // namespace
@@ -58,7 +136,8 @@ void initsymtab() {
         b = nullptr;
     for (auto& index : symbolindex)
         index.clear();
-    symbolnames.clear();
+    symbolnames.entries.clear();
+    symbolnames.count = 0;
     symbolsnapshot.clear();
 }
 
@@ -71,8 +150,9 @@ int symhash(const char* name) {
 }
 
 Symbol* findsym(const char* name) {
-    const auto found = symbolnames.find(std::string_view(name));
-    return found == symbolnames.end() ? nullptr : found->second;
+    if (symbolnames.count == 0)
+        return nullptr;
+    return symbolnames.entries[nameslot(name, namehash(name, std::strlen(name)))].symbol;
 }
 
 // The chain is kept in the index's order (std::string_view compares its
@@ -83,7 +163,7 @@ Symbol* newsym(const char* name) {
     const int bucket = symhash(name);
     auto& index = symbolindex[bucket];
     const auto at = index.emplace(std::string_view(s->name), s).first;
-    symbolnames.emplace(std::string_view(s->name), s);
+    addname(s);
     if (at == index.begin()) {
         s->next = symbolbuckets[bucket];
         symbolbuckets[bucket] = s;

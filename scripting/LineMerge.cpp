@@ -163,6 +163,20 @@ bool MergeContext::MatchPass() {
     for (int k = 0; k < m; ++k)
         byHash[b[k].hash].push_back(k);
 
+    // The length of the run found from each generated line for the last two
+    // starts (by the start's parity), with the start it was found for. The
+    // run from (start, k) is the run from (start - 1, k - 1) less its first
+    // line whenever that one held two lines or more: nothing a pass looks at
+    // changes while it looks for runs, except lines that match nothing. Two
+    // files that agree for long stretches are then compared line by line
+    // once, not once for every line before the end of the stretch.
+    struct RunFrom {
+        int start = -1;
+        int length = 0;
+    };
+    std::vector<RunFrom> runs[2] = {std::vector<RunFrom>(static_cast<size_t>(m)),
+                                    std::vector<RunFrom>(static_cast<size_t>(m))};
+
     int firstFreeB = 0;
     for (int i = 0; i < n; ++i) {
         int start = i;
@@ -181,9 +195,16 @@ bool MergeContext::MatchPass() {
              at != starts.end(); ++at) {
             const int k = *at;
             int count = 0;
-            while (start + count < n && k + count < m && IsFree(a[start + count]) &&
-                   IsFree(b[k + count]) && Equal(a[start + count], b[k + count]))
-                ++count;
+            const RunFrom* before =
+                k > 0 ? &runs[(start - 1) & 1][static_cast<size_t>(k - 1)] : nullptr;
+            if (before != nullptr && before->start == start - 1 && before->length >= 2) {
+                count = before->length - 1;
+            } else {
+                while (start + count < n && k + count < m && IsFree(a[start + count]) &&
+                       IsFree(b[k + count]) && Equal(a[start + count], b[k + count]))
+                    ++count;
+            }
+            runs[start & 1][static_cast<size_t>(k)] = {start, count};
             if (count > best) {
                 best = count;
                 bestStart = k;

@@ -496,13 +496,23 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
     if (project != nullptr) {
         const char* id = object->Id().Text();
         const GuidMap& ids = project->IdMap();
-        if (References().Confirmed(object, &ids) || ids.Lookup(id) == object)
-            map = &ids;
-        else if (const GuidMap* templates = project->TemplateMap();
-                 templates != nullptr && templates->Lookup(id) == object)
-            map = templates;
+        const GuidMap* templates = project->TemplateMap();
+        // The maps are asked about an object only the first time, and again
+        // after they changed: a tool or template object is then confirmed
+        // among the templates, a member (registered in neither) known absent.
+        if (!References().Known(object, &ids, templates, map)) {
+            if (ids.Lookup(id) == object)
+                map = &ids;
+            else if (templates != nullptr && templates->Lookup(id) == object)
+                map = templates;
+            // Found under its id in map just now: the reference table need
+            // not look again.
+            Cell* ref = MakeObjectRef(object, kind, project, map, map != nullptr);
+            if (map == nullptr)
+                References().NoteAbsent(object, &ids, templates);
+            return ref;
+        }
     }
-    // Found under its id in map just now: the reference table need not look again.
     return MakeObjectRef(object, kind, project, map, map != nullptr);
 }
 

@@ -108,13 +108,64 @@ bool ReferenceTable::Alive(const Slot& slot) const {
 }
 
 bool ReferenceTable::Confirmed(const void* object, const GuidMap* map) const {
-    if (object == nullptr || map == nullptr)
+    return map != nullptr && ConfirmedIn(object, map, nullptr) == map;
+}
+
+const GuidMap* ReferenceTable::ConfirmedIn(const void* object, const GuidMap* first,
+                                           const GuidMap* second) const {
+    const GuidMap* map = nullptr;
+    return Known(object, first, second, map) ? map : nullptr;
+}
+
+void ReferenceTable::MapState(const GuidMap* map, uint32_t& slot, uint32_t& epoch,
+                              uint64_t& changes) {
+    slot = map != nullptr ? map->Slot() : 0;
+    epoch = map != nullptr ? map->Epoch() : 0;
+    changes = map != nullptr ? map->TextChanges() : 0;
+}
+
+bool ReferenceTable::Known(const void* object, const GuidMap* first, const GuidMap* second,
+                           const GuidMap*& map) const {
+    map = nullptr;
+    if (object == nullptr || (first == nullptr && second == nullptr))
         return false;
     const auto found = index_.find(object);
     if (found == index_.end())
         return false;
     const Slot& slot = slots_[found->second];
-    return slot.verified == map->TextChanges() && slot.handle.Map() == map && OwnerAlive(slot);
+    if (!OwnerAlive(slot))
+        return false;
+    if (!slot.handle.IsEmpty()) {
+        const GuidMap* in = slot.handle.Map();
+        if (in == nullptr || (in != first && in != second) || slot.verified != in->TextChanges())
+            return false;
+        map = in;
+        return true;
+    }
+    if (slot.absentChanges[0] == 0 && slot.absentChanges[1] == 0)
+        return false;
+    const GuidMap* maps[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        uint32_t mapSlot = 0;
+        uint32_t epoch = 0;
+        uint64_t changes = 0;
+        MapState(maps[i], mapSlot, epoch, changes);
+        if (slot.absentSlot[i] != mapSlot || slot.absentEpoch[i] != epoch ||
+            slot.absentChanges[i] != changes)
+            return false;
+    }
+    return true;
+}
+
+void ReferenceTable::NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second) {
+    const auto found = index_.find(object);
+    if (found == index_.end())
+        return;
+    Slot& slot = slots_[found->second];
+    if (!slot.handle.IsEmpty())
+        return;
+    MapState(first, slot.absentSlot[0], slot.absentEpoch[0], slot.absentChanges[0]);
+    MapState(second, slot.absentSlot[1], slot.absentEpoch[1], slot.absentChanges[1]);
 }
 
 void* ReferenceTable::Resolve(const kest::Cell* cell) const {

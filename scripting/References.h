@@ -75,6 +75,20 @@ class ReferenceTable {
     // registered in map under its id since the map last changed: it is
     // still there, and map need not be asked again.
     bool Confirmed(const void* object, const GuidMap* map) const;
+    // Of the maps given (either may be null), the one in which object was
+    // found registered under its id since that map last changed (as
+    // Confirmed), or null: an object found in the second map is confirmed
+    // there without asking the first one again.
+    const GuidMap* ConfirmedIn(const void* object, const GuidMap* first,
+                               const GuidMap* second) const;
+    // What is known of object in the two maps (either may be null) without
+    // asking them: true with map set to the one it is confirmed in (as
+    // ConfirmedIn), or to null when NoteAbsent found it in neither and
+    // neither has changed since; false when the maps must be asked.
+    bool Known(const void* object, const GuidMap* first, const GuidMap* second,
+               const GuidMap*& map) const;
+    // Object, which has a slot without a map, was just found in neither map.
+    void NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second);
 
     // The object will be deleted or has left the script's reach: every
     // reference to it resolves to nothing from now on. For a project, so do
@@ -99,7 +113,16 @@ class ReferenceTable {
         // resolves the same objects many times and the map never changes
         // while a generator reads the model.
         mutable uint64_t verified = 0;
+        // For an object entered without a map: the two maps it was last
+        // found in neither of (by slot and epoch in the map table) and their
+        // change counts then; no count 0 for never. Members are in no map,
+        // and a generator asks for each of them many times.
+        uint32_t absentSlot[2] = {0, 0};
+        uint32_t absentEpoch[2] = {0, 0};
+        uint64_t absentChanges[2] = {0, 0};
     };
+    // The map's place in the map table and its change count (zeros for none).
+    static void MapState(const GuidMap* map, uint32_t& slot, uint32_t& epoch, uint64_t& changes);
     const Slot* SlotOf(const kest::Cell* cell) const;
     bool Alive(const Slot& slot) const;
     // Alive, less the check of the object's id map.

@@ -36,6 +36,33 @@ TEST_F(SymbolTest, InternAndAccessors) {
     EXPECT_EQ(findsym("c..r"), nullptr);
 }
 
+// Names leaving the table from the middle of the runs of names that share
+// slots must leave every other name findable, however the two sets mix.
+TEST_F(SymbolTest, NamesThatLeaveTheTableLeaveTheRestFindable) {
+    auto name = [](const char* prefix, int i) { return std::string(prefix) + std::to_string(i); };
+    constexpr int Count = 6000;
+    std::vector<Symbol*> kept;
+    for (int i = 0; i < Count; ++i)
+        kept.push_back(intern(name("Class", i).c_str()));
+    const uint32_t stamp = nextstamp();
+    for (int i = 0; i < Count; ++i)
+        intern(name("cpp-file:Class", i).c_str());
+    unlinksymbolsafter(stamp);
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(findsym(name("Class", i).c_str()), kept[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(findsym(name("cpp-file:Class", i).c_str()), nullptr) << i;
+    }
+    // Made again, they are new symbols, found as any other.
+    for (int i = 0; i < Count; i += 7) {
+        Symbol* again = intern(name("cpp-file:Class", i).c_str());
+        ASSERT_EQ(findsym(name("cpp-file:Class", i).c_str()), again) << i;
+    }
+    purgesymbols();
+    EXPECT_EQ(findsym("Class0"), nullptr);
+    EXPECT_EQ(findsym("cpp-file:Class0"), nullptr);
+    EXPECT_NE(findsym("master"), nullptr);
+}
+
 TEST_F(SymbolTest, DefiningAnExistingNameIsFatal) {
     try {
         definesym("master", KVariable, 1, nil);

@@ -60,6 +60,18 @@ TEST_F(LineMergeTest, MergesKeepTheUsersRegionsAndTakeTheRestFromTheGeneratedFil
          "h\n//BEGIN 1\none\n//END 1\nm\n//BEGIN 2\ntwo\n//END 2\nt\n",
          "h\n//BEGIN 1\n//END 1\nm\n//BEGIN 2\n//END 2\nt\n",
          "h\n//BEGIN 1\none\n//END 1\nm\n//BEGIN 2\ntwo\n//END 2\nt\n"},
+        // Runs of repeated lines match in many places; the longest run wins.
+        {"a region among repeated lines stays after the run it followed",
+         "}\n}\na\n}\n//BEGIN\nmine\n//END\n}\nb\n}\n",
+         "}\nnew\n}\na\n}\n//BEGIN\n//END\n}\nb\n}\n",
+         "}\nnew\n}\na\n}\n//BEGIN\nmine\n//END\n}\nb\n}\n"},
+        {"a region after a stretch that the generated file repeats twice",
+         "p\nq\nr\n//BEGIN\nmine\n//END\ns\n", "p\nq\nr\np\nq\nr\n//BEGIN\n//END\ns\n",
+         "p\nq\nr\np\nq\nr\n//BEGIN\nmine\n//END\ns\n"},
+        {"two regions in a file of identical lines keep their order",
+         "x\nx\n//BEGIN 1\none\n//END 1\nx\nx\n//BEGIN 2\ntwo\n//END 2\nx\n",
+         "x\nx\nx\n//BEGIN 1\n//END 1\nx\nx\n//BEGIN 2\n//END 2\nx\n",
+         "x\nx\nx\n//BEGIN 1\none\n//END 1\nx\nx\n//BEGIN 2\ntwo\n//END 2\nx\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Merge(c.existing, c.generated), c.expected) << c.what;

@@ -75,6 +75,46 @@ TEST_F(ReferencesTest, EveryChangeOfTheIdMapIsSeenByResolvedReferences) {
     }
 }
 
+// An object found in the second of two maps (a tool among the templates) is
+// confirmed there, and only while that map stays as it was.
+TEST_F(ReferencesTest, AnObjectIsConfirmedInTheMapItWasFoundIn) {
+    GuidMap templates;
+    Master tool{&templates};
+    templates.Add(&tool);
+    map.Add(&master);
+    References().Reset();
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), nullptr); // never made
+    MakeObjectRef(&tool, RefMaster, &project, &templates, true);
+    MakeObjectRef(&master, RefMaster, &project, &map, true);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), &templates);
+    EXPECT_EQ(References().ConfirmedIn(&master, &map, &templates), &map);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, nullptr), nullptr); // not a map asked about
+    templates.Remove(&tool);
+    EXPECT_EQ(References().ConfirmedIn(&tool, &map, &templates), nullptr);
+    EXPECT_EQ(References().ConfirmedIn(&master, &map, &templates), &map);
+}
+
+// An object in neither map (a member) is known absent until either changes.
+TEST_F(ReferencesTest, AnObjectInNeitherMapIsKnownAbsentUntilAMapChanges) {
+    GuidMap templates;
+    Master member{&map}; // never added to the map
+    References().Reset();
+    const GuidMap* in = &map;
+    MakeObjectRef(&member, RefAttribute, &project, nullptr);
+    EXPECT_FALSE(References().Known(&member, &map, &templates, in)); // not yet asked
+    References().NoteAbsent(&member, &map, &templates);
+    EXPECT_TRUE(References().Known(&member, &map, &templates, in));
+    EXPECT_EQ(in, nullptr);
+    GuidMap elsewhere; // other maps are not the ones it was missing from
+    EXPECT_FALSE(References().Known(&member, &elsewhere, &templates, in));
+    for (GuidMap* changed : {&map, &templates}) {
+        References().NoteAbsent(&member, &map, &templates);
+        changed->Add(&member);
+        EXPECT_FALSE(References().Known(&member, &map, &templates, in));
+        changed->Remove(&member);
+    }
+}
+
 TEST_F(ReferencesTest, ForgettingAnObjectOrItsProjectInvalidatesEveryReference) {
     Bind("m", MakeObjectRef(&master, RefMaster, &project, &map));
     Bind("o", MakeObjectRef(&other, RefMaster, &project, &map));
