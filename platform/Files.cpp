@@ -187,42 +187,51 @@ bool MakeBackupCopy(const std::string& path) {
     return CopyFile(path, path + ".bak", true);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
+std::optional<std::string_view> ReadWholeFileInto(const std::string& path, uint64_t maxBytes,
+                                                  std::string& buffer) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
-    // A regular file is read straight into a string of its size (one more
-    // byte shows where it ends), so its bytes are neither copied through a
-    // buffer nor moved as the string grows; a file that grows meanwhile, and
-    // anything else, is read on in steps.
-    std::string bytes;
+    // A regular file is read straight into a buffer of its size (one more
+    // byte shows where it ends), so its bytes are neither copied through
+    // another buffer nor moved as the buffer grows; a file that grows
+    // meanwhile, and anything else, is read on in steps. The buffer only
+    // grows: its bytes are written by the reads, never looked at before.
     struct stat status {};
     if (::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         if (static_cast<uint64_t>(status.st_size) > maxBytes) {
             errno = EFBIG;
             return std::nullopt;
         }
-        bytes.resize(static_cast<size_t>(status.st_size) + 1);
+        if (buffer.size() < static_cast<size_t>(status.st_size) + 1)
+            buffer.resize(static_cast<size_t>(status.st_size) + 1);
     }
     size_t used = 0;
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(std::max<size_t>(2 * used, 65536));
-        ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (used == buffer.size())
+            buffer.resize(std::max<size_t>(2 * used, 65536));
+        ssize_t n = ::read(fd.get(), buffer.data() + used, buffer.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
-        if (n == 0) {
-            bytes.resize(used);
-            return bytes;
-        }
+        if (n == 0)
+            return std::string_view(buffer.data(), used);
         if (used + static_cast<uint64_t>(n) > maxBytes) {
             errno = EFBIG;
             return std::nullopt;
         }
         used += static_cast<size_t>(n);
     }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
+    std::string bytes;
+    const std::optional<std::string_view> read = ReadWholeFileInto(path, maxBytes, bytes);
+    if (!read)
+        return std::nullopt;
+    bytes.resize(read->size());
+    return bytes;
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {

@@ -49,6 +49,11 @@ bool MakeBackupCopy(const std::string& path);
 // Reads a whole file of at most maxBytes bytes; nothing when it cannot be
 // read or is larger.
 std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes);
+// The same into buffer, whose memory is kept from one call to the next (it
+// only grows): for a run that reads many files one after another. The bytes
+// read are the returned view's, at the start of buffer.
+std::optional<std::string_view> ReadWholeFileInto(const std::string& path, uint64_t maxBytes,
+                                                  std::string& buffer);
 
 // Writes bytes to a temporary file beside path and renames it over path only
 // when the whole write succeeded, so a failure never leaves a partial file.

@@ -160,20 +160,14 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     }
     // The heap is readied at once for what the run will keep, so that its
     // many small objects land in a few large pages.
-    ScopedHeapGrowth heap(SourceBytes(fileList != nullptr ? *fileList : cellPaths) *
-                          kHeapBytesPerSourceByte);
+    const std::vector<std::string>& paths = fileList != nullptr ? *fileList : cellPaths;
+    ScopedHeapGrowth heap(SourceBytes(paths) * kHeapBytesPerSourceByte);
     // The macros of the run are known before the first file is read, so
     // that the result does not depend on the order of the files.
     const int language = LanguageCodeByName(languageName);
     if (language == kLangCpp || language == kLangIdl) {
-        if (fileList != nullptr) {
-            for (const std::string& path : *fileList) {
-                parser.GatherDefines(path);
-            }
-        } else {
-            for (const std::string& path : cellPaths) {
-                parser.GatherDefines(path);
-            }
+        for (const std::string& path : paths) {
+            parser.GatherDefines(path);
         }
         parser.DefineGatheredMacros();
     }

@@ -5,20 +5,19 @@
 // only its own.
 #include "reverse/SourceParser.h"
 
+#include "platform/Files.h"
 #include "reverse/SourceLanguage.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -1008,73 +1007,17 @@ std::string SourceParser::GatheredFileKey(const std::string& path) {
     return error ? path : canonical.string();
 }
 
-namespace {
-
-// The whole file, read into buffer (whose memory is kept for the next
-// file); false when it cannot be opened. Its size is told as a stream
-// tells it: a file of no size gives no text, and one whose size cannot be
-// told (a pipe) is read to its end as it comes.
-bool ReadWholeFile(const std::string& path, std::string& buffer, std::string_view& text) {
-    text = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat status {};
-    off_t size = -1;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        size = status.st_size;
-    } else {
-        size = ::lseek(fd, 0, SEEK_END);
-        if (size > 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
-            size = 0;
-        }
-    }
-    size_t length = 0;
-    if (size != 0) {
-        const auto expected = static_cast<size_t>(std::max<off_t>(size, 0));
-        // Grown only: the bytes are written by the read, never looked at
-        // before it.
-        if (buffer.size() < std::max<size_t>(expected, 64 * 1024)) {
-            buffer.resize(std::max<size_t>(expected, 64 * 1024));
-        }
-        for (;;) {
-            if (length == buffer.size()) {
-                if (expected != 0) {
-                    break; // the size told is read
-                }
-                buffer.resize(buffer.size() + buffer.size() / 2);
-            }
-            const size_t wanted = (expected != 0 ? expected : buffer.size()) - length;
-            const ssize_t got = ::read(fd, buffer.data() + length, wanted);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            length += static_cast<size_t>(got);
-            if (expected != 0 && length >= expected) {
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    text = std::string_view(buffer).substr(0, length);
-    return true;
-}
-
-} // namespace
-
 void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
     if (!gatheredFiles_.insert(GatheredFileKey(path)).second) {
         return;
     }
     // The file is read whole and its lines are looked at where they lie.
-    std::string_view data;
-    if (!ReadWholeFile(path, gatherData_, data)) {
+    const std::optional<std::string_view> read =
+        ReadWholeFileInto(path, std::numeric_limits<uint64_t>::max(), gatherData_);
+    if (!read) {
         return;
     }
+    const std::string_view data = *read;
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
     struct Branch {
