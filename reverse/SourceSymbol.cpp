@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -333,12 +334,106 @@ int SourceSymbolTable::CompareNames(int languageMask, std::string_view a, std::s
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+namespace {
+
+uint64_t LoadWord(const char* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+uint32_t LoadHalf(const char* p) {
+    uint32_t half = 0;
+    std::memcpy(&half, p, sizeof half);
+    return half;
+}
+
+uint64_t MixWord(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9FB21C651E98DF25ull;
+    return hash ^ (hash >> 28);
+}
+
+} // namespace
+
+// Every byte of the name takes part, eight at a time: the last word of a
+// name whose length is no multiple of eight overlaps the one before it, and
+// a shorter name is read as two overlapping halves or as its first, middle
+// and last bytes, which with the length tell every name apart.
+uint64_t SourceSymbolTable::ExactHash(std::string_view name) {
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t hash = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        size_t at = 0;
+        for (; at + 8 <= n; at += 8) {
+            hash = MixWord(hash, LoadWord(p + at));
+        }
+        if (at < n) {
+            hash = MixWord(hash, LoadWord(p + n - 8));
+        }
+    } else if (n >= 4) {
+        hash = MixWord(hash, LoadHalf(p) | (static_cast<uint64_t>(LoadHalf(p + n - 4)) << 32));
+    } else if (n > 0) {
+        const auto byte = [&](size_t i) {
+            return static_cast<uint64_t>(static_cast<unsigned char>(p[i]));
+        };
+        hash = MixWord(hash, byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+    }
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 31);
+}
+
+SourceSymbol* SourceSymbolTable::FindExact(std::string_view name) const {
+    if (exact_.empty()) {
+        return nullptr;
+    }
+    const uint64_t hash = ExactHash(name);
+    const size_t mask = exact_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const ExactSlot& slot = exact_[at];
+        if (slot.symbol == nullptr) {
+            return nullptr;
+        }
+        if (slot.hash == hash && slot.symbol->name == name) {
+            return slot.symbol;
+        }
+    }
+}
+
+// Names are only added (a symbol stays in the table until the run ends),
+// each once; the table doubles before it is half full, so that a probe
+// always ends at an empty slot.
+void SourceSymbolTable::InsertExact(SourceSymbol* symbol) {
+    if (2 * (exactCount_ + 1) > exact_.size()) {
+        std::vector<ExactSlot> grown(exact_.empty() ? 1024 : 2 * exact_.size());
+        const size_t mask = grown.size() - 1;
+        for (const ExactSlot& slot : exact_) {
+            if (slot.symbol == nullptr) {
+                continue;
+            }
+            size_t at = slot.hash & mask;
+            while (grown[at].symbol != nullptr) {
+                at = (at + 1) & mask;
+            }
+            grown[at] = slot;
+        }
+        exact_.swap(grown);
+    }
+    const uint64_t hash = ExactHash(symbol->name);
+    const size_t mask = exact_.size() - 1;
+    size_t at = hash & mask;
+    while (exact_[at].symbol != nullptr) {
+        at = (at + 1) & mask;
+    }
+    exact_[at] = ExactSlot{hash, symbol};
+    ++exactCount_;
+}
+
 SourceSymbol* SourceSymbolTable::FindInBucket(int language, std::string_view name,
                                               size_t bucket) const {
     if ((language & kLangForte) == (language_ & kLangForte)) {
         if (exactNames_) {
-            const auto found = exact_.find(name);
-            return found != exact_.end() ? found->second : nullptr;
+            return FindExact(name);
         }
         const BucketIndex& index = index_[bucket];
         const auto found = index.find(name);
@@ -393,7 +488,7 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
     SourceSymbol* inserted = link->get();
     index.emplace_hint(after, inserted->name, inserted);
     if (exactNames_) {
-        exact_.emplace(inserted->name, inserted);
+        InsertExact(inserted);
     }
     return inserted;
 }

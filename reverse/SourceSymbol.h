@@ -5,12 +5,12 @@
 // type keywords, token texts, modifier bits and member flags.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -216,9 +216,19 @@ class SourceSymbolTable {
     // which the passes over the table follow.
     std::vector<BucketIndex> index_;
     // Where names compare exactly (every language but Forte TOOL), the
-    // same heads by name in one hash table: the tokenizer looks up every
-    // word it reads, and a bucket holds hundreds of names in a large run.
-    std::unordered_map<std::string_view, SourceSymbol*> exact_;
+    // same heads by name in one open-addressed hash table: the tokenizer
+    // looks up every word it reads, and a bucket holds hundreds of names in
+    // a large run. A slot keeps the name's hash beside its symbol, so that a
+    // probe reads a symbol's name only when the hashes agree.
+    struct ExactSlot {
+        uint64_t hash = 0;
+        SourceSymbol* symbol = nullptr; // null: an empty slot
+    };
+    static uint64_t ExactHash(std::string_view name);
+    SourceSymbol* FindExact(std::string_view name) const;
+    void InsertExact(SourceSymbol* symbol);
+    std::vector<ExactSlot> exact_;
+    size_t exactCount_ = 0;
     bool exactNames_ = false;
     size_t bucketMask_ = 0; // bucket count - 1 when it is a power of two
     int language_;

@@ -51,6 +51,40 @@ TEST(SymbolTableTest, BucketChainsStaySortedAndFindByName) {
               table.Find(kLangJava, "abc", std::nullopt));
 }
 
+TEST(SymbolTableTest, NamesOfEveryLengthAreFoundAsTheTableGrows) {
+    // Short names, names that differ only in their middle bytes or only in
+    // their last, and the empty name, in numbers that make the table grow
+    // several times.
+    std::vector<std::string> names = {""};
+    for (const char* shortName :
+         {"a", "b", "ab", "ba", "aa", "aab", "aba", "baa", "abcd", "abce"}) {
+        names.emplace_back(shortName);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("abcdefgh" + std::to_string(i) + "ijklmnop");
+        names.push_back("Name" + std::to_string(i));
+    }
+    SourceSymbolTable table(kLangJava);
+    std::map<std::string, SourceSymbol*> inserted;
+    for (const std::string& name : names) {
+        inserted[name] = table.FindOrInsert(kLangJava, name, std::nullopt);
+    }
+    for (const std::string& name : names) {
+        SourceSymbol* found = table.FindInBucket(kLangJava, name, table.Hash(name));
+        ASSERT_EQ(found, inserted[name]) << name;
+        EXPECT_EQ(found->name, name);
+        EXPECT_EQ(table.FindOrInsert(kLangJava, name, std::nullopt), found);
+    }
+    for (const char* missing : {"abc", "abcdefgh3000ijklmnop", "abcdefgh12ijklmno", "Name", "bb"}) {
+        EXPECT_EQ(table.Find(kLangJava, missing, std::nullopt), nullptr) << missing;
+    }
+    size_t walked = 0;
+    for (SourceSymbol* s = table.First(); s != nullptr; s = table.Next()) {
+        ++walked;
+    }
+    EXPECT_EQ(walked, names.size());
+}
+
 TEST(SymbolTableTest, QualifiedSymbolsHangFromTheFirstOfTheirName) {
     SourceSymbolTable table(kLangJava);
     SourceSymbol* a = table.FindOrInsert(kLangJava, "A", std::string("p"));
