@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qm {
 
@@ -145,55 +146,74 @@ std::string SourceCapture::ExtractBody(int language) const {
     } else {
         opened = !rest.empty() && rest.front() == '{';
     }
-    std::string out;
-    out.reserve(body.size() + body.size() / 8 + indent.size() + 8);
-    if (!opened) {
-        out += indent;
-        out += forte ? "begin" : "{";
-        out += "\r\n";
-    }
     // A capture without its closing brace is closed, so that the body is
     // never a lone opening.
     const bool close = !forte && !opened && cut == std::string::npos;
+    // The body is kept until the run ends: its length is counted first
+    // (each line feed without a carriage return before it gains one), so
+    // that it is built in one allocation of its size.
+    size_t length = body.size() + (close ? 3 : 0);
+    if (!opened) {
+        length += indent.size() + (forte ? 5 : 1) + 2;
+    }
+    for (size_t feed = body.find('\n'); feed != std::string_view::npos;
+         feed = body.find('\n', feed + 1)) {
+        if (feed == 0 || body[feed - 1] != '\r') {
+            ++length;
+        }
+    }
+    // Made at its size (a reserve would round small strings up), then written.
+    std::string out(length, '\0');
+    char* to = out.data();
+    const auto put = [&to](std::string_view piece) {
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    };
+    if (!opened) {
+        put(indent);
+        put(forte ? "begin" : "{");
+        put("\r\n");
+    }
     // Every line feed ends its line with a carriage return and a line feed;
     // a carriage return already before it is dropped, any other is kept.
     for (size_t i = 0; i < body.size();) {
         size_t feed = body.find('\n', i);
         if (feed == std::string_view::npos) {
-            out.append(body.substr(i));
+            put(body.substr(i));
             break;
         }
         size_t end = feed > i && body[feed - 1] == '\r' ? feed - 1 : feed;
-        out.append(body.substr(i, end - i));
-        out += "\r\n";
+        put(body.substr(i, end - i));
+        put("\r\n");
         i = feed + 1;
     }
     if (close) {
-        out += "\r\n}";
+        put("\r\n}");
     }
-    // The body is kept until the run ends: the room reserved for carriage
-    // returns that were not needed goes back to the heap for the next one.
-    out.shrink_to_fit();
     return out;
 }
 
 // ---- Comments ----
 
+// The comment is normalised where it was collected (the text only ever
+// shrinks: a run of blanks becomes one blank or none, the asterisks that
+// open lines go), and the result copied once into a string of its size,
+// which is kept until the run ends; the collecting buffer keeps its room
+// for the next comment.
 OwnedText SourceParser::TakeComment() {
-    std::string out;
-    out.reserve(comment_.size());
-    bool lineStart = true;
+    char* text = comment_.data();
     const size_t n = comment_.size();
-    const char* text = comment_.data();
+    size_t out = 0;
+    bool lineStart = true;
     size_t i = 0;
     while (i < n) {
-        char c = text[i];
+        const char c = text[i];
         if (c == ' ' || c == '\t') {
             while (i < n && (text[i] == ' ' || text[i] == '\t')) {
                 ++i;
             }
             if (!lineStart) {
-                out.push_back(' ');
+                text[out++] = ' ';
             }
             continue;
         }
@@ -211,35 +231,29 @@ OwnedText SourceParser::TakeComment() {
             continue;
         }
         if (c == '\r' || c == '\n') {
-            out.push_back(c);
+            text[out++] = c;
             lineStart = true;
             ++i;
             continue;
         }
         // Up to the next blank or line end the text is taken as it is.
-        size_t end = i + 1;
-        while (end < n && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
-               text[end] != '\n') {
-            ++end;
-        }
-        out.append(text + i, end - i);
+        do {
+            text[out++] = text[i++];
+        } while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n');
         lineStart = false;
-        i = end;
     }
-    if (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-        if (!out.empty() && out.back() == '\r') {
-            out.pop_back();
+    if (out > 0 && text[out - 1] == '\n') {
+        --out;
+        if (out > 0 && text[out - 1] == '\r') {
+            --out;
         }
+    }
+    OwnedText result;
+    if (out > 0) {
+        result.emplace(text, out);
     }
     comment_.clear();
-    if (out.empty()) {
-        return std::nullopt;
-    }
-    // The comment is kept until the run ends, mostly shorter than the text
-    // it was made from (the blanks and asterisks that open its lines gone).
-    out.shrink_to_fit();
-    return out;
+    return result;
 }
 
 // ---- Skipping ----

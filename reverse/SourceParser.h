@@ -270,7 +270,7 @@ class SourceParser : public SourceSymbolTable {
     // Tokenizer pieces.
     int EndOfInput();
     void AppendTokenChar(int c);
-    void AppendComment(std::string piece);
+    void AppendComment(std::string_view piece);
     void LineComment();
     void BlockComment();
     void PreprocessorLine();

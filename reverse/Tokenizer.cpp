@@ -320,9 +320,9 @@ void SourceParser::ClearComment() {
     commentSeen_ = false;
 }
 
-void SourceParser::AppendComment(std::string piece) {
+void SourceParser::AppendComment(std::string_view piece) {
     if (!piece.empty() && piece.back() == '\n') {
-        piece.pop_back();
+        piece.remove_suffix(1);
     }
     if (comment_.size() + piece.size() + 2 > kMaxCommentLength) {
         return;
@@ -340,29 +340,49 @@ void SourceParser::LineComment() {
     if (c_ == ' ') {
         ReadChar();
     }
-    AppendComment(std::string(ConsumeRestOfLine()));
+    AppendComment(ConsumeRestOfLine());
 }
 
-// The current character follows "/*".
+// The current character follows "/*". Each line's text goes straight into
+// the comment, after the line break that joins it to the one before, and is
+// taken back out again when it would make the comment too long, as
+// AppendComment drops it.
 void SourceParser::BlockComment() {
     commentSeen_ = true;
     commentLine_ = lineCounter_;
     comment_.clear();
-    std::string piece;
+    size_t before = 0; // the comment's length before the line being read
+    size_t from = 0;   // where that line's text starts
+    const auto beginLine = [&] {
+        before = comment_.size();
+        if (before > 0) {
+            comment_ += "\r\n";
+        }
+        from = comment_.size();
+    };
+    const auto endLine = [&] {
+        if (comment_.size() > from && comment_.back() == '\n') {
+            comment_.pop_back();
+        }
+        if (before + (comment_.size() - from) + 2 > kMaxCommentLength) {
+            comment_.resize(before);
+        }
+    };
+    beginLine();
     for (;;) {
         if (c_ < 0) {
-            AppendComment(std::move(piece));
+            endLine();
             return;
         }
         if (c_ != '*' && c_ != '\n' && linePos_ > 0) {
             // Take the run up to the next asterisk or the line feed at once.
-            const unsigned char* from = line_.data() + linePos_ - 1;
+            const unsigned char* start = line_.data() + linePos_ - 1;
             size_t length = lineLen_ - 1 - (linePos_ - 1);
-            const void* star = std::memchr(from, '*', length);
+            const void* star = std::memchr(start, '*', length);
             size_t run = star != nullptr
-                             ? static_cast<size_t>(static_cast<const unsigned char*>(star) - from)
+                             ? static_cast<size_t>(static_cast<const unsigned char*>(star) - start)
                              : length;
-            piece.append(reinterpret_cast<const char*>(from), run);
+            comment_.append(reinterpret_cast<const char*>(start), run);
             if (capture_.recording) {
                 capture_.text.append(reinterpret_cast<const char*>(line_.data() + linePos_),
                                      run - 1);
@@ -375,16 +395,16 @@ void SourceParser::BlockComment() {
             ReadChar();
             if (c_ == '/') {
                 ReadChar();
-                AppendComment(std::move(piece));
+                endLine();
                 return;
             }
-            piece.push_back('*');
+            comment_.push_back('*');
             continue;
         }
-        piece.push_back(static_cast<char>(c_));
+        comment_.push_back(static_cast<char>(c_));
         if (c_ == '\n') {
-            AppendComment(std::move(piece));
-            piece.clear();
+            endLine();
+            beginLine();
         }
         ReadChar();
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -477,11 +479,17 @@ TEST(SourceCaptureTest, ExtractBody) {
         {kLangForte, " BEGIN x; end;", " BEGIN x; end;"},
         // A capture that lost its closing brace is closed again.
         {kLangJava, "no brace", "{\r\nno brace\r\n}"},
+        // A line feed first, line ends mixed, a carriage return kept alone.
+        {kLangJava, "\na;\r\nb;\r\r\n}", "{\r\n\r\na;\r\nb;\r\r\n}"},
+        {kLangJava, "{\n\n}\n", "{\r\n\r\n}"},
     };
     for (const Case& c : cases) {
         SourceCapture capture;
         capture.text = c.captured;
-        EXPECT_EQ(capture.ExtractBody(c.language), c.body) << c.captured;
+        const std::string body = capture.ExtractBody(c.language);
+        EXPECT_EQ(body, c.body) << c.captured;
+        // Bodies are kept until the run ends: no room is left over.
+        EXPECT_EQ(body.capacity(), std::max(body.size(), std::string().capacity())) << c.captured;
     }
 }
 
@@ -498,6 +506,8 @@ TEST_F(HelperTest, TakeCommentNormalisesTheText) {
         {"/**/x", std::nullopt},
         {"x", std::nullopt},
         {"/* a\n*/x", "a"},
+        {"/*\n *\n * a\n *\n */x", "a"},
+        {"/* a \t \r\n\t b*/x", "a \r\nb"},
     };
     for (const Case& c : cases) {
         SourceParser& p = Open(kLangJava, c.input);
@@ -505,6 +515,11 @@ TEST_F(HelperTest, TakeCommentNormalisesTheText) {
         EXPECT_EQ(p.TakeComment(), c.comment) << c.input;
         EXPECT_TRUE(p.CommentBuffer().empty());
     }
+    // The buffer a comment was collected in serves the next one.
+    SourceParser& p = Open(kLangJava, "/**\n * A much longer first comment.\n */x /* b */ y");
+    EXPECT_EQ(p.TakeComment(), "A much longer first comment.");
+    EXPECT_EQ(p.GetToken(), kTokIdentifier);
+    EXPECT_EQ(p.TakeComment(), "b ");
 }
 
 } // namespace

@@ -238,16 +238,25 @@ TEST(TokenizerTest, CommentLineAndUnterminatedComment) {
 }
 
 TEST(TokenizerTest, CommentTextIsBounded) {
-    std::string input;
+    // Line comments and the lines of one block comment; a line that does
+    // not fit is dropped whole, a shorter one after it still goes in.
+    const std::string line(1000, 'c');
+    std::string lines;
+    std::string block = "/*";
     for (int i = 0; i < 200; ++i) {
-        input += "// " + std::string(1000, 'c') + "\n";
+        lines += "// " + line + "\n";
+        block += line + "\n";
     }
-    input += "x";
-    SourceParser parser(nullptr, kLangCpp);
-    parser.OpenSourceText("t", input);
-    EXPECT_EQ(parser.GetToken(), I);
-    EXPECT_LT(parser.CommentBuffer().size(), 65536u);
-    EXPECT_GT(parser.CommentBuffer().size(), 60000u);
+    for (const std::string& input : {lines + "// end\nx", block + "end */x"}) {
+        SourceParser parser(nullptr, kLangCpp);
+        parser.OpenSourceText("t", input);
+        EXPECT_EQ(parser.GetToken(), I);
+        const std::string& comment = parser.CommentBuffer();
+        EXPECT_LE(comment.size(), SourceParser::kMaxCommentLength);
+        EXPECT_GT(comment.size(), 60000u);
+        EXPECT_TRUE(comment.ends_with("c\r\nend") || comment.ends_with("c\r\nend ")) << input[1];
+        EXPECT_EQ(comment.find("cc\r\n\r\n"), std::string::npos);
+    }
 }
 
 TEST(TokenizerTest, PreprocessorLinesAndContinuations) {
