@@ -7,8 +7,15 @@
 #include "reverse/ReverseDocument.h"
 #include "reverse/SourceLanguage.h"
 
-#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 
 namespace qm {
 
@@ -28,7 +35,8 @@ SourceParser::SourceParser(ReverseDocument* document, int language)
     : SourceSymbolTable(language, 64),
       language_(language),
       profileFlags_(document != nullptr ? &document->ProfileFlags() : &ownFlags_),
-      readBuffer_(new unsigned char[kReadBufferSize]) {
+      readBuffer_(new unsigned char[kReadBufferSize]),
+      readBufferSize_(kReadBufferSize) {
     capture_.enabled = (*profileFlags_ & kRevKeepMethodCode) != 0 && CapturesBodies(language);
     LoadKeywords();
     const ReverseTemplate* tools = document != nullptr ? document->Template() : nullptr;
@@ -111,16 +119,25 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
     lineCounter_ = 0;
     endTokens_ = 0;
     filePath_ = path;
-    file_ = std::fopen(path.c_str(), "rb");
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     // Only regular files: a folder reads as nothing and a device may never end.
     struct stat status {};
-    if (file_ != nullptr && (fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode))) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         ReportParseError(nullptr, "can't open file");
         return false;
+    }
+    // Room for the whole file and the byte that shows its end, so that one
+    // read takes it; the buffer is not cleared, each read writes what it gives.
+    const auto wanted =
+        std::min<uint64_t>(static_cast<uint64_t>(status.st_size) + 1, kMaxReadBufferSize);
+    if (wanted > readBufferSize_) {
+        readBuffer_.reset();
+        readBuffer_.reset(new unsigned char[wanted]);
+        readBufferSize_ = static_cast<size_t>(wanted);
     }
     open_ = true;
     ResetInput();
@@ -142,9 +159,9 @@ void SourceParser::OpenSourceText(std::string name, std::string text) {
 
 int SourceParser::CloseSourceFile() {
     int result = 0;
-    if (file_ != nullptr) {
-        result = std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        result = ::close(fd_) == 0 ? 0 : EOF;
+        fd_ = -1;
     }
     memory_.clear();
     memory_.shrink_to_fit();

@@ -106,6 +106,7 @@ class SourceParser : public SourceSymbolTable {
     static constexpr int kMaxEndTokens = 513;
     static constexpr int kMaxBlockDepth = 128;
     static constexpr size_t kReadBufferSize = 64 * 1024;
+    static constexpr size_t kMaxReadBufferSize = 8 * 1024 * 1024;
 
     // A parser for one language code; the document (may be null in tests)
     // gives the option bits and the template's tool ids. Loads the keywords.
@@ -464,10 +465,13 @@ class SourceParser : public SourceSymbolTable {
     uint32_t* profileFlags_;
 
     // Input.
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool open_ = false;
     std::string memory_;
+    // Kept from file to file; it grows to hold the run's largest file
+    // (up to kMaxReadBufferSize), so that a file is mostly read at once.
     std::unique_ptr<unsigned char[]> readBuffer_;
+    size_t readBufferSize_ = 0;
     const unsigned char* readPos_ = nullptr;
     const unsigned char* readEnd_ = nullptr;
     const unsigned char* nextCr_ = nullptr; // the next carriage return, or readEnd_

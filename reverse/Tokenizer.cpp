@@ -9,10 +9,12 @@
 #include "reverse/SourceLanguage.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -170,12 +172,16 @@ size_t Utf8Prefix(std::string_view text, size_t limit) {
 // ---- Line reader ----
 
 bool SourceParser::Refill() {
-    if (inputEnded_ || file_ == nullptr) {
+    if (inputEnded_ || fd_ < 0) {
         inputEnded_ = true;
         return false;
     }
-    size_t n = std::fread(readBuffer_.get(), 1, kReadBufferSize, file_);
-    if (n == 0) {
+    // A read error ends the input where it happens, as the end of the file does.
+    ssize_t n = 0;
+    do {
+        n = ::read(fd_, readBuffer_.get(), readBufferSize_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
         inputEnded_ = true;
         return false;
     }

@@ -464,6 +464,58 @@ TEST_F(SourceFileTest, CarriageReturnsOnTheReadBufferBoundary) {
     }
 }
 
+TEST_F(SourceFileTest, ALineEndOnTheLargestReadsBoundary) {
+    // A file larger than the largest read: its carriage return is the last
+    // byte of the first read, the line feed (or a letter) the first of the
+    // next. A long comment line fills the file cheaply.
+    for (const char* after : {"\nab\r\nab", "ab\r\nab"}) {
+        std::string text = "//";
+        text.resize(SourceParser::kMaxReadBufferSize - 1, 'x');
+        text += '\r';
+        text += after;
+        std::string path = Write("boundary.cpp", text);
+        SourceParser parser(nullptr, kLangCpp);
+        ASSERT_TRUE(parser.OpenSourceFile(path));
+        int identifiers = 0;
+        for (int t = parser.GetToken(); t != E; t = parser.GetToken()) {
+            EXPECT_EQ(parser.CurrentText(), "ab");
+            identifiers += t == I;
+        }
+        EXPECT_EQ(identifiers, 2);
+        EXPECT_EQ(parser.LineCount(), 2);
+    }
+}
+
+TEST_F(SourceFileTest, TheReadBufferServesFilesOfEverySize) {
+    // One parser reads a large file, a small one and the large one again:
+    // nothing of an earlier, longer file is read after a shorter one's end.
+    std::string large;
+    for (int i = 0; i < 30000; ++i) {
+        large += "int b" + std::to_string(i) + ";\n";
+    }
+    const std::string largePath = Write("large.cpp", large);
+    const std::string smallPath = Write("small.cpp", "int s;");
+    SourceParser parser(nullptr, kLangCpp);
+    for (const std::string& path : {largePath, smallPath, largePath}) {
+        ASSERT_TRUE(parser.OpenSourceFile(path));
+        std::vector<std::string> words;
+        for (int t = parser.GetToken(); t != E; t = parser.GetToken()) {
+            if (t == I) {
+                words.push_back(parser.CurrentText());
+            }
+        }
+        if (path == smallPath) {
+            EXPECT_EQ(words, std::vector<std::string>{"s"});
+            EXPECT_EQ(parser.LineCount(), 0);
+        } else {
+            ASSERT_EQ(words.size(), 30000u);
+            EXPECT_EQ(words.back(), "b29999");
+            EXPECT_EQ(parser.LineCount(), 30000);
+        }
+        EXPECT_EQ(parser.CloseSourceFile(), 0);
+    }
+}
+
 TEST_F(SourceFileTest, PathsLongerThanOldLimitOpen) {
     std::string folder(150, 'd');
     std::string path = Write(std::filesystem::path(folder) / "deep.java", "class D {}\n");
