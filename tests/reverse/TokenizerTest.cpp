@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -403,6 +404,19 @@ class SourceFileTest : public ::testing::Test {
         return path.string();
     }
 
+    // Reads the file with a C++ parser, every token of which must be the
+    // word "ab": the number of them and the lines counted.
+    static std::pair<int, int> CountWordsAb(const std::string& path) {
+        SourceParser parser(nullptr, kLangCpp);
+        EXPECT_TRUE(parser.OpenSourceFile(path));
+        int identifiers = 0;
+        for (int t = parser.GetToken(); t != E; t = parser.GetToken()) {
+            EXPECT_EQ(parser.CurrentText(), "ab");
+            identifiers += t == I;
+        }
+        return {identifiers, parser.LineCount()};
+    }
+
     std::filesystem::path dir_;
     RecordingLogSink log_;
     ScopedLogSink scope_{&log_};
@@ -440,7 +454,7 @@ TEST_F(SourceFileTest, LargeFilesCrossTheReadBuffer) {
 
 TEST_F(SourceFileTest, CarriageReturnsOnTheReadBufferBoundary) {
     // After the leading line feed, a carriage return falls on the last byte
-    // of the first 64 KiB read in both files.
+    // of the first 64 KiB (the read buffer's first size) in both files.
     struct Case {
         const char* line;
         int repeat;
@@ -451,16 +465,7 @@ TEST_F(SourceFileTest, CarriageReturnsOnTheReadBufferBoundary) {
             text += c.line;
         }
         ASSERT_EQ(text[SourceParser::kReadBufferSize - 1], '\r');
-        std::string path = Write("cr.cpp", text);
-        SourceParser parser(nullptr, kLangCpp);
-        ASSERT_TRUE(parser.OpenSourceFile(path));
-        int identifiers = 0;
-        for (int t = parser.GetToken(); t != E; t = parser.GetToken()) {
-            EXPECT_EQ(parser.CurrentText(), "ab");
-            identifiers += t == I;
-        }
-        EXPECT_EQ(identifiers, c.repeat);
-        EXPECT_EQ(parser.LineCount(), c.repeat + 1);
+        EXPECT_EQ(CountWordsAb(Write("cr.cpp", text)), std::make_pair(c.repeat, c.repeat + 1));
     }
 }
 
@@ -473,16 +478,7 @@ TEST_F(SourceFileTest, ALineEndOnTheLargestReadsBoundary) {
         text.resize(SourceParser::kMaxReadBufferSize - 1, 'x');
         text += '\r';
         text += after;
-        std::string path = Write("boundary.cpp", text);
-        SourceParser parser(nullptr, kLangCpp);
-        ASSERT_TRUE(parser.OpenSourceFile(path));
-        int identifiers = 0;
-        for (int t = parser.GetToken(); t != E; t = parser.GetToken()) {
-            EXPECT_EQ(parser.CurrentText(), "ab");
-            identifiers += t == I;
-        }
-        EXPECT_EQ(identifiers, 2);
-        EXPECT_EQ(parser.LineCount(), 2);
+        EXPECT_EQ(CountWordsAb(Write("boundary.cpp", text)), std::make_pair(2, 2));
     }
 }
 
