@@ -148,6 +148,20 @@ void MakeHost(int32_t storedHost) {
 
 uint32_t TimeStamp() {
     std::time_t now = std::time(nullptr);
+    // Ids are made in bursts (a reverse run makes one per member), nearly
+    // all within one second of the one before: the local time of the last
+    // second is kept, for as long as the time zone is the one it was found in.
+    struct Kept {
+        std::time_t second = 0;
+        long zone = 0;
+        const char* names[2] = {nullptr, nullptr};
+        uint32_t value = 0;
+        bool valid = false;
+    };
+    thread_local Kept kept;
+    if (kept.valid && kept.second == now && kept.zone == ::timezone &&
+        kept.names[0] == ::tzname[0] && kept.names[1] == ::tzname[1])
+        return kept.value;
     std::tm local{};
     uint32_t value;
     if (::localtime_r(&now, &local) != nullptr) {
@@ -159,7 +173,9 @@ uint32_t TimeStamp() {
     value = value * 24u + static_cast<uint32_t>(local.tm_hour);
     value = value * 60u + static_cast<uint32_t>(local.tm_min);
     value = value * 60u + static_cast<uint32_t>(local.tm_sec);
-    return Magnitude(static_cast<int32_t>(value));
+    value = Magnitude(static_cast<int32_t>(value));
+    kept = {now, ::timezone, {::tzname[0], ::tzname[1]}, value, true};
+    return value;
 }
 
 } // namespace

@@ -106,6 +106,11 @@ std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner) {
     auto [access, mode] = MemberAccessAndFlags(node);
     method->access = access;
     method->mode = mode;
+    size_t parameters = 0;
+    for (const SourceSymbol* p = node.firstChild.get(); p != nullptr; p = p->next.get()) {
+        parameters += p->kind == kNodeParameter ? 1 : 0;
+    }
+    method->parameters.reserve(parameters);
     for (SourceSymbol* p = node.firstChild.get(); p != nullptr; p = p->next.get()) {
         if (p->kind == kNodeParameter) {
             auto parameter = std::make_unique<Parameter>();

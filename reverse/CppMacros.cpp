@@ -10,7 +10,6 @@
 #include "reverse/SourceParser.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace qm {
 
@@ -26,8 +25,11 @@ constexpr size_t kMaxExpandedLine = 64 * 1024;
 constexpr size_t kMaxLineExpansions = 1024;
 constexpr int kMaxArgumentLines = 64;
 
+// Letters and digits are the ASCII ones in every locale the reader may run
+// under; bytes from 0x80 on are parts of words whatever they are.
 bool IsWordByte(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c >= 0x80;
 }
 
 // The end of the string or character literal that opens at text[at].
@@ -229,6 +231,9 @@ void SourceParser::DefineCppMacro(const std::string& name, std::string_view defi
         }
     }
     macro.body = FoldedWithoutComments(definition);
+    if (!macro.functionLike) {
+        macro.expansion = " " + Substituted(macro.body, {}, {}) + " ";
+    }
     cppMacros_[name] = std::move(macro);
     const size_t bit = MacroBit(name);
     cppMacroBits_[bit / 64] |= uint64_t(1) << (bit % 64);
@@ -276,11 +281,9 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     }
     const CppMacro& macro = found->second;
     const std::string name(word);
-    std::string replacement;
+    std::string called;
     size_t replacedEnd = end;
-    if (!macro.functionLike) {
-        replacement = Substituted(macro.body, {}, {});
-    } else {
+    if (macro.functionLike) {
         // The arguments: from the "(" after the name (blanks and line ends
         // between) to its ")", split at the commas outside parentheses.
         size_t at = end;
@@ -364,10 +367,11 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
             arguments.resize(macro.params.size() - 1);
             arguments.push_back(std::move(rest));
         }
-        replacement = Substituted(macro.body, macro.params, arguments);
+        // Blanks on both sides keep the expansion from joining the words
+        // around it.
+        called = " " + Substituted(macro.body, macro.params, arguments) + " ";
     }
-    // Blanks on both sides keep the expansion from joining the words around it.
-    replacement = " " + replacement + " ";
+    const std::string& replacement = macro.functionLike ? called : macro.expansion;
     if (lineLen_ - (replacedEnd - start) + replacement.size() > kMaxExpandedLine) {
         return false;
     }
@@ -379,9 +383,16 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
             e.end = expandedEnd;
         }
     }
-    line_.erase(line_.begin() + static_cast<long>(start),
-                line_.begin() + static_cast<long>(replacedEnd));
-    line_.insert(line_.begin() + static_cast<long>(start), replacement.begin(), replacement.end());
+    // The call's bytes are overwritten, and the rest of the line moved once.
+    const size_t replaced = replacedEnd - start;
+    if (replacement.size() > replaced) {
+        line_.insert(line_.begin() + static_cast<long>(replacedEnd), replacement.size() - replaced,
+                     ' ');
+    } else {
+        line_.erase(line_.begin() + static_cast<long>(expandedEnd),
+                    line_.begin() + static_cast<long>(replacedEnd));
+    }
+    std::ranges::copy(replacement, line_.begin() + static_cast<long>(start));
     lineLen_ = line_.size();
     cppExpansions_.push_back({name, expandedEnd});
     ++lineExpansions_;

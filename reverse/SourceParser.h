@@ -327,6 +327,9 @@ class SourceParser : public SourceSymbolTable {
         bool variadic = false;
         std::vector<std::string> params;
         std::string body; // comments out, blanks folded
+        // What an object-like macro's name is replaced by, with a blank on
+        // each side: the same text at every use, so made once.
+        std::string expansion;
     };
     // Looked up for every word the C++ reader reads, so hashed.
     struct MacroNameHash {

@@ -1098,16 +1098,29 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
             joined.clear();
             line = joinedLine;
         }
+        // Comments open and close at "/*" and "*/" and a "//" ends the
+        // line's code; the bytes between are passed over with memchr.
         const bool commentAtStart = inComment;
-        for (size_t at = 0; at + 1 < line.size(); ++at) {
-            if (inComment && line[at] == '*' && line[at + 1] == '/') {
+        for (size_t at = 0; at + 1 < line.size();) {
+            if (inComment) {
+                const size_t close = line.find("*/", at);
+                if (close == std::string_view::npos) {
+                    break;
+                }
                 inComment = false;
-                ++at;
-            } else if (!inComment && line[at] == '/' && line[at + 1] == '/') {
+                at = close + 2;
+                continue;
+            }
+            const size_t slash = line.find('/', at);
+            if (slash == std::string_view::npos || slash + 1 >= line.size() ||
+                line[slash + 1] == '/') {
                 break;
-            } else if (!inComment && line[at] == '/' && line[at + 1] == '*') {
+            }
+            if (line[slash + 1] == '*') {
                 inComment = true;
-                ++at;
+                at = slash + 2;
+            } else {
+                at = slash + 1;
             }
         }
         std::string_view text = Trimmed(line);

@@ -750,6 +750,33 @@ TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLa
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("qm-cpp-comments-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string macros = (dir / "macros.h").string();
+    const std::string user = (dir / "user.h").string();
+    // Comments opened after code, several on one line, "/*/" that opens
+    // and does not close, a "//" that hides a "/*", and lone slashes.
+    std::ofstream(macros) << "int a; /* opens\n#define H1 long\n"
+                             "still */ int b; /* again */ /* and again\n#define H2 long\n*/\n"
+                             "/*/ still open\n#define H3 long\n*/\n"
+                             "int c; // a line comment hides /* this\n#define S1 long\n"
+                             "int d = 4 / 2; /* shut */ / \n#define S2 long\n"
+                             "/**/#define S3 long\n/* a */ /\n#define S4 long\n";
+    std::ofstream(user) << "class Box { H1 h1; H2 h2; H3 h3; S1 s1; S2 s2; S3 s3; S4 s4; };\n";
+    Reset();
+    parser_->GatherDefines(macros);
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile(user), 1);
+    ASSERT_NE(Top("Box"), nullptr);
+    EXPECT_EQ(
+        DumpNode(*Top("Box")),
+        "Box/5/0{h1/7/1:H1,h2/7/1:H2,h3/7/1:H3,s1/7/1:long,s2/7/1:long,s3/7/1:S3,s4/7/1:long}");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CppParserTest, AnExpansionThatDoublesStaysBounded) {
     // Each macro doubles the one before it: 2^40 words if expanded whole.
     std::string source = "#define M0 int\n";
