@@ -754,12 +754,16 @@ int32_t measurespans(std::vector<Span>& spans, Cell* value) {
             // A short string with nothing to escape is written from its
             // length alone.
             const char* text = value->a.str;
-            const size_t n = strnlen(text, kWide);
-            if (n + 2 < size_t(kWide) && plainrun(text, n) == n) {
+            size_t n = 0;
+            while (n + 2 < size_t(kWide) && !escapes.table[static_cast<unsigned char>(text[n])])
+                ++n;
+            if (n + 2 >= size_t(kWide)) {
+                width = kWide;
+            } else if (text[n] == '\0') {
                 spans[at].plain = static_cast<int32_t>(n);
                 width = static_cast<int32_t>(n + 2);
             } else {
-                width = n + 2 >= size_t(kWide) ? kWide : printedstringlength(text, kWide);
+                width = printedstringlength(text, kWide);
             }
         } else {
             width = printatom(PmPrint | PmMeasure, value, nullptr, kWide);
@@ -816,6 +820,55 @@ class Spans {
 
 thread_local std::vector<Span> Spans::kept_;
 
+// An atom's printed form (mode PmPrint), a short plain string written from
+// its span's length.
+inline void printspanatom(Cell* value, Channel* ch, const Span& span) {
+    if (span.plain >= 0 && !isbufchan(ch) && ch->file != nullptr) {
+        char text[kWide];
+        text[0] = '"';
+        std::memcpy(text + 1, value->a.str, size_t(span.plain));
+        text[span.plain + 1] = '"';
+        emitplain(ch, text, size_t(span.plain) + 2);
+    } else {
+        printval(PmPrint, value, ch, 0);
+    }
+}
+
+// printval(PmPrint | PmLiteral) of the elements of a list and its closer,
+// after its opening bracket, reading the spans of the elements (at: the
+// first element's span, moved past the list's spans).
+void flatelements(Cell* value, Channel* ch, const Span*& at) {
+    const uint8_t type = value->type;
+    for (Cell* p = value;;) {
+        Cell* element = car(p);
+        if (ispair(element)) {
+            NestingGuard guard;
+            emitchar(ch, element->type == TSet ? '{' : '(');
+            ++at;
+            flatelements(element, ch, at);
+        } else {
+            if (element->type == TChunk)
+                printval(PmPrint, element, ch, 0);
+            else
+                printspanatom(element, ch, *at);
+            ++at;
+        }
+        Cell* rest = cdr(p);
+        if (rest->type == type) {
+            emitchar(ch, ' ');
+            p = rest;
+            continue;
+        }
+        if (rest != nil) {
+            emit(ch, " . ", 3);
+            printval(PmPrint | PmLiteral, rest, ch, 0);
+            at += at->count;
+        }
+        break;
+    }
+    emitchar(ch, type == TSet ? '}' : ')');
+}
+
 // ppcore without continuation blocks, reading the widths from the spans
 // (at: the value's span, moved past its spans).
 void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) {
@@ -828,15 +881,7 @@ void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) 
     ppindent(indent, ch);
     if (!ispair(value)) {
         ++at;
-        if (span.plain >= 0 && !isbufchan(ch) && ch->file != nullptr) {
-            char text[kWide];
-            text[0] = '"';
-            std::memcpy(text + 1, value->a.str, size_t(span.plain));
-            text[span.plain + 1] = '"';
-            emitplain(ch, text, size_t(span.plain) + 2);
-        } else {
-            printval(PmPrint, value, ch, 0);
-        }
+        printspanatom(value, ch, span);
         return;
     }
     NestingGuard guard;
@@ -844,22 +889,8 @@ void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) 
     emitchar(ch, type == TSet ? '{' : '(');
     const char closer = type == TSet ? '}' : ')';
     if (span.width + closers < LineWidth - position(ch)) {
-        at += span.count;
-        for (Cell* p = value;;) {
-            printval(PmPrint | PmLiteral, car(p), ch, 0);
-            Cell* rest = cdr(p);
-            if (rest->type == type) {
-                emitchar(ch, ' ');
-                p = rest;
-                continue;
-            }
-            if (rest != nil) {
-                emit(ch, " . ", 3);
-                printval(PmPrint | PmLiteral, rest, ch, 0);
-            }
-            break;
-        }
-        emitchar(ch, closer);
+        ++at;
+        flatelements(value, ch, at);
         return;
     }
     ++at;
