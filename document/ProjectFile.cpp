@@ -129,6 +129,10 @@ bool IsTemporaryName(std::string_view name, std::string_view base) {
 // stale, in seconds.
 constexpr time_t kStaleSeconds = 60;
 
+// How much written text is gathered before its writing to the disk is
+// started.
+constexpr uint64_t kWriteAheadBytes = uint64_t{1} << 18;
+
 } // namespace
 
 int RemoveStaleTemporaries(const std::string& path) {
@@ -207,6 +211,15 @@ void ReplacingFile::Write(std::string_view text) {
         if (n <= 0)
             Fail();
         text.remove_prefix(static_cast<size_t>(n));
+        written_ += static_cast<uint64_t>(n);
+    }
+    // The text written so far starts on its way to the disk while the rest
+    // is made, so that the commit's fsync waits only for the last part. A
+    // failure here shows again at the fsync, which reports it.
+    if (written_ - started_ >= kWriteAheadBytes) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_),
+                          static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
     }
 }
 

@@ -124,6 +124,8 @@ class ReplacingFile {
     const char* what_;
     int fd_ = -1;
     bool committed_ = false;
+    uint64_t written_ = 0; // bytes written so far
+    uint64_t started_ = 0; // bytes whose writing to the disk has been started
 };
 
 // Opens the project file (CKestException "Can't open project file"), checks

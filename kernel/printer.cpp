@@ -4,10 +4,12 @@
 // channel: a file channel collects the current line and writes it out at each
 // line feed (or every 4096 characters); a buffer channel keeps its text,
 // sending it over its socket when full or dropping what does not fit. The
-// pretty printers decide line breaks by measuring the flat width of a value
-// with printval in measuring mode, capped at the rest of the line, so that a
-// huge list costs no more than a line's worth of work per decision. Nothing
-// is truncated: long strings are written whole.
+// pretty printers decide line breaks by the flat width of a value: the pp
+// built-in's printer measures it with printval in measuring mode, capped at
+// the rest of the line, so that a huge list costs no more than a line's
+// worth of work per decision; the file printer measures every value inside
+// a record once, before printing it, with widths capped just past a line.
+// Nothing is truncated: long strings are written whole.
 #include "kernel/Printer.h"
 
 #include "kernel/Channel.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace kest {
 
@@ -719,17 +722,223 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, W
 
 } // namespace
 
-void prettyprint(Cell* value, Channel* ch, int indent, int closers) {
-    ppcore(value, ch, indent, closers, false);
+namespace {
+
+// The file printer measures each value it lays out once. Before a value is
+// printed, its flat printed width and that of every value inside it are
+// found in one walk and kept in the order the printer meets them (the
+// elements of a list after the list, a dotted tail after the elements), so
+// that deciding where lines break reads a width instead of measuring the
+// same elements again at each level. A width is exact below kWide; kWide
+// stands for any wider value, which fits on no line.
+constexpr int32_t kWide = 2 * LineWidth;
+
+struct Span {
+    int32_t width;  // flat printed width, at most kWide
+    uint32_t count; // the spans of the value and everything inside it
+    int32_t plain;  // a string written as it is: its length; else -1
+};
+
+inline int32_t widen(int32_t a, int32_t b) {
+    return std::min(a + b, kWide);
 }
 
-// The steps of ppcore for a broken list with an atom head and three or more
-// elements, not continued.
+int32_t measurespans(std::vector<Span>& spans, Cell* value) {
+    const size_t at = spans.size();
+    spans.push_back({kWide, 1, -1});
+    if (value->type == TChunk)
+        return kWide;
+    if (!ispair(value)) {
+        int32_t width = 0;
+        if (value->type == TString) {
+            // A short string with nothing to escape is written from its
+            // length alone.
+            const char* text = value->a.str;
+            size_t n = 0;
+            while (n + 2 < size_t(kWide) && !escapes.table[static_cast<unsigned char>(text[n])])
+                ++n;
+            if (n + 2 >= size_t(kWide)) {
+                width = kWide;
+            } else if (text[n] == '\0') {
+                spans[at].plain = static_cast<int32_t>(n);
+                width = static_cast<int32_t>(n + 2);
+            } else {
+                width = printedstringlength(text, kWide);
+            }
+        } else {
+            width = printatom(PmPrint | PmMeasure, value, nullptr, kWide);
+        }
+        spans[at].width = std::min(width, kWide);
+        return spans[at].width;
+    }
+    NestingGuard guard;
+    const uint8_t type = value->type;
+    int32_t width = 1;
+    int32_t second = 0;
+    int elements = 0;
+    for (Cell* p = value;;) {
+        const int32_t element = measurespans(spans, car(p));
+        if (++elements == 2)
+            second = element;
+        width = widen(width, element);
+        Cell* rest = cdr(p);
+        if (rest->type == type) {
+            width = widen(width, 1);
+            p = rest;
+            continue;
+        }
+        if (rest != nil)
+            width = widen(widen(width, 3), measurespans(spans, rest));
+        break;
+    }
+    width = widen(width, 1);
+    // A quote form measures as 'x, as printval measures it.
+    if (isquoteform(value))
+        width = widen(1, second);
+    spans[at].width = width;
+    spans[at].count = static_cast<uint32_t>(spans.size() - at);
+    return width;
+}
+
+// The spans of one value, in a vector kept between values so that printing
+// a project's records reuses the same memory.
+class Spans {
+  public:
+    explicit Spans(Cell* value) : spans_(std::move(kept_)) {
+        spans_.clear();
+        measurespans(spans_, value);
+    }
+    ~Spans() { kept_ = std::move(spans_); }
+    Spans(const Spans&) = delete;
+    Spans& operator=(const Spans&) = delete;
+    const Span* begin() const { return spans_.data(); }
+
+  private:
+    std::vector<Span> spans_;
+    static thread_local std::vector<Span> kept_;
+};
+
+thread_local std::vector<Span> Spans::kept_;
+
+// An atom's printed form (mode PmPrint), a short plain string written from
+// its span's length.
+inline void printspanatom(Cell* value, Channel* ch, const Span& span) {
+    if (span.plain >= 0 && !isbufchan(ch) && ch->file != nullptr) {
+        char text[kWide];
+        text[0] = '"';
+        std::memcpy(text + 1, value->a.str, size_t(span.plain));
+        text[span.plain + 1] = '"';
+        emitplain(ch, text, size_t(span.plain) + 2);
+    } else {
+        printval(PmPrint, value, ch, 0);
+    }
+}
+
+// printval(PmPrint | PmLiteral) of the elements of a list and its closer,
+// after its opening bracket, reading the spans of the elements (at: the
+// first element's span, moved past the list's spans).
+void flatelements(Cell* value, Channel* ch, const Span*& at) {
+    const uint8_t type = value->type;
+    for (Cell* p = value;;) {
+        Cell* element = car(p);
+        if (ispair(element)) {
+            NestingGuard guard;
+            emitchar(ch, element->type == TSet ? '{' : '(');
+            ++at;
+            flatelements(element, ch, at);
+        } else {
+            if (element->type == TChunk)
+                printval(PmPrint, element, ch, 0);
+            else
+                printspanatom(element, ch, *at);
+            ++at;
+        }
+        Cell* rest = cdr(p);
+        if (rest->type == type) {
+            emitchar(ch, ' ');
+            p = rest;
+            continue;
+        }
+        if (rest != nil) {
+            emit(ch, " . ", 3);
+            printval(PmPrint | PmLiteral, rest, ch, 0);
+            at += at->count;
+        }
+        break;
+    }
+    emitchar(ch, type == TSet ? '}' : ')');
+}
+
+// ppcore without continuation blocks, reading the widths from the spans
+// (at: the value's span, moved past its spans).
+void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) {
+    const Span& span = *at;
+    if (value->type == TChunk) {
+        ++at;
+        printval(PmPrint, value, ch, 0);
+        return;
+    }
+    ppindent(indent, ch);
+    if (!ispair(value)) {
+        ++at;
+        printspanatom(value, ch, span);
+        return;
+    }
+    NestingGuard guard;
+    const uint8_t type = value->type;
+    emitchar(ch, type == TSet ? '{' : '(');
+    const char closer = type == TSet ? '}' : ')';
+    if (span.width + closers < LineWidth - position(ch)) {
+        ++at;
+        flatelements(value, ch, at);
+        return;
+    }
+    ++at;
+    Cell* p = value;
+    int align = position(ch);
+    const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
+    if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
+        ppfile(car(value), ch, position(ch), 0, at);
+        emitchar(ch, ' ');
+        align = position(ch);
+        p = cdr(value);
+    }
+    for (;;) {
+        Cell* rest = cdr(p);
+        const bool last = rest->type != type;
+        const bool dotted = last && rest != nil;
+        const int mine = last && !dotted ? closers + 1 : 0;
+        const int where = at->width + mine < LineWidth - position(ch) ? position(ch) : align;
+        ppfile(car(p), ch, where, mine, at);
+        if (!last) {
+            emitchar(ch, ' ');
+            p = rest;
+            continue;
+        }
+        if (dotted) {
+            emit(ch, " . ", 3);
+            ppfile(rest, ch, where, closers + 1, at);
+        }
+        break;
+    }
+    emitchar(ch, closer);
+}
+
+} // namespace
+
+void prettyprint(Cell* value, Channel* ch, int indent, int closers) {
+    const Spans spans(value);
+    const Span* at = spans.begin();
+    ppfile(value, ch, indent, closers, at);
+}
+
+// The steps of ppfile for a broken list with an atom head and three or more
+// elements.
 PrettyListWriter::PrettyListWriter(Cell* head, size_t count, Channel* ch, int indent, int closers)
     : ch_(ch), remaining_(count), closers_(closers) {
     ppindent(indent, ch);
     emitchar(ch, '(');
-    ppcore(head, ch, position(ch), 0, false);
+    prettyprint(head, ch, position(ch), 0);
     emitchar(ch, ' ');
     align_ = position(ch);
 }
@@ -739,12 +948,10 @@ void PrettyListWriter::Element(Cell* element) {
         return;
     const bool last = --remaining_ == 0;
     const int mine = last ? closers_ + 1 : 0;
-    int at = align_;
-    const int rest = LineWidth - position(ch_);
-    const int measured = printval(PmPrint | PmMeasure, element, ch_, rest);
-    if (measured + mine < rest)
-        at = position(ch_);
-    ppcore(element, ch_, at, mine, false, widthof(measured, rest));
+    const Spans spans(element);
+    const Span* at = spans.begin();
+    const int where = at->width + mine < LineWidth - position(ch_) ? position(ch_) : align_;
+    ppfile(element, ch_, where, mine, at);
     if (!last)
         emitchar(ch_, ' ');
 }

@@ -3,7 +3,8 @@
 // with one and a half links per place, beside a plain read of
 // the same bytes by the kernel's reader (the floor any loader pays), and
 // the same classes all in one diagram (goal: 20,000 under 1 s). The peak
-// resident size of the process is reported with each run.
+// resident size of the process is reported with each run. With
+// QM_BENCH_SAVE_FILE set, the saving of that project file is measured too.
 #include "bench/document/ProjectBenchEnvironment.h"
 #include "document/CCASEDoc.h"
 #include "document/Profile.h"
@@ -109,6 +110,17 @@ void BM_SaveProject(benchmark::State& state) {
     ReportPeak(state);
 }
 
+// A project file of one's own (QM_BENCH_SAVE_FILE, e.g. a reverse-engineered
+// library's project), opened once and saved again each round.
+void BM_SaveGivenProject(benchmark::State& state, const std::string& path) {
+    CCASEDoc doc(Env().context, true);
+    doc.LoadText(ReadFileText(path, "Can't open project file"));
+    const std::string target = path + ".saved";
+    for (auto _ : state)
+        doc.SaveToFile(target);
+    ReportPeak(state);
+}
+
 // The reference: the same bytes read into cells and dropped.
 void BM_ReadCellsOnly(benchmark::State& state) {
     const std::string& path = Env().ProjectFile(static_cast<int>(state.range(0)));
@@ -141,4 +153,15 @@ BENCHMARK(BM_SaveProject)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMi
 } // namespace
 } // namespace qm
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* path = std::getenv("QM_BENCH_SAVE_FILE"); path != nullptr && *path != 0)
+        benchmark::RegisterBenchmark("BM_SaveGivenProject", qm::BM_SaveGivenProject,
+                                     std::string(path))
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

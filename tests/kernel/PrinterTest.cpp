@@ -440,6 +440,135 @@ TEST_F(PrinterTest, PrettyPrintedListsReadBackEqual) {
     }
 }
 
+// The file printer's layout worked out the plain way: every flat width
+// found by printing the value whole. A list goes on the rest of the line
+// when its flat width and the closers after it fit there; else a list with
+// an atom head and three or more elements continues under its second
+// element, any other under its first, and each element starts where it is
+// when it fits there.
+class PlainLayout {
+  public:
+    explicit PlainLayout(Channel* ch) : ch_(ch) {}
+
+    void print(Cell* value, int indent, int closers) {
+        if (value->type == TChunk) {
+            printval(PmPrint, value, ch_, 0);
+            return;
+        }
+        ppindent(indent, ch_);
+        if (!ispair(value)) {
+            printval(PmPrint, value, ch_, 0);
+            return;
+        }
+        const uint8_t type = value->type;
+        put(type == TSet ? "{" : "(");
+        if (width(value) + closers < LineWidth - ch_->count) {
+            put(printstring(value, PmPrint | PmLiteral).substr(1).c_str());
+            return;
+        }
+        Cell* p = value;
+        int align = ch_->count;
+        if (!ispair(car(value)) && car(value)->type != TChunk && ispair(cdr(value)) &&
+            ispair(cdr(cdr(value)))) {
+            print(car(value), ch_->count, 0);
+            put(" ");
+            align = ch_->count;
+            p = cdr(value);
+        }
+        for (;;) {
+            Cell* rest = cdr(p);
+            const bool last = rest->type != type;
+            const bool dotted = last && rest != nil;
+            const int mine = last && !dotted ? closers + 1 : 0;
+            const int at = width(car(p)) + mine < LineWidth - ch_->count ? ch_->count : align;
+            print(car(p), at, mine);
+            if (!last) {
+                put(" ");
+                p = rest;
+                continue;
+            }
+            if (dotted) {
+                put(" . ");
+                print(rest, at, closers + 1);
+            }
+            break;
+        }
+        put(type == TSet ? "}" : ")");
+    }
+
+  private:
+    static int width(Cell* value) {
+        return value->type == TChunk ? 513 : static_cast<int>(printstring(value).size());
+    }
+    void put(const char* text) { chanprintf(0, ch_, text, nullptr); }
+
+    Channel* ch_;
+};
+
+TEST_F(PrinterTest, FileLayoutBreaksWhereTheFlatWidthsSay) {
+    auto plain = [](Cell* value) {
+        LocalChannel ch;
+        PlainLayout(ch.get()).print(value, 0, 0);
+        return ch.Text();
+    };
+    // Quote forms (measured as 'x, written as a list), dotted tails, sets,
+    // chunks and strings with and without escapes, around the line's end.
+    const std::string wide(60, 'w');
+    const std::vector<std::string> shapes = {
+        "(a '(b c) (quote d) (quote e f) . g)",
+        "(record (x . \"" + wide + "\") (y . z) 1 2)",
+        "(head \"" + wide + "\" '(quote " + wide + ") \"" + wide + "\")",
+        "(" + wide + " {a b c} {d " + wide + "} (e . {f g}))",
+        "(master \"" + wide.substr(0, 50) + "\" \"a^\"b^nc" + wide.substr(0, 20) + "\" x)",
+        "((" + wide + ") . (x y z))",
+        "(a b . c)",
+        "'" + wide,
+        "(quote)",
+        "(x (quote) y)"};
+    for (const std::string& text : shapes) {
+        Cell* value = read(text);
+        EXPECT_EQ(pretty(value), plain(value)) << text;
+    }
+    for (int room = 60; room < 90; ++room) {
+        // Strings that end just before, at and past the line's end, plain
+        // and with an escape, at each depth.
+        for (const char* extra : {"", "^t"}) {
+            const std::string s = "\"" + std::string(size_t(room - 20), 's') + extra + "\"";
+            Cell* value = read("(master (m \"name\" (p \"a\" " + s + ") " + s + ") " + s + " x)");
+            EXPECT_EQ(pretty(value), plain(value)) << room;
+        }
+    }
+    Generator gen(20261211);
+    for (int round = 0; round < 100; ++round) {
+        savemark();
+        Cell* value = gen.value(round % 12, 300);
+        EXPECT_EQ(pretty(value), plain(value)) << round;
+        restoremark();
+    }
+}
+
+// A list given one element at a time is written as the whole list is.
+TEST_F(PrinterTest, ListWriterWritesWhatTheWholeListPrintsAs) {
+    Generator gen(7);
+    for (int round = 0; round < 50; ++round) {
+        savemark();
+        Cell* elements = nil;
+        const int count = 3 + round % 20;
+        for (int i = 0; i < count; ++i)
+            elements = mkcons(gen.value(round % 6, 200), elements);
+        // Long enough for no line: the caller's promise.
+        elements = mkcons(mkstr(std::string(80, 'x').c_str()), elements);
+        Cell* whole = mkcons(sym::master, elements);
+        LocalChannel byElements;
+        PrettyListWriter writer(sym::master, size_t(count + 1), byElements.get(), 0, 0);
+        for (Cell* p = elements; p != nil; p = cdr(p))
+            writer.Element(car(p));
+        writer.End();
+        EXPECT_EQ(byElements.Text(), pretty(whole)) << round;
+        restoremark();
+    }
+}
+
 TEST_F(PrinterTest, DeepListsRoundTrip) {
     Cell* deep = sym::master;
     for (int i = 0; i < 2000; ++i)
