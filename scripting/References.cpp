@@ -32,7 +32,7 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
     if (project != nullptr && project != object) {
         auto found = index_.find(project);
         if (found != index_.end() && !Alive(slots_[found->second])) {
-            index_.erase(found);
+            Unindex(found);
             found = index_.end();
         }
         if (found == index_.end()) {
@@ -40,6 +40,8 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
             found = index_.emplace(project, static_cast<uint32_t>(slots_.size() - 1)).first;
         }
         projectSlot = found->second + 1;
+        projectObject_ = project;
+        projectSlot_ = found->second;
     }
     auto found = index_.find(object);
     // A slot whose object died (its project closed, or it left its id map)
@@ -50,7 +52,7 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         const bool confirmed =
             registered && map != nullptr && id != nullptr && slot.handle == ObjectHandle(map, *id);
         if (!(confirmed ? OwnerAlive(slot) : Alive(slot))) {
-            index_.erase(found);
+            Unindex(found);
             found = index_.end();
         } else if (confirmed) {
             slot.verified = map->TextChanges();
@@ -130,9 +132,31 @@ bool ReferenceTable::Known(const void* object, const GuidMap* first, const GuidM
     if (object == nullptr || (first == nullptr && second == nullptr))
         return false;
     const auto found = index_.find(object);
-    if (found == index_.end())
-        return false;
-    const Slot& slot = slots_[found->second];
+    return found != index_.end() && KnownSlot(slots_[found->second], first, second, map);
+}
+
+kest::Cell* ReferenceTable::KnownRef(const void* object, ReferenceKind kind, const void* project,
+                                     const GuidMap* first, const GuidMap* second,
+                                     const GuidMap*& map) const {
+    map = nullptr;
+    if (object == nullptr || (first == nullptr && second == nullptr))
+        return nullptr;
+    // MakeRef would enter a project without a live slot first.
+    if (project != nullptr && project != object &&
+        (project != projectObject_ || !Alive(slots_[projectSlot_])))
+        return nullptr;
+    const auto found = index_.find(object);
+    if (found == index_.end() || !KnownSlot(slots_[found->second], first, second, map))
+        return nullptr;
+    // The slot MakeRef keeps: alive, and confirmed in map since it last changed.
+    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{found->second} + 1), kind);
+    cell->stamp = epoch_;
+    return cell;
+}
+
+bool ReferenceTable::KnownSlot(const Slot& slot, const GuidMap* first, const GuidMap* second,
+                               const GuidMap*& map) const {
+    map = nullptr;
     if (!OwnerAlive(slot))
         return false;
     if (!slot.handle.IsEmpty()) {
@@ -182,12 +206,19 @@ void ReferenceTable::Forget(const void* object) {
     if (found == index_.end())
         return;
     slots_[found->second].object = nullptr;
-    index_.erase(found);
+    Unindex(found);
+}
+
+void ReferenceTable::Unindex(std::unordered_map<const void*, uint32_t>::iterator entry) {
+    if (entry->first == projectObject_)
+        projectObject_ = nullptr;
+    index_.erase(entry);
 }
 
 void ReferenceTable::Reset() {
     slots_.clear();
     index_.clear();
+    projectObject_ = nullptr;
     ++epoch_;
     if (epoch_ == 0)
         epoch_ = 1;

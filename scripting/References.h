@@ -87,6 +87,12 @@ class ReferenceTable {
     // neither has changed since; false when the maps must be asked.
     bool Known(const void* object, const GuidMap* first, const GuidMap* second,
                const GuidMap*& map) const;
+    // The reference MakeRef would make of object when Known holds for it in
+    // the two maps and project (when given) has a live slot already: a
+    // reference asked for again costs one look-up of the object. Null when
+    // MakeRef must be asked.
+    kest::Cell* KnownRef(const void* object, ReferenceKind kind, const void* project,
+                         const GuidMap* first, const GuidMap* second, const GuidMap*& map) const;
     // Object, which has a slot without a map, was just found in neither map.
     void NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second);
 
@@ -124,12 +130,22 @@ class ReferenceTable {
     // The map's place in the map table and its change count (zeros for none).
     static void MapState(const GuidMap* map, uint32_t& slot, uint32_t& epoch, uint64_t& changes);
     const Slot* SlotOf(const kest::Cell* cell) const;
+    // Known, for the slot of object found in the index.
+    bool KnownSlot(const Slot& slot, const GuidMap* first, const GuidMap* second,
+                   const GuidMap*& map) const;
+    // Takes the entry out of the index, and the project slot remembered
+    // with it when it is that entry's.
+    void Unindex(std::unordered_map<const void*, uint32_t>::iterator entry);
     bool Alive(const Slot& slot) const;
     // Alive, less the check of the object's id map.
     bool OwnerAlive(const Slot& slot) const;
 
     std::vector<Slot> slots_;
     std::unordered_map<const void*, uint32_t> index_; // live object -> slot number
+    // The project MakeRef last entered or found, and its slot number: the
+    // index's entry for it while projectObject_ is not null.
+    const void* projectObject_ = nullptr;
+    uint32_t projectSlot_ = 0;
     uint32_t epoch_ = 1;
 };
 

@@ -29,8 +29,10 @@ Symbol* needplistowner(Symbol* self, Cell* v) {
 // The pair holding a key of the property list (its cdr holds the value), or
 // null when the key is absent.
 Cell* findkey(Cell* plist, Cell* key) {
+    // A symbol is equal only to itself.
+    const bool identity = issymbol(key);
     for (Cell* p = plist; ispair(p) && ispair(cdr(p)); p = cdr(cdr(p)))
-        if (equalcells(car(p), key))
+        if (identity ? car(p) == key : equalcells(car(p), key))
             return p;
     return nullptr;
 }
@@ -38,6 +40,9 @@ Cell* findkey(Cell* plist, Cell* key) {
 Cell* lookup(Symbol* self, bool identity) {
     needcount(self, 2, 2);
     Cell* key = argument(0);
+    // A symbol is equal only to itself: property lists are searched by
+    // their symbol keys, the commonest look-up of all.
+    identity = identity || issymbol(key);
     for (Cell* p = needlist(self, argument(1)); ispair(p); p = cdr(p)) {
         Cell* element = car(p);
         if (!ispair(element))
