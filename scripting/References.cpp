@@ -7,6 +7,8 @@
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
 
+#include <algorithm>
+
 namespace qm {
 
 ReferenceKind DrawableRefKind(int drawableKind) {
@@ -30,35 +32,39 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         return kest::nil;
     uint32_t projectSlot = 0;
     if (project != nullptr && project != object) {
-        auto found = index_.find(project);
-        if (found != index_.end() && !Alive(slots_[found->second])) {
-            Unindex(found);
-            found = index_.end();
-        }
-        if (found == index_.end()) {
+        const uint32_t* found = index_.Find(project);
+        uint32_t number = 0;
+        if (found != nullptr && Alive(slots_[*found])) {
+            number = *found;
+        } else {
+            if (found != nullptr)
+                Unindex(project);
             slots_.push_back(Slot{const_cast<void*>(project), ObjectHandle(), 0});
-            found = index_.emplace(project, static_cast<uint32_t>(slots_.size() - 1)).first;
+            number = static_cast<uint32_t>(slots_.size() - 1);
+            index_.Set(project, number);
         }
-        projectSlot = found->second + 1;
+        projectSlot = number + 1;
         projectObject_ = project;
-        projectSlot_ = found->second;
+        projectSlot_ = number;
     }
-    auto found = index_.find(object);
+    const uint32_t* found = index_.Find(object);
+    uint32_t number = 0;
     // A slot whose object died (its project closed, or it left its id map)
     // belongs to an earlier object at the same address. An object the caller
     // has just found in the map its slot names is still registered there.
-    if (found != index_.end()) {
-        const Slot& slot = slots_[found->second];
+    if (found != nullptr) {
+        number = *found;
+        const Slot& slot = slots_[number];
         const bool confirmed =
             registered && map != nullptr && id != nullptr && slot.handle == ObjectHandle(map, *id);
         if (!(confirmed ? OwnerAlive(slot) : Alive(slot))) {
-            Unindex(found);
-            found = index_.end();
+            Unindex(object);
+            found = nullptr;
         } else if (confirmed) {
             slot.verified = map->TextChanges();
         }
     }
-    if (found == index_.end()) {
+    if (found == nullptr) {
         Slot slot;
         slot.object = object;
         if (map != nullptr)
@@ -67,10 +73,10 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         if (registered && map != nullptr && id != nullptr)
             slot.verified = map->TextChanges();
         slots_.push_back(slot);
-        found = index_.emplace(object, static_cast<uint32_t>(slots_.size() - 1)).first;
+        number = static_cast<uint32_t>(slots_.size() - 1);
+        index_.Set(object, number);
     }
-    const uintptr_t number = found->second + 1;
-    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(number), kind);
+    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{number} + 1), kind);
     cell->stamp = epoch_;
     return cell;
 }
@@ -131,8 +137,8 @@ bool ReferenceTable::Known(const void* object, const GuidMap* first, const GuidM
     map = nullptr;
     if (object == nullptr || (first == nullptr && second == nullptr))
         return false;
-    const auto found = index_.find(object);
-    return found != index_.end() && KnownSlot(slots_[found->second], first, second, map);
+    const uint32_t* found = index_.Find(object);
+    return found != nullptr && KnownSlot(slots_[*found], first, second, map);
 }
 
 kest::Cell* ReferenceTable::KnownRef(const void* object, ReferenceKind kind, const void* project,
@@ -145,11 +151,11 @@ kest::Cell* ReferenceTable::KnownRef(const void* object, ReferenceKind kind, con
     if (project != nullptr && project != object &&
         (project != projectObject_ || !Alive(slots_[projectSlot_])))
         return nullptr;
-    const auto found = index_.find(object);
-    if (found == index_.end() || !KnownSlot(slots_[found->second], first, second, map))
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr || !KnownSlot(slots_[*found], first, second, map))
         return nullptr;
     // The slot MakeRef keeps: alive, and confirmed in map since it last changed.
-    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{found->second} + 1), kind);
+    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{*found} + 1), kind);
     cell->stamp = epoch_;
     return cell;
 }
@@ -182,10 +188,10 @@ bool ReferenceTable::KnownSlot(const Slot& slot, const GuidMap* first, const Gui
 }
 
 void ReferenceTable::NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second) {
-    const auto found = index_.find(object);
-    if (found == index_.end())
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr)
         return;
-    Slot& slot = slots_[found->second];
+    Slot& slot = slots_[*found];
     if (!slot.handle.IsEmpty())
         return;
     MapState(first, slot.absentSlot[0], slot.absentEpoch[0], slot.absentChanges[0]);
@@ -202,22 +208,90 @@ bool ReferenceTable::IsStale(const kest::Cell* cell) const {
 }
 
 void ReferenceTable::Forget(const void* object) {
-    auto found = index_.find(object);
-    if (found == index_.end())
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr)
         return;
-    slots_[found->second].object = nullptr;
-    Unindex(found);
+    slots_[*found].object = nullptr;
+    Unindex(object);
 }
 
-void ReferenceTable::Unindex(std::unordered_map<const void*, uint32_t>::iterator entry) {
-    if (entry->first == projectObject_)
+void ReferenceTable::Unindex(const void* object) {
+    if (object == projectObject_)
         projectObject_ = nullptr;
-    index_.erase(entry);
+    index_.Erase(object);
+}
+
+const uint32_t* ReferenceTable::ObjectIndex::Find(const void* object) const {
+    if (count_ == 0)
+        return nullptr;
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = Home(object, mask);; i = (i + 1) & mask) {
+        const Entry& entry = entries_[i];
+        if (entry.object == object)
+            return &entry.slot;
+        if (entry.object == nullptr)
+            return nullptr;
+    }
+}
+
+void ReferenceTable::ObjectIndex::Place(const void* object, uint32_t slot) {
+    const size_t mask = entries_.size() - 1;
+    size_t i = Home(object, mask);
+    while (entries_[i].object != nullptr && entries_[i].object != object)
+        i = (i + 1) & mask;
+    if (entries_[i].object == nullptr)
+        ++count_;
+    entries_[i] = {object, slot};
+}
+
+void ReferenceTable::ObjectIndex::Set(const void* object, uint32_t slot) {
+    if (2 * (count_ + 1) > entries_.size()) {
+        std::vector<Entry> old(std::max<size_t>(256, 2 * entries_.size()));
+        old.swap(entries_);
+        count_ = 0;
+        for (const Entry& entry : old)
+            if (entry.object != nullptr)
+                Place(entry.object, entry.slot);
+    }
+    Place(object, slot);
+}
+
+// Empties the object's entry and moves back the entries after it in its run
+// that may stand closer to their home, so that no search meets a hole before
+// the entry it looks for.
+void ReferenceTable::ObjectIndex::Erase(const void* object) {
+    if (count_ == 0)
+        return;
+    const size_t mask = entries_.size() - 1;
+    size_t hole = Home(object, mask);
+    while (entries_[hole].object != object) {
+        if (entries_[hole].object == nullptr)
+            return;
+        hole = (hole + 1) & mask;
+    }
+    for (size_t next = (hole + 1) & mask; entries_[next].object != nullptr;
+         next = (next + 1) & mask) {
+        const size_t home = Home(entries_[next].object, mask);
+        const bool stays =
+            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        entries_[hole] = entries_[next];
+        hole = next;
+    }
+    entries_[hole] = {};
+    --count_;
+}
+
+// Gives the entries' memory back: a run's table may have grown large.
+void ReferenceTable::ObjectIndex::Clear() {
+    std::vector<Entry>().swap(entries_);
+    count_ = 0;
 }
 
 void ReferenceTable::Reset() {
     slots_.clear();
-    index_.clear();
+    index_.Clear();
     projectObject_ = nullptr;
     ++epoch_;
     if (epoch_ == 0)

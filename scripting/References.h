@@ -22,7 +22,6 @@
 #include "model/ObjectHandle.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace kest {
@@ -105,7 +104,7 @@ class ReferenceTable {
     void Reset();
 
     // Number of live slots (for tests).
-    size_t LiveCount() const { return index_.size(); }
+    size_t LiveCount() const { return index_.Size(); }
 
   private:
     struct Slot {
@@ -135,13 +134,39 @@ class ReferenceTable {
                    const GuidMap*& map) const;
     // Takes the entry out of the index, and the project slot remembered
     // with it when it is that entry's.
-    void Unindex(std::unordered_map<const void*, uint32_t>::iterator entry);
+    void Unindex(const void* object);
     bool Alive(const Slot& slot) const;
     // Alive, less the check of the object's id map.
     bool OwnerAlive(const Slot& slot) const;
 
     std::vector<Slot> slots_;
-    std::unordered_map<const void*, uint32_t> index_; // live object -> slot number
+    // Live object -> slot number: open addressing with linear probing, at
+    // most half full. A generator asks for the references of every class and
+    // member many times, and a search here touches one entry, where a table
+    // of linked nodes touched a bucket and a node.
+    class ObjectIndex {
+      public:
+        // The slot number of object, or null; valid until the next Set or Erase.
+        const uint32_t* Find(const void* object) const;
+        void Set(const void* object, uint32_t slot);
+        void Erase(const void* object);
+        void Clear();
+        size_t Size() const { return count_; }
+
+      private:
+        struct Entry {
+            const void* object = nullptr; // null: free
+            uint32_t slot = 0;
+        };
+        static size_t Home(const void* object, size_t mask) {
+            const uint64_t h = reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
+            return static_cast<size_t>(h >> 32) & mask;
+        }
+        void Place(const void* object, uint32_t slot);
+        std::vector<Entry> entries_; // a power of two in size
+        size_t count_ = 0;
+    };
+    ObjectIndex index_;
     // The project MakeRef last entered or found, and its slot number: the
     // index's entry for it while projectObject_ is not null.
     const void* projectObject_ = nullptr;
