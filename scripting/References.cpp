@@ -211,8 +211,10 @@ void ReferenceTable::Forget(const void* object) {
     const uint32_t* found = index_.Find(object);
     if (found == nullptr)
         return;
-    slots_[*found].object = nullptr;
+    // Out of the index first: the index knows its entries by their slots' objects.
+    const uint32_t slot = *found;
     Unindex(object);
+    slots_[slot].object = nullptr;
 }
 
 void ReferenceTable::Unindex(const void* object) {
@@ -221,27 +223,32 @@ void ReferenceTable::Unindex(const void* object) {
     index_.Erase(object);
 }
 
-const uint32_t* ReferenceTable::ObjectIndex::Find(const void* object) const {
+size_t ReferenceTable::ObjectIndex::EntryOf(const void* object) const {
     if (count_ == 0)
-        return nullptr;
+        return NotFound;
+    const uint32_t tag = Tag(object);
     const size_t mask = entries_.size() - 1;
-    for (size_t i = Home(object, mask);; i = (i + 1) & mask) {
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
         const Entry& entry = entries_[i];
-        if (entry.object == object)
-            return &entry.slot;
-        if (entry.object == nullptr)
-            return nullptr;
+        if (entry.slot == Free)
+            return NotFound;
+        if (entry.tag == tag && slots_[entry.slot].object == object)
+            return i;
     }
 }
 
-void ReferenceTable::ObjectIndex::Place(const void* object, uint32_t slot) {
+const uint32_t* ReferenceTable::ObjectIndex::Find(const void* object) const {
+    const size_t at = EntryOf(object);
+    return at != NotFound ? &entries_[at].slot : nullptr;
+}
+
+void ReferenceTable::ObjectIndex::Place(uint32_t tag, uint32_t slot) {
     const size_t mask = entries_.size() - 1;
-    size_t i = Home(object, mask);
-    while (entries_[i].object != nullptr && entries_[i].object != object)
+    size_t i = tag & mask;
+    while (entries_[i].slot != Free)
         i = (i + 1) & mask;
-    if (entries_[i].object == nullptr)
-        ++count_;
-    entries_[i] = {object, slot};
+    entries_[i] = {tag, slot};
+    ++count_;
 }
 
 void ReferenceTable::ObjectIndex::Set(const void* object, uint32_t slot) {
@@ -250,28 +257,22 @@ void ReferenceTable::ObjectIndex::Set(const void* object, uint32_t slot) {
         old.swap(entries_);
         count_ = 0;
         for (const Entry& entry : old)
-            if (entry.object != nullptr)
-                Place(entry.object, entry.slot);
+            if (entry.slot != Free)
+                Place(entry.tag, entry.slot);
     }
-    Place(object, slot);
+    Place(Tag(object), slot);
 }
 
 // Empties the object's entry and moves back the entries after it in its run
 // that may stand closer to their home, so that no search meets a hole before
 // the entry it looks for.
 void ReferenceTable::ObjectIndex::Erase(const void* object) {
-    if (count_ == 0)
+    size_t hole = EntryOf(object);
+    if (hole == NotFound)
         return;
     const size_t mask = entries_.size() - 1;
-    size_t hole = Home(object, mask);
-    while (entries_[hole].object != object) {
-        if (entries_[hole].object == nullptr)
-            return;
-        hole = (hole + 1) & mask;
-    }
-    for (size_t next = (hole + 1) & mask; entries_[next].object != nullptr;
-         next = (next + 1) & mask) {
-        const size_t home = Home(entries_[next].object, mask);
+    for (size_t next = (hole + 1) & mask; entries_[next].slot != Free; next = (next + 1) & mask) {
+        const size_t home = entries_[next].tag & mask;
         const bool stays =
             hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
         if (stays)

@@ -55,6 +55,11 @@ ReferenceKind DrawableRefKind(int drawableKind);
 
 class ReferenceTable {
   public:
+    ReferenceTable() = default;
+    // The index refers to the table's own slots.
+    ReferenceTable(const ReferenceTable&) = delete;
+    ReferenceTable& operator=(const ReferenceTable&) = delete;
+
     // A reference cell for object, or nil for a null object. project is the
     // project the object belongs to (null for a project itself and for objects
     // outside any project); map and id, when given, are the id map the object
@@ -142,31 +147,41 @@ class ReferenceTable {
     std::vector<Slot> slots_;
     // Live object -> slot number: open addressing with linear probing, at
     // most half full. A generator asks for the references of every class and
-    // member many times, and a search here touches one entry, where a table
-    // of linked nodes touched a bucket and a node.
+    // member many times, and a search here touches one entry of 8 bytes and
+    // the slot it names, where a table of linked nodes touched a bucket and a
+    // node. An entry holds the object's hash and its slot number; the slot
+    // holds the object, so every indexed slot must keep its object until it
+    // leaves the index.
     class ObjectIndex {
       public:
+        explicit ObjectIndex(const std::vector<Slot>& slots) : slots_(slots) {}
         // The slot number of object, or null; valid until the next Set or Erase.
         const uint32_t* Find(const void* object) const;
+        // Enters an object the index does not hold.
         void Set(const void* object, uint32_t slot);
         void Erase(const void* object);
         void Clear();
         size_t Size() const { return count_; }
 
       private:
+        static constexpr uint32_t Free = UINT32_MAX;
         struct Entry {
-            const void* object = nullptr; // null: free
-            uint32_t slot = 0;
+            uint32_t tag = 0; // the object's hash; its low bits are the home entry
+            uint32_t slot = Free;
         };
-        static size_t Home(const void* object, size_t mask) {
-            const uint64_t h = reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
-            return static_cast<size_t>(h >> 32) & mask;
+        static uint32_t Tag(const void* object) {
+            return static_cast<uint32_t>(
+                (reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 32);
         }
-        void Place(const void* object, uint32_t slot);
+        static constexpr size_t NotFound = SIZE_MAX;
+        // The place of object's entry, or NotFound.
+        size_t EntryOf(const void* object) const;
+        void Place(uint32_t tag, uint32_t slot);
+        const std::vector<Slot>& slots_;
         std::vector<Entry> entries_; // a power of two in size
         size_t count_ = 0;
     };
-    ObjectIndex index_;
+    ObjectIndex index_{slots_};
     // The project MakeRef last entered or found, and its slot number: the
     // index's entry for it while projectObject_ is not null.
     const void* projectObject_ = nullptr;

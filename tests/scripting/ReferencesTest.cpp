@@ -156,6 +156,28 @@ TEST_F(ReferencesTest, AKnownReferenceIsTheOneMakeRefWouldMake) {
     EXPECT_EQ(References().KnownRef(&master, RefMaster, &project, &map, &templates, in), nullptr);
 }
 
+// Many objects entered, some forgotten, the rest still found: the index
+// keeps every object it holds findable as entries leave it.
+TEST_F(ReferencesTest, ForgettingSomeObjectsLeavesTheOthersFound) {
+    References().Reset();
+    std::vector<int> objects(3000);
+    std::vector<kest::Cell*> refs;
+    for (int& object : objects)
+        refs.push_back(References().MakeRef(&object, RefPrimitive));
+    for (size_t i = 0; i < objects.size(); i += 3)
+        References().Forget(&objects[i]);
+    EXPECT_EQ(References().LiveCount(), objects.size() - objects.size() / 3);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(References().Resolve(refs[i]), i % 3 == 0 ? nullptr : &objects[i]);
+        // The same reference again for a live object, a new one for a forgotten one.
+        kest::Cell* again = References().MakeRef(&objects[i], RefPrimitive);
+        EXPECT_EQ(kest::equalcells(again, refs[i]), i % 3 != 0);
+        EXPECT_EQ(References().Resolve(again), &objects[i]);
+    }
+    EXPECT_EQ(References().LiveCount(), objects.size());
+}
+
 TEST_F(ReferencesTest, ForgettingAnObjectOrItsProjectInvalidatesEveryReference) {
     Bind("m", MakeObjectRef(&master, RefMaster, &project, &map));
     Bind("o", MakeObjectRef(&other, RefMaster, &project, &map));
