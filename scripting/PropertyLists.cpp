@@ -60,8 +60,25 @@ class ListBuilder {
     Cell* tail_ = nil;
 };
 
+// The symbol of a name that stays in place as long as the program runs (a
+// literal, a field table's key). The lists name the same few keys for every
+// object, and a name's address finds its symbol without hashing the name
+// again; an entry holds only while no symbol has left the table since it was
+// made.
 Cell* Sym(const char* name) {
-    return intern(name);
+    struct Entry {
+        const char* name = nullptr;
+        Symbol* symbol = nullptr;
+        uint64_t generation = 0;
+    };
+    static Entry entries[256];
+    Entry& entry = entries[(reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 56];
+    const uint64_t generation = symtabgeneration();
+    if (entry.name == name && entry.generation == generation)
+        return entry.symbol;
+    Symbol* symbol = intern(name);
+    entry = {name, symbol, generation};
+    return symbol;
 }
 // Most texts of a property list are empty (comments, values, stereotypes),
 // and a run keeps every cell it makes: they all share one empty string, kept
@@ -282,7 +299,7 @@ Cell* ModelProps(Model* m) {
         if (tool->IsVariant() && project != nullptr && project->Template() != nullptr)
             base = project->Template()->GetTool(tool->baseId);
         b.Add(Prop("kind", {Sym(tool->IsLinkTool() ? "link" : "place"), RefTo(base, RefModel)}));
-        b.Add(Prop("semantics", {Sym(tool->GetSemanticsName().c_str())}));
+        b.Add(Prop("semantics", {intern(tool->GetSemanticsName().c_str())}));
     }
     return b.List();
 }
@@ -494,13 +511,15 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
     CCASEDoc* project = RunContext().project;
     const GuidMap* map = nullptr;
     if (project != nullptr) {
-        const char* id = object->Id().Text();
         const GuidMap& ids = project->IdMap();
         const GuidMap* templates = project->TemplateMap();
         // The maps are asked about an object only the first time, and again
         // after they changed: a tool or template object is then confirmed
         // among the templates, a member (registered in neither) known absent.
+        if (Cell* known = References().KnownRef(object, kind, project, &ids, templates, map))
+            return known;
         if (!References().Known(object, &ids, templates, map)) {
+            const char* id = object->Id().Text();
             if (ids.Lookup(id) == object)
                 map = &ids;
             else if (templates != nullptr && templates->Lookup(id) == object)

@@ -7,6 +7,8 @@
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
 
+#include <algorithm>
+
 namespace qm {
 
 ReferenceKind DrawableRefKind(int drawableKind) {
@@ -30,33 +32,39 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         return kest::nil;
     uint32_t projectSlot = 0;
     if (project != nullptr && project != object) {
-        auto found = index_.find(project);
-        if (found != index_.end() && !Alive(slots_[found->second])) {
-            index_.erase(found);
-            found = index_.end();
-        }
-        if (found == index_.end()) {
+        const uint32_t* found = index_.Find(project);
+        uint32_t number = 0;
+        if (found != nullptr && Alive(slots_[*found])) {
+            number = *found;
+        } else {
+            if (found != nullptr)
+                Unindex(project);
             slots_.push_back(Slot{const_cast<void*>(project), ObjectHandle(), 0});
-            found = index_.emplace(project, static_cast<uint32_t>(slots_.size() - 1)).first;
+            number = static_cast<uint32_t>(slots_.size() - 1);
+            index_.Set(project, number);
         }
-        projectSlot = found->second + 1;
+        projectSlot = number + 1;
+        projectObject_ = project;
+        projectSlot_ = number;
     }
-    auto found = index_.find(object);
+    const uint32_t* found = index_.Find(object);
+    uint32_t number = 0;
     // A slot whose object died (its project closed, or it left its id map)
     // belongs to an earlier object at the same address. An object the caller
     // has just found in the map its slot names is still registered there.
-    if (found != index_.end()) {
-        const Slot& slot = slots_[found->second];
+    if (found != nullptr) {
+        number = *found;
+        const Slot& slot = slots_[number];
         const bool confirmed =
             registered && map != nullptr && id != nullptr && slot.handle == ObjectHandle(map, *id);
         if (!(confirmed ? OwnerAlive(slot) : Alive(slot))) {
-            index_.erase(found);
-            found = index_.end();
+            Unindex(object);
+            found = nullptr;
         } else if (confirmed) {
             slot.verified = map->TextChanges();
         }
     }
-    if (found == index_.end()) {
+    if (found == nullptr) {
         Slot slot;
         slot.object = object;
         if (map != nullptr)
@@ -65,10 +73,10 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         if (registered && map != nullptr && id != nullptr)
             slot.verified = map->TextChanges();
         slots_.push_back(slot);
-        found = index_.emplace(object, static_cast<uint32_t>(slots_.size() - 1)).first;
+        number = static_cast<uint32_t>(slots_.size() - 1);
+        index_.Set(object, number);
     }
-    const uintptr_t number = found->second + 1;
-    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(number), kind);
+    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{number} + 1), kind);
     cell->stamp = epoch_;
     return cell;
 }
@@ -129,10 +137,32 @@ bool ReferenceTable::Known(const void* object, const GuidMap* first, const GuidM
     map = nullptr;
     if (object == nullptr || (first == nullptr && second == nullptr))
         return false;
-    const auto found = index_.find(object);
-    if (found == index_.end())
-        return false;
-    const Slot& slot = slots_[found->second];
+    const uint32_t* found = index_.Find(object);
+    return found != nullptr && KnownSlot(slots_[*found], first, second, map);
+}
+
+kest::Cell* ReferenceTable::KnownRef(const void* object, ReferenceKind kind, const void* project,
+                                     const GuidMap* first, const GuidMap* second,
+                                     const GuidMap*& map) const {
+    map = nullptr;
+    if (object == nullptr || (first == nullptr && second == nullptr))
+        return nullptr;
+    // MakeRef would enter a project without a live slot first.
+    if (project != nullptr && project != object &&
+        (project != projectObject_ || !Alive(slots_[projectSlot_])))
+        return nullptr;
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr || !KnownSlot(slots_[*found], first, second, map))
+        return nullptr;
+    // The slot MakeRef keeps: alive, and confirmed in map since it last changed.
+    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{*found} + 1), kind);
+    cell->stamp = epoch_;
+    return cell;
+}
+
+bool ReferenceTable::KnownSlot(const Slot& slot, const GuidMap* first, const GuidMap* second,
+                               const GuidMap*& map) const {
+    map = nullptr;
     if (!OwnerAlive(slot))
         return false;
     if (!slot.handle.IsEmpty()) {
@@ -158,10 +188,10 @@ bool ReferenceTable::Known(const void* object, const GuidMap* first, const GuidM
 }
 
 void ReferenceTable::NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second) {
-    const auto found = index_.find(object);
-    if (found == index_.end())
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr)
         return;
-    Slot& slot = slots_[found->second];
+    Slot& slot = slots_[*found];
     if (!slot.handle.IsEmpty())
         return;
     MapState(first, slot.absentSlot[0], slot.absentEpoch[0], slot.absentChanges[0]);
@@ -178,16 +208,92 @@ bool ReferenceTable::IsStale(const kest::Cell* cell) const {
 }
 
 void ReferenceTable::Forget(const void* object) {
-    auto found = index_.find(object);
-    if (found == index_.end())
+    const uint32_t* found = index_.Find(object);
+    if (found == nullptr)
         return;
-    slots_[found->second].object = nullptr;
-    index_.erase(found);
+    // Out of the index first: the index knows its entries by their slots' objects.
+    const uint32_t slot = *found;
+    Unindex(object);
+    slots_[slot].object = nullptr;
+}
+
+void ReferenceTable::Unindex(const void* object) {
+    if (object == projectObject_)
+        projectObject_ = nullptr;
+    index_.Erase(object);
+}
+
+size_t ReferenceTable::ObjectIndex::EntryOf(const void* object) const {
+    if (count_ == 0)
+        return NotFound;
+    const uint32_t tag = Tag(object);
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+        const Entry& entry = entries_[i];
+        if (entry.slot == Free)
+            return NotFound;
+        if (entry.tag == tag && slots_[entry.slot].object == object)
+            return i;
+    }
+}
+
+const uint32_t* ReferenceTable::ObjectIndex::Find(const void* object) const {
+    const size_t at = EntryOf(object);
+    return at != NotFound ? &entries_[at].slot : nullptr;
+}
+
+void ReferenceTable::ObjectIndex::Place(uint32_t tag, uint32_t slot) {
+    const size_t mask = entries_.size() - 1;
+    size_t i = tag & mask;
+    while (entries_[i].slot != Free)
+        i = (i + 1) & mask;
+    entries_[i] = {tag, slot};
+    ++count_;
+}
+
+void ReferenceTable::ObjectIndex::Set(const void* object, uint32_t slot) {
+    if (2 * (count_ + 1) > entries_.size()) {
+        std::vector<Entry> old(std::max<size_t>(256, 2 * entries_.size()));
+        old.swap(entries_);
+        count_ = 0;
+        for (const Entry& entry : old)
+            if (entry.slot != Free)
+                Place(entry.tag, entry.slot);
+    }
+    Place(Tag(object), slot);
+}
+
+// Empties the object's entry and moves back the entries after it in its run
+// that may stand closer to their home, so that no search meets a hole before
+// the entry it looks for.
+void ReferenceTable::ObjectIndex::Erase(const void* object) {
+    size_t hole = EntryOf(object);
+    if (hole == NotFound)
+        return;
+    const size_t mask = entries_.size() - 1;
+    for (size_t next = (hole + 1) & mask; entries_[next].slot != Free; next = (next + 1) & mask) {
+        const size_t home = entries_[next].tag & mask;
+        const bool stays =
+            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        entries_[hole] = entries_[next];
+        hole = next;
+    }
+    entries_[hole] = {};
+    --count_;
+}
+
+// Gives the entries' memory back: a run's table may have grown large.
+void ReferenceTable::ObjectIndex::Clear() {
+    std::vector<Entry>().swap(entries_);
+    count_ = 0;
 }
 
 void ReferenceTable::Reset() {
     slots_.clear();
-    index_.clear();
+    index_.Clear();
+    projectObject_ = nullptr;
     ++epoch_;
     if (epoch_ == 0)
         epoch_ = 1;

@@ -22,7 +22,6 @@
 #include "model/ObjectHandle.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace kest {
@@ -56,6 +55,11 @@ ReferenceKind DrawableRefKind(int drawableKind);
 
 class ReferenceTable {
   public:
+    ReferenceTable() = default;
+    // The index refers to the table's own slots.
+    ReferenceTable(const ReferenceTable&) = delete;
+    ReferenceTable& operator=(const ReferenceTable&) = delete;
+
     // A reference cell for object, or nil for a null object. project is the
     // project the object belongs to (null for a project itself and for objects
     // outside any project); map and id, when given, are the id map the object
@@ -87,6 +91,12 @@ class ReferenceTable {
     // neither has changed since; false when the maps must be asked.
     bool Known(const void* object, const GuidMap* first, const GuidMap* second,
                const GuidMap*& map) const;
+    // The reference MakeRef would make of object when Known holds for it in
+    // the two maps and project (when given) has a live slot already: a
+    // reference asked for again costs one look-up of the object. Null when
+    // MakeRef must be asked.
+    kest::Cell* KnownRef(const void* object, ReferenceKind kind, const void* project,
+                         const GuidMap* first, const GuidMap* second, const GuidMap*& map) const;
     // Object, which has a slot without a map, was just found in neither map.
     void NoteAbsent(const void* object, const GuidMap* first, const GuidMap* second);
 
@@ -99,7 +109,7 @@ class ReferenceTable {
     void Reset();
 
     // Number of live slots (for tests).
-    size_t LiveCount() const { return index_.size(); }
+    size_t LiveCount() const { return index_.Size(); }
 
   private:
     struct Slot {
@@ -124,12 +134,58 @@ class ReferenceTable {
     // The map's place in the map table and its change count (zeros for none).
     static void MapState(const GuidMap* map, uint32_t& slot, uint32_t& epoch, uint64_t& changes);
     const Slot* SlotOf(const kest::Cell* cell) const;
+    // Known, for the slot of object found in the index.
+    bool KnownSlot(const Slot& slot, const GuidMap* first, const GuidMap* second,
+                   const GuidMap*& map) const;
+    // Takes the entry out of the index, and the project slot remembered
+    // with it when it is that entry's.
+    void Unindex(const void* object);
     bool Alive(const Slot& slot) const;
     // Alive, less the check of the object's id map.
     bool OwnerAlive(const Slot& slot) const;
 
     std::vector<Slot> slots_;
-    std::unordered_map<const void*, uint32_t> index_; // live object -> slot number
+    // Live object -> slot number: open addressing with linear probing, at
+    // most half full. A generator asks for the references of every class and
+    // member many times, and a search here touches one entry of 8 bytes and
+    // the slot it names, where a table of linked nodes touched a bucket and a
+    // node. An entry holds the object's hash and its slot number; the slot
+    // holds the object, so every indexed slot must keep its object until it
+    // leaves the index.
+    class ObjectIndex {
+      public:
+        explicit ObjectIndex(const std::vector<Slot>& slots) : slots_(slots) {}
+        // The slot number of object, or null; valid until the next Set or Erase.
+        const uint32_t* Find(const void* object) const;
+        // Enters an object the index does not hold.
+        void Set(const void* object, uint32_t slot);
+        void Erase(const void* object);
+        void Clear();
+        size_t Size() const { return count_; }
+
+      private:
+        static constexpr uint32_t Free = UINT32_MAX;
+        struct Entry {
+            uint32_t tag = 0; // the object's hash; its low bits are the home entry
+            uint32_t slot = Free;
+        };
+        static uint32_t Tag(const void* object) {
+            return static_cast<uint32_t>(
+                (reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 32);
+        }
+        static constexpr size_t NotFound = SIZE_MAX;
+        // The place of object's entry, or NotFound.
+        size_t EntryOf(const void* object) const;
+        void Place(uint32_t tag, uint32_t slot);
+        const std::vector<Slot>& slots_;
+        std::vector<Entry> entries_; // a power of two in size
+        size_t count_ = 0;
+    };
+    ObjectIndex index_{slots_};
+    // The project MakeRef last entered or found, and its slot number: the
+    // index's entry for it while projectObject_ is not null.
+    const void* projectObject_ = nullptr;
+    uint32_t projectSlot_ = 0;
     uint32_t epoch_ = 1;
 };
 

@@ -10,6 +10,7 @@
 #include "kernel/Init.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace kest {
 
@@ -110,5 +111,21 @@ void reapchildren();
 // symbol naming it), reporting "can't open file" for load. With echo set,
 // each symbol value is logged as "Loaded: <name>".
 void loadfile(Symbol* self, Cell* name, bool echo);
+
+// The keys the searches of the built-ins (member, assoc, the property
+// lists) compare in place, without a walk: symbols, integers and strings.
+inline bool atomkey(const Cell* key) {
+    return issymbol(key) || key->type == TInteger || key->type == TString;
+}
+// equalcells(x, key) for a key that atomkey takes.
+inline bool equalatom(const Cell* x, const Cell* key) {
+    if (x == key)
+        return true;
+    if (key->type == TInteger)
+        return x->type == TInteger && x->a.ival == key->a.ival;
+    if (key->type == TString)
+        return x->type == TString && std::strcmp(x->a.str, key->a.str) == 0;
+    return false; // a symbol is equal only to itself
+}
 
 } // namespace kest

@@ -277,8 +277,10 @@ Cell* bi_nreverse(Symbol* self) {
 
 Cell* bi_member(Symbol* self) {
     needcount(self, 2, 2);
+    Cell* key = argument(0);
+    const bool atom = atomkey(key);
     for (Cell* p = needlistarg(self, 1); ispair(p); p = cdr(p))
-        if (equalcells(argument(0), car(p)))
+        if (atom ? equalatom(car(p), key) : equalcells(key, car(p)))
             return p;
     return nil;
 }

@@ -29,8 +29,9 @@ Symbol* needplistowner(Symbol* self, Cell* v) {
 // The pair holding a key of the property list (its cdr holds the value), or
 // null when the key is absent.
 Cell* findkey(Cell* plist, Cell* key) {
+    const bool atom = atomkey(key);
     for (Cell* p = plist; ispair(p) && ispair(cdr(p)); p = cdr(cdr(p)))
-        if (equalcells(car(p), key))
+        if (atom ? equalatom(car(p), key) : equalcells(car(p), key))
             return p;
     return nullptr;
 }
@@ -38,11 +39,14 @@ Cell* findkey(Cell* plist, Cell* key) {
 Cell* lookup(Symbol* self, bool identity) {
     needcount(self, 2, 2);
     Cell* key = argument(0);
+    const bool atom = atomkey(key);
     for (Cell* p = needlist(self, argument(1)); ispair(p); p = cdr(p)) {
         Cell* element = car(p);
         if (!ispair(element))
             scripterror(self, "bad alist element", element);
-        if (identity ? car(element) == key : equalcells(car(element), key))
+        if (identity ? car(element) == key
+            : atom   ? equalatom(car(element), key)
+                     : equalcells(car(element), key))
             return element;
     }
     return nil;

@@ -115,6 +115,69 @@ TEST_F(ReferencesTest, AnObjectInNeitherMapIsKnownAbsentUntilAMapChanges) {
     }
 }
 
+// A reference asked for again is made without MakeRef only when MakeRef
+// would keep everything as it is: the slot known in the maps given and the
+// project's slot live. It names the slot MakeRef gives.
+TEST_F(ReferencesTest, AKnownReferenceIsTheOneMakeRefWouldMake) {
+    GuidMap templates;
+    Master member{&map}; // never added to the map
+    map.Add(&master);
+    References().Reset();
+    const GuidMap* in = nullptr;
+    EXPECT_EQ(References().KnownRef(&master, RefMaster, &project, &map, &templates, in), nullptr);
+    kest::Cell* made = MakeObjectRef(&master, RefMaster, &project, &map, true);
+    MakeObjectRef(&member, RefAttribute, &project, nullptr);
+    EXPECT_EQ(References().KnownRef(&member, RefAttribute, &project, &map, &templates, in),
+              nullptr); // not yet found absent
+    References().NoteAbsent(&member, &map, &templates);
+
+    kest::Cell* known = References().KnownRef(&master, RefMaster, &project, &map, &templates, in);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(in, &map);
+    EXPECT_TRUE(kest::equalcells(known, made));
+    EXPECT_EQ(known->flag, RefMaster);
+    EXPECT_EQ(ResolveObject(known), &master);
+    kest::Cell* absent =
+        References().KnownRef(&member, RefAttribute, &project, &map, &templates, in);
+    ASSERT_NE(absent, nullptr);
+    EXPECT_EQ(in, nullptr);
+    EXPECT_TRUE(kest::equalcells(absent, MakeObjectRef(&member, RefAttribute, &project)));
+
+    // Another project, or this one forgotten, would take a new slot first;
+    // so does a changed map.
+    int otherProject = 0;
+    EXPECT_EQ(References().KnownRef(&master, RefMaster, &otherProject, &map, &templates, in),
+              nullptr);
+    map.Add(&other);
+    EXPECT_EQ(References().KnownRef(&master, RefMaster, &project, &map, &templates, in), nullptr);
+    MakeObjectRef(&master, RefMaster, &project, &map, true);
+    EXPECT_NE(References().KnownRef(&master, RefMaster, &project, &map, &templates, in), nullptr);
+    References().Forget(&project);
+    EXPECT_EQ(References().KnownRef(&master, RefMaster, &project, &map, &templates, in), nullptr);
+}
+
+// Many objects entered, some forgotten, the rest still found: the index
+// keeps every object it holds findable as entries leave it.
+TEST_F(ReferencesTest, ForgettingSomeObjectsLeavesTheOthersFound) {
+    References().Reset();
+    std::vector<int> objects(3000);
+    std::vector<kest::Cell*> refs;
+    for (int& object : objects)
+        refs.push_back(References().MakeRef(&object, RefPrimitive));
+    for (size_t i = 0; i < objects.size(); i += 3)
+        References().Forget(&objects[i]);
+    EXPECT_EQ(References().LiveCount(), objects.size() - objects.size() / 3);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(References().Resolve(refs[i]), i % 3 == 0 ? nullptr : &objects[i]);
+        // The same reference again for a live object, a new one for a forgotten one.
+        kest::Cell* again = References().MakeRef(&objects[i], RefPrimitive);
+        EXPECT_EQ(kest::equalcells(again, refs[i]), i % 3 != 0);
+        EXPECT_EQ(References().Resolve(again), &objects[i]);
+    }
+    EXPECT_EQ(References().LiveCount(), objects.size());
+}
+
 TEST_F(ReferencesTest, ForgettingAnObjectOrItsProjectInvalidatesEveryReference) {
     Bind("m", MakeObjectRef(&master, RefMaster, &project, &map));
     Bind("o", MakeObjectRef(&other, RefMaster, &project, &map));
