@@ -32,6 +32,12 @@ bool IsWordByte(unsigned char c) {
            c >= 0x80;
 }
 
+// The bytes a macro call's arguments are split, nested or commented at,
+// and those that open a literal.
+bool IsArgumentMark(unsigned char c) {
+    return c == '"' || c == '\'' || c == '/' || c == '(' || c == ')' || c == ',';
+}
+
 // The end of the string or character literal that opens at text[at].
 size_t LiteralEnd(std::string_view text, size_t at) {
     const char quote = text[at];
@@ -312,6 +318,17 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
                 if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
                     return false;
                 }
+                continue;
+            }
+            // A run of bytes that opens no literal or comment and neither
+            // nests nor splits goes into the argument as it is.
+            size_t run = at;
+            while (run + 1 < lineLen_ && !IsArgumentMark(line_[run])) {
+                ++run;
+            }
+            if (run > at) {
+                arguments.back().append(reinterpret_cast<const char*>(line_.data() + at), run - at);
+                at = run;
                 continue;
             }
             const char c = static_cast<char>(line_[at]);

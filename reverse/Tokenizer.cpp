@@ -1238,6 +1238,7 @@ void SourceParser::DefineGatheredMacros() {
             static_cast<size_t>(std::ranges::lower_bound(names, define.name) - names.begin()));
     }
     std::vector<char> marked(names.size(), 0);
+    bool settled = false; // the last round found the set it read with
     for (int round = 0; round < 16; ++round) {
         std::vector<char> next(names.size(), 0);
         falseTexts.clear();
@@ -1248,6 +1249,7 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
         if (next == marked) {
+            settled = true;
             break;
         }
         // The set holds the marked names, in the names' order: one walk
@@ -1265,8 +1267,12 @@ void SourceParser::DefineGatheredMacros() {
     // The C++ macros of the run: of the #define lines read, the first of
     // each name gives its text.
     if (language_ == kLangCpp) {
-        falseTexts.clear();
-        readLists.clear();
+        // What the last round weighed holds for the set when it changed
+        // nothing; the lists it did not weigh are weighed here.
+        if (!settled) {
+            falseTexts.clear();
+            readLists.clear();
+        }
         for (const GatheredDefine& define : gathered_) {
             if (isRead(*define.conditions) && !cppMacros_.contains(define.name)) {
                 DefineCppMacro(define.name, define.definition);
