@@ -17,6 +17,7 @@
 
 namespace qm {
 
+class CompartmentText;
 class Junction;
 class Master;
 class MasterCollection;
@@ -154,6 +155,10 @@ class Place : public NodeDrawable {
     int32_t LayoutCompartments(std::string& text, std::string* codes, size_t room,
                                uint32_t flagsShown, DeviceContext* dc, const Looks& looks,
                                CompartmentLayout& out) const;
+    // LayoutCompartments for the sizes alone, the text kept nowhere (room
+    // kPlaceTextRoom).
+    int32_t MeasureCompartments(uint32_t flagsShown, DeviceContext* dc, const Looks& looks,
+                                CompartmentLayout& out) const;
     // The parameter lines; returns the box width, with the box height and line height.
     int32_t LayoutParameterText(std::string& text, size_t room, DeviceContext* dc,
                                 const Looks& looks, int32_t& boxHeight, int32_t& lineHeight) const;
@@ -180,6 +185,11 @@ class Place : public NodeDrawable {
     // false without a tool.
     bool FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted) const;
 
+  private:
+    int32_t LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown, DeviceContext* dc,
+                                   const Looks& looks, CompartmentLayout& out) const;
+
+  protected:
     std::vector<std::unique_ptr<Junction>> junctions_;
     ObjectRef masterRef_;
     std::string editable_;

@@ -60,6 +60,34 @@ bool AppendLine(std::string& text, std::string* codes, size_t room, const std::s
     return true;
 }
 
+} // namespace
+
+// Where the compartment lines go: into a text (and its style codes), or,
+// for a caller that only wants the sizes, nowhere, the text's length alone
+// being kept for the room rule.
+class CompartmentText {
+  public:
+    CompartmentText(std::string* text, std::string* codes, size_t room)
+        : text_(text), codes_(codes), room_(room), size_(text != nullptr ? text->size() : 0) {}
+    bool Append(const std::string& line, char code) {
+        if (text_ != nullptr)
+            return AppendLine(*text_, codes_, room_, line, code);
+        if (size_ + line.size() + 2 >= room_)
+            return false;
+        size_ += line.size() + 2;
+        return true;
+    }
+    size_t Size() const { return text_ != nullptr ? text_->size() : size_; }
+
+  private:
+    std::string* text_;
+    std::string* codes_;
+    size_t room_;
+    size_t size_;
+};
+
+namespace {
+
 std::string AttributeLine(const MasterAttribute& a, bool details) {
     const bool macro = (a.mode & ModeMacro) != 0;
     std::string line;
@@ -154,6 +182,18 @@ int32_t Finish(int64_t width) {
 int32_t Place::LayoutCompartments(std::string& text, std::string* codes, size_t room,
                                   uint32_t flagsShown, DeviceContext* dc, const Looks& placeLooks,
                                   CompartmentLayout& out) const {
+    CompartmentText into(&text, codes, room);
+    return LayoutCompartmentsInto(into, flagsShown, dc, placeLooks, out);
+}
+
+int32_t Place::MeasureCompartments(uint32_t flagsShown, DeviceContext* dc, const Looks& placeLooks,
+                                   CompartmentLayout& out) const {
+    CompartmentText nowhere(nullptr, nullptr, kPlaceTextRoom);
+    return LayoutCompartmentsInto(nowhere, flagsShown, dc, placeLooks, out);
+}
+
+int32_t Place::LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown, DeviceContext* dc,
+                                      const Looks& placeLooks, CompartmentLayout& out) const {
     out = CompartmentLayout();
     if (master == nullptr)
         return Finish(0);
@@ -178,18 +218,18 @@ int32_t Place::LayoutCompartments(std::string& text, std::string* codes, size_t 
         out.lineHeight = dc->GetTextExtent("X").cy;
     const bool details = (flagsShown & PfDetails) != 0;
     std::vector<std::string> lines; // measured at the end, widest first
-    auto measure = [&](const std::string& line) {
+    auto measure = [&](std::string& line) {
         if (dc != nullptr)
-            lines.push_back(line);
+            lines.push_back(std::move(line));
     };
 
-    const size_t attributeStart = text.size();
+    const size_t attributeStart = text.Size();
     bool fits = true;
     for (const auto& a : master->attributes) {
         if (!fits || (a->mode & ModeAnnotate) == 0)
             continue;
-        const std::string line = AttributeLine(*a, details);
-        fits = AppendLine(text, codes, room, line, (a->mode & ModeStatic) != 0 ? 'U' : ' ');
+        std::string line = AttributeLine(*a, details);
+        fits = text.Append(line, (a->mode & ModeStatic) != 0 ? 'U' : ' ');
         if (fits) {
             ++out.attributeLines;
             measure(line);
@@ -198,27 +238,27 @@ int32_t Place::LayoutCompartments(std::string& text, std::string* codes, size_t 
     for (const auto& t : master->types) {
         if (!fits || (t->mode & ModeAnnotate) == 0)
             continue;
-        const std::string line = TypeLine(*t, details);
-        fits = AppendLine(text, codes, room, line, 'I');
+        std::string line = TypeLine(*t, details);
+        fits = text.Append(line, 'I');
         if (fits) {
             ++out.attributeLines;
             measure(line);
         }
     }
-    out.attributeChars = int32_t(text.size() - attributeStart);
-    const size_t methodStart = text.size();
+    out.attributeChars = int32_t(text.Size() - attributeStart);
+    const size_t methodStart = text.Size();
     fits = true;
     for (const auto& m : master->methods) {
         if (!fits || (m->mode & ModeAnnotate) == 0)
             continue;
-        const std::string line = MethodLine(*m, details);
-        fits = AppendLine(text, codes, room, line, MethodCode(*m));
+        std::string line = MethodLine(*m, details);
+        fits = text.Append(line, MethodCode(*m));
         if (fits) {
             ++out.methodLines;
             measure(line);
         }
     }
-    out.methodChars = int32_t(text.size() - methodStart);
+    out.methodChars = int32_t(text.Size() - methodStart);
     if (dc != nullptr && !lines.empty())
         width = std::max(width, WidestLine(*dc, lines));
     return Finish(width);
@@ -287,10 +327,8 @@ bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted) const {
     NotationTool* tool = ToolOf(master);
     if (tool == nullptr)
         return false;
-    std::string text;
     CompartmentLayout layout;
-    const int32_t w =
-        LayoutCompartments(text, nullptr, kPlaceTextRoom, placeFlags, dc, looks, layout);
+    const int32_t w = MeasureCompartments(placeFlags, dc, looks, layout);
     const int64_t n = (placeFlags & PfCompartments) != 0
                           ? int64_t(layout.attributeLines) + layout.methodLines
                           : 0;
@@ -356,16 +394,13 @@ void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places) {
     // context that only writes the texts down; handed to the painter every
     // few places, so that other threads measure while this one gathers.
     TextGatheringDC gathering(dc);
-    std::string text;
     CompartmentLayout layout;
     size_t gathered = 0;
     for (const Place* place : places) {
         const Master* master = place->master;
         if (master == nullptr || (master->flags & MoToolMissing) != 0 || ToolOf(master) == nullptr)
             continue;
-        text.clear();
-        place->LayoutCompartments(text, nullptr, kPlaceTextRoom, place->placeFlags, &gathering,
-                                  place->looks, layout);
+        place->MeasureCompartments(place->placeFlags, &gathering, place->looks, layout);
         if (++gathered % kPlacesPerHandOver == 0)
             painter->QueueMeasureAhead(gathering.TakeTexts());
     }

@@ -615,40 +615,19 @@ int fitwidth(Cell* value, Channel* ch, int closers) {
 
 namespace {
 
-// What a caller found measuring a value against a limit, handed on so that
-// the callee need not measure the same value again: its flat printed length
-// when that fits in the limit (exact), else that it is longer than the
-// limit (over); -1 for what is not known.
-struct Width {
-    int exact = -1;
-    int over = -1;
-};
-
-inline Width widthof(int measured, int limit) {
-    if (measured <= limit)
-        return {measured, -1};
-    return {-1, limit};
-}
-
-// Whether value, a list, fits flat in the rest of the line with closers
-// after it.
-bool fitsflat(Cell* value, Channel* ch, int closers, Width known) {
-    const int rest = LineWidth - position(ch);
-    if (known.exact >= 0)
-        return known.exact + closers < rest;
-    if (known.over >= 0 && known.over + 1 + closers >= rest)
-        return false;
-    return fitwidth(value, ch, closers) < rest;
-}
-
-void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, Width known = {}) {
+// The pp built-in's printer: a list goes flat on the rest of the line when
+// it fits there with the closers after it; else it breaks, the first
+// element after its opening bracket (or after an atom head) and every other
+// element on a line of its own under it, and a block nested past column 50
+// restarts at the left between two comment lines.
+void ppcore(Cell* value, Channel* ch, int indent, int closers) {
     if (value->type == TChunk) {
         printval(PmPrint, value, ch, 0);
         return;
     }
-    if (continued && indent > 50 && printval(PmPrint | PmMeasure, value, ch, 95) > 95) {
+    if (indent > 50 && printval(PmPrint | PmMeasure, value, ch, 95) > 95) {
         emit(ch, "\n; <<=== continued left ===<<");
-        ppcore(value, ch, 4, 0, true);
+        ppcore(value, ch, 4, 0);
         emit(ch, "\n; >>=== continued right ===>>\n");
         return;
     }
@@ -661,7 +640,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, W
     const uint8_t type = value->type;
     emitchar(ch, type == TSet ? '{' : '(');
     const char closer = type == TSet ? '}' : ')';
-    if (fitsflat(value, ch, closers, known)) {
+    if (fitwidth(value, ch, closers) < LineWidth - position(ch)) {
         // Everything inside fits too: print it flat, as the layout would.
         for (Cell* p = value;;) {
             printval(PmPrint | PmLiteral, car(p), ch, 0);
@@ -684,7 +663,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, W
     int align = position(ch);
     const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
     if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
-        ppcore(car(value), ch, position(ch), 0, continued);
+        ppcore(car(value), ch, position(ch), 0);
         emitchar(ch, ' ');
         align = position(ch);
         p = cdr(value);
@@ -696,15 +675,9 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, W
         const bool dotted = last && rest != nil;
         const int mine = last && !dotted ? closers + 1 : 0;
         int at = align;
-        Width width;
-        if (!continued || first) {
-            const int rest = LineWidth - position(ch);
-            const int measured = printval(PmPrint | PmMeasure, car(p), ch, rest);
-            if (measured + mine < rest)
-                at = position(ch);
-            width = widthof(measured, rest);
-        }
-        ppcore(car(p), ch, at, mine, continued, width);
+        if (first && fitwidth(car(p), ch, mine) < LineWidth - position(ch))
+            at = position(ch);
+        ppcore(car(p), ch, at, mine);
         first = false;
         if (!last) {
             emitchar(ch, ' ');
@@ -713,7 +686,7 @@ void ppcore(Cell* value, Channel* ch, int indent, int closers, bool continued, W
         }
         if (dotted) {
             emit(ch, " . ", 3);
-            ppcore(rest, ch, at, closers + 1, continued);
+            ppcore(rest, ch, at, closers + 1);
         }
         break;
     }
@@ -961,7 +934,7 @@ void PrettyListWriter::End() {
 }
 
 void ppcontinued(Cell* value, Channel* ch, int indent, int closers) {
-    ppcore(value, ch, indent, closers, true);
+    ppcore(value, ch, indent, closers);
 }
 
 void flushpending(Channel* ch) {

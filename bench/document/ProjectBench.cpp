@@ -100,8 +100,8 @@ void BM_OpenAndCloseProject(benchmark::State& state) {
     ReportPeak(state);
 }
 
-void BM_SaveProject(benchmark::State& state) {
-    const std::string& path = Env().ProjectFile(static_cast<int>(state.range(0)));
+// The project file opened once and saved again, beside it, each round.
+void SaveEach(benchmark::State& state, const std::string& path) {
     CCASEDoc doc(Env().context, true);
     doc.LoadText(ReadFileText(path, "Can't open project file"));
     const std::string target = path + ".saved";
@@ -110,15 +110,8 @@ void BM_SaveProject(benchmark::State& state) {
     ReportPeak(state);
 }
 
-// A project file of one's own (QM_BENCH_SAVE_FILE, e.g. a reverse-engineered
-// library's project), opened once and saved again each round.
-void BM_SaveGivenProject(benchmark::State& state, const std::string& path) {
-    CCASEDoc doc(Env().context, true);
-    doc.LoadText(ReadFileText(path, "Can't open project file"));
-    const std::string target = path + ".saved";
-    for (auto _ : state)
-        doc.SaveToFile(target);
-    ReportPeak(state);
+void BM_SaveProject(benchmark::State& state) {
+    SaveEach(state, Env().ProjectFile(static_cast<int>(state.range(0))));
 }
 
 // The reference: the same bytes read into cells and dropped.
@@ -154,9 +147,9 @@ BENCHMARK(BM_SaveProject)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMi
 } // namespace qm
 
 int main(int argc, char** argv) {
+    // A project file of one's own (e.g. a reverse-engineered library's).
     if (const char* path = std::getenv("QM_BENCH_SAVE_FILE"); path != nullptr && *path != 0)
-        benchmark::RegisterBenchmark("BM_SaveGivenProject", qm::BM_SaveGivenProject,
-                                     std::string(path))
+        benchmark::RegisterBenchmark("BM_SaveGivenProject", qm::SaveEach, std::string(path))
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

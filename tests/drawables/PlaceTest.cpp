@@ -342,6 +342,21 @@ class PlaceTextTest : public PlaceTest {
         m->owner = &master;
         master.methods.push_back(std::move(m));
     }
+    // Sizing without the text (MeasureCompartments) gives the width and the
+    // counts that laying out the text gives.
+    static void ExpectMeasuredAsLaidOut(Place* p, DeviceContext& dc) {
+        std::string text;
+        CompartmentLayout laid, measured;
+        EXPECT_EQ(p->MeasureCompartments(p->placeFlags, &dc, p->looks, measured),
+                  p->LayoutCompartments(text, nullptr, kPlaceTextRoom, p->placeFlags, &dc, p->looks,
+                                        laid));
+        EXPECT_EQ(measured.attributeChars, laid.attributeChars);
+        EXPECT_EQ(measured.methodChars, laid.methodChars);
+        EXPECT_EQ(measured.attributeLines, laid.attributeLines);
+        EXPECT_EQ(measured.methodLines, laid.methodLines);
+        EXPECT_EQ(measured.nameHeight, laid.nameHeight);
+        EXPECT_EQ(measured.lineHeight, laid.lineHeight);
+    }
 };
 
 TEST_F(PlaceTextTest, CompartmentLinesStylesAndWidths) {
@@ -362,6 +377,7 @@ TEST_F(PlaceTextTest, CompartmentLinesStylesAndWidths) {
     EXPECT_EQ(out.attributeChars, 15);
     EXPECT_EQ(width, 13 * 7 + 10);
     EXPECT_EQ(out.nameHeight, 14);
+    ExpectMeasuredAsLaidOut(p, dc);
 
     // Without compartments: the name width + 10; a stereotype doubles the name height.
     master.stereotype = "persistent entity";
@@ -386,6 +402,9 @@ TEST_F(PlaceTextTest, LongMembersStayWithinTheWidthAndTheRoom) {
     EXPECT_LT(text.size(), kPlaceTextRoom);
     EXPECT_EQ(out.attributeLines, int32_t(kPlaceTextRoom / 3006));
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    // Measured without the text, the room ends the section at the same line.
+    AddMethod("after", 0);
+    ExpectMeasuredAsLaidOut(p, dc);
 }
 
 TEST_F(PlaceTextTest, AutoSize) {
