@@ -154,7 +154,7 @@ class ReferenceTable {
     // leaves the index.
     class ObjectIndex {
       public:
-        explicit ObjectIndex(const std::vector<Slot>& slots) : slots_(slots) {}
+        explicit ObjectIndex(const std::vector<Slot>& table) : slots_(table) {}
         // The slot number of object, or null; valid until the next Set or Erase.
         const uint32_t* Find(const void* object) const;
         // Enters an object the index does not hold.
