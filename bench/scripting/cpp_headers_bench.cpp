@@ -154,9 +154,7 @@ size_t FolderBytes(const std::string& folder, size_t& files) {
 
 } // namespace
 
-int RunSize(int classes) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qm-bench-cpp-" + std::to_string(getpid()));
+int RunSize(int classes, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "headers");
     std::filesystem::create_directories(folder / "props");
     std::filesystem::create_directories(folder / "written");
@@ -242,7 +240,6 @@ int RunSize(int classes) {
         std::filesystem::create_directories(kept.parent_path(), ec);
         std::filesystem::rename(folder / "headers", kept, ec);
     }
-    std::filesystem::remove_all(folder, ec);
     // A header or source file for each class; a page for each class and more.
     return (QM_DOCUMENTS ? files > static_cast<size_t>(classes)
                          : files == static_cast<size_t>(classes))
@@ -256,14 +253,23 @@ int main(int argc, char** argv) {
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {5000, 20000, 50000};
+    // Every size writes into a folder of its own, and all are removed only
+    // at the end: a file system without a journal (ext4 here) looks past
+    // every inode freed in the last minutes when it makes a file, so
+    // removing one size's tens of thousands of files just before the next
+    // size writes its own would charge the next size for the removal.
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("qm-bench-gen-" + std::to_string(getpid()));
     int failed = 0;
-    for (int classes : sizes) {
+    for (size_t run = 0; run < sizes.size(); ++run) {
+        const int classes = sizes[run];
         std::fflush(stdout);
         const pid_t child = fork();
         if (child < 0)
             return 1;
         if (child == 0) {
-            const int code = RunSize(classes);
+            const int code =
+                RunSize(classes, scratch / (std::to_string(run) + "-" + std::to_string(classes)));
             std::fflush(stdout);
             _exit(code);
         }
@@ -274,5 +280,7 @@ int main(int argc, char** argv) {
             failed = 1;
         }
     }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
     return failed;
 }
