@@ -47,11 +47,15 @@ class ScopedLooksFont {
     LogFont previous_;
 };
 
-// Appends one line (and its style code) when the whole line with its CR LF
-// stays below the room; false when it does not fit.
+// Whether a line, with its CR LF, after used bytes stays below the room.
+bool LineFits(size_t used, const std::string& line, size_t room) {
+    return used + line.size() + 2 < room;
+}
+
+// Appends one line (and its style code) when it fits; false when it does not.
 bool AppendLine(std::string& text, std::string* codes, size_t room, const std::string& line,
                 char code) {
-    if (text.size() + line.size() + 2 >= room)
+    if (!LineFits(text.size(), line, room))
         return false;
     text += line;
     text += "\r\n";
@@ -72,7 +76,7 @@ class CompartmentText {
     bool Append(const std::string& line, char code) {
         if (text_ != nullptr)
             return AppendLine(*text_, codes_, room_, line, code);
-        if (size_ + line.size() + 2 >= room_)
+        if (!LineFits(size_, line, room_))
             return false;
         size_ += line.size() + 2;
         return true;
