@@ -48,11 +48,13 @@ int Parse(SourceParser& parser) {
 }
 
 // Node texts are bounded by the token and type text limits (a method body,
-// kept in text2, is not).
+// kept in text2, is not). A name is one token; text1 is a token or a type
+// text, and a type text of several tokens may pass the token limit.
 void CheckNode(const SourceSymbol& node, int depth) {
+    static_assert(TypeText::kMaxLength >= SourceParser::kMaxTokenLength);
     Check(depth < 200);
     Check(node.name.size() <= SourceParser::kMaxTokenLength + 1);
-    Check(!node.text1 || node.text1->size() <= SourceParser::kMaxTokenLength);
+    Check(!node.text1 || node.text1->size() <= TypeText::kMaxLength);
     for (const SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
         CheckNode(*c, depth + 1);
     }
