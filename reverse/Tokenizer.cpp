@@ -544,9 +544,15 @@ using MacroBodyLookup = std::function<const std::string*(std::string_view)>;
 // operators around it decide without it ("0 && X").
 class ConditionValue {
   public:
+    // Parentheses, "?:" and unary operators nest at most this deep (a
+    // parenthesis counts twice), counted across the macros a condition reads
+    // through: each level is a chain of calls, and a line of a few thousand
+    // "(" must not run out of stack.
+    static constexpr int kMaxNesting = 512;
+
     ConditionValue(const std::set<std::string, std::less<>>& defined, const MacroBodyLookup& bodyOf,
-                   int depth)
-        : defined_(defined), bodyOf_(bodyOf), depth_(depth) {}
+                   int depth, int nesting = 0)
+        : defined_(defined), bodyOf_(bodyOf), depth_(depth), nesting_(nesting) {}
 
     std::optional<long long> Evaluate(std::string_view text) {
         text_ = text;
@@ -595,7 +601,30 @@ class ConditionValue {
         return text_.substr(start, at_ - start);
     }
 
+    // One level of nesting while it lives; too deep fails the condition.
+    class Level {
+      public:
+        explicit Level(ConditionValue& owner) : owner_(owner) { ++owner_.nesting_; }
+        ~Level() { --owner_.nesting_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        bool TooDeep() const {
+            if (owner_.nesting_ > kMaxNesting) {
+                owner_.failed_ = true;
+                return true;
+            }
+            return false;
+        }
+
+      private:
+        ConditionValue& owner_;
+    };
+
     Value Conditional() {
+        const Level level(*this);
+        if (level.TooDeep()) {
+            return std::nullopt;
+        }
         const Value condition = LogicalOr();
         if (!Take("?")) {
             return condition;
@@ -709,6 +738,10 @@ class ConditionValue {
         }
     }
     Value Unary() {
+        const Level level(*this);
+        if (level.TooDeep()) {
+            return std::nullopt;
+        }
         if (Take("!")) {
             const Value v = Unary();
             return v ? Value(*v == 0) : std::nullopt;
@@ -782,7 +815,7 @@ class ConditionValue {
         if (body == nullptr || depth_ >= 8) {
             return std::nullopt;
         }
-        ConditionValue inner(defined_, bodyOf_, depth_ + 1);
+        ConditionValue inner(defined_, bodyOf_, depth_ + 1, nesting_);
         return inner.Evaluate(*body);
     }
     Value Number() {
@@ -832,6 +865,7 @@ class ConditionValue {
     const std::set<std::string, std::less<>>& defined_;
     const MacroBodyLookup& bodyOf_;
     int depth_;
+    int nesting_;
     std::string_view text_;
     size_t at_ = 0;
     int nodes_ = 0;

@@ -415,6 +415,43 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
     }
 }
 
+// Parentheses and "!" nest as deep as real headers write them; far deeper
+// (a damaged or hostile line) leaves the value unknown instead of running the
+// evaluator out of stack, so the first branch is read.
+TEST_F(CppParserTest, DeeplyNestedConditionsAreBounded) {
+    auto nested = [](const std::string& open, size_t depth, const std::string& inner,
+                     const std::string& close) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) {
+            text += open;
+        }
+        text += inner;
+        for (size_t i = 0; i < depth; ++i) {
+            text += close;
+        }
+        return text;
+    };
+    struct Case {
+        std::string condition;
+        const char* read;
+    };
+    const Case cases[] = {
+        {nested("(", 200, "0", ")"), "B"},         {nested("!!", 100, "0", ""), "B"},
+        {nested("(", 20000, "0", ")"), "A"},       {nested("!", 50000, "1", ""), "A"},
+        {nested("1 ? ", 20000, "0", " : 1"), "A"}, {"ON && " + nested("(!", 20000, "0", ")"), "A"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, "#define ON 1\n#if " + c.condition +
+                                "\nclass A { };\n#else\nclass B { };\n#endif\n");
+        std::string read;
+        for (const char* name : {"A", "B"}) {
+            read += Top(name) != nullptr ? name : "";
+        }
+        EXPECT_EQ(read, c.read) << c.condition.substr(0, 40);
+    }
+}
+
 TEST_F(CppParserTest, AMacroCallWithoutSemicolonLeavesTheNamespaceAfterIt) {
     EXPECT_NE(Parse("PUSH_WARNINGS_(4251 /* why */)\nnamespace lib {\nclass API_ Part { };\n}\n"
                     "POP_WARNINGS_()\nnamespace lib { class Whole { }; }\n",
