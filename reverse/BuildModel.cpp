@@ -465,7 +465,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
 // order read; a function whose signature the master has already (from an
 // earlier run) is not added again.
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
-    for (const std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
+    for (std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
         ResolvePackagePath(project, model, "", node->qualifier);
         Master* package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));
         if (package == nullptr) {
@@ -477,6 +477,8 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
             })) {
             package->methods.push_back(std::move(method));
         }
+        // Read by nothing after this, like a class's method nodes.
+        node.reset();
     }
 }
 
@@ -649,7 +651,8 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
     }
 
     bool cleared = !existed;
-    for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+    SourceSymbol* previous = nullptr;
+    for (SourceSymbol* c = node->firstChild.get(); c != nullptr;) {
         if (!cleared) {
             // The members of this run replace the old ones.
             project->DiscardMembers(master->ClearMemberLists());
@@ -696,11 +699,21 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
             attribute->mode = mode;
             attribute->owner = master;
             master->attributes.push_back(std::move(attribute));
+            // The second pass makes links of instance attributes alone, and
+            // only when relationships are drawn: any other attribute's node
+            // is read by nothing after this.
+            if ((ProfileFlags() & kRevRelationshipsAsLinks) == 0 || (c->flags & kModStatic) != 0) {
+                c = node->DeleteChildAfter(previous);
+                continue;
+            }
             break;
         }
         case kNodeMethod:
             master->methods.push_back(MethodOf(*c, master));
-            break;
+            // Nothing after this reads a method's node: it goes now, and
+            // the records made next take its memory instead of fresh pages.
+            c = node->DeleteChildAfter(previous);
+            continue;
         case kNodeException: {
             auto exception = std::make_unique<MasterException>();
             exception->name = c->name;
@@ -711,14 +724,16 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
             break;
         }
         case kNodeEnumeration:
-            master->types.push_back(TypeOf(*c, TypeEnum, master));
-            break;
         case kNodeOtherType:
-            master->types.push_back(TypeOf(*c, TypeStruct, master));
-            break;
         case kNodeTypedef:
-            master->types.push_back(TypeOf(*c, TypeSimple, master));
-            break;
+            master->types.push_back(TypeOf(*c,
+                                           c->kind == kNodeEnumeration ? TypeEnum
+                                           : c->kind == kNodeOtherType ? TypeStruct
+                                                                       : TypeSimple,
+                                           master));
+            // Nor a type's, which the links pass passes over.
+            c = node->DeleteChildAfter(previous);
+            continue;
         case kNodeClass:
         case kNodeInterface:
             if ((c->flags & kModStruct) != 0 && IsPlainRecord(c)) {
@@ -730,6 +745,8 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
         default:
             break;
         }
+        previous = c;
+        c = c->next.get();
     }
     // Java overloads may differ in their parameters' types alone.
     master->RemoveDuplicateMembers(language_ == kLangJava);

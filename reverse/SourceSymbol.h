@@ -79,7 +79,9 @@ enum SourceModifier : unsigned {
 
 // One node of the parse tree. In the table `next` links a bucket chain; in a
 // child list it links the siblings. A node owns its texts, its sameName
-// successors, its children and its `next` successors.
+// successors, its children and its `next` successors. Nodes come from the
+// heap, which a run readies for what it parses: the nodes that building the
+// masters deletes as it goes give their memory to the records it makes.
 class SourceSymbol {
   public:
     SourceSymbol(std::string name, OwnedText qualifier)
@@ -87,12 +89,6 @@ class SourceSymbol {
     ~SourceSymbol();
     SourceSymbol(const SourceSymbol&) = delete;
     SourceSymbol& operator=(const SourceSymbol&) = delete;
-
-    // Nodes come from a pool of large blocks: a run makes tens of
-    // thousands of them, and taking each from the heap touched a fresh page
-    // every dozen nodes. The blocks go back once the last node is deleted.
-    static void* operator new(size_t size);
-    static void operator delete(void* node, size_t size) noexcept;
 
     // Adds a child, or for kinds 5, 6 and 11 updates an existing child of
     // that kind and name: its qualifier when one is given, its flags when
@@ -102,6 +98,9 @@ class SourceSymbol {
                            OwnedText childText2, OwnedText childComment);
     // Appends a node at the end of the child list and returns it.
     SourceSymbol* AppendChild(std::unique_ptr<SourceSymbol> child);
+    // Unlinks and deletes the child after previous (the first child when
+    // previous is null); returns the child that followed it.
+    SourceSymbol* DeleteChildAfter(SourceSymbol* previous);
     // The first child of that name, or null.
     SourceSymbol* FindChild(int language, std::string_view childName) const;
     // Unlinks and deletes the first child of that name; false when none.

@@ -147,6 +147,62 @@ TEST_F(BuildModelTest, AnAttributeWhoseClassComesLaterStaysAndGetsItsLink) {
     EXPECT_EQ(project.Links(project.CurrentModel())[0]->name, "z");
 }
 
+TEST_F(BuildModelTest, MembersAmongBasesAndLinkedAttributesKeepTheirOrderAndTheLinks) {
+    // Methods, types and static attributes between a class's bases and its
+    // class-typed attributes, in the class and in a nested one; twice, the
+    // second run over the first's masters.
+    const std::string source = "class B { };\n"
+                               "class C : public B {\n"
+                               "  enum E { x, y };\n"
+                               "  void f(int a);\n"
+                               "  static B shared;\n"
+                               "  B* p;\n"
+                               "  typedef int T;\n"
+                               "  int g() const;\n"
+                               "  class N : public B { void h(); B* q; int k; };\n"
+                               "  B* r;\n"
+                               "};\n";
+    for (uint32_t flags : {kLinks, 0u}) {
+        FakeProject project(flags);
+        for (int run = 0; run < 2; ++run) {
+            BuildRun(project, {source});
+            Model* main = project.CurrentModel();
+            Master* c = Placed(project, main, "C");
+            ASSERT_NE(c, nullptr);
+            std::vector<std::string> members;
+            for (const auto& method : c->methods) {
+                members.push_back(method->name + "(" +
+                                  (method->parameters.empty() ? "" : method->parameters[0]->name) +
+                                  ")");
+            }
+            for (const auto& type : c->types) {
+                members.push_back(type->name);
+            }
+            for (const auto& attribute : c->attributes) {
+                members.push_back(attribute->name);
+            }
+            const std::vector<std::string> linked = {"f(a)", "g()", "E", "T", "shared"};
+            const std::vector<std::string> unlinked = {"f(a)", "g()", "E", "T", "shared", "p", "r"};
+            EXPECT_EQ(members, flags != 0 ? linked : unlinked) << run;
+            std::vector<std::string> links;
+            for (FakeLink* link : project.Links(main)) {
+                links.push_back(link->from->GetMaster()->name + ">" + link->name + ">" +
+                                link->to->GetMaster()->name);
+            }
+            const std::vector<std::string> mainLinks = {"C>>B", "C>p>B", "C>r>B"};
+            EXPECT_EQ(links, flags != 0 ? mainLinks : std::vector<std::string>{"C>>B"}) << run;
+            auto* submodel = dynamic_cast<Model*>(c->submodel);
+            ASSERT_NE(submodel, nullptr);
+            Master* n = Placed(project, submodel, "N");
+            ASSERT_NE(n, nullptr);
+            ASSERT_EQ(n->methods.size(), 1u);
+            EXPECT_EQ(n->methods[0]->name, "h");
+            EXPECT_EQ(n->attributes.size(), flags != 0 ? 1u : 2u) << run;
+            EXPECT_EQ(project.Links(submodel).size(), flags != 0 ? 2u : 1u) << run;
+        }
+    }
+}
+
 TEST_F(BuildModelTest, MembersAreReplacedByEachRunAndDuplicatesDropped) {
     FakeProject project(0);
     BuildRun(project, {"class A { int x; void f(); };", "class A { int x; void f(); int g(); };"});

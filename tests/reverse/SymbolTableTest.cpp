@@ -179,6 +179,48 @@ TEST(SymbolTableTest, RemovingTheLastChildKeepsAppendingRight) {
     EXPECT_EQ(names, (std::vector<std::string>{"b", "d"}));
 }
 
+TEST(SymbolTableTest, DeletingAChildAfterAnotherKeepsTheListAndAppendingRight) {
+    struct Case {
+        int after; // index of the child before the deleted one; -1 for the first
+        const char* next;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {-1, "b", {"b", "c", "d"}},
+        {0, "c", {"a", "c", "d"}},
+        {1, "", {"a", "b", "d"}},
+    };
+    for (const Case& test : cases) {
+        SourceSymbol parent("P", std::nullopt);
+        std::vector<SourceSymbol*> children;
+        for (const char* name : {"a", "b", "c"}) {
+            children.push_back(parent.AddChild(kLangCpp, name, std::nullopt, kNodeMethod, 0,
+                                               std::nullopt, std::nullopt, std::nullopt));
+        }
+        SourceSymbol* next =
+            parent.DeleteChildAfter(test.after < 0 ? nullptr : children[test.after]);
+        EXPECT_EQ(next != nullptr ? next->name : std::string(), test.next) << test.after;
+        // The last child, when deleted, no longer takes the appended one.
+        parent.AddChild(kLangCpp, "d", std::nullopt, kNodeMethod, 0, std::nullopt, std::nullopt,
+                        std::nullopt);
+        std::vector<std::string> names;
+        for (SourceSymbol* c = parent.firstChild.get(); c != nullptr; c = c->next.get()) {
+            names.push_back(c->name);
+        }
+        EXPECT_EQ(names, test.left) << test.after;
+    }
+    SourceSymbol only("P", std::nullopt);
+    EXPECT_EQ(only.DeleteChildAfter(nullptr), nullptr);
+    only.AddChild(kLangCpp, "a", std::nullopt, kNodeMethod, 0, std::nullopt, std::nullopt,
+                  std::nullopt);
+    EXPECT_EQ(only.DeleteChildAfter(nullptr), nullptr);
+    EXPECT_EQ(only.firstChild, nullptr);
+    only.AddChild(kLangCpp, "b", std::nullopt, kNodeMethod, 0, std::nullopt, std::nullopt,
+                  std::nullopt);
+    ASSERT_NE(only.firstChild, nullptr);
+    EXPECT_EQ(only.firstChild->name, "b");
+}
+
 TEST(SymbolTableTest, LongChildListsAreDeletedWithoutDeepRecursion) {
     auto parent = std::make_unique<SourceSymbol>("P", std::nullopt);
     for (int i = 0; i < 300000; ++i) {
