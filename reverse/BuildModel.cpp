@@ -466,6 +466,9 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
 // earlier run) is not added again.
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
     for (std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
+        if (node == nullptr) {
+            continue; // built by an earlier build of this parse
+        }
         ResolvePackagePath(project, model, "", node->qualifier);
         Master* package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));
         if (package == nullptr) {

@@ -216,6 +216,9 @@ class SourceParser : public SourceSymbolTable {
 
     // Turns the parse tree into masters, places and links of model (a
     // diagram model): every master first, then the links between them.
+    // The member texts are taken and the member nodes no later step reads
+    // are deleted: another build of the same parse makes the same masters,
+    // places and links, without those members.
     void BuildModelFromParse(ReverseProject* project, Model* model);
     // Java: each base written with the names of the types around it
     // ("Sink.ChainedDouble") becomes a reference to the nested type it

@@ -203,6 +203,23 @@ TEST_F(BuildModelTest, MembersAmongBasesAndLinkedAttributesKeepTheirOrderAndTheL
     }
 }
 
+TEST_F(BuildModelTest, ASecondBuildOfOneParseMakesTheSameMastersAndPlaces) {
+    for (uint32_t flags : {kLinks, 0u}) {
+        FakeProject project(flags);
+        SourceParser parser(&project, kLangCpp);
+        ParseText(parser,
+                  "namespace n { int free(int a); class B { }; }\n"
+                  "class C : public n::B { void f(); enum E { x }; static int s; n::B* p; };",
+                  "src.h");
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        const size_t masters = project.MasterCount();
+        const size_t drawables = project.DrawableCount();
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        EXPECT_EQ(project.MasterCount(), masters) << flags;
+        EXPECT_EQ(project.DrawableCount(), drawables) << flags;
+    }
+}
+
 TEST_F(BuildModelTest, MembersAreReplacedByEachRunAndDuplicatesDropped) {
     FakeProject project(0);
     BuildRun(project, {"class A { int x; void f(); };", "class A { int x; void f(); int g(); };"});
