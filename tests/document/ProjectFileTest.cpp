@@ -8,6 +8,11 @@
 #include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace qm {
@@ -148,6 +153,48 @@ TEST_F(ProjectFileTest, FailedUpdateLeavesTheFile) {
     }
     EXPECT_EQ(failure([&] { UpdateCheckedInProjectFile(scratch / "none.pro", "3", 1); }),
               "Can't open project file");
+}
+
+// A replacing file's pieces arrive whole and in order, and a write the
+// system refuses fails the save with the system's text while the old file
+// stays.
+TEST_F(ProjectFileTest, ReplacingFileKeepsOrderAndReportsWriteFailures) {
+    std::string expected;
+    std::string path = Write("big.pro", "old");
+    {
+        ReplacingFile file(path, "Can't write project file");
+        // Pieces of many sizes, the large ones longer than a block.
+        for (int i = 0; i < 400; ++i) {
+            std::string piece(static_cast<size_t>(i * 997 % 70000),
+                              static_cast<char>('a' + i % 26));
+            piece += std::to_string(i) + "\n";
+            expected += piece;
+            file.Write(piece);
+        }
+        file.Commit();
+    }
+    EXPECT_EQ(ReadWholeFile(path, 1 << 26).value_or("<missing>"), expected);
+
+    // A file size limit makes the writes past it fail with EFBIG (the signal
+    // it would raise is ignored meanwhile).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string target = Write("w.pro", "old");
+    const std::string block(1 << 16, 'x');
+    std::string error = failure([&] {
+        ReplacingFile file(target, "Can't write project file");
+        for (int i = 0; i < 17; ++i)
+            file.Write(block);
+        file.Commit();
+    });
+    EXPECT_EQ(error, "Can't write project file: " + target + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(Text(target), "old");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
 }
 
 TEST_F(ProjectFileTest, JournalNameFollowsTheLargestNumberAndIsClaimedAtOnce) {
