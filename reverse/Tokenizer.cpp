@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -483,13 +486,10 @@ std::string_view OperandMacro(std::string_view operand) {
 constexpr size_t kMaxMacroText = 200;
 constexpr size_t kMaxObjectMacros = 4096;
 // A macro's whole definition is kept up to this length; the definitions
-// gathered from the run's files, up to kMaxGatheredText bytes in all.
+// gathered from the run's files, up to GatherLimits::text bytes in all.
 constexpr size_t kMaxDefinitionText = 16 * 1024;
-constexpr size_t kMaxGatheredText = 64 * 1024 * 1024;
-// Files gathered from (the run's and those they include), and #include
-// lines followed, at the most.
+// Files gathered from (the run's and those they include) at the most.
 constexpr size_t kMaxIncludedFiles = 1 << 14;
-constexpr size_t kMaxGatheredIncludes = 1 << 16;
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -1040,7 +1040,8 @@ void SourceParser::GatherDefines(const std::string& path) {
 // fails. The folders of a run's files are few, so each folder's answer is
 // kept: a file that is no link is then its folder's answer and its name,
 // found with one look at the file instead of one at every folder above it.
-std::string SourceParser::GatheredFileKey(const std::string& path) {
+std::string SourceParser::GatheredFileKey(const std::string& path,
+                                          std::unordered_map<std::string, std::string>& folders) {
     const std::filesystem::path given(path);
     const std::filesystem::path name = given.filename();
     struct stat status {};
@@ -1050,12 +1051,11 @@ std::string SourceParser::GatheredFileKey(const std::string& path) {
         if (folder.empty()) {
             folder = ".";
         }
-        auto known = gatheredFolders_.find(folder);
-        if (known == gatheredFolders_.end()) {
+        auto known = folders.find(folder);
+        if (known == folders.end()) {
             std::error_code error;
             std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-            known = gatheredFolders_
-                        .emplace(std::move(folder), error ? std::string() : canonical.string())
+            known = folders.emplace(std::move(folder), error ? std::string() : canonical.string())
                         .first;
         }
         if (!known->second.empty()) {
@@ -1067,8 +1067,49 @@ std::string SourceParser::GatheredFileKey(const std::string& path) {
     return error ? path : canonical.string();
 }
 
+// What ScanDefines finds in one file. Its texts (names, definitions,
+// conditions, the paths of included files) lie end to end in one string,
+// so that a scan made on a helper thread is a few blocks of memory.
+struct SourceParser::DefineScan {
+    struct Span {
+        size_t at = 0;
+        size_t size = 0;
+    };
+    struct Condition {
+        Span text;
+        bool holds = false;
+    };
+    // A #define line (name and definition) or a followed #include line (its
+    // file's path in name), with the index of its list of conditions.
+    struct Item {
+        bool include = false;
+        Span name;
+        Span definition;
+        size_t list = 0;
+    };
+    std::string key; // the file's GatheredFileKey
+    bool read = false;
+    std::string text;
+    // The lists of conditions, end to end: list k ends at listEnds[k].
+    std::vector<Condition> conditions;
+    std::vector<size_t> listEnds;
+    std::vector<Item> items;
+    // A scan that failed on a helper thread (out of memory): the file is
+    // then gathered where the results are taken.
+    bool failed = false;
+
+    Span Keep(std::string_view piece) {
+        const Span span{text.size(), piece.size()};
+        text.append(piece);
+        return span;
+    }
+    std::string_view View(Span span) const {
+        return std::string_view(text).substr(span.at, span.size);
+    }
+};
+
 void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
-    if (!gatheredFiles_.insert(GatheredFileKey(path)).second) {
+    if (!gatheredFiles_.insert(GatheredFileKey(path, gatheredFolders_)).second) {
         return;
     }
     // The file is read whole and its lines are looked at where they lie.
@@ -1077,12 +1118,18 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
     if (!read) {
         return;
     }
-    const std::string_view data = *read;
+    DefineScan scan;
+    ScanDefines(*read, path, scan);
+    ApplyDefineScan(scan, outer);
+}
+
+void SourceParser::ScanDefines(std::string_view data, const std::string& path, DefineScan& scan) {
+    using Span = DefineScan::Span;
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
     struct Branch {
-        std::vector<std::string> earlier;
-        std::string own;
+        std::vector<Span> earlier;
+        Span own;
     };
     std::vector<Branch> open;
     constexpr size_t kMaxDepth = 256;
@@ -1092,21 +1139,22 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
     std::string joinedLine;
     size_t next = 0;
     bool inComment = false; // inside a /* */ comment: a "#define" there is text
-    // The conditions around the line being read, made once for the lines
-    // up to the next directive that opens, switches or closes a branch.
-    std::shared_ptr<const GatheredConditions> around;
-    auto conditions = [&open, &outer, &around] {
-        if (around == nullptr) {
-            auto all = std::make_shared<GatheredConditions>(outer);
+    // The list of conditions around the line being read, made once for the
+    // lines up to the next directive that opens, switches or closes a branch.
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    size_t around = kNone;
+    auto conditions = [&open, &around, &scan] {
+        if (around == kNone) {
             for (const Branch& branch : open) {
-                for (const std::string& earlier : branch.earlier) {
-                    all->emplace_back(earlier, false);
+                for (const Span earlier : branch.earlier) {
+                    scan.conditions.push_back({earlier, false});
                 }
-                if (!branch.own.empty()) {
-                    all->emplace_back(branch.own, true);
+                if (branch.own.size != 0) {
+                    scan.conditions.push_back({branch.own, true});
                 }
             }
-            around = std::move(all);
+            around = scan.listEnds.size();
+            scan.listEnds.push_back(scan.conditions.size());
         }
         return around;
     };
@@ -1114,7 +1162,7 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
         // A line ends at its line feed; the last one at the end of the file.
         const size_t feed = data.find('\n', next);
         const size_t end = feed == std::string::npos ? data.size() : feed;
-        line = std::string_view(data).substr(next, end - next);
+        line = data.substr(next, end - next);
         next = feed == std::string::npos ? data.size() : feed + 1;
         if (line.size() > kMaxLine) {
             line = line.substr(0, kMaxLine);
@@ -1165,31 +1213,30 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
         const std::string_view word = DirectiveWord(text);
         if (word.starts_with("if")) {
             if (open.size() < kMaxDepth) {
-                open.push_back({{}, std::string(text)});
-                around = nullptr;
+                open.push_back({{}, scan.Keep(text)});
+                around = kNone;
             }
         } else if ((word == "else" || word == "elif") && !open.empty()) {
             Branch& branch = open.back();
-            branch.earlier.push_back(std::move(branch.own));
-            branch.own = word == "elif" ? std::string(text) : std::string();
-            around = nullptr;
+            branch.earlier.push_back(branch.own);
+            branch.own = word == "elif" ? scan.Keep(text) : Span{};
+            around = kNone;
         } else if (word == "endif" && !open.empty()) {
             open.pop_back();
-            around = nullptr;
-        } else if (word == "define" && gathered_.size() < kMaxGatheredDefines) {
+            around = kNone;
+        } else if (word == "define") {
             const std::string_view after = text.substr(text.find(word) + word.size());
             const std::string_view name = LeadingName(after);
             if (name.empty()) {
                 continue;
             }
             std::string_view definition = after.substr(after.find(name) + name.size());
-            if (definition.size() > kMaxDefinitionText ||
-                gatheredText_ + definition.size() > kMaxGatheredText) {
+            if (definition.size() > kMaxDefinitionText) {
                 definition = {};
             }
-            gatheredText_ += definition.size();
-            gathered_.push_back({std::string(name), std::string(definition), conditions()});
-        } else if (word == "include" && gatheredIncludes_.size() < kMaxGatheredIncludes) {
+            const Span nameSpan = scan.Keep(name);
+            scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions()});
+        } else if (word == "include") {
             // #include "name": beside the file, else in the folders above it
             // (a library's headers name each other from its include root).
             std::string_view after = Trimmed(text.substr(text.find(word) + word.size()));
@@ -1206,7 +1253,7 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
                  folder = folder.parent_path()) {
                 const std::filesystem::path candidate = folder / name;
                 if (std::filesystem::is_regular_file(candidate, error)) {
-                    gatheredIncludes_.emplace_back(candidate.string(), conditions());
+                    scan.items.push_back({true, scan.Keep(candidate.native()), {}, conditions()});
                     break;
                 }
                 if (folder.empty() || folder == folder.parent_path()) {
@@ -1215,6 +1262,126 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
             }
         }
     }
+}
+
+// Adds a file's scan to the run's, in the file's order: the bounds on what
+// is kept are met here, where the files come one after another.
+void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer) {
+    std::vector<std::shared_ptr<const GatheredConditions>> lists(scan.listEnds.size());
+    auto conditions = [&](size_t list) {
+        if (lists[list] == nullptr) {
+            auto all = std::make_shared<GatheredConditions>(outer);
+            for (size_t i = list == 0 ? 0 : scan.listEnds[list - 1]; i < scan.listEnds[list]; ++i) {
+                all->emplace_back(std::string(scan.View(scan.conditions[i].text)),
+                                  scan.conditions[i].holds);
+            }
+            lists[list] = std::move(all);
+        }
+        return lists[list];
+    };
+    for (const DefineScan::Item& item : scan.items) {
+        if (item.include) {
+            if (gatheredIncludes_.size() < gatherLimits_.includes) {
+                gatheredIncludes_.emplace_back(std::string(scan.View(item.name)),
+                                               conditions(item.list));
+            }
+        } else if (gathered_.size() < gatherLimits_.defines) {
+            std::string_view definition = scan.View(item.definition);
+            if (gatheredText_ + definition.size() > gatherLimits_.text) {
+                definition = {};
+            }
+            gatheredText_ += definition.size();
+            gathered_.push_back({std::string(scan.View(item.name)), std::string(definition),
+                                 conditions(item.list)});
+        }
+    }
+}
+
+void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t threads) {
+    // Each file is read and scanned on a helper thread, which depends on
+    // the file alone; its scan joins the run's here, in the files' order,
+    // the first of two paths to one file (by key) counting. A short list
+    // does not pay for the threads.
+    constexpr size_t kFilesPerThread = 16;
+    threads = std::min(threads, paths.size() / kFilesPerThread);
+    if (threads < 2) {
+        for (const std::string& path : paths) {
+            GatherDefinesOf(path, {});
+        }
+        return;
+    }
+    std::vector<DefineScan> scans(paths.size());
+    std::vector<std::atomic<bool>> done(paths.size());
+    std::atomic<size_t> claimed{0};
+    auto help = [&] {
+        std::unordered_map<std::string, std::string> folders;
+        std::string data;
+        for (size_t i; (i = claimed.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
+            DefineScan& scan = scans[i];
+            try {
+                scan.key = GatheredFileKey(paths[i], folders);
+                const std::optional<std::string_view> read =
+                    ReadWholeFileInto(paths[i], std::numeric_limits<uint64_t>::max(), data);
+                if (read) {
+                    scan.read = true;
+                    ScanDefines(*read, paths[i], scan);
+                }
+            } catch (const std::exception&) {
+                scan = DefineScan();
+                scan.failed = true;
+            }
+            done[i].store(true, std::memory_order_release);
+            done[i].notify_one();
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (size_t t = 0; t < threads; ++t) {
+        try {
+            helpers.emplace_back(help);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer hands read
+        }
+    }
+    if (helpers.empty()) {
+        help();
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        done[i].wait(false, std::memory_order_acquire);
+        DefineScan& scan = scans[i];
+        if (scan.failed) {
+            GatherDefinesOf(paths[i], {});
+        } else if (gatheredFiles_.insert(std::move(scan.key)).second && scan.read) {
+            ApplyDefineScan(scan, {});
+        }
+        scan = DefineScan();
+    }
+}
+
+// What the #define pass holds, for tests that compare two ways of gathering.
+std::string SourceParser::GatheredDump() const {
+    std::string out;
+    auto conditions = [&out](const GatheredConditions& list) {
+        for (const auto& [text, holds] : list) {
+            out += holds ? " [" : " [!";
+            out += text;
+            out += ']';
+        }
+    };
+    for (const std::string& file : gatheredFiles_) {
+        out += "file " + file + '\n';
+    }
+    for (const GatheredDefine& define : gathered_) {
+        out += "define " + define.name + " {" + define.definition + '}';
+        conditions(*define.conditions);
+        out += '\n';
+    }
+    for (const auto& [file, list] : gatheredIncludes_) {
+        out += "include " + file;
+        conditions(*list);
+        out += '\n';
+    }
+    out += "text " + std::to_string(gatheredText_) + '\n';
+    return out;
 }
 
 // The macros the run's files define where the branches around the

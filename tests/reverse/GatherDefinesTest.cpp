@@ -1,0 +1,135 @@
+// The #define pass of a C++ run: files read on helper threads gather the
+// same #define and #include lines, in the same order and with the same
+// conditions, as files read one after another, whatever the bounds, the
+// links and the duplicates.
+#include "platform/Log.h"
+#include "reverse/SourceLanguage.h"
+#include "reverse/SourceParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t CountLines(const std::string& dump, const std::string& start) {
+    size_t count = 0;
+    for (size_t at = 0; at < dump.size();) {
+        const size_t end = dump.find('\n', at);
+        if (dump.compare(at, start.size(), start) == 0) {
+            ++count;
+        }
+        at = end == std::string::npos ? dump.size() : end + 1;
+    }
+    return count;
+}
+
+class GatherDefinesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qm-gather-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "lib" / "sub");
+        // A header outside the list, found from a file below its folder.
+        Write("lib/config.h",
+              "#define FROM_CONFIG 1\n#if FROM_CONFIG\n#define CONFIGURED\n#endif\n");
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            std::string text = "// file " + n + "\n#ifndef GUARD_" + n + "\n#define GUARD_" + n +
+                               "\n#include \"config.h\"\n#include \"missing.h\"\n";
+            text += "#if defined(A_" + n + ") && !B\n#define X_" + n + " long long\n";
+            text += "#elif C_" + n + "\n#define X_" + n + "(a, b) ((a) + \\\n  (b))\n";
+            text += "#else\n#define X_" + n + " int /* a comment */\n#endif\n";
+            text += "/*\n#define IN_COMMENT_" + n + "\n*/\n";
+            text += "#define SHARED \"" + std::string(static_cast<size_t>(i % 7), 'x') + "\"\n";
+            text += "#if 0\n#else\n#else\n#define AFTER_TWO_ELSES\n#endif\n#endif\n";
+            Write("lib/sub/h" + n + ".h", text);
+            paths_.push_back((dir_ / ("lib/sub/h" + n + ".h")).string());
+        }
+        // The same file twice, once through a link, once through "..";
+        // a file that cannot be read and a folder.
+        fs::create_symlink(dir_ / "lib/sub/h3.h", dir_ / "lib/link.h");
+        paths_.insert(paths_.begin() + 5, (dir_ / "lib/link.h").string());
+        paths_.insert(paths_.begin() + 9, paths_[2]);
+        paths_.push_back((dir_ / "lib/sub/../sub/h7.h").string());
+        paths_.insert(paths_.begin() + 12, (dir_ / "lib/none.h").string());
+        paths_.insert(paths_.begin() + 20, (dir_ / "lib").string());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+    std::string Gathered(const SourceParser::GatherLimits& limits, size_t threads) {
+        SourceParser parser(nullptr, kLangCpp);
+        parser.SetGatherLimits(limits);
+        parser.GatherDefines(paths_, threads);
+        return parser.GatheredDump();
+    }
+
+    fs::path dir_;
+    std::vector<std::string> paths_;
+    NullLogSink log_;
+    ScopedLogSink scope_{&log_};
+};
+
+TEST_F(GatherDefinesTest, ThreadsGatherWhatOneReaderGathers) {
+    struct Case {
+        const char* what;
+        SourceParser::GatherLimits limits;
+    };
+    const SourceParser::GatherLimits none;
+    const std::vector<Case> cases = {
+        {"no bound met", none},
+        {"#define lines bounded", {.defines = 37, .text = none.text, .includes = none.includes}},
+        {"no #define kept", {.defines = 0, .text = none.text, .includes = none.includes}},
+        {"definitions' bytes bounded",
+         {.defines = none.defines, .text = 300, .includes = none.includes}},
+        {"#include lines bounded", {.defines = none.defines, .text = none.text, .includes = 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string serial = Gathered(c.limits, 1);
+        for (const size_t threads : {size_t(2), size_t(4), size_t(9)}) {
+            EXPECT_EQ(Gathered(c.limits, threads), serial) << threads << " threads";
+        }
+        // Each of the 40 files is gathered once, the link and the ".."
+        // path counting as the file they name.
+        EXPECT_EQ(CountLines(serial, "file "), 42u); // with the missing file and the folder
+        EXPECT_EQ(CountLines(serial, "define "), std::min<size_t>(c.limits.defines, 40 * 6));
+        EXPECT_EQ(CountLines(serial, "include "), std::min<size_t>(c.limits.includes, 40));
+        EXPECT_EQ(serial.find("IN_COMMENT"), std::string::npos);
+    }
+}
+
+TEST_F(GatherDefinesTest, ConditionsAndTextBoundAreKeptInFileOrder) {
+    const std::string dump = Gathered({.defines = 1 << 20, .text = 60, .includes = 1 << 16}, 4);
+    // The first file's lines, in order, with the branches around them.
+    const std::string h0 = "define GUARD_0 {} [ifndef GUARD_0]\n"
+                           "define X_0 { long long} [ifndef GUARD_0] [if defined(A_0) && !B]\n";
+    EXPECT_NE(dump.find(h0), std::string::npos) << dump;
+    EXPECT_NE(dump.find("define X_0 {(a, b) ((a) +   (b))} [ifndef GUARD_0] "
+                        "[!if defined(A_0) && !B] [elif C_0]\n"),
+              std::string::npos)
+        << dump;
+    // Two #else branches: the second needs the first's (empty) condition
+    // false as well, as one reader gathers it.
+    EXPECT_NE(dump.find("define AFTER_TWO_ELSES {} [ifndef GUARD_0] [!if 0] [!]\n"),
+              std::string::npos)
+        << dump;
+    // Once the definitions' bytes are spent, later definitions are kept
+    // empty and count nothing.
+    EXPECT_NE(dump.find("text 60\n"), std::string::npos) << dump;
+}
+
+} // namespace
+} // namespace qm
