@@ -511,11 +511,30 @@ void AppendMacroText(std::string& text, std::string_view line) {
     }
 }
 
+// The names a condition is weighed against: a set of defined macros, and
+// optionally a list that each name asked about is added to (a condition's
+// value depends on the answers to these questions alone).
+class DefinedNames {
+  public:
+    DefinedNames(const std::set<std::string, std::less<>>& names,
+                 std::vector<std::string_view>* asked = nullptr)
+        : names_(names), asked_(asked) {}
+    bool contains(std::string_view name) const {
+        if (asked_ != nullptr) {
+            asked_->push_back(name);
+        }
+        return names_.contains(name);
+    }
+
+  private:
+    const std::set<std::string, std::less<>>& names_;
+    std::vector<std::string_view>* asked_;
+};
+
 // Whether a chain of operands joined by "&&" holds one that tests a macro
 // no #define of the run has defined, or a literal 0 (code kept out of the
 // program, such as examples under "#if 0").
-bool ConjunctionIsFalse(std::string_view text,
-                        const std::set<std::string, std::less<>>& definedMacros) {
+bool ConjunctionIsFalse(std::string_view text, const DefinedNames& definedMacros) {
     for (;;) {
         const size_t at = text.find("&&");
         const std::string_view operand = text.substr(0, at);
@@ -550,8 +569,8 @@ class ConditionValue {
     // "(" must not run out of stack.
     static constexpr int kMaxNesting = 512;
 
-    ConditionValue(const std::set<std::string, std::less<>>& defined, const MacroBodyLookup& bodyOf,
-                   int depth, int nesting = 0)
+    ConditionValue(const DefinedNames& defined, const MacroBodyLookup& bodyOf, int depth,
+                   int nesting = 0)
         : defined_(defined), bodyOf_(bodyOf), depth_(depth), nesting_(nesting) {}
 
     std::optional<long long> Evaluate(std::string_view text) {
@@ -862,7 +881,7 @@ class ConditionValue {
         return static_cast<long long>(value);
     }
 
-    const std::set<std::string, std::less<>>& defined_;
+    const DefinedNames& defined_;
     const MacroBodyLookup& bodyOf_;
     int depth_;
     int nesting_;
@@ -879,8 +898,7 @@ class ConditionValue {
 // each chain of a "||" is such ("#if defined A || defined B" without
 // either). Anything else (negations, other values, comparisons,
 // parentheses) is taken as true.
-bool ConditionIsFalse(std::string_view text,
-                      const std::set<std::string, std::less<>>& definedMacros,
+bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
                       const MacroBodyLookup& bodyOf = {}) {
     const std::string_view word = LeadingName(text);
     if (word != "if" && word != "ifdef" && word != "elif") {
@@ -1402,29 +1420,8 @@ void SourceParser::DefineGatheredMacros() {
     gatheredFolders_.clear();
     std::string().swap(gatherData_);
     std::set<std::string, std::less<>> defined;
-    // Whether the branches of a list of conditions are read with the set
-    // found so far. A condition's value depends on its text and the set
-    // alone, so each text and each shared list is weighed once a round.
-    std::unordered_map<std::string_view, bool> falseTexts;
-    std::unordered_map<const GatheredConditions*, bool> readLists;
-    auto isRead = [&](const GatheredConditions& conditions) {
-        const auto known = readLists.find(&conditions);
-        if (known != readLists.end()) {
-            return known->second;
-        }
-        const bool read = std::ranges::all_of(conditions, [&](const auto& condition) {
-            auto [text, added] = falseTexts.try_emplace(condition.first, false);
-            if (added) {
-                text->second = ConditionIsFalse(condition.first, defined);
-            }
-            return text->second != condition.second;
-        });
-        readLists.emplace(&conditions, read);
-        return read;
-    };
-    // A round marks the names of the #define lines it reads among the
-    // distinct names (sorted), so that a name many files define is taken
-    // once, and the set is made again only when the marks change.
+    // The distinct names of the #define lines (sorted), so that a name many
+    // files define is taken once.
     std::vector<std::string_view> names;
     names.reserve(gathered_.size());
     for (const GatheredDefine& define : gathered_) {
@@ -1432,25 +1429,107 @@ void SourceParser::DefineGatheredMacros() {
     }
     std::ranges::sort(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    auto indexOf = [&names](std::string_view name) {
+        const auto at = std::ranges::lower_bound(names, name);
+        return at != names.end() && *at == name ? static_cast<size_t>(at - names.begin())
+                                                : names.size();
+    };
+    // The distinct lists of conditions (the #define lines of a run of a
+    // file's lines share one) and the distinct condition texts in them.
     std::vector<size_t> nameOf;
+    std::vector<size_t> listOf;
+    std::vector<const GatheredConditions*> lists;
+    std::unordered_map<const GatheredConditions*, size_t> listIds;
     nameOf.reserve(gathered_.size());
+    listOf.reserve(gathered_.size());
     for (const GatheredDefine& define : gathered_) {
-        nameOf.push_back(
-            static_cast<size_t>(std::ranges::lower_bound(names, define.name) - names.begin()));
+        nameOf.push_back(indexOf(define.name));
+        const auto [list, added] = listIds.try_emplace(define.conditions.get(), lists.size());
+        if (added) {
+            lists.push_back(define.conditions.get());
+        }
+        listOf.push_back(list->second);
     }
-    std::vector<char> marked(names.size(), 0);
-    bool settled = false; // the last round found the set it read with
-    for (int round = 0; round < 16; ++round) {
-        std::vector<char> next(names.size(), 0);
-        falseTexts.clear();
-        readLists.clear();
-        for (size_t i = 0; i < gathered_.size(); ++i) {
-            if (next[nameOf[i]] == 0 && isRead(*gathered_[i].conditions)) {
-                next[nameOf[i]] = 1;
+    std::vector<std::string_view> texts;
+    std::unordered_map<std::string_view, size_t> textIds;
+    std::vector<std::pair<size_t, bool>> terms; // (text, whether it must hold)
+    std::vector<size_t> termEnds;               // of each list, in terms
+    std::vector<std::vector<size_t>> listsOfText;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (const auto& [text, holds] : *lists[l]) {
+            const auto [known, added] = textIds.try_emplace(text, texts.size());
+            if (added) {
+                texts.push_back(text);
+                listsOfText.emplace_back();
+            }
+            terms.emplace_back(known->second, holds);
+            std::vector<size_t>& in = listsOfText[known->second];
+            if (in.empty() || in.back() != l) {
+                in.push_back(l);
             }
         }
+        termEnds.push_back(terms.size());
+    }
+    std::vector<std::vector<size_t>> definesOfList(lists.size());
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        definesOfList[listOf[i]].push_back(i);
+    }
+    // A condition's value depends on its text and on which of the names it
+    // asks about are in the set, so when the set changes only the texts
+    // that asked about a changed name are weighed again, and only the lists
+    // holding a text whose value changed. Each text keeps the names it
+    // asked about.
+    std::vector<char> textFalse(texts.size(), 0);
+    std::vector<std::vector<size_t>> textsOfName(names.size());
+    std::vector<std::string_view> asked;
+    auto weigh = [&](size_t t) {
+        asked.clear();
+        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked));
+        for (const std::string_view name : asked) {
+            const size_t n = indexOf(name);
+            if (n < names.size() && (textsOfName[n].empty() || textsOfName[n].back() != t)) {
+                textsOfName[n].push_back(t);
+            }
+        }
+        return static_cast<char>(isFalse ? 1 : 0);
+    };
+    // Whether a list's branches are read: each condition has the value it
+    // needs.
+    auto isRead = [&](size_t l) {
+        for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
+            if ((textFalse[terms[term].first] != 0) == terms[term].second) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (size_t t = 0; t < texts.size(); ++t) {
+        textFalse[t] = weigh(t);
+    }
+    std::vector<char> listRead(lists.size(), 0);
+    // For each name, how many of its #define lines are read.
+    std::vector<size_t> readLines(names.size(), 0);
+    for (size_t l = 0; l < lists.size(); ++l) {
+        listRead[l] = isRead(l) ? 1 : 0;
+        if (listRead[l] != 0) {
+            for (const size_t i : definesOfList[l]) {
+                ++readLines[nameOf[i]];
+            }
+        }
+    }
+    std::vector<char> textDirty(texts.size(), 0);
+    std::vector<char> listDirty(lists.size(), 0);
+    std::vector<size_t> dirtyTexts;
+    std::vector<size_t> dirtyLists;
+    // A round marks the names of the #define lines it reads, and the set is
+    // made again only when the marks change.
+    std::vector<char> marked(names.size(), 0);
+    std::vector<char> next(names.size(), 0);
+    for (int round = 0; round < 16; ++round) {
+        for (size_t n = 0; n < names.size(); ++n) {
+            next[n] = readLines[n] != 0 ? 1 : 0;
+        }
         if (next == marked) {
-            settled = true;
             break;
         }
         // The set holds the marked names, in the names' order: one walk
@@ -1462,20 +1541,54 @@ void SourceParser::DefineGatheredMacros() {
             } else if (next[n] != 0) {
                 defined.emplace_hint(at, names[n]);
             }
+            if (marked[n] != next[n]) {
+                for (const size_t t : textsOfName[n]) {
+                    if (textDirty[t] == 0) {
+                        textDirty[t] = 1;
+                        dirtyTexts.push_back(t);
+                    }
+                }
+            }
         }
-        marked = std::move(next);
+        std::swap(marked, next);
+        // The values for the new set.
+        for (size_t d = 0; d < dirtyTexts.size(); ++d) {
+            const size_t t = dirtyTexts[d];
+            textDirty[t] = 0;
+            const char isFalse = weigh(t);
+            if (isFalse != textFalse[t]) {
+                textFalse[t] = isFalse;
+                for (const size_t l : listsOfText[t]) {
+                    if (listDirty[l] == 0) {
+                        listDirty[l] = 1;
+                        dirtyLists.push_back(l);
+                    }
+                }
+            }
+        }
+        dirtyTexts.clear();
+        for (const size_t l : dirtyLists) {
+            listDirty[l] = 0;
+            const char read = isRead(l) ? 1 : 0;
+            if (read != listRead[l]) {
+                listRead[l] = read;
+                for (const size_t i : definesOfList[l]) {
+                    if (read != 0) {
+                        ++readLines[nameOf[i]];
+                    } else {
+                        --readLines[nameOf[i]];
+                    }
+                }
+            }
+        }
+        dirtyLists.clear();
     }
-    // The C++ macros of the run: of the #define lines read, the first of
-    // each name gives its text.
+    // The C++ macros of the run: of the #define lines read with the set
+    // found, the first of each name gives its text.
     if (language_ == kLangCpp) {
-        // What the last round weighed holds for the set when it changed
-        // nothing; the lists it did not weigh are weighed here.
-        if (!settled) {
-            falseTexts.clear();
-            readLists.clear();
-        }
-        for (const GatheredDefine& define : gathered_) {
-            if (isRead(*define.conditions) && !cppMacros_.contains(define.name)) {
+        for (size_t i = 0; i < gathered_.size(); ++i) {
+            const GatheredDefine& define = gathered_[i];
+            if (listRead[listOf[i]] != 0 && !cppMacros_.contains(define.name)) {
                 DefineCppMacro(define.name, define.definition);
             }
         }
