@@ -150,9 +150,10 @@ class SourceParser : public SourceSymbolTable {
     // beside the file or in a folder above it), so that macros a library
     // takes from the headers it includes are known.
     void GatherDefines(const std::string& path);
-    // The same for each of a run's files in turn. A long list is read on up
-    // to `threads` helper threads; what is gathered, and in which order, is
-    // the same as when the files are read one after another.
+    // The same for each of a run's files in turn. A long list is read by up
+    // to `threads` readers (the calling thread and helpers); what is
+    // gathered, and in which order, is the same as when the files are read
+    // one after another.
     void GatherDefines(const std::vector<std::string>& paths, size_t threads);
     void DefineGatheredMacros();
     // What the #define pass has gathered so far, one line per item (the

@@ -1316,10 +1316,10 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
 }
 
 void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t threads) {
-    // Each file is read and scanned on a helper thread, which depends on
-    // the file alone; its scan joins the run's here, in the files' order,
-    // the first of two paths to one file (by key) counting. A short list
-    // does not pay for the threads.
+    // Each file is read and scanned by one of `threads` readers (this
+    // thread and helpers), which depends on the file alone; its scan joins
+    // the run's here, in the files' order, the first of two paths to one
+    // file (by key) counting. A short list does not pay for the threads.
     constexpr size_t kFilesPerThread = 16;
     threads = std::min(threads, paths.size() / kFilesPerThread);
     if (threads < 2) {
@@ -1331,40 +1331,51 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
     std::vector<DefineScan> scans(paths.size());
     std::vector<std::atomic<bool>> done(paths.size());
     std::atomic<size_t> claimed{0};
-    auto help = [&] {
-        std::unordered_map<std::string, std::string> folders;
-        std::string data;
-        for (size_t i; (i = claimed.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
-            DefineScan& scan = scans[i];
-            try {
-                scan.key = GatheredFileKey(paths[i], folders);
-                const std::optional<std::string_view> read =
-                    ReadWholeFileInto(paths[i], std::numeric_limits<uint64_t>::max(), data);
-                if (read) {
-                    scan.read = true;
-                    ScanDefines(*read, paths[i], scan);
-                }
-            } catch (const std::exception&) {
-                scan = DefineScan();
-                scan.failed = true;
-            }
-            done[i].store(true, std::memory_order_release);
-            done[i].notify_one();
+    // Reads and scans the next file no one has taken; false when none is left.
+    auto scanNext = [&](std::unordered_map<std::string, std::string>& folders, std::string& data) {
+        const size_t i = claimed.fetch_add(1, std::memory_order_relaxed);
+        if (i >= paths.size()) {
+            return false;
         }
-    };
-    std::vector<std::jthread> helpers;
-    for (size_t t = 0; t < threads; ++t) {
+        DefineScan& scan = scans[i];
         try {
-            helpers.emplace_back(help);
+            scan.key = GatheredFileKey(paths[i], folders);
+            const std::optional<std::string_view> read =
+                ReadWholeFileInto(paths[i], std::numeric_limits<uint64_t>::max(), data);
+            if (read) {
+                scan.read = true;
+                ScanDefines(*read, paths[i], scan);
+            }
+        } catch (const std::exception&) {
+            scan = DefineScan();
+            scan.failed = true;
+        }
+        done[i].store(true, std::memory_order_release);
+        done[i].notify_one();
+        return true;
+    };
+    // This thread is one of the readers: it takes a file whenever the one
+    // whose turn it is has not been scanned yet.
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&scanNext] {
+                std::unordered_map<std::string, std::string> folders;
+                std::string data;
+                while (scanNext(folders, data)) {
+                }
+            });
         } catch (const std::system_error&) {
             break; // no more threads to be had: fewer hands read
         }
     }
-    if (helpers.empty()) {
-        help();
-    }
+    std::unordered_map<std::string, std::string> folders;
     for (size_t i = 0; i < paths.size(); ++i) {
-        done[i].wait(false, std::memory_order_acquire);
+        while (!done[i].load(std::memory_order_acquire)) {
+            if (!scanNext(folders, gatherData_)) {
+                done[i].wait(false, std::memory_order_acquire);
+            }
+        }
         DefineScan& scan = scans[i];
         if (scan.failed) {
             GatherDefinesOf(paths[i], {});

@@ -32,6 +32,9 @@ size_t CountLines(const std::string& dump, const std::string& start) {
 
 class GatherDefinesTest : public ::testing::Test {
   protected:
+    // Enough for four readers.
+    static constexpr int kFiles = 70;
+
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("qm-gather-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -41,7 +44,7 @@ class GatherDefinesTest : public ::testing::Test {
         // A header outside the list, found from a file below its folder.
         Write("lib/config.h",
               "#define FROM_CONFIG 1\n#if FROM_CONFIG\n#define CONFIGURED\n#endif\n");
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             const std::string n = std::to_string(i);
             std::string text = "// file " + n + "\n#ifndef GUARD_" + n + "\n#define GUARD_" + n +
                                "\n#include \"config.h\"\n#include \"missing.h\"\n";
@@ -102,11 +105,11 @@ TEST_F(GatherDefinesTest, ThreadsGatherWhatOneReaderGathers) {
         for (const size_t threads : {size_t(2), size_t(4), size_t(9)}) {
             EXPECT_EQ(Gathered(c.limits, threads), serial) << threads << " threads";
         }
-        // Each of the 40 files is gathered once, the link and the ".."
+        // Each file is gathered once, the link and the ".."
         // path counting as the file they name.
-        EXPECT_EQ(CountLines(serial, "file "), 42u); // with the missing file and the folder
-        EXPECT_EQ(CountLines(serial, "define "), std::min<size_t>(c.limits.defines, 40 * 6));
-        EXPECT_EQ(CountLines(serial, "include "), std::min<size_t>(c.limits.includes, 40));
+        EXPECT_EQ(CountLines(serial, "file "), kFiles + 2u); // with the missing file and the folder
+        EXPECT_EQ(CountLines(serial, "define "), std::min<size_t>(c.limits.defines, kFiles * 6));
+        EXPECT_EQ(CountLines(serial, "include "), std::min<size_t>(c.limits.includes, kFiles));
         EXPECT_EQ(serial.find("IN_COMMENT"), std::string::npos);
     }
 }
