@@ -315,18 +315,21 @@ class SourceParser : public SourceSymbolTable {
     // before they join the run's (Tokenizer.cpp): it depends on the file
     // alone, so several files may be scanned at once.
     struct DefineScan;
-    static void ScanDefines(std::string_view data, const std::string& path, DefineScan& scan);
+    // False, with nothing found, when the file cannot be read; buffer is
+    // the reader's own, kept from one file to the next.
+    static bool ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
+                            DefineScan& scan);
     void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer);
     // The files whose #define lines were gathered, and the files they
     // include with the conditions around each #include.
     std::set<std::string, std::less<>> gatheredFiles_;
     // The key gatheredFiles_ holds for a path, the whole paths of the
-    // folders met so far (empty when one has none), and the text of the
-    // file being read.
+    // folders met so far (empty when one has none), and the buffer a file
+    // is read through.
     static std::string GatheredFileKey(const std::string& path,
                                        std::unordered_map<std::string, std::string>& folders);
     std::unordered_map<std::string, std::string> gatheredFolders_;
-    std::string gatherData_;
+    std::unique_ptr<char[]> gatherBuffer_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredIncludes_;
     size_t gatheredText_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "reverse/SourceLanguage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1085,6 +1086,113 @@ std::string SourceParser::GatheredFileKey(const std::string& path,
     return error ? path : canonical.string();
 }
 
+namespace {
+
+// A file's lines, read through a buffer of a fixed size (so that a large
+// file does not grow it): each line up to its line feed, the last one up
+// to the end of the file; a line longer than kMaxGatherLine is cut there.
+// A line stays valid until the next is asked for.
+constexpr size_t kMaxGatherLine = 64 * 1024;
+
+class GatherLines {
+  public:
+    static constexpr size_t kBufferSize = 2 * kMaxGatherLine;
+
+    GatherLines(int fd, std::unique_ptr<char[]>& buffer) : fd_(fd) {
+        if (buffer == nullptr) {
+            buffer.reset(new char[kBufferSize]); // written by the reads only
+        }
+        bytes_ = buffer.get();
+    }
+
+    // The next line; nothing at the end of the file or when reading failed
+    // (Failed() then tells).
+    std::optional<std::string_view> Next() {
+        for (;;) {
+            if (skipping_) {
+                // The rest of a line that was cut.
+                const void* feed = std::memchr(bytes_ + begin_, '\n', end_ - begin_);
+                if (feed != nullptr) {
+                    begin_ = static_cast<size_t>(static_cast<const char*>(feed) - bytes_) + 1;
+                    skipping_ = false;
+                } else {
+                    begin_ = end_;
+                    if (!Fill()) {
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+            }
+            const void* feed = std::memchr(bytes_ + begin_, '\n', end_ - begin_);
+            if (feed != nullptr) {
+                const size_t at = static_cast<size_t>(static_cast<const char*>(feed) - bytes_);
+                const std::string_view line(bytes_ + begin_, at - begin_);
+                begin_ = at + 1;
+                return line.substr(0, kMaxGatherLine);
+            }
+            if (end_ - begin_ >= kMaxGatherLine) {
+                const std::string_view line(bytes_ + begin_, kMaxGatherLine);
+                begin_ += kMaxGatherLine;
+                skipping_ = true;
+                return line;
+            }
+            if (ended_) {
+                if (begin_ == end_) {
+                    return std::nullopt;
+                }
+                const std::string_view line(bytes_ + begin_, end_ - begin_);
+                begin_ = end_;
+                return line;
+            }
+            if (!Fill()) {
+                if (failed_) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+
+    bool Failed() const { return failed_; }
+
+  private:
+    // Moves the bytes not yet taken to the front and reads more after them;
+    // false at the end of the file or when reading failed.
+    bool Fill() {
+        if (begin_ > 0) {
+            std::memmove(bytes_, bytes_ + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        for (;;) {
+            const ssize_t n = ::read(fd_, bytes_ + end_, kBufferSize - end_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                failed_ = true;
+                ended_ = true;
+                return false;
+            }
+            if (n == 0) {
+                ended_ = true;
+                return false;
+            }
+            end_ += static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_;
+    char* bytes_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool skipping_ = false;
+};
+
+} // namespace
+
 // What ScanDefines finds in one file. Its texts (names, definitions,
 // conditions, the paths of included files) lie end to end in one string,
 // so that a scan made on a helper thread is a few blocks of memory.
@@ -1130,18 +1238,26 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
     if (!gatheredFiles_.insert(GatheredFileKey(path, gatheredFolders_)).second) {
         return;
     }
-    // The file is read whole and its lines are looked at where they lie.
-    const std::optional<std::string_view> read =
-        ReadWholeFileInto(path, std::numeric_limits<uint64_t>::max(), gatherData_);
-    if (!read) {
-        return;
-    }
     DefineScan scan;
-    ScanDefines(*read, path, scan);
-    ApplyDefineScan(scan, outer);
+    if (ScanDefines(path, gatherBuffer_, scan)) {
+        ApplyDefineScan(scan, outer);
+    }
 }
 
-void SourceParser::ScanDefines(std::string_view data, const std::string& path, DefineScan& scan) {
+bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
+                               DefineScan& scan) {
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return false;
+    }
+    GatherLines lines(file.fd, buffer);
     using Span = DefineScan::Span;
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
@@ -1151,11 +1267,10 @@ void SourceParser::ScanDefines(std::string_view data, const std::string& path, D
     };
     std::vector<Branch> open;
     constexpr size_t kMaxDepth = 256;
-    constexpr size_t kMaxLine = 64 * 1024;
+    constexpr size_t kMaxLine = kMaxGatherLine;
     std::string_view line;
     std::string joined;
     std::string joinedLine;
-    size_t next = 0;
     bool inComment = false; // inside a /* */ comment: a "#define" there is text
     // The list of conditions around the line being read, made once for the
     // lines up to the next directive that opens, switches or closes a branch.
@@ -1176,15 +1291,8 @@ void SourceParser::ScanDefines(std::string_view data, const std::string& path, D
         }
         return around;
     };
-    while (next < data.size()) {
-        // A line ends at its line feed; the last one at the end of the file.
-        const size_t feed = data.find('\n', next);
-        const size_t end = feed == std::string::npos ? data.size() : feed;
-        line = data.substr(next, end - next);
-        next = feed == std::string::npos ? data.size() : feed + 1;
-        if (line.size() > kMaxLine) {
-            line = line.substr(0, kMaxLine);
-        }
+    for (std::optional<std::string_view> read; (read = lines.Next());) {
+        line = *read;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -1280,6 +1388,12 @@ void SourceParser::ScanDefines(std::string_view data, const std::string& path, D
             }
         }
     }
+    if (lines.Failed()) {
+        // A file that cannot be read to its end gives nothing.
+        scan = DefineScan();
+        return false;
+    }
+    return true;
 }
 
 // Adds a file's scan to the run's, in the file's order: the bounds on what
@@ -1332,20 +1446,17 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
     std::vector<std::atomic<bool>> done(paths.size());
     std::atomic<size_t> claimed{0};
     // Reads and scans the next file no one has taken; false when none is left.
-    auto scanNext = [&](std::unordered_map<std::string, std::string>& folders, std::string& data) {
+    auto scanNext = [&](std::unordered_map<std::string, std::string>& folders,
+                        std::unique_ptr<char[]>& buffer) {
         const size_t i = claimed.fetch_add(1, std::memory_order_relaxed);
         if (i >= paths.size()) {
             return false;
         }
         DefineScan& scan = scans[i];
         try {
-            scan.key = GatheredFileKey(paths[i], folders);
-            const std::optional<std::string_view> read =
-                ReadWholeFileInto(paths[i], std::numeric_limits<uint64_t>::max(), data);
-            if (read) {
-                scan.read = true;
-                ScanDefines(*read, paths[i], scan);
-            }
+            std::string key = GatheredFileKey(paths[i], folders);
+            scan.read = ScanDefines(paths[i], buffer, scan);
+            scan.key = std::move(key);
         } catch (const std::exception&) {
             scan = DefineScan();
             scan.failed = true;
@@ -1361,8 +1472,8 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
         try {
             helpers.emplace_back([&scanNext] {
                 std::unordered_map<std::string, std::string> folders;
-                std::string data;
-                while (scanNext(folders, data)) {
+                std::unique_ptr<char[]> buffer;
+                while (scanNext(folders, buffer)) {
                 }
             });
         } catch (const std::system_error&) {
@@ -1372,7 +1483,7 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
     std::unordered_map<std::string, std::string> folders;
     for (size_t i = 0; i < paths.size(); ++i) {
         while (!done[i].load(std::memory_order_acquire)) {
-            if (!scanNext(folders, gatherData_)) {
+            if (!scanNext(folders, gatherBuffer_)) {
                 done[i].wait(false, std::memory_order_acquire);
             }
         }
@@ -1429,7 +1540,7 @@ void SourceParser::DefineGatheredMacros() {
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
     gatheredFolders_.clear();
-    std::string().swap(gatherData_);
+    gatherBuffer_.reset();
     std::set<std::string, std::less<>> defined;
     // The distinct names of the #define lines (sorted), so that a name many
     // files define is taken once.

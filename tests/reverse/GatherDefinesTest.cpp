@@ -134,5 +134,27 @@ TEST_F(GatherDefinesTest, ConditionsAndTextBoundAreKeptInFileOrder) {
     EXPECT_NE(dump.find("text 60\n"), std::string::npos) << dump;
 }
 
+TEST_F(GatherDefinesTest, LongLinesAndLinesAcrossReadsAreReadWhole) {
+    // Lines longer than any read, a continued #define whose lines meet
+    // where one read ends, and a last line with no line feed.
+    std::string text = "#define A1 x\n// " + std::string(200000, 'y') + "\n#define A2 y\n";
+    while (text.size() < 131072 - 20) {
+        text += "int filler;\n";
+    }
+    text += "#define SPLIT one \\\n  two\n";
+    text += "#define LONG " + std::string(70000, 'z') + "\n";
+    text += "#if " + std::string(70000, '(') + "\n#define DEEP 1\n#endif\n";
+    text += "#define A3 z";
+    Write("long.h", text);
+    SourceParser parser(nullptr, kLangCpp);
+    parser.GatherDefines((dir_ / "long.h").string());
+    const std::string dump = parser.GatheredDump();
+    const size_t cut = 64 * 1024 - 4; // the line is cut, the rest passed over
+    const std::string expected = "define A1 { x}\ndefine A2 { y}\ndefine SPLIT { one   two}\n"
+                                 "define LONG {}\ndefine DEEP { 1} [if " +
+                                 std::string(cut, '(') + "]\ndefine A3 { z}\n";
+    EXPECT_NE(dump.find(expected), std::string::npos) << dump.substr(0, 400);
+}
+
 } // namespace
 } // namespace qm
