@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +155,38 @@ TEST_F(GatherDefinesTest, LongLinesAndLinesAcrossReadsAreReadWhole) {
                                  "define LONG {}\ndefine DEEP { 1} [if " +
                                  std::string(cut, '(') + "]\ndefine A3 { z}\n";
     EXPECT_NE(dump.find(expected), std::string::npos) << dump.substr(0, 400);
+}
+
+TEST(GatherDefinesOfInstalledHeadersTest, ThreadsGatherWhatOneReaderGathers) {
+    // A real library's headers: many files, shared conditions, #include
+    // lines between them.
+    const fs::path root = "/usr/include/x86_64-linux-gnu/qt6";
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error) && it->path().extension() == ".h") {
+            paths.push_back(it->path().string());
+        }
+    }
+    if (paths.size() < 64) {
+        GTEST_SKIP() << "the Qt 6 headers are not installed";
+    }
+    std::sort(paths.begin(), paths.end());
+    NullLogSink log;
+    ScopedLogSink scope(&log);
+    std::string serial;
+    for (const size_t threads : {size_t(1), size_t(4)}) {
+        SourceParser parser(nullptr, kLangCpp);
+        parser.GatherDefines(paths, threads);
+        const std::string dump = parser.GatheredDump();
+        if (threads == 1) {
+            serial = dump;
+            EXPECT_GT(CountLines(dump, "define "), 1000u);
+        } else {
+            EXPECT_TRUE(dump == serial) << "threaded gathering differs";
+        }
+    }
 }
 
 } // namespace
