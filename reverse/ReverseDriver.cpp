@@ -10,11 +10,13 @@
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceParser.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace qm {
 
@@ -166,9 +168,12 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     // that the result does not depend on the order of the files.
     const int language = LanguageCodeByName(languageName);
     if (language == kLangCpp || language == kLangIdl) {
-        for (const std::string& path : paths) {
-            parser.GatherDefines(path);
-        }
+        // Reading the files for their #define lines is most of the pass,
+        // and each file's reading depends on the file alone: a few threads
+        // share it.
+        constexpr unsigned kMaxGatherThreads = 4;
+        parser.GatherDefines(paths,
+                             std::min(kMaxGatherThreads, std::thread::hardware_concurrency()));
         parser.DefineGatheredMacros();
     }
     long long total = 0;

@@ -150,7 +150,24 @@ class SourceParser : public SourceSymbolTable {
     // beside the file or in a folder above it), so that macros a library
     // takes from the headers it includes are known.
     void GatherDefines(const std::string& path);
+    // The same for each of a run's files in turn. A long list is read by up
+    // to `threads` readers (the calling thread and helpers); what is
+    // gathered, and in which order, is the same as when the files are read
+    // one after another.
+    void GatherDefines(const std::vector<std::string>& paths, size_t threads);
     void DefineGatheredMacros();
+    // What the #define pass has gathered so far, one line per item (the
+    // files, the #define lines and the #include lines to follow, each with
+    // its conditions): for comparing two ways of gathering.
+    std::string GatheredDump() const;
+    // The bounds of the #define pass: #define lines kept, bytes of their
+    // definitions, #include lines followed. Lowered only by tests.
+    struct GatherLimits {
+        size_t defines = size_t(1) << 20;
+        size_t text = size_t(64) * 1024 * 1024;
+        size_t includes = size_t(1) << 16;
+    };
+    void SetGatherLimits(const GatherLimits& limits) { gatherLimits_ = limits; }
     // The number of error lines reported since the parser was made.
     size_t ErrorCount() const { return errorCount_; }
     const std::string& FilePath() const { return filePath_; }
@@ -294,18 +311,28 @@ class SourceParser : public SourceSymbolTable {
         std::string definition; // the text after the name, lines joined
         std::shared_ptr<const GatheredConditions> conditions;
     };
-    static constexpr size_t kMaxGatheredDefines = 1 << 20;
+    GatherLimits gatherLimits_;
     std::vector<GatheredDefine> gathered_;
     void GatherDefinesOf(const std::string& path, const GatheredConditions& outer);
+    // One file's #define and #include lines as reading it found them,
+    // before they join the run's (Tokenizer.cpp): it depends on the file
+    // alone, so several files may be scanned at once.
+    struct DefineScan;
+    // False, with nothing found, when the file cannot be read; buffer is
+    // the reader's own, kept from one file to the next.
+    static bool ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
+                            DefineScan& scan);
+    void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer);
     // The files whose #define lines were gathered, and the files they
     // include with the conditions around each #include.
     std::set<std::string, std::less<>> gatheredFiles_;
     // The key gatheredFiles_ holds for a path, the whole paths of the
-    // folders met so far (empty when one has none), and the text of the
-    // file being read.
-    std::string GatheredFileKey(const std::string& path);
+    // folders met so far (empty when one has none), and the buffer a file
+    // is read through.
+    static std::string GatheredFileKey(const std::string& path,
+                                       std::unordered_map<std::string, std::string>& folders);
     std::unordered_map<std::string, std::string> gatheredFolders_;
-    std::string gatherData_;
+    std::unique_ptr<char[]> gatherBuffer_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredIncludes_;
     size_t gatheredText_ = 0;

@@ -8,11 +8,13 @@
 #include "platform/Files.h"
 #include "reverse/SourceLanguage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +24,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -483,13 +487,10 @@ std::string_view OperandMacro(std::string_view operand) {
 constexpr size_t kMaxMacroText = 200;
 constexpr size_t kMaxObjectMacros = 4096;
 // A macro's whole definition is kept up to this length; the definitions
-// gathered from the run's files, up to kMaxGatheredText bytes in all.
+// gathered from the run's files, up to GatherLimits::text bytes in all.
 constexpr size_t kMaxDefinitionText = 16 * 1024;
-constexpr size_t kMaxGatheredText = 64 * 1024 * 1024;
-// Files gathered from (the run's and those they include), and #include
-// lines followed, at the most.
+// Files gathered from (the run's and those they include) at the most.
 constexpr size_t kMaxIncludedFiles = 1 << 14;
-constexpr size_t kMaxGatheredIncludes = 1 << 16;
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -511,11 +512,30 @@ void AppendMacroText(std::string& text, std::string_view line) {
     }
 }
 
+// The names a condition is weighed against: a set of defined macros, and
+// optionally a list that each name asked about is added to (a condition's
+// value depends on the answers to these questions alone).
+class DefinedNames {
+  public:
+    DefinedNames(const std::set<std::string, std::less<>>& names,
+                 std::vector<std::string_view>* asked = nullptr)
+        : names_(names), asked_(asked) {}
+    bool contains(std::string_view name) const {
+        if (asked_ != nullptr) {
+            asked_->push_back(name);
+        }
+        return names_.contains(name);
+    }
+
+  private:
+    const std::set<std::string, std::less<>>& names_;
+    std::vector<std::string_view>* asked_;
+};
+
 // Whether a chain of operands joined by "&&" holds one that tests a macro
 // no #define of the run has defined, or a literal 0 (code kept out of the
 // program, such as examples under "#if 0").
-bool ConjunctionIsFalse(std::string_view text,
-                        const std::set<std::string, std::less<>>& definedMacros) {
+bool ConjunctionIsFalse(std::string_view text, const DefinedNames& definedMacros) {
     for (;;) {
         const size_t at = text.find("&&");
         const std::string_view operand = text.substr(0, at);
@@ -550,8 +570,8 @@ class ConditionValue {
     // "(" must not run out of stack.
     static constexpr int kMaxNesting = 512;
 
-    ConditionValue(const std::set<std::string, std::less<>>& defined, const MacroBodyLookup& bodyOf,
-                   int depth, int nesting = 0)
+    ConditionValue(const DefinedNames& defined, const MacroBodyLookup& bodyOf, int depth,
+                   int nesting = 0)
         : defined_(defined), bodyOf_(bodyOf), depth_(depth), nesting_(nesting) {}
 
     std::optional<long long> Evaluate(std::string_view text) {
@@ -862,7 +882,7 @@ class ConditionValue {
         return static_cast<long long>(value);
     }
 
-    const std::set<std::string, std::less<>>& defined_;
+    const DefinedNames& defined_;
     const MacroBodyLookup& bodyOf_;
     int depth_;
     int nesting_;
@@ -879,8 +899,7 @@ class ConditionValue {
 // each chain of a "||" is such ("#if defined A || defined B" without
 // either). Anything else (negations, other values, comparisons,
 // parentheses) is taken as true.
-bool ConditionIsFalse(std::string_view text,
-                      const std::set<std::string, std::less<>>& definedMacros,
+bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
                       const MacroBodyLookup& bodyOf = {}) {
     const std::string_view word = LeadingName(text);
     if (word != "if" && word != "ifdef" && word != "elif") {
@@ -1040,7 +1059,8 @@ void SourceParser::GatherDefines(const std::string& path) {
 // fails. The folders of a run's files are few, so each folder's answer is
 // kept: a file that is no link is then its folder's answer and its name,
 // found with one look at the file instead of one at every folder above it.
-std::string SourceParser::GatheredFileKey(const std::string& path) {
+std::string SourceParser::GatheredFileKey(const std::string& path,
+                                          std::unordered_map<std::string, std::string>& folders) {
     const std::filesystem::path given(path);
     const std::filesystem::path name = given.filename();
     struct stat status {};
@@ -1050,12 +1070,11 @@ std::string SourceParser::GatheredFileKey(const std::string& path) {
         if (folder.empty()) {
             folder = ".";
         }
-        auto known = gatheredFolders_.find(folder);
-        if (known == gatheredFolders_.end()) {
+        auto known = folders.find(folder);
+        if (known == folders.end()) {
             std::error_code error;
             std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-            known = gatheredFolders_
-                        .emplace(std::move(folder), error ? std::string() : canonical.string())
+            known = folders.emplace(std::move(folder), error ? std::string() : canonical.string())
                         .first;
         }
         if (!known->second.empty()) {
@@ -1067,58 +1086,213 @@ std::string SourceParser::GatheredFileKey(const std::string& path) {
     return error ? path : canonical.string();
 }
 
+namespace {
+
+// A file's lines, read through a buffer of a fixed size (so that a large
+// file does not grow it): each line up to its line feed, the last one up
+// to the end of the file; a line longer than kMaxGatherLine is cut there.
+// A line stays valid until the next is asked for.
+constexpr size_t kMaxGatherLine = 64 * 1024;
+
+class GatherLines {
+  public:
+    static constexpr size_t kBufferSize = 2 * kMaxGatherLine;
+
+    GatherLines(int fd, std::unique_ptr<char[]>& buffer) : fd_(fd) {
+        if (buffer == nullptr) {
+            buffer.reset(new char[kBufferSize]); // written by the reads only
+        }
+        bytes_ = buffer.get();
+    }
+
+    // The next line; nothing at the end of the file or when reading failed
+    // (Failed() then tells).
+    std::optional<std::string_view> Next() {
+        for (;;) {
+            if (skipping_) {
+                // The rest of a line that was cut.
+                const void* feed = std::memchr(bytes_ + begin_, '\n', end_ - begin_);
+                if (feed != nullptr) {
+                    begin_ = static_cast<size_t>(static_cast<const char*>(feed) - bytes_) + 1;
+                    skipping_ = false;
+                } else {
+                    begin_ = end_;
+                    if (!Fill()) {
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+            }
+            const void* feed = std::memchr(bytes_ + begin_, '\n', end_ - begin_);
+            if (feed != nullptr) {
+                const size_t at = static_cast<size_t>(static_cast<const char*>(feed) - bytes_);
+                const std::string_view line(bytes_ + begin_, at - begin_);
+                begin_ = at + 1;
+                return line.substr(0, kMaxGatherLine);
+            }
+            if (end_ - begin_ >= kMaxGatherLine) {
+                const std::string_view line(bytes_ + begin_, kMaxGatherLine);
+                begin_ += kMaxGatherLine;
+                skipping_ = true;
+                return line;
+            }
+            if (ended_) {
+                if (begin_ == end_) {
+                    return std::nullopt;
+                }
+                const std::string_view line(bytes_ + begin_, end_ - begin_);
+                begin_ = end_;
+                return line;
+            }
+            if (!Fill()) {
+                if (failed_) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+
+    bool Failed() const { return failed_; }
+
+  private:
+    // Moves the bytes not yet taken to the front and reads more after them;
+    // false at the end of the file or when reading failed.
+    bool Fill() {
+        if (begin_ > 0) {
+            std::memmove(bytes_, bytes_ + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        for (;;) {
+            const ssize_t n = ::read(fd_, bytes_ + end_, kBufferSize - end_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                failed_ = true;
+                ended_ = true;
+                return false;
+            }
+            if (n == 0) {
+                ended_ = true;
+                return false;
+            }
+            end_ += static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_;
+    char* bytes_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool skipping_ = false;
+};
+
+} // namespace
+
+// What ScanDefines finds in one file. Its texts (names, definitions,
+// conditions, the paths of included files) lie end to end in one string,
+// so that a scan made on a helper thread is a few blocks of memory.
+struct SourceParser::DefineScan {
+    struct Span {
+        size_t at = 0;
+        size_t size = 0;
+    };
+    struct Condition {
+        Span text;
+        bool holds = false;
+    };
+    // A #define line (name and definition) or a followed #include line (its
+    // file's path in name), with the index of its list of conditions.
+    struct Item {
+        bool include = false;
+        Span name;
+        Span definition;
+        size_t list = 0;
+    };
+    std::string key; // the file's GatheredFileKey
+    bool read = false;
+    std::string text;
+    // The lists of conditions, end to end: list k ends at listEnds[k].
+    std::vector<Condition> conditions;
+    std::vector<size_t> listEnds;
+    std::vector<Item> items;
+    // A scan that failed on a helper thread (out of memory): the file is
+    // then gathered where the results are taken.
+    bool failed = false;
+
+    Span Keep(std::string_view piece) {
+        const Span span{text.size(), piece.size()};
+        text.append(piece);
+        return span;
+    }
+    std::string_view View(Span span) const {
+        return std::string_view(text).substr(span.at, span.size);
+    }
+};
+
 void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
-    if (!gatheredFiles_.insert(GatheredFileKey(path)).second) {
+    if (!gatheredFiles_.insert(GatheredFileKey(path, gatheredFolders_)).second) {
         return;
     }
-    // The file is read whole and its lines are looked at where they lie.
-    const std::optional<std::string_view> read =
-        ReadWholeFileInto(path, std::numeric_limits<uint64_t>::max(), gatherData_);
-    if (!read) {
-        return;
+    DefineScan scan;
+    if (ScanDefines(path, gatherBuffer_, scan)) {
+        ApplyDefineScan(scan, outer);
     }
-    const std::string_view data = *read;
+}
+
+bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
+                               DefineScan& scan) {
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return false;
+    }
+    GatherLines lines(file.fd, buffer);
+    using Span = DefineScan::Span;
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
     struct Branch {
-        std::vector<std::string> earlier;
-        std::string own;
+        std::vector<Span> earlier;
+        Span own;
     };
     std::vector<Branch> open;
     constexpr size_t kMaxDepth = 256;
-    constexpr size_t kMaxLine = 64 * 1024;
+    constexpr size_t kMaxLine = kMaxGatherLine;
     std::string_view line;
     std::string joined;
     std::string joinedLine;
-    size_t next = 0;
     bool inComment = false; // inside a /* */ comment: a "#define" there is text
-    // The conditions around the line being read, made once for the lines
-    // up to the next directive that opens, switches or closes a branch.
-    std::shared_ptr<const GatheredConditions> around;
-    auto conditions = [&open, &outer, &around] {
-        if (around == nullptr) {
-            auto all = std::make_shared<GatheredConditions>(outer);
+    // The list of conditions around the line being read, made once for the
+    // lines up to the next directive that opens, switches or closes a branch.
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    size_t around = kNone;
+    auto conditions = [&open, &around, &scan] {
+        if (around == kNone) {
             for (const Branch& branch : open) {
-                for (const std::string& earlier : branch.earlier) {
-                    all->emplace_back(earlier, false);
+                for (const Span earlier : branch.earlier) {
+                    scan.conditions.push_back({earlier, false});
                 }
-                if (!branch.own.empty()) {
-                    all->emplace_back(branch.own, true);
+                if (branch.own.size != 0) {
+                    scan.conditions.push_back({branch.own, true});
                 }
             }
-            around = std::move(all);
+            around = scan.listEnds.size();
+            scan.listEnds.push_back(scan.conditions.size());
         }
         return around;
     };
-    while (next < data.size()) {
-        // A line ends at its line feed; the last one at the end of the file.
-        const size_t feed = data.find('\n', next);
-        const size_t end = feed == std::string::npos ? data.size() : feed;
-        line = std::string_view(data).substr(next, end - next);
-        next = feed == std::string::npos ? data.size() : feed + 1;
-        if (line.size() > kMaxLine) {
-            line = line.substr(0, kMaxLine);
-        }
+    for (std::optional<std::string_view> read; (read = lines.Next());) {
+        line = *read;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -1165,31 +1339,30 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
         const std::string_view word = DirectiveWord(text);
         if (word.starts_with("if")) {
             if (open.size() < kMaxDepth) {
-                open.push_back({{}, std::string(text)});
-                around = nullptr;
+                open.push_back({{}, scan.Keep(text)});
+                around = kNone;
             }
         } else if ((word == "else" || word == "elif") && !open.empty()) {
             Branch& branch = open.back();
-            branch.earlier.push_back(std::move(branch.own));
-            branch.own = word == "elif" ? std::string(text) : std::string();
-            around = nullptr;
+            branch.earlier.push_back(branch.own);
+            branch.own = word == "elif" ? scan.Keep(text) : Span{};
+            around = kNone;
         } else if (word == "endif" && !open.empty()) {
             open.pop_back();
-            around = nullptr;
-        } else if (word == "define" && gathered_.size() < kMaxGatheredDefines) {
+            around = kNone;
+        } else if (word == "define") {
             const std::string_view after = text.substr(text.find(word) + word.size());
             const std::string_view name = LeadingName(after);
             if (name.empty()) {
                 continue;
             }
             std::string_view definition = after.substr(after.find(name) + name.size());
-            if (definition.size() > kMaxDefinitionText ||
-                gatheredText_ + definition.size() > kMaxGatheredText) {
+            if (definition.size() > kMaxDefinitionText) {
                 definition = {};
             }
-            gatheredText_ += definition.size();
-            gathered_.push_back({std::string(name), std::string(definition), conditions()});
-        } else if (word == "include" && gatheredIncludes_.size() < kMaxGatheredIncludes) {
+            const Span nameSpan = scan.Keep(name);
+            scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions()});
+        } else if (word == "include") {
             // #include "name": beside the file, else in the folders above it
             // (a library's headers name each other from its include root).
             std::string_view after = Trimmed(text.substr(text.find(word) + word.size()));
@@ -1206,7 +1379,7 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
                  folder = folder.parent_path()) {
                 const std::filesystem::path candidate = folder / name;
                 if (std::filesystem::is_regular_file(candidate, error)) {
-                    gatheredIncludes_.emplace_back(candidate.string(), conditions());
+                    scan.items.push_back({true, scan.Keep(candidate.native()), {}, conditions()});
                     break;
                 }
                 if (folder.empty() || folder == folder.parent_path()) {
@@ -1215,6 +1388,140 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
             }
         }
     }
+    if (lines.Failed()) {
+        // A file that cannot be read to its end gives nothing.
+        scan = DefineScan();
+        return false;
+    }
+    return true;
+}
+
+// Adds a file's scan to the run's, in the file's order: the bounds on what
+// is kept are met here, where the files come one after another.
+void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer) {
+    std::vector<std::shared_ptr<const GatheredConditions>> lists(scan.listEnds.size());
+    auto conditions = [&](size_t list) {
+        if (lists[list] == nullptr) {
+            auto all = std::make_shared<GatheredConditions>(outer);
+            for (size_t i = list == 0 ? 0 : scan.listEnds[list - 1]; i < scan.listEnds[list]; ++i) {
+                all->emplace_back(std::string(scan.View(scan.conditions[i].text)),
+                                  scan.conditions[i].holds);
+            }
+            lists[list] = std::move(all);
+        }
+        return lists[list];
+    };
+    for (const DefineScan::Item& item : scan.items) {
+        if (item.include) {
+            if (gatheredIncludes_.size() < gatherLimits_.includes) {
+                gatheredIncludes_.emplace_back(std::string(scan.View(item.name)),
+                                               conditions(item.list));
+            }
+        } else if (gathered_.size() < gatherLimits_.defines) {
+            std::string_view definition = scan.View(item.definition);
+            if (gatheredText_ + definition.size() > gatherLimits_.text) {
+                definition = {};
+            }
+            gatheredText_ += definition.size();
+            gathered_.push_back({std::string(scan.View(item.name)), std::string(definition),
+                                 conditions(item.list)});
+        }
+    }
+}
+
+void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t threads) {
+    // Each file is read and scanned by one of `threads` readers (this
+    // thread and helpers), which depends on the file alone; its scan joins
+    // the run's here, in the files' order, the first of two paths to one
+    // file (by key) counting. A short list does not pay for the threads.
+    constexpr size_t kFilesPerThread = 16;
+    threads = std::min(threads, paths.size() / kFilesPerThread);
+    if (threads < 2) {
+        for (const std::string& path : paths) {
+            GatherDefinesOf(path, {});
+        }
+        return;
+    }
+    std::vector<DefineScan> scans(paths.size());
+    std::vector<std::atomic<bool>> done(paths.size());
+    std::atomic<size_t> claimed{0};
+    // Reads and scans the next file no one has taken; false when none is left.
+    auto scanNext = [&](std::unordered_map<std::string, std::string>& folders,
+                        std::unique_ptr<char[]>& buffer) {
+        const size_t i = claimed.fetch_add(1, std::memory_order_relaxed);
+        if (i >= paths.size()) {
+            return false;
+        }
+        DefineScan& scan = scans[i];
+        try {
+            std::string key = GatheredFileKey(paths[i], folders);
+            scan.read = ScanDefines(paths[i], buffer, scan);
+            scan.key = std::move(key);
+        } catch (const std::exception&) {
+            scan = DefineScan();
+            scan.failed = true;
+        }
+        done[i].store(true, std::memory_order_release);
+        done[i].notify_one();
+        return true;
+    };
+    // This thread is one of the readers: it takes a file whenever the one
+    // whose turn it is has not been scanned yet.
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&scanNext] {
+                std::unordered_map<std::string, std::string> folders;
+                std::unique_ptr<char[]> buffer;
+                while (scanNext(folders, buffer)) {
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer hands read
+        }
+    }
+    std::unordered_map<std::string, std::string> folders;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        while (!done[i].load(std::memory_order_acquire)) {
+            if (!scanNext(folders, gatherBuffer_)) {
+                done[i].wait(false, std::memory_order_acquire);
+            }
+        }
+        DefineScan& scan = scans[i];
+        if (scan.failed) {
+            GatherDefinesOf(paths[i], {});
+        } else if (gatheredFiles_.insert(std::move(scan.key)).second && scan.read) {
+            ApplyDefineScan(scan, {});
+        }
+        scan = DefineScan();
+    }
+}
+
+// What the #define pass holds, for tests that compare two ways of gathering.
+std::string SourceParser::GatheredDump() const {
+    std::string out;
+    auto conditions = [&out](const GatheredConditions& list) {
+        for (const auto& [text, holds] : list) {
+            out += holds ? " [" : " [!";
+            out += text;
+            out += ']';
+        }
+    };
+    for (const std::string& file : gatheredFiles_) {
+        out += "file " + file + '\n';
+    }
+    for (const GatheredDefine& define : gathered_) {
+        out += "define " + define.name + " {" + define.definition + '}';
+        conditions(*define.conditions);
+        out += '\n';
+    }
+    for (const auto& [file, list] : gatheredIncludes_) {
+        out += "include " + file;
+        conditions(*list);
+        out += '\n';
+    }
+    out += "text " + std::to_string(gatheredText_) + '\n';
+    return out;
 }
 
 // The macros the run's files define where the branches around the
@@ -1233,31 +1540,10 @@ void SourceParser::DefineGatheredMacros() {
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
     gatheredFolders_.clear();
-    std::string().swap(gatherData_);
+    gatherBuffer_.reset();
     std::set<std::string, std::less<>> defined;
-    // Whether the branches of a list of conditions are read with the set
-    // found so far. A condition's value depends on its text and the set
-    // alone, so each text and each shared list is weighed once a round.
-    std::unordered_map<std::string_view, bool> falseTexts;
-    std::unordered_map<const GatheredConditions*, bool> readLists;
-    auto isRead = [&](const GatheredConditions& conditions) {
-        const auto known = readLists.find(&conditions);
-        if (known != readLists.end()) {
-            return known->second;
-        }
-        const bool read = std::ranges::all_of(conditions, [&](const auto& condition) {
-            auto [text, added] = falseTexts.try_emplace(condition.first, false);
-            if (added) {
-                text->second = ConditionIsFalse(condition.first, defined);
-            }
-            return text->second != condition.second;
-        });
-        readLists.emplace(&conditions, read);
-        return read;
-    };
-    // A round marks the names of the #define lines it reads among the
-    // distinct names (sorted), so that a name many files define is taken
-    // once, and the set is made again only when the marks change.
+    // The distinct names of the #define lines (sorted), so that a name many
+    // files define is taken once.
     std::vector<std::string_view> names;
     names.reserve(gathered_.size());
     for (const GatheredDefine& define : gathered_) {
@@ -1265,25 +1551,107 @@ void SourceParser::DefineGatheredMacros() {
     }
     std::ranges::sort(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    auto indexOf = [&names](std::string_view name) {
+        const auto at = std::ranges::lower_bound(names, name);
+        return at != names.end() && *at == name ? static_cast<size_t>(at - names.begin())
+                                                : names.size();
+    };
+    // The distinct lists of conditions (the #define lines of a run of a
+    // file's lines share one) and the distinct condition texts in them.
     std::vector<size_t> nameOf;
+    std::vector<size_t> listOf;
+    std::vector<const GatheredConditions*> lists;
+    std::unordered_map<const GatheredConditions*, size_t> listIds;
     nameOf.reserve(gathered_.size());
+    listOf.reserve(gathered_.size());
     for (const GatheredDefine& define : gathered_) {
-        nameOf.push_back(
-            static_cast<size_t>(std::ranges::lower_bound(names, define.name) - names.begin()));
+        nameOf.push_back(indexOf(define.name));
+        const auto [list, added] = listIds.try_emplace(define.conditions.get(), lists.size());
+        if (added) {
+            lists.push_back(define.conditions.get());
+        }
+        listOf.push_back(list->second);
     }
-    std::vector<char> marked(names.size(), 0);
-    bool settled = false; // the last round found the set it read with
-    for (int round = 0; round < 16; ++round) {
-        std::vector<char> next(names.size(), 0);
-        falseTexts.clear();
-        readLists.clear();
-        for (size_t i = 0; i < gathered_.size(); ++i) {
-            if (next[nameOf[i]] == 0 && isRead(*gathered_[i].conditions)) {
-                next[nameOf[i]] = 1;
+    std::vector<std::string_view> texts;
+    std::unordered_map<std::string_view, size_t> textIds;
+    std::vector<std::pair<size_t, bool>> terms; // (text, whether it must hold)
+    std::vector<size_t> termEnds;               // of each list, in terms
+    std::vector<std::vector<size_t>> listsOfText;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (const auto& [text, holds] : *lists[l]) {
+            const auto [known, added] = textIds.try_emplace(text, texts.size());
+            if (added) {
+                texts.push_back(text);
+                listsOfText.emplace_back();
+            }
+            terms.emplace_back(known->second, holds);
+            std::vector<size_t>& in = listsOfText[known->second];
+            if (in.empty() || in.back() != l) {
+                in.push_back(l);
             }
         }
+        termEnds.push_back(terms.size());
+    }
+    std::vector<std::vector<size_t>> definesOfList(lists.size());
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        definesOfList[listOf[i]].push_back(i);
+    }
+    // A condition's value depends on its text and on which of the names it
+    // asks about are in the set, so when the set changes only the texts
+    // that asked about a changed name are weighed again, and only the lists
+    // holding a text whose value changed. Each text keeps the names it
+    // asked about.
+    std::vector<char> textFalse(texts.size(), 0);
+    std::vector<std::vector<size_t>> textsOfName(names.size());
+    std::vector<std::string_view> asked;
+    auto weigh = [&](size_t t) {
+        asked.clear();
+        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked));
+        for (const std::string_view name : asked) {
+            const size_t n = indexOf(name);
+            if (n < names.size() && (textsOfName[n].empty() || textsOfName[n].back() != t)) {
+                textsOfName[n].push_back(t);
+            }
+        }
+        return static_cast<char>(isFalse ? 1 : 0);
+    };
+    // Whether a list's branches are read: each condition has the value it
+    // needs.
+    auto isRead = [&](size_t l) {
+        for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
+            if ((textFalse[terms[term].first] != 0) == terms[term].second) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (size_t t = 0; t < texts.size(); ++t) {
+        textFalse[t] = weigh(t);
+    }
+    std::vector<char> listRead(lists.size(), 0);
+    // For each name, how many of its #define lines are read.
+    std::vector<size_t> readLines(names.size(), 0);
+    for (size_t l = 0; l < lists.size(); ++l) {
+        listRead[l] = isRead(l) ? 1 : 0;
+        if (listRead[l] != 0) {
+            for (const size_t i : definesOfList[l]) {
+                ++readLines[nameOf[i]];
+            }
+        }
+    }
+    std::vector<char> textDirty(texts.size(), 0);
+    std::vector<char> listDirty(lists.size(), 0);
+    std::vector<size_t> dirtyTexts;
+    std::vector<size_t> dirtyLists;
+    // A round marks the names of the #define lines it reads, and the set is
+    // made again only when the marks change.
+    std::vector<char> marked(names.size(), 0);
+    std::vector<char> next(names.size(), 0);
+    for (int round = 0; round < 16; ++round) {
+        for (size_t n = 0; n < names.size(); ++n) {
+            next[n] = readLines[n] != 0 ? 1 : 0;
+        }
         if (next == marked) {
-            settled = true;
             break;
         }
         // The set holds the marked names, in the names' order: one walk
@@ -1295,20 +1663,54 @@ void SourceParser::DefineGatheredMacros() {
             } else if (next[n] != 0) {
                 defined.emplace_hint(at, names[n]);
             }
+            if (marked[n] != next[n]) {
+                for (const size_t t : textsOfName[n]) {
+                    if (textDirty[t] == 0) {
+                        textDirty[t] = 1;
+                        dirtyTexts.push_back(t);
+                    }
+                }
+            }
         }
-        marked = std::move(next);
+        std::swap(marked, next);
+        // The values for the new set.
+        for (size_t d = 0; d < dirtyTexts.size(); ++d) {
+            const size_t t = dirtyTexts[d];
+            textDirty[t] = 0;
+            const char isFalse = weigh(t);
+            if (isFalse != textFalse[t]) {
+                textFalse[t] = isFalse;
+                for (const size_t l : listsOfText[t]) {
+                    if (listDirty[l] == 0) {
+                        listDirty[l] = 1;
+                        dirtyLists.push_back(l);
+                    }
+                }
+            }
+        }
+        dirtyTexts.clear();
+        for (const size_t l : dirtyLists) {
+            listDirty[l] = 0;
+            const char read = isRead(l) ? 1 : 0;
+            if (read != listRead[l]) {
+                listRead[l] = read;
+                for (const size_t i : definesOfList[l]) {
+                    if (read != 0) {
+                        ++readLines[nameOf[i]];
+                    } else {
+                        --readLines[nameOf[i]];
+                    }
+                }
+            }
+        }
+        dirtyLists.clear();
     }
-    // The C++ macros of the run: of the #define lines read, the first of
-    // each name gives its text.
+    // The C++ macros of the run: of the #define lines read with the set
+    // found, the first of each name gives its text.
     if (language_ == kLangCpp) {
-        // What the last round weighed holds for the set when it changed
-        // nothing; the lists it did not weigh are weighed here.
-        if (!settled) {
-            falseTexts.clear();
-            readLists.clear();
-        }
-        for (const GatheredDefine& define : gathered_) {
-            if (isRead(*define.conditions) && !cppMacros_.contains(define.name)) {
+        for (size_t i = 0; i < gathered_.size(); ++i) {
+            const GatheredDefine& define = gathered_[i];
+            if (listRead[listOf[i]] != 0 && !cppMacros_.contains(define.name)) {
                 DefineCppMacro(define.name, define.definition);
             }
         }

@@ -3,7 +3,8 @@
 // sources of java/util from a JDK source archive (the folder that holds
 // java/util, given by QM_JAVA_SOURCES or unpacked by the build) with the Java
 // parser, and the installed Qt 6 headers with the C++ parser, in the same run. Prints both rates in
-// MB/s and their ratio.
+// MB/s and their ratio. Also the C++ run's #define pass over the Qt 6
+// headers, serial and on threads.
 #include "BenchCorpus.h"
 
 #include "platform/Log.h"
@@ -60,6 +61,40 @@ void BM_QtHeadersCpp(benchmark::State& state) {
     Reverse(state, QtHeaders(), kLangCpp);
 }
 
+// The #define pass a C++ run makes before it parses (every file read for
+// its #define and #include lines, then the run's macros decided), with the
+// files read one after another and on four threads.
+void GatherDefines(benchmark::State& state, size_t threads) {
+    // The ".h" files, as a batch run over the headers takes them.
+    static const Corpus corpus = FilesBelow(bench::kQtHeaders, ".h");
+    for (auto _ : state) {
+        SourceParser parser(nullptr, kLangCpp);
+        parser.GatherDefines(corpus.files, threads);
+        parser.DefineGatheredMacros();
+        benchmark::DoNotOptimize(parser.First());
+    }
+    state.SetBytesProcessed(state.iterations() * corpus.bytes);
+    state.counters["files"] = static_cast<double>(corpus.files.size());
+}
+
+void BM_GatherDefinesSerial(benchmark::State& state) {
+    GatherDefines(state, 1);
+}
+
+void BM_GatherDefinesThreaded(benchmark::State& state) {
+    GatherDefines(state, 4);
+}
+
+BENCHMARK(BM_GatherDefinesSerial)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_GatherDefinesThreaded)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_JavaUtil)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_QtHeadersCpp)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 

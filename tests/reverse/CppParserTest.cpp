@@ -787,6 +787,53 @@ TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLa
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-rounds-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    const std::string macros = (dir / "macros.h").string();
+    const std::string user = (dir / "user.h").string();
+    std::ofstream(user) << "class Box { TA a; TB b; TC c; };\n";
+    // Each round reads one level deeper: a chain settles; where a #define
+    // undoes the condition of another the set never settles, and the set of
+    // the last round decides (the same whichever file order or condition
+    // text shares a list).
+    const struct {
+        const char* what;
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"a chain of three",
+         "#ifdef B\n#define C\n#define TC short\n#endif\n#if defined(A) && 1\n#define B\n"
+         "#define TB long\n#endif\n#define A\n#define TA int\n",
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:short}"},
+        {"two that undo each other",
+         "#if !defined(B)\n#define A\n#define TA int\n#endif\n"
+         "#ifdef A\n#define B\n#define TB long\n#endif\n",
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"one that undoes itself",
+         "#ifndef GUARD\n#define GUARD\n#endif\n#if !defined(C) || defined(NEVER)\n#define C\n"
+         "#define TC char\n#else\n#define TA int\n#endif\n#ifdef C\n#define TB long\n#endif\n",
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+        {"a branch after two false ones",
+         "#if defined(X) || defined(Y)\n#define TA int\n#elif 0\n#define TB long\n#else\n"
+         "#define TC char\n#define X\n#endif\n",
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(macros) << c.text;
+        Reset();
+        parser_->GatherDefines(macros);
+        parser_->DefineGatheredMacros();
+        EXPECT_EQ(parser_->ParseCppFile(user), 1);
+        ASSERT_NE(Top("Box"), nullptr);
+        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
