@@ -21,28 +21,6 @@ bool Failed(const std::error_code& ec) {
     return false;
 }
 
-// Closes a descriptor on every path out.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting a failed close (a write error may show only here).
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -80,6 +58,17 @@ bool ReplaceFile(const std::string& path, unsigned mode, Fill fill, bool sync = 
 }
 
 } // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FileDescriptor::Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};

@@ -12,6 +12,21 @@
 
 namespace qm {
 
+// Closes a descriptor (negative: none) on every path out.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting a failed close (a write error may show only here).
+    bool Close();
+
+  private:
+    int fd_;
+};
+
 bool FileExists(const std::string& path); // a file or folder of that name exists
 bool IsDirectory(const std::string& path);
 

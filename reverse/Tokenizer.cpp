@@ -1246,18 +1246,11 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
 
 bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
                                DefineScan& scan) {
-    struct File {
-        int fd;
-        ~File() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
         return false;
     }
-    GatherLines lines(file.fd, buffer);
+    GatherLines lines(file.get(), buffer);
     using Span = DefineScan::Span;
     // A branch of a conditional: the conditions of its earlier branches
     // (each must be false) and its own (none for #else).
