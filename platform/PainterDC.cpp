@@ -390,7 +390,7 @@ class ResolutionDevice final : public QPaintDevice {
 // Each thread that measures ahead has this many texts to measure at least:
 // below that, threads (each loading the font) cost more than they save.
 constexpr size_t kTextsPerThread = 384;
-constexpr unsigned kMaxMeasuringThreads = 4;
+constexpr unsigned kMaxMeasuringThreads = 8;
 // Texts are handed out in blocks of this many, so that long and short texts
 // even out between the threads.
 constexpr size_t kMeasureBlock = 64;
