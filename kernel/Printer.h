@@ -77,6 +77,10 @@ void flushpending(Channel* ch);
 std::string printstring(Cell* value, int mode = PmPrint);
 // The pretty-printed text of a value as a file would hold it, from column 0.
 std::string prettystring(Cell* value);
+// The same text, with every value of more than spansAtOnce measured parts
+// (at least 160) laid out one list level at a time, as the printer lays out
+// large values: the text does not depend on where that line is drawn.
+std::string prettystring(Cell* value, size_t spansAtOnce);
 
 // The file header. Writing (list null): returns (Quillmark "8.0" kind), or
 // (Vaultkeep "2.0" kind) for the server. Reading: checks that list's third

@@ -716,7 +716,10 @@ inline int32_t widen(int32_t a, int32_t b) {
     return std::min(a + b, kWide);
 }
 
-int32_t measurespans(std::vector<Span>& spans, Cell* value) {
+// The spans of value and of everything inside it, appended to spans; once
+// spans holds more than limit entries the walk stops, the spans of the
+// values it was in left unfinished.
+int32_t measurespans(std::vector<Span>& spans, Cell* value, size_t limit) {
     const size_t at = spans.size();
     spans.push_back({kWide, 1, -1});
     if (value->type == TChunk)
@@ -750,7 +753,9 @@ int32_t measurespans(std::vector<Span>& spans, Cell* value) {
     int32_t second = 0;
     int elements = 0;
     for (Cell* p = value;;) {
-        const int32_t element = measurespans(spans, car(p));
+        const int32_t element = measurespans(spans, car(p), limit);
+        if (spans.size() > limit)
+            return kWide;
         if (++elements == 2)
             second = element;
         width = widen(width, element);
@@ -761,7 +766,7 @@ int32_t measurespans(std::vector<Span>& spans, Cell* value) {
             continue;
         }
         if (rest != nil)
-            width = widen(widen(width, 3), measurespans(spans, rest));
+            width = widen(widen(width, 3), measurespans(spans, rest, limit));
         break;
     }
     width = widen(width, 1);
@@ -773,20 +778,32 @@ int32_t measurespans(std::vector<Span>& spans, Cell* value) {
     return width;
 }
 
+// A value with more spans than this is laid out one list level at a time
+// (pplarge), each element measured just before it is printed: the walk that
+// measured all of a large value at once left its first cells out of the
+// cache by the time they were printed. A value of n spans prints at least
+// n / 2 characters (a quote form prints as 'x), so such a value is far
+// wider than a line.
+constexpr size_t kSpansAtOnce = 4096;
+
 // The spans of one value, in a vector kept between values so that printing
-// a project's records reuses the same memory.
+// a project's records reuses the same memory; unfinished (Complete false)
+// when the value has more than limit spans.
 class Spans {
   public:
-    explicit Spans(Cell* value) : spans_(std::move(kept_)) {
+    Spans(Cell* value, size_t limit) : spans_(std::move(kept_)) {
         spans_.clear();
-        measurespans(spans_, value);
+        measurespans(spans_, value, limit);
+        complete_ = spans_.size() <= limit;
     }
     ~Spans() { kept_ = std::move(spans_); }
     Spans(const Spans&) = delete;
     Spans& operator=(const Spans&) = delete;
     const Span* begin() const { return spans_.data(); }
+    bool Complete() const { return complete_; }
 
   private:
+    bool complete_ = false;
     std::vector<Span> spans_;
     static thread_local std::vector<Span> kept_;
 };
@@ -897,12 +914,72 @@ void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) 
     emitchar(ch, closer);
 }
 
+void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit);
+
+// ppfile of a value that is not measured yet: the value starts at indent,
+// or, given an alignment (align >= 0), on the current line when it fits
+// there with its closers and else at the alignment. A value of more than
+// limit spans is laid out by pplarge. The indent it took.
+int ppmeasured(Cell* value, Channel* ch, int indent, int align, int closers,
+               size_t limit = kSpansAtOnce) {
+    {
+        const Spans spans(value, limit);
+        if (spans.Complete()) {
+            const Span* at = spans.begin();
+            if (align >= 0)
+                indent = at->width + closers < LineWidth - position(ch) ? position(ch) : align;
+            ppfile(value, ch, indent, closers, at);
+            return indent;
+        }
+    }
+    // Too wide for any line: at the alignment, broken as ppfile breaks it.
+    if (align >= 0)
+        indent = align;
+    pplarge(value, ch, indent, closers, limit);
+    return indent;
+}
+
+// ppfile of a list with more than limit spans, which never fits on a line:
+// the same text, each element measured as it is reached.
+void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit) {
+    ppindent(indent, ch);
+    NestingGuard guard;
+    const uint8_t type = value->type;
+    emitchar(ch, type == TSet ? '{' : '(');
+    const char closer = type == TSet ? '}' : ')';
+    Cell* p = value;
+    int align = position(ch);
+    const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
+    if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
+        ppmeasured(car(value), ch, position(ch), -1, 0, limit);
+        emitchar(ch, ' ');
+        align = position(ch);
+        p = cdr(value);
+    }
+    for (;;) {
+        Cell* rest = cdr(p);
+        const bool last = rest->type != type;
+        const bool dotted = last && rest != nil;
+        const int mine = last && !dotted ? closers + 1 : 0;
+        const int where = ppmeasured(car(p), ch, 0, align, mine, limit);
+        if (!last) {
+            emitchar(ch, ' ');
+            p = rest;
+            continue;
+        }
+        if (dotted) {
+            emit(ch, " . ", 3);
+            ppmeasured(rest, ch, where, -1, closers + 1, limit);
+        }
+        break;
+    }
+    emitchar(ch, closer);
+}
+
 } // namespace
 
 void prettyprint(Cell* value, Channel* ch, int indent, int closers) {
-    const Spans spans(value);
-    const Span* at = spans.begin();
-    ppfile(value, ch, indent, closers, at);
+    ppmeasured(value, ch, indent, -1, closers);
 }
 
 // The steps of ppfile for a broken list with an atom head and three or more
@@ -921,10 +998,7 @@ void PrettyListWriter::Element(Cell* element) {
         return;
     const bool last = --remaining_ == 0;
     const int mine = last ? closers_ + 1 : 0;
-    const Spans spans(element);
-    const Span* at = spans.begin();
-    const int where = at->width + mine < LineWidth - position(ch_) ? position(ch_) : align_;
-    ppfile(element, ch_, where, mine, at);
+    ppmeasured(element, ch_, 0, align_, mine);
     if (!last)
         emitchar(ch_, ' ');
 }
@@ -957,6 +1031,12 @@ std::string printstring(Cell* value, int mode) {
 std::string prettystring(Cell* value) {
     LocalChannel local;
     prettyprint(value, local.get(), 0, 0);
+    return local.Text();
+}
+
+std::string prettystring(Cell* value, size_t spansAtOnce) {
+    LocalChannel local;
+    ppmeasured(value, local.get(), 0, -1, 0, std::max<size_t>(spansAtOnce, 2 * LineWidth));
     return local.Text();
 }
 

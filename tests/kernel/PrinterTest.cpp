@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -543,6 +544,69 @@ TEST_F(PrinterTest, FileLayoutBreaksWhereTheFlatWidthsSay) {
         savemark();
         Cell* value = gen.value(round % 12, 300);
         EXPECT_EQ(pretty(value), plain(value)) << round;
+        restoremark();
+    }
+}
+
+// Values far larger than a line, with large lists at every level (atom
+// heads and list heads, sets, dotted tails, quote forms, chunks): laid out
+// a level at a time they print as the plain layout and as the printer that
+// measures the whole value first.
+TEST_F(PrinterTest, LargeValuesAreLaidOutAsSmallOnesAre) {
+    Generator gen(20261212);
+    Cell* const quote = car(read("(quote x)"));
+    std::mt19937 pick(12);
+    // A list of about count small values and, below depth 0, large ones.
+    std::function<Cell*(int, int)> large = [&](int depth, int count) -> Cell* {
+        const unsigned shape = pick() % 5;
+        // Shape 0 ends in a dotted tail, itself large below depth 0.
+        Cell* elements = nil;
+        if (shape == 0)
+            elements = depth > 0 ? large(depth - 1, count / 4) : mkint(7);
+        for (int i = 0; i < count; ++i) {
+            Cell* element = gen.value(int(pick() % 3), 4);
+            if (depth > 0 && pick() % 60 == 0)
+                element = large(depth - 1, count / 4);
+            if (pick() % 61 == 0)
+                element = mklist(quote, element, nullptr);
+            elements = shape == 1 ? mkset(element, elements) : mkcons(element, elements);
+        }
+        switch (shape) {
+        case 1:
+            return normset(mkset(sym::place, elements));
+        case 2: // a list head
+            return mkcons(mklist(sym::link, mkint(2), nullptr), elements);
+        default:
+            return mkcons(sym::master, elements);
+        }
+    };
+    auto plain = [](Cell* value) {
+        LocalChannel ch;
+        PlainLayout(ch.get()).print(value, 0, 0);
+        return ch.Text();
+    };
+    // Texts of megabytes: a difference is shown by the lines around it.
+    auto same = [](const std::string& a, const std::string& b) -> testing::AssertionResult {
+        if (a == b)
+            return testing::AssertionSuccess();
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        const size_t from = at > 300 ? at - 300 : 0;
+        return testing::AssertionFailure() << "first difference at " << at << ":\n"
+                                           << a.substr(from, 600) << "\n----\n"
+                                           << b.substr(from, 600);
+    };
+    for (int round = 0; round < 8; ++round) {
+        savemark();
+        Cell* value = large(3, 300 + 100 * round);
+        const std::string whole = prettystring(value, std::numeric_limits<size_t>::max());
+        EXPECT_TRUE(same(pretty(value), whole)) << round;
+        for (size_t spans : {160u, 333u, 1000u})
+            EXPECT_TRUE(same(prettystring(value, spans), whole)) << round << " " << spans;
+        if (round < 2) {
+            EXPECT_TRUE(same(whole, plain(value))) << round;
+        }
         restoremark();
     }
 }
