@@ -16,6 +16,7 @@
 #include "platform/Prompt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -81,17 +82,67 @@ uint64_t FileLength(int fd) {
     return static_cast<uint64_t>(info.st_size);
 }
 
-bool WriteAll(int fd, const std::string& bytes, uint64_t offset) {
+bool WriteAll(int fd, const char* bytes, size_t size, uint64_t offset) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(offset + done));
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
     }
     return true;
 }
+
+// A record's text written into the journal file from its start a block at a
+// time, as the printer makes it: the record of a large change is never held
+// whole in memory, nor copied.
+class RecordWriter : public kest::FileObject {
+  public:
+    RecordWriter(int fd, uint64_t offset) : fd_(fd), end_(offset) {}
+    size_t Read(char*, size_t) override { return 0; }
+    void Write(const char* text, size_t n) override {
+        if (held_.size() + n > kBlock) {
+            WriteHeld();
+            if (n >= kBlock) {
+                Put(text, n);
+                return;
+            }
+        }
+        held_.append(text, n);
+    }
+    void Flush() override { WriteHeld(); }
+    void Close() override {}
+    // Where the text written so far ends in the file, once flushed.
+    uint64_t End() const { return end_; }
+    // Whether any of the text reached the file.
+    bool Touched() const { return touched_; }
+
+  private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    void WriteHeld() {
+        Put(held_.data(), held_.size());
+        held_.clear();
+    }
+    void Put(const char* text, size_t n) {
+        if (n == 0)
+            return;
+        // Offsets in the file are 32-bit words.
+        if (end_ + n > std::numeric_limits<uint32_t>::max())
+            throw CKestException("The undo journal file is full");
+        touched_ = true;
+        if (!WriteAll(fd_, text, n, end_))
+            throw CKestException(kCantOpen);
+        end_ += n;
+    }
+
+    const int fd_;
+    uint64_t end_;
+    bool touched_ = false;
+    std::string held_;
+};
 
 const Model* AsModel(const ModelObject* object) {
     return dynamic_cast<const Model*>(object);
@@ -275,14 +326,27 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
         record.description = description;
         record.kind = static_cast<int32_t>(kind);
         record.start = position_ > 0 ? records_[static_cast<size_t>(position_) - 1].end : 0;
-        std::string text = ";; " + description + ":\n" + kest::prettystring(form) + "\n\n";
-        uint64_t end = uint64_t{record.start} + text.size();
-        if (end > std::numeric_limits<uint32_t>::max())
-            throw CKestException("The undo journal file is full");
-        if (!WriteAll(file.get(), text, record.start) ||
-            ::ftruncate(file.get(), static_cast<off_t>(end)) != 0)
-            throw CKestException(kCantOpen);
-        record.end = static_cast<uint32_t>(end);
+        RecordWriter out(file.get(), record.start);
+        try {
+            const std::string comment = ";; " + description + ":\n";
+            out.Write(comment.data(), comment.size());
+            {
+                kest::LocalChannel channel(out, kest::ChanWrite);
+                kest::prettyprint(form, channel.get(), 0, 0);
+                kest::flushpending(channel.get());
+            }
+            out.Write("\n\n", 2);
+            out.Flush();
+            if (::ftruncate(file.get(), static_cast<off_t>(out.End())) != 0)
+                throw CKestException(kCantOpen);
+        } catch (...) {
+            // The undone records behind this one may be overwritten in part:
+            // they can no longer be redone.
+            if (out.Touched())
+                records_.resize(static_cast<size_t>(position_));
+            throw;
+        }
+        record.end = static_cast<uint32_t>(out.End());
         records_.resize(static_cast<size_t>(position_));
         records_.push_back(std::move(record));
         uncheckedFrom_ = std::min(uncheckedFrom_, position_);

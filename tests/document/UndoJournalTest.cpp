@@ -17,10 +17,12 @@
 #include "platform/TextHelpers.h"
 #include "tests/document/DocumentFixture.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qm {
@@ -269,6 +271,46 @@ TEST_F(UndoJournalTest, TheSizeQuestionComesOncePerMegabyteAndNeverInsideAGroup)
     ASSERT_EQ(journal().Records().size(), 1u);
     EXPECT_EQ(journal().Records()[0].start, 0u);
     EXPECT_EQ(journalText(), ";; d:\n(model \"d-class-00001\")\n\n");
+}
+
+// A record the file system refuses partway is not kept, and the undone
+// records it overwrote in part can no longer be redone; the records before
+// it still undo, and the journal goes on once the file takes writes again.
+TEST_F(UndoJournalTest, ARecordTheFileRefusesIsDroppedWithTheUndoneRecordsItReached) {
+    ToggleMember(0);
+    const std::string first = journalText();
+    ToggleMember(1);
+    ToggleMember(2);
+    ASSERT_TRUE(journal().Replay(2, false));
+    ASSERT_TRUE(journal().CanRedo());
+
+    // A file size limit makes the writes past it fail with EFBIG (the signal
+    // it would raise is ignored meanwhile); the record is written in blocks,
+    // the first of which fits.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = first.size() + 100000;
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    prompts.asked.clear();
+    RecordPlain(std::string(300000, 'z'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"Can't open undo file"}));
+    ASSERT_EQ(journal().Records().size(), 1u);
+    EXPECT_EQ(journal().Position(), 1);
+    EXPECT_FALSE(journal().CanRedo());
+
+    ToggleMember(3);
+    ASSERT_EQ(journal().Records().size(), 2u);
+    const std::string text = journalText();
+    EXPECT_EQ(text, first + ";; Annotation:\n(model \"d-class-00001\" \"p-shape-00001\" 3)\n\n");
+    EXPECT_EQ(journal().Records()[1].end, text.size());
+    const std::string after = Saved(*doc);
+    ASSERT_TRUE(journal().Replay(2, false));
+    ASSERT_TRUE(journal().Replay(2, true));
+    EXPECT_EQ(Saved(*doc), after);
 }
 
 // Each operation applied to the project, recorded, undone (the saved text is
