@@ -23,13 +23,20 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -87,10 +94,111 @@ void unmapslab(char* slab) {
 
 namespace {
 
+// The next slab made ready on a thread of its own, mapped and faulted in
+// (cleared by the system) while the heap's thread fills the slab before: a
+// run that builds hundreds of megabytes of cells then seldom stops at a new
+// slab to have its pages cleared. The thread starts with a run's second
+// slab; one slab is kept ready at a time.
+class SlabsAhead {
+  public:
+    SlabsAhead() = default;
+    ~SlabsAhead() {
+        if (thread_ == nullptr)
+            return;
+        // A process forked from this one has the object but not the thread:
+        // there is nothing to stop, and the slab is the parent's to give back.
+        if (::getpid() != owner_) {
+            (void)thread_.release();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_->join();
+        if (ready_ != nullptr)
+            unmapslab(ready_);
+    }
+    SlabsAhead(const SlabsAhead&) = delete;
+    SlabsAhead& operator=(const SlabsAhead&) = delete;
+
+    // The slab made ready, or null when there is none yet.
+    char* Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(ready_, nullptr);
+    }
+
+    // Asks for a slab to be made ready, starting the thread the first time.
+    void Ask() {
+        {
+            std::lock_guard lock(mutex_);
+            if (failed_)
+                return;
+            wanted_ = true;
+            if (thread_ == nullptr) {
+                try {
+                    owner_ = ::getpid();
+                    thread_ = std::make_unique<std::thread>([this] { Run(); });
+                } catch (const std::system_error&) {
+                    failed_ = true; // slabs are mapped as they are needed
+                    return;
+                }
+            }
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || (wanted_ && ready_ == nullptr); });
+            if (stop_)
+                return;
+            wanted_ = false;
+            lock.unlock();
+            char* slab = nullptr;
+            try {
+                slab = mapslab();
+#if defined(MADV_POPULATE_WRITE)
+                // Refused on an older system: the pages fault in when used.
+                ::madvise(slab, SlabBytes, MADV_POPULATE_WRITE);
+#endif
+            } catch (const std::bad_alloc&) {
+            }
+            lock.lock();
+            if (slab == nullptr) {
+                failed_ = true; // the heap's thread maps its own, and reports
+                return;
+            }
+            ready_ = slab;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unique_ptr<std::thread> thread_;
+    pid_t owner_ = 0;
+    char* ready_ = nullptr;
+    bool wanted_ = false;
+    bool stop_ = false;
+    bool failed_ = false;
+};
+
+SlabsAhead& slabsahead() {
+    static SlabsAhead ahead;
+    return ahead;
+}
+
 char* slabblock() {
     if (heaptable.slableft == 0) {
-        char* slab = mapslab();
+        char* slab = heaptable.slabs.empty() ? nullptr : slabsahead().Take();
+        if (slab == nullptr)
+            slab = mapslab();
         heaptable.slabs.push_back(slab);
+        if (heaptable.slabs.size() >= 2)
+            slabsahead().Ask();
         heaptable.slabnext = slab;
         heaptable.slableft = SlabBlocks;
     }

@@ -193,19 +193,26 @@ TEST_F(HeapTest, ThePeakKeepsTheMostARunTook) {
     EXPECT_EQ(heappeak(), before);
 }
 
-// Blocks are cut from slabs; when a run's blocks are released, the slabs
-// beyond the bound of kept blocks go back whole, and later runs of the same
-// size take no more slabs than the first did.
+// Blocks are cut from slabs (the later ones made ready on another thread);
+// each block is a place of its own; when a run's blocks are released, the
+// slabs beyond the bound of kept blocks go back whole, and later runs of the
+// same size take no more slabs than the first did.
 TEST_F(HeapTest, ReleasedSlabsGoBackAndLaterRunsReuseThem) {
     constexpr size_t kBlocks = 6000;
     constexpr size_t kSlabBlocks = SlabBytes / BlockSize;
     size_t firstRunSlabs = 0;
     for (int run = 0; run < 3; ++run) {
         savemark();
+        std::vector<uint32_t*> blocks;
         for (size_t i = 0; i < kBlocks; ++i) {
-            auto* block = static_cast<char*>(heapalloc(BlockSize - 16));
-            block[0] = 1;
-            block[BlockSize - 17] = 2;
+            auto* block = static_cast<uint32_t*>(heapalloc(BlockSize - 16));
+            block[0] = uint32_t(i);
+            block[(BlockSize - 16) / 4 - 1] = uint32_t(i + run);
+            blocks.push_back(block);
+        }
+        for (size_t i = 0; i < kBlocks; ++i) {
+            ASSERT_EQ(blocks[i][0], uint32_t(i));
+            ASSERT_EQ(blocks[i][(BlockSize - 16) / 4 - 1], uint32_t(i + run));
         }
         const size_t slabs = heaptable.slabs.size();
         EXPECT_GE(slabs * kSlabBlocks, kBlocks);
