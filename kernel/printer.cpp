@@ -859,6 +859,44 @@ void flatelements(Cell* value, Channel* ch, const Span*& at) {
     emitchar(ch, type == TSet ? '}' : ')');
 }
 
+// The elements and the closer of a list too wide for the rest of its line,
+// after its opening bracket: with an atom head and three or more elements
+// the head stays on the line and the rest go under the second element, else
+// all go under the first; an element that fits on the current line starts
+// there. place(value, indent, align, closers) lays one value out, on the
+// line when it fits there and else at align (align < 0: at indent), and
+// returns the indent it took.
+template <typename Place> void ppbroken(Cell* value, Channel* ch, int closers, const Place& place) {
+    const uint8_t type = value->type;
+    Cell* p = value;
+    int align = position(ch);
+    const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
+    if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
+        place(car(value), position(ch), -1, 0);
+        emitchar(ch, ' ');
+        align = position(ch);
+        p = cdr(value);
+    }
+    for (;;) {
+        Cell* rest = cdr(p);
+        const bool last = rest->type != type;
+        const bool dotted = last && rest != nil;
+        const int mine = last && !dotted ? closers + 1 : 0;
+        const int where = place(car(p), 0, align, mine);
+        if (!last) {
+            emitchar(ch, ' ');
+            p = rest;
+            continue;
+        }
+        if (dotted) {
+            emit(ch, " . ", 3);
+            place(rest, where, -1, closers + 1);
+        }
+        break;
+    }
+    emitchar(ch, type == TSet ? '}' : ')');
+}
+
 // ppcore without continuation blocks, reading the widths from the spans
 // (at: the value's span, moved past its spans).
 void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) {
@@ -875,43 +913,19 @@ void ppfile(Cell* value, Channel* ch, int indent, int closers, const Span*& at) 
         return;
     }
     NestingGuard guard;
-    const uint8_t type = value->type;
-    emitchar(ch, type == TSet ? '{' : '(');
-    const char closer = type == TSet ? '}' : ')';
+    emitchar(ch, value->type == TSet ? '{' : '(');
     if (span.width + closers < LineWidth - position(ch)) {
         ++at;
         flatelements(value, ch, at);
         return;
     }
     ++at;
-    Cell* p = value;
-    int align = position(ch);
-    const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
-    if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
-        ppfile(car(value), ch, position(ch), 0, at);
-        emitchar(ch, ' ');
-        align = position(ch);
-        p = cdr(value);
-    }
-    for (;;) {
-        Cell* rest = cdr(p);
-        const bool last = rest->type != type;
-        const bool dotted = last && rest != nil;
-        const int mine = last && !dotted ? closers + 1 : 0;
-        const int where = at->width + mine < LineWidth - position(ch) ? position(ch) : align;
-        ppfile(car(p), ch, where, mine, at);
-        if (!last) {
-            emitchar(ch, ' ');
-            p = rest;
-            continue;
-        }
-        if (dotted) {
-            emit(ch, " . ", 3);
-            ppfile(rest, ch, where, closers + 1, at);
-        }
-        break;
-    }
-    emitchar(ch, closer);
+    ppbroken(value, ch, closers, [&](Cell* element, int start, int align, int mine) {
+        if (align >= 0)
+            start = at->width + mine < LineWidth - position(ch) ? position(ch) : align;
+        ppfile(element, ch, start, mine, at);
+        return start;
+    });
 }
 
 void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit);
@@ -944,36 +958,10 @@ int ppmeasured(Cell* value, Channel* ch, int indent, int align, int closers,
 void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit) {
     ppindent(indent, ch);
     NestingGuard guard;
-    const uint8_t type = value->type;
-    emitchar(ch, type == TSet ? '{' : '(');
-    const char closer = type == TSet ? '}' : ')';
-    Cell* p = value;
-    int align = position(ch);
-    const bool threeormore = ispair(cdr(value)) && ispair(cdr(cdr(value)));
-    if (!ispair(car(value)) && car(value)->type != TChunk && threeormore) {
-        ppmeasured(car(value), ch, position(ch), -1, 0, limit);
-        emitchar(ch, ' ');
-        align = position(ch);
-        p = cdr(value);
-    }
-    for (;;) {
-        Cell* rest = cdr(p);
-        const bool last = rest->type != type;
-        const bool dotted = last && rest != nil;
-        const int mine = last && !dotted ? closers + 1 : 0;
-        const int where = ppmeasured(car(p), ch, 0, align, mine, limit);
-        if (!last) {
-            emitchar(ch, ' ');
-            p = rest;
-            continue;
-        }
-        if (dotted) {
-            emit(ch, " . ", 3);
-            ppmeasured(rest, ch, where, -1, closers + 1, limit);
-        }
-        break;
-    }
-    emitchar(ch, closer);
+    emitchar(ch, value->type == TSet ? '{' : '(');
+    ppbroken(value, ch, closers, [&](Cell* element, int start, int align, int mine) {
+        return ppmeasured(element, ch, start, align, mine, limit);
+    });
 }
 
 } // namespace
