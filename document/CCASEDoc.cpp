@@ -302,42 +302,11 @@ int32_t CCASEDoc::StampChanged() const {
     return repositoryChanged_ != 0 || (!repositoryVersion_.empty() && modified_) ? 1 : 0;
 }
 
-namespace {
-
-// What the printer writes, handed on in blocks: a project's text is never
-// held whole on its way to the file.
-class BlockSink final : public kest::FileObject {
-  public:
-    static constexpr size_t kBlock = 1 << 16;
-    explicit BlockSink(const std::function<void(const std::string&)>& sink) : sink_(sink) {
-        block_.reserve(kBlock + kest::ChannelBufferSize);
-    }
-    size_t Read(char*, size_t) override { return 0; }
-    void Write(const char* text, size_t n) override {
-        block_.append(text, n);
-        if (block_.size() >= kBlock)
-            Flush();
-    }
-    void Flush() override {
-        if (block_.empty())
-            return;
-        sink_(block_);
-        block_.clear();
-    }
-    void Close() override { Flush(); }
-
-  private:
-    const std::function<void(const std::string&)>& sink_;
-    std::string block_;
-};
-
-} // namespace
-
 void CCASEDoc::WriteText(const std::function<void(const std::string&)>& sink) {
     BeginProgress(100);
     try {
         HeapMark mark;
-        BlockSink blocks(sink);
+        kest::BlockSink blocks(sink);
         // Each record is printed on its own from column 0 and followed by a
         // line end, as one channel would print them one after the other. The
         // channel lives in the heap's cells: one is made after each release.

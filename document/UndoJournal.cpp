@@ -58,22 +58,11 @@ constexpr const char* kCantOpen = "Can't open undo file";
 // A record larger than this is taken for a damaged offset.
 constexpr uint32_t kMaxRecordBytes = 1u << 30;
 
-// An open file descriptor, closed on every path out.
-class FileHandle {
-  public:
-    FileHandle(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
-    ~FileHandle() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
+// The journal file opened with flags (made readable by this user alone),
+// closed on every path out; negative when it cannot be opened.
+FileDescriptor OpenJournalFile(const std::string& path, int flags) {
+    return FileDescriptor(::open(path.c_str(), flags, 0600));
+}
 
 uint64_t FileLength(int fd) {
     struct stat info {};
@@ -94,55 +83,6 @@ bool WriteAll(int fd, const char* bytes, size_t size, uint64_t offset) {
     }
     return true;
 }
-
-// A record's text written into the journal file from its start a block at a
-// time, as the printer makes it: the record of a large change is never held
-// whole in memory, nor copied.
-class RecordWriter : public kest::FileObject {
-  public:
-    RecordWriter(int fd, uint64_t offset) : fd_(fd), end_(offset) {}
-    size_t Read(char*, size_t) override { return 0; }
-    void Write(const char* text, size_t n) override {
-        if (held_.size() + n > kBlock) {
-            WriteHeld();
-            if (n >= kBlock) {
-                Put(text, n);
-                return;
-            }
-        }
-        held_.append(text, n);
-    }
-    void Flush() override { WriteHeld(); }
-    void Close() override {}
-    // Where the text written so far ends in the file, once flushed.
-    uint64_t End() const { return end_; }
-    // Whether any of the text reached the file.
-    bool Touched() const { return touched_; }
-
-  private:
-    static constexpr size_t kBlock = 64 * 1024;
-
-    void WriteHeld() {
-        Put(held_.data(), held_.size());
-        held_.clear();
-    }
-    void Put(const char* text, size_t n) {
-        if (n == 0)
-            return;
-        // Offsets in the file are 32-bit words.
-        if (end_ + n > std::numeric_limits<uint32_t>::max())
-            throw CKestException("The undo journal file is full");
-        touched_ = true;
-        if (!WriteAll(fd_, text, n, end_))
-            throw CKestException(kCantOpen);
-        end_ += n;
-    }
-
-    const int fd_;
-    uint64_t end_;
-    bool touched_ = false;
-    std::string held_;
-};
 
 const Model* AsModel(const ModelObject* object) {
     return dynamic_cast<const Model*>(object);
@@ -176,7 +116,7 @@ UndoJournal::UndoJournal(CCASEDoc& document, std::string fileName)
     // The file was claimed (created) with its name; it is emptied, never
     // removed, so that the name stays this journal's.
     if (!fileName_.empty())
-        FileHandle emptied(fileName_, O_WRONLY | O_CREAT | O_TRUNC);
+        OpenJournalFile(fileName_, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 UndoJournal::~UndoJournal() {
@@ -306,8 +246,8 @@ Cell* UndoJournal::BuildForm(ChangeKind kind, ModelObject* model, ModelObject* c
 
 void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* form) {
     for (;;) {
-        FileHandle file(fileName_, O_RDWR | O_CREAT);
-        if (!file.ok())
+        const FileDescriptor file = OpenJournalFile(fileName_, O_RDWR | O_CREAT);
+        if (file.get() < 0)
             throw CKestException(kCantOpen);
         int32_t megabytes = static_cast<int32_t>(
             std::min<uint64_t>(FileLength(file.get()) >> 20, std::numeric_limits<int32_t>::max()));
@@ -326,7 +266,20 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
         record.description = description;
         record.kind = static_cast<int32_t>(kind);
         record.start = position_ > 0 ? records_[static_cast<size_t>(position_) - 1].end : 0;
-        RecordWriter out(file.get(), record.start);
+        // The record goes into the file from its start a block at a time,
+        // as the printer makes it: the record of a large change is never
+        // held whole in memory, nor copied.
+        uint64_t end = record.start;
+        bool touched = false;
+        kest::BlockSink out([&](const std::string& block) {
+            // Offsets in the file are 32-bit words.
+            if (end + block.size() > std::numeric_limits<uint32_t>::max())
+                throw CKestException("The undo journal file is full");
+            touched = true;
+            if (!WriteAll(file.get(), block.data(), block.size(), end))
+                throw CKestException(kCantOpen);
+            end += block.size();
+        });
         try {
             const std::string comment = ";; " + description + ":\n";
             out.Write(comment.data(), comment.size());
@@ -337,16 +290,16 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
             }
             out.Write("\n\n", 2);
             out.Flush();
-            if (::ftruncate(file.get(), static_cast<off_t>(out.End())) != 0)
+            if (::ftruncate(file.get(), static_cast<off_t>(end)) != 0)
                 throw CKestException(kCantOpen);
         } catch (...) {
             // The undone records behind this one may be overwritten in part:
             // they can no longer be redone.
-            if (out.Touched())
+            if (touched)
                 records_.resize(static_cast<size_t>(position_));
             throw;
         }
-        record.end = static_cast<uint32_t>(out.End());
+        record.end = static_cast<uint32_t>(end);
         records_.resize(static_cast<size_t>(position_));
         records_.push_back(std::move(record));
         uncheckedFrom_ = std::min(uncheckedFrom_, position_);
@@ -375,8 +328,8 @@ void UndoJournal::Reset() {
     records_.clear();
     position_ = 0;
     uncheckedFrom_ = 0;
-    FileHandle file(fileName_, O_RDWR | O_CREAT | O_TRUNC);
-    if (!file.ok())
+    const FileDescriptor file = OpenJournalFile(fileName_, O_RDWR | O_CREAT | O_TRUNC);
+    if (file.get() < 0)
         throw CKestException(kCantOpen);
     warnedMegabytes_ = 0;
 }
@@ -384,8 +337,8 @@ void UndoJournal::Reset() {
 // ---- undo and redo ----
 
 Cell* UndoJournal::ReadRecord(const JournalRecord& record) const {
-    FileHandle file(fileName_, O_RDONLY);
-    if (!file.ok())
+    const FileDescriptor file = OpenJournalFile(fileName_, O_RDONLY);
+    if (file.get() < 0)
         throw CKestException(kCantOpen);
     if (record.end < record.start || record.end - record.start > kMaxRecordBytes ||
         FileLength(file.get()) < record.end)

@@ -18,6 +18,7 @@
 #include "kernel/Cell.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace kest {
@@ -107,6 +108,23 @@ class MemoryFile : public FileObject {
   private:
     std::string text_;
     size_t position_ = 0;
+};
+
+// What is written, handed on in blocks to a function (which may throw to
+// fail the write), so that a long text is never held whole on its way to a
+// file: a block goes once it reaches kBlock bytes, and at Flush.
+class BlockSink final : public FileObject {
+  public:
+    static constexpr size_t kBlock = 1 << 16;
+    explicit BlockSink(std::function<void(const std::string&)> sink);
+    size_t Read(char*, size_t) override { return 0; }
+    void Write(const char* text, size_t n) override;
+    void Flush() override;
+    void Close() override { Flush(); }
+
+  private:
+    std::function<void(const std::string&)> sink_;
+    std::string block_;
 };
 
 // What a buffer channel over a network connection needs of its socket.

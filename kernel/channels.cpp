@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace kest {
 
@@ -341,6 +342,23 @@ std::string pendingtext(const Channel* ch) {
     if (isbufchan(ch))
         return std::string(ch->buffer, ch->count);
     return std::string(ch->buffer, ch->count > 0 ? ch->count - 1u : 0u);
+}
+
+BlockSink::BlockSink(std::function<void(const std::string&)> sink) : sink_(std::move(sink)) {
+    block_.reserve(kBlock + ChannelBufferSize);
+}
+
+void BlockSink::Write(const char* text, size_t n) {
+    block_.append(text, n);
+    if (block_.size() >= kBlock)
+        Flush();
+}
+
+void BlockSink::Flush() {
+    if (block_.empty())
+        return;
+    sink_(block_);
+    block_.clear();
 }
 
 LocalChannel::LocalChannel(std::string text, uint8_t mode) : file_(std::move(text)) {
