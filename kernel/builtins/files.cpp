@@ -15,6 +15,7 @@
 #include "kernel/builtins/Builtins.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -187,16 +188,39 @@ Cell* bi_readln(Symbol* self) {
     Channel* ch = inputchannel(self, 0);
     if (ch == stdchans.in && stdchans.out->count > 0)
         flushpending(stdchans.out);
+    // The line is taken from the channel's buffer a run at a time, up to its
+    // line feed, leaving the channel as reading it a character at a time
+    // would: the last two characters taken are its current and previous one.
+    // A line that lies whole in the buffer (the usual case) is made straight
+    // from it.
     std::string line;
     bool any = false;
     for (;;) {
-        const int c = getch(ch);
-        if (ch->atend)
-            break;
+        if (ch->atend || ch->position >= ch->count) {
+            const int c = getch(ch); // refills the buffer, or finds the end
+            if (ch->atend)
+                break;
+            any = true;
+            if (line.size() < TextBufferSize)
+                line += static_cast<char>(c);
+            if (c == '\n')
+                break;
+            continue;
+        }
+        const char* run = ch->buffer + ch->position;
+        const size_t available = static_cast<size_t>(ch->count - ch->position);
+        const char* lineFeed = static_cast<const char*>(std::memchr(run, '\n', available));
+        const size_t taken =
+            lineFeed != nullptr ? static_cast<size_t>(lineFeed - run) + 1 : available;
+        ch->prevch = taken >= 2 ? static_cast<uint8_t>(run[taken - 2]) : ch->curch;
+        ch->curch = static_cast<uint8_t>(run[taken - 1]);
+        ch->position = static_cast<uint16_t>(ch->position + taken);
+        if (!any && lineFeed != nullptr)
+            return mkstr(run, std::min<size_t>(taken, TextBufferSize));
         any = true;
         if (line.size() < TextBufferSize)
-            line += static_cast<char>(c);
-        if (c == '\n')
+            line.append(run, std::min(taken, TextBufferSize - line.size()));
+        if (lineFeed != nullptr)
             break;
     }
     if (!any)
