@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace qm {
@@ -26,6 +28,49 @@ bool IsDigit(int c) {
 }
 bool IsWordChar(int c) {
     return IsLetter(c) || IsDigit(c) || c == '_';
+}
+
+// The bytes of word equal to c, each marked by its high bit: exactly those,
+// as no carry passes from one byte to the next.
+inline uint64_t BytesEqual(uint64_t word, unsigned char c) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (0x0101010101010101ull * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline bool IsCommentBlankOrLineEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// How much of a comment's text, from a byte that is no blank or line end,
+// the normaliser keeps as it is: up to a tab or a line end, or up to a space
+// that another blank or a line end follows (a run it folds). Read eight
+// bytes at a time: most of a comment is words and single spaces.
+size_t PlainCommentRun(const char* text, size_t n) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (i + 9 <= n) {
+            uint64_t word = 0;
+            uint64_t next = 0; // the bytes after each byte of word
+            std::memcpy(&word, text + i, sizeof word);
+            std::memcpy(&next, text + i + 1, sizeof next);
+            const uint64_t nextBlank = BytesEqual(next, ' ') | BytesEqual(next, '\t') |
+                                       BytesEqual(next, '\r') | BytesEqual(next, '\n');
+            const uint64_t stops = BytesEqual(word, '\t') | BytesEqual(word, '\r') |
+                                   BytesEqual(word, '\n') | (BytesEqual(word, ' ') & nextBlank);
+            if (stops != 0)
+                return i + static_cast<size_t>(std::countr_zero(stops) / 8);
+            i += 8;
+        }
+    }
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\r' || c == '\n')
+            return i;
+        if (c == ' ' && (i + 1 == n || IsCommentBlankOrLineEnd(text[i + 1])))
+            return i;
+    }
+    return n;
 }
 
 bool IsOpenBracket(int token) {
@@ -236,10 +281,12 @@ OwnedText SourceParser::TakeComment() {
             ++i;
             continue;
         }
-        // Up to the next blank or line end the text is taken as it is.
-        do {
-            text[out++] = text[i++];
-        } while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n');
+        // Words and the single blanks between them are taken as they are.
+        const size_t run = std::max<size_t>(1, PlainCommentRun(text + i, n - i));
+        if (out != i)
+            std::memmove(text + out, text + i, run);
+        out += run;
+        i += run;
         lineStart = false;
     }
     if (out > 0 && text[out - 1] == '\n') {

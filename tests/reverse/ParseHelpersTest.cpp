@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace qm {
 namespace {
@@ -520,6 +521,53 @@ TEST_F(HelperTest, TakeCommentNormalisesTheText) {
     EXPECT_EQ(p.TakeComment(), "A much longer first comment.");
     EXPECT_EQ(p.GetToken(), kTokIdentifier);
     EXPECT_EQ(p.TakeComment(), "b ");
+}
+
+// The normaliser reads words eight bytes at a time; whatever bytes fall at
+// the edges of those reads, the text is what the plain rule gives: blank
+// runs fold to one blank (none at a line's start), a line's leading "*"
+// goes with one blank after it, the last line end goes.
+TEST_F(HelperTest, TakeCommentFoldsBlanksWhereverTheyFall) {
+    auto rule = [](const std::string& raw) -> std::optional<std::string> {
+        std::string out;
+        bool lineStart = true;
+        for (size_t i = 0; i < raw.size();) {
+            const char c = raw[i];
+            if (c == ' ' || c == '\t') {
+                while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+                    ++i;
+                if (!lineStart)
+                    out += ' ';
+            } else if (lineStart && c == '*') {
+                ++i;
+                if (raw.compare(i, 1, " ") == 0)
+                    ++i;
+                if (raw.compare(i, 2, "\r\n") == 0)
+                    i += 2;
+                else if (raw.compare(i, 1, "\r") == 0)
+                    ++i;
+            } else {
+                out += c;
+                lineStart = c == '\r' || c == '\n';
+                ++i;
+            }
+        }
+        if (out.ends_with('\n'))
+            out.pop_back();
+        if (out.ends_with('\r'))
+            out.pop_back();
+        return out.empty() ? std::nullopt : std::optional<std::string>(out);
+    };
+    std::mt19937 random(58);
+    const char alphabet[] = {'a', 'b', 'c', '*', ' ', ' ', ' ', '\t', '\r', '\n'};
+    for (int round = 0; round < 4000; ++round) {
+        std::string body(random() % 48, ' ');
+        for (char& c : body)
+            c = alphabet[random() % sizeof alphabet];
+        SourceParser& p = Open(kLangJava, "/*" + body + "*/x");
+        const std::string raw = p.CommentBuffer();
+        EXPECT_EQ(p.TakeComment(), rule(raw)) << testing::PrintToString(raw);
+    }
 }
 
 } // namespace
