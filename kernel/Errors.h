@@ -59,7 +59,27 @@ class NestingGuard {
 
   private:
     friend class NestingReset;
-    static int depth_;
+    friend class HelperNesting;
+    // Each thread walks with its own count.
+    static thread_local int depth_;
+    static thread_local int helperLimit_;
+};
+
+// What a walk on a helper thread meets past its nesting budget: the walk
+// ends with this, touching nothing shared, and the calling thread walks the
+// value again itself, where the error is reported as usual.
+struct HelperNestingExceeded {};
+
+// Marks the current thread a helper of the kernel's walks for its lifetime:
+// nesting past limit levels throws HelperNestingExceeded instead of a
+// script error (a helper's stack is smaller, and reporting is for the
+// thread that runs the script).
+class HelperNesting {
+  public:
+    explicit HelperNesting(int limit) { NestingGuard::helperLimit_ = limit; }
+    ~HelperNesting() { NestingGuard::helperLimit_ = 0; }
+    HelperNesting(const HelperNesting&) = delete;
+    HelperNesting& operator=(const HelperNesting&) = delete;
 };
 
 // Gives the walks a fresh nesting budget for its lifetime (the error report

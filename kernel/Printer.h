@@ -5,6 +5,8 @@
 
 #include "kernel/Cell.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace kest {
@@ -51,17 +53,43 @@ void prettyprint(Cell* value, Channel* ch, int indent, int closers);
 // element's cells may be released once Element returns. The text is the
 // one prettyprint gives the whole list with the same indent and closers;
 // the caller makes sure the list is too long for one line.
+//
+// Elements may also be laid out ahead on helper threads: after
+// LayOutAhead(threads), Queue hands an element over (its cells are only
+// read, and must stay until WriteQueued or Abandon returns); WriteReady
+// writes the elements laid out so far, in order; WriteQueued writes all that
+// were queued. The text is the same as Element would write for each.
+struct LaidOutElement;
 class PrettyListWriter {
   public:
     PrettyListWriter(Cell* head, size_t count, Channel* ch, int indent, int closers);
+    ~PrettyListWriter();
+    PrettyListWriter(const PrettyListWriter&) = delete;
+    PrettyListWriter& operator=(const PrettyListWriter&) = delete;
     void Element(Cell* element);
     void End();
 
+    // Starts up to threads - 1 helpers (none when threads < 2).
+    void LayOutAhead(unsigned threads);
+    void Queue(Cell* element);
+    void WriteReady();
+    void WriteQueued();
+    // Lets the helpers finish what they are laying out and forgets what is
+    // queued, unwritten: before the queued cells are released after a failure.
+    void Abandon();
+
   private:
+    struct Ahead;
+    void WriteElement(Cell* element);
+    void WriteLaidOut(Cell* element, const LaidOutElement& out);
+
     Channel* ch_;
-    size_t remaining_;
+    size_t remaining_; // elements still to be written
+    size_t count_;
+    size_t handed_ = 0; // elements given by Element or Queue
     int closers_;
     int align_ = 0;
+    std::unique_ptr<Ahead> ahead_;
 };
 // The pp built-in's printer: one element per line once a list breaks, and
 // blocks indented past 50 restarted at the left between two comment lines.

@@ -60,7 +60,8 @@ std::string reportprint(Cell* value) {
 
 } // namespace
 
-int NestingGuard::depth_ = 0;
+thread_local int NestingGuard::depth_ = 0;
+thread_local int NestingGuard::helperLimit_ = 0;
 
 namespace {
 std::string lastmessage;
@@ -75,6 +76,8 @@ void clearlasterror() {
 }
 
 NestingGuard::NestingGuard() {
+    if (helperLimit_ > 0 && depth_ >= helperLimit_)
+        throw HelperNestingExceeded{};
     if (depth_ >= NestingLimit)
         scripterror(nullptr, "list nested too deeply");
     ++depth_;

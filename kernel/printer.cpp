@@ -20,14 +20,20 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kest {
@@ -301,7 +307,8 @@ size_t formatfixed(float f, char* out) {
 
 // The printed text of an atom. The view is valid until the next call.
 std::string_view atomtext(int mode, Cell* value) {
-    static std::string scratch;
+    // One per thread: records are laid out on several threads at once.
+    static thread_local std::string scratch;
     char number[32];
     switch (value->type) {
     case TInteger: {
@@ -934,18 +941,24 @@ void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit);
 // or, given an alignment (align >= 0), on the current line when it fits
 // there with its closers and else at the alignment. A value of more than
 // limit spans is laid out by pplarge. The indent it took.
+// With width, the value's flat width goes there (kWide for a value laid out
+// by pplarge).
 int ppmeasured(Cell* value, Channel* ch, int indent, int align, int closers,
-               size_t limit = kSpansAtOnce) {
+               size_t limit = kSpansAtOnce, int32_t* width = nullptr) {
     {
         const Spans spans(value, limit);
         if (spans.Complete()) {
             const Span* at = spans.begin();
+            if (width != nullptr)
+                *width = at->width;
             if (align >= 0)
                 indent = at->width + closers < LineWidth - position(ch) ? position(ch) : align;
             ppfile(value, ch, indent, closers, at);
             return indent;
         }
     }
+    if (width != nullptr)
+        *width = kWide;
     // Too wide for any line: at the alignment, broken as ppfile breaks it.
     if (align >= 0)
         indent = align;
@@ -973,7 +986,7 @@ void prettyprint(Cell* value, Channel* ch, int indent, int closers) {
 // The steps of ppfile for a broken list with an atom head and three or more
 // elements.
 PrettyListWriter::PrettyListWriter(Cell* head, size_t count, Channel* ch, int indent, int closers)
-    : ch_(ch), remaining_(count), closers_(closers) {
+    : ch_(ch), remaining_(count), count_(count), closers_(closers) {
     ppindent(indent, ch);
     emitchar(ch, '(');
     prettyprint(head, ch, position(ch), 0);
@@ -982,6 +995,15 @@ PrettyListWriter::PrettyListWriter(Cell* head, size_t count, Channel* ch, int in
 }
 
 void PrettyListWriter::Element(Cell* element) {
+    // Queued elements come first.
+    WriteQueued();
+    if (handed_ >= count_)
+        return;
+    ++handed_;
+    WriteElement(element);
+}
+
+void PrettyListWriter::WriteElement(Cell* element) {
     if (remaining_ == 0)
         return;
     const bool last = --remaining_ == 0;
@@ -991,8 +1013,309 @@ void PrettyListWriter::Element(Cell* element) {
         emitchar(ch_, ' ');
 }
 
+// An element of a PrettyListWriter laid out on a channel of its own, as if
+// it started at the writer's alignment: its text past the blanks that reach
+// the alignment, and its flat width. A value that does not fit on the rest
+// of a line is laid out the same way wherever the line began.
+struct LaidOutElement {
+    std::string text;
+    size_t skip = 0; // the blanks before the alignment
+    int32_t width = kWide;
+    bool done = false;
+};
+
+namespace {
+
+// The nesting a helper walks before it leaves an element to the calling
+// thread: records nest a few levels; a value a script nested deeper is rare
+// and needs a larger stack than a helper's.
+constexpr int kHelperNesting = 500;
+
+void layoutalone(Cell* element, int align, int closers, LaidOutElement& out) {
+    // A chunk is written where the line is, after a line end of its own,
+    // not at the alignment: the writer writes it.
+    if (element->type == TChunk)
+        return;
+    LocalChannel local;
+    Channel* ch = local.get();
+    ppindent(align, ch);
+    out.skip = position(ch) > 0 ? static_cast<size_t>(position(ch) - 1) : 0;
+    ppmeasured(element, ch, align, -1, closers, kSpansAtOnce, &out.width);
+    out.text = local.Text();
+    out.done = true;
+}
+
+} // namespace
+
 void PrettyListWriter::End() {
     emitchar(ch_, ')');
+}
+
+// The elements queued to be laid out ahead, in order, and the helpers that
+// lay them out. A thread takes the next jobs nobody has begun a few at a
+// time, and the threads are woken only when enough are waiting, so that a
+// short element does not cost more in hand-overs than in laying out.
+// Jobs are appended to a deque, so that those being laid out stay where
+// they are; it is emptied once every job in it is written.
+struct PrettyListWriter::Ahead {
+    static constexpr size_t kChunk = 8;
+    // Elements are handed over this many at a time: waking a helper costs
+    // the writer more than laying out a short element does.
+    static constexpr size_t kHandOver = 64;
+
+    struct Job {
+        Cell* element = nullptr;
+        int closers = 0;
+        LaidOutElement out;
+        bool finished = false; // under the mutex
+    };
+    std::mutex mutex;
+    std::condition_variable wake;  // jobs to take, or closed
+    std::condition_variable ready; // a job the writer waits for finished
+    std::deque<Job> jobs;
+    size_t taken = 0;      // jobs a thread has begun
+    size_t written = 0;    // jobs written out, from the front
+    size_t idle = 0;       // helpers waiting for jobs
+    bool draining = false; // take what there is, however few
+    bool waiting = false;  // the writer waits for a job
+    bool closed = false;
+    std::vector<std::thread> helpers;
+    int align = 0;
+
+    // The jobs a thread takes, found under the lock: the deque's own index
+    // is not read outside it, as the writer appends meanwhile.
+    struct Chunk {
+        std::array<Job*, kChunk> jobs{};
+        size_t count = 0;
+    };
+
+    // Takes up to kChunk jobs nobody has begun (under the lock).
+    Chunk TakeChunk() {
+        Chunk chunk;
+        const size_t untaken = jobs.size() - taken;
+        if (untaken == 0 || (untaken < kChunk && !draining))
+            return chunk;
+        chunk.count = std::min(untaken, kChunk);
+        for (size_t i = 0; i < chunk.count; ++i)
+            chunk.jobs[i] = &jobs[taken + i];
+        taken += chunk.count;
+        return chunk;
+    }
+
+    // Lays out the jobs of a chunk and marks them finished. A job that fails
+    // (a value nested past a helper's budget, memory) is left to the writer.
+    void LayOutChunk(const Chunk& chunk) {
+        {
+            const HelperNesting helper(kHelperNesting);
+            for (size_t i = 0; i < chunk.count; ++i) {
+                Job& job = *chunk.jobs[i];
+                try {
+                    layoutalone(job.element, align, job.closers, job.out);
+                } catch (...) {
+                    job.out = LaidOutElement{};
+                }
+            }
+        }
+        bool notify = false;
+        {
+            std::lock_guard lock(mutex);
+            for (size_t i = 0; i < chunk.count; ++i)
+                chunk.jobs[i]->finished = true;
+            notify = waiting;
+        }
+        if (notify)
+            ready.notify_one();
+    }
+
+    // The elements queued since the last hand-over: they go to the helpers
+    // a chunk at a time, under one lock.
+    struct Pending {
+        Cell* element = nullptr;
+        int closers = 0;
+    };
+    std::array<Pending, kHandOver> pending{};
+    size_t pendingCount = 0;
+
+    void Publish() {
+        if (pendingCount == 0)
+            return;
+        bool notify = false;
+        {
+            std::lock_guard lock(mutex);
+            for (size_t i = 0; i < pendingCount; ++i)
+                jobs.push_back({pending[i].element, pending[i].closers, {}, false});
+            notify = idle > 0;
+        }
+        pendingCount = 0;
+        if (notify)
+            wake.notify_one();
+    }
+
+    void Help() {
+        for (;;) {
+            Chunk chunk;
+            bool more = false;
+            {
+                std::unique_lock lock(mutex);
+                ++idle;
+                wake.wait(lock, [&] {
+                    chunk = TakeChunk();
+                    return chunk.count > 0 || closed;
+                });
+                --idle;
+                if (chunk.count == 0)
+                    return;
+                // The writer woke one helper for a whole hand-over: the
+                // next is woken here when there is more to take.
+                more = idle > 0 && jobs.size() - taken >= kChunk;
+            }
+            if (more)
+                wake.notify_one();
+            LayOutChunk(chunk);
+        }
+    }
+
+    // Waits until no job is being laid out, then forgets them all.
+    void Clear() {
+        pendingCount = 0;
+        std::unique_lock lock(mutex);
+        const size_t begun = taken;
+        taken = jobs.size(); // nothing more is begun
+        waiting = true;
+        ready.wait(lock, [&] {
+            for (size_t i = written; i < begun; ++i)
+                if (!jobs[i].finished)
+                    return false;
+            return true;
+        });
+        waiting = false;
+        draining = false;
+        jobs.clear();
+        taken = 0;
+        written = 0;
+    }
+};
+
+PrettyListWriter::~PrettyListWriter() {
+    if (ahead_ == nullptr)
+        return;
+    ahead_->Clear();
+    {
+        std::lock_guard lock(ahead_->mutex);
+        ahead_->closed = true;
+    }
+    ahead_->wake.notify_all();
+    for (std::thread& helper : ahead_->helpers)
+        helper.join();
+}
+
+void PrettyListWriter::LayOutAhead(unsigned threads) {
+    if (threads < 2 || ahead_ != nullptr)
+        return;
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->align = align_;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            ahead_->helpers.emplace_back([this] { ahead_->Help(); });
+        } catch (const std::system_error&) {
+            break; // the threads there are do the work
+        }
+    }
+    if (ahead_->helpers.empty())
+        ahead_.reset();
+}
+
+void PrettyListWriter::Queue(Cell* element) {
+    if (ahead_ == nullptr) {
+        Element(element);
+        return;
+    }
+    if (handed_ >= count_)
+        return;
+    const bool last = ++handed_ == count_;
+    Ahead& ahead = *ahead_;
+    ahead.pending[ahead.pendingCount++] = {element, last ? closers_ + 1 : 0};
+    if (ahead.pendingCount == Ahead::kHandOver)
+        ahead.Publish();
+}
+
+// Writes a laid-out element where Element would have written it: when it
+// fits on the rest of the line (or was left unlaid), it is laid out here.
+void PrettyListWriter::WriteLaidOut(Cell* element, const LaidOutElement& out) {
+    if (remaining_ == 0)
+        return;
+    const bool last = remaining_ == 1;
+    const int mine = last ? closers_ + 1 : 0;
+    if (!out.done || out.width + mine < LineWidth - position(ch_)) {
+        WriteElement(element);
+        return;
+    }
+    --remaining_;
+    ppindent(align_, ch_);
+    emit(ch_, out.text.data() + out.skip, out.text.size() - out.skip);
+    if (!last)
+        emitchar(ch_, ' ');
+}
+
+void PrettyListWriter::WriteReady() {
+    if (ahead_ == nullptr)
+        return;
+    Ahead& ahead = *ahead_;
+    size_t end = 0;
+    {
+        std::lock_guard lock(ahead.mutex);
+        end = ahead.written;
+        while (end < ahead.jobs.size() && ahead.jobs[end].finished)
+            ++end;
+    }
+    // Only this thread moves written on, and finished jobs stay as they are.
+    for (size_t i = ahead.written; i < end; ++i) {
+        Ahead::Job& job = ahead.jobs[i];
+        WriteLaidOut(job.element, job.out);
+        job.out = LaidOutElement{}; // its text is written: the memory goes
+    }
+    std::lock_guard lock(ahead.mutex);
+    ahead.written = end;
+}
+
+void PrettyListWriter::WriteQueued() {
+    if (ahead_ == nullptr)
+        return;
+    Ahead& ahead = *ahead_;
+    ahead.Publish();
+    {
+        std::lock_guard lock(ahead.mutex);
+        ahead.draining = true;
+    }
+    ahead.wake.notify_all();
+    for (;;) {
+        Ahead::Chunk chunk;
+        {
+            std::unique_lock lock(ahead.mutex);
+            if (ahead.written >= ahead.jobs.size())
+                break;
+            chunk = ahead.TakeChunk();
+            if (chunk.count == 0 && !ahead.jobs[ahead.written].finished) {
+                // Every job is begun: wait for the next to be written.
+                ahead.waiting = true;
+                ahead.ready.wait(lock, [&] { return ahead.jobs[ahead.written].finished; });
+                ahead.waiting = false;
+            }
+        }
+        if (chunk.count > 0)
+            ahead.LayOutChunk(chunk);
+        WriteReady();
+    }
+    std::lock_guard lock(ahead.mutex);
+    ahead.jobs.clear();
+    ahead.taken = 0;
+    ahead.written = 0;
+    ahead.draining = false;
+}
+
+void PrettyListWriter::Abandon() {
+    if (ahead_ != nullptr)
+        ahead_->Clear();
 }
 
 void ppcontinued(Cell* value, Channel* ch, int indent, int closers) {

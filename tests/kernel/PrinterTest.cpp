@@ -633,6 +633,110 @@ TEST_F(PrinterTest, ListWriterWritesWhatTheWholeListPrintsAs) {
     }
 }
 
+// Elements laid out ahead on helper threads are written as the whole list
+// prints: elements short enough to join the line before them, elements
+// nested deeper than a helper walks, values too large to measure whole, the
+// last element with the list's closers, and elements given one at a time
+// between the queued ones.
+TEST_F(PrinterTest, ListWriterLaysElementsOutAheadAsTheWholeListPrints) {
+    Generator gen(58);
+    std::mt19937 pick(58);
+    for (int round = 0; round < 16; ++round) {
+        savemark();
+        std::vector<Cell*> elements;
+        const int count = 2 + static_cast<int>(pick() % 200);
+        elements.push_back(mkstr(std::string(80, 'x').c_str()));
+        for (int i = 0; i < count; ++i) {
+            switch (pick() % 12) {
+            case 0:
+                elements.push_back(mkint(i)); // fits after what came before
+                break;
+            case 1: {
+                Cell* deep = mkint(i); // deeper than a helper walks
+                for (int level = 0; level < 700; ++level)
+                    deep = mkcons(deep, nil);
+                elements.push_back(deep);
+                break;
+            }
+            case 2: {
+                Cell* large = nil; // more spans than are measured at once
+                for (int k = 0; k < 3000; ++k)
+                    large = mkcons(mkint(k), large);
+                elements.push_back(mkcons(sym::place, large));
+                break;
+            }
+            default:
+                elements.push_back(gen.value(static_cast<int>(pick() % 6), 200));
+            }
+        }
+        Cell* list = nil;
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+            list = mkcons(*it, list);
+        const int closers = static_cast<int>(pick() % 3);
+        LocalChannel whole;
+        prettyprint(mkcons(sym::master, list), whole.get(), 0, closers);
+        LocalChannel ahead;
+        {
+            PrettyListWriter writer(sym::master, elements.size(), ahead.get(), 0, closers);
+            writer.LayOutAhead(4);
+            for (Cell* element : elements) {
+                switch (pick() % 40) {
+                case 0:
+                    writer.Element(element);
+                    break;
+                case 1:
+                    writer.Queue(element);
+                    writer.WriteQueued();
+                    break;
+                default:
+                    writer.Queue(element);
+                    if (pick() % 4 == 0)
+                        writer.WriteReady();
+                }
+            }
+            writer.WriteQueued();
+            writer.End();
+        }
+        EXPECT_EQ(ahead.Text(), whole.Text()) << round;
+        restoremark();
+    }
+    // The last element is laid out with the list's closers after it: of
+    // these, one fits on its line only without them.
+    for (int closers = 0; closers < 3; ++closers) {
+        for (size_t length = 50; length < 70; ++length) {
+            savemark();
+            Cell* long80 = mkstr(std::string(80, 'x').c_str());
+            Cell* last = mklist(sym::place, mkstr(std::string(length, 'y').c_str()), nullptr);
+            LocalChannel whole;
+            prettyprint(mklist(sym::master, long80, long80, last, nullptr), whole.get(), 0,
+                        closers);
+            LocalChannel ahead;
+            {
+                PrettyListWriter writer(sym::master, 3, ahead.get(), 0, closers);
+                writer.LayOutAhead(2);
+                for (Cell* element : {long80, long80, last})
+                    writer.Queue(element);
+                writer.WriteQueued();
+                writer.End();
+            }
+            EXPECT_EQ(ahead.Text(), whole.Text()) << closers << " " << length;
+            restoremark();
+        }
+    }
+    // A writer left with queued elements after a failure lets its helpers
+    // finish and forgets them.
+    savemark();
+    LocalChannel left;
+    {
+        PrettyListWriter writer(sym::master, 1000, left.get(), 0, 0);
+        writer.LayOutAhead(3);
+        for (int i = 0; i < 1000; ++i)
+            writer.Queue(gen.value(3, 200));
+        writer.Abandon();
+    }
+    restoremark();
+}
+
 TEST_F(PrinterTest, DeepListsRoundTrip) {
     Cell* deep = sym::master;
     for (int i = 0; i < 2000; ++i)
