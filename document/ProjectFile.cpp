@@ -15,13 +15,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -192,7 +197,25 @@ ReplacingFile::ReplacingFile(const std::string& path, const char* what)
         Fail();
 }
 
+// Once a file has grown past the first write-ahead stretch, its text is
+// handed to the system on a thread of its own while the rest is made: the
+// copy into the system's cache took a fifth of a large save's own time. At
+// most kBehindPieces pieces wait; a failure there is reported at the next
+// Write or at Commit.
+struct ReplacingFile::Behind {
+    static constexpr size_t kBehindPieces = 16;
+    std::mutex mutex;
+    std::condition_variable wake; // a piece to write, or done
+    std::condition_variable room; // a piece written, or failed
+    std::deque<std::string> pieces;
+    bool done = false;
+    bool writing = false; // a piece is being written
+    int error = 0;
+    std::thread thread;
+};
+
 ReplacingFile::~ReplacingFile() {
+    FinishBehind(true);
     if (fd_ >= 0)
         ::close(fd_);
     if (!committed_ && !temporary_.empty())
@@ -203,13 +226,18 @@ void ReplacingFile::Fail() {
     throw CKestException(Format("%s: %s: %s", what_, path_.c_str(), LastErrorText().c_str()));
 }
 
-void ReplacingFile::Write(std::string_view text) {
+void ReplacingFile::Fail(int error) {
+    errno = error;
+    Fail();
+}
+
+int ReplacingFile::WriteOut(std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd_, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            Fail();
+            return n < 0 ? errno : EIO;
         text.remove_prefix(static_cast<size_t>(n));
         written_ += static_cast<uint64_t>(n);
     }
@@ -221,9 +249,81 @@ void ReplacingFile::Write(std::string_view text) {
                           static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
         started_ = written_;
     }
+    return 0;
+}
+
+void ReplacingFile::Write(std::string_view text) {
+    if (behind_ == nullptr) {
+        if (written_ + text.size() < kWriteAheadBytes) {
+            if (const int error = WriteOut(text))
+                Fail(error);
+            return;
+        }
+        auto behind = std::make_unique<Behind>();
+        try {
+            behind->thread = std::thread([this, b = behind.get()] {
+                std::unique_lock lock(b->mutex);
+                for (;;) {
+                    b->wake.wait(lock, [b] { return !b->pieces.empty() || b->done; });
+                    if (b->pieces.empty())
+                        return;
+                    std::string piece = std::move(b->pieces.front());
+                    b->pieces.pop_front();
+                    b->writing = true;
+                    lock.unlock();
+                    const int error = WriteOut(piece);
+                    lock.lock();
+                    b->writing = false;
+                    if (error != 0) {
+                        b->error = error;
+                        b->pieces.clear();
+                        b->done = true;
+                    }
+                    b->room.notify_all();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the text is written here.
+            if (const int error = WriteOut(text))
+                Fail(error);
+            return;
+        }
+        behind_ = std::move(behind);
+    }
+    Behind& behind = *behind_;
+    std::unique_lock lock(behind.mutex);
+    behind.room.wait(
+        lock, [&] { return behind.pieces.size() < Behind::kBehindPieces || behind.error != 0; });
+    if (behind.error != 0) {
+        const int error = behind.error;
+        lock.unlock();
+        FinishBehind(true);
+        Fail(error);
+    }
+    behind.pieces.emplace_back(text);
+    lock.unlock();
+    behind.wake.notify_one();
+}
+
+int ReplacingFile::FinishBehind(bool drop) {
+    if (behind_ == nullptr)
+        return 0;
+    {
+        std::lock_guard lock(behind_->mutex);
+        if (drop)
+            behind_->pieces.clear();
+        behind_->done = true;
+    }
+    behind_->wake.notify_one();
+    behind_->thread.join();
+    const int error = behind_->error;
+    behind_.reset();
+    return error;
 }
 
 void ReplacingFile::Commit() {
+    if (const int error = FinishBehind(false))
+        Fail(error);
     if (::fsync(fd_) != 0)
         Fail();
     int fd = fd_;

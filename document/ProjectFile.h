@@ -118,6 +118,12 @@ class ReplacingFile {
 
   private:
     [[noreturn]] void Fail();
+    [[noreturn]] void Fail(int error);
+    // Hands text to the system; the failure's error number, or 0.
+    int WriteOut(std::string_view text);
+    // Waits for the thread that writes a large file's text, if one runs, to
+    // write what it holds (drop: forget it instead); its error, or 0.
+    int FinishBehind(bool drop);
 
     std::string path_;
     std::string temporary_;
@@ -126,6 +132,8 @@ class ReplacingFile {
     bool committed_ = false;
     uint64_t written_ = 0; // bytes written so far
     uint64_t started_ = 0; // bytes whose writing to the disk has been started
+    struct Behind;
+    std::unique_ptr<Behind> behind_;
 };
 
 // Opens the project file (CKestException "Can't open project file"), checks

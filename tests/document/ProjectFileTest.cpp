@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -174,6 +175,19 @@ TEST_F(ProjectFileTest, ReplacingFileKeepsOrderAndReportsWriteFailures) {
         file.Commit();
     }
     EXPECT_EQ(ReadWholeFile(path, 1 << 26).value_or("<missing>"), expected);
+    // A save that fails after megabytes were handed over (its writer ends
+    // without a commit) leaves the old file and no temporary one.
+    {
+        ReplacingFile file(path, "Can't write project file");
+        for (int i = 0; i < 64; ++i)
+            file.Write(std::string(1 << 16, 'y'));
+    }
+    EXPECT_EQ(ReadWholeFile(path, 1 << 26).value_or("<missing>"), expected);
+    EXPECT_EQ(RemoveStaleTemporaries(path), 0);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+        files += entry.path().filename().string().starts_with("big.pro.") ? 1 : 0;
+    EXPECT_EQ(files, 0u);
 
     // A file size limit makes the writes past it fail with EFBIG (the signal
     // it would raise is ignored meanwhile).
