@@ -209,7 +209,6 @@ struct ReplacingFile::Behind {
     std::condition_variable room; // a piece written, or failed
     std::deque<std::string> pieces;
     bool done = false;
-    bool writing = false; // a piece is being written
     int error = 0;
     std::thread thread;
 };
@@ -269,11 +268,9 @@ void ReplacingFile::Write(std::string_view text) {
                         return;
                     std::string piece = std::move(b->pieces.front());
                     b->pieces.pop_front();
-                    b->writing = true;
                     lock.unlock();
                     const int error = WriteOut(piece);
                     lock.lock();
-                    b->writing = false;
                     if (error != 0) {
                         b->error = error;
                         b->pieces.clear();
