@@ -87,16 +87,12 @@ void WriteModelRecord(ModelDocument* document, Model& model, GuidScope* scope, k
     kest::PrettyListWriter writer(kest::sym::customModel, count, out, 0, 0);
     for (Cell* at = fields; at != kest::nil; at = kest::cdr(at))
         writer.Element(kest::car(at));
-    for (const auto& drawable : drawables) {
-        const kest::HeapMark outer = kest::pushmark();
-        try {
-            writer.Element(drawable->Persist(scope, kest::nil));
-        } catch (...) {
-            kest::popmark(outer);
-            throw;
-        }
-        kest::popmark(outer);
-    }
+    // The drawables' records are laid out on helper threads while the next
+    // are made, and written in order.
+    writer.LayOutAhead();
+    auto next = drawables.begin();
+    writer.WriteMade(drawables.size(),
+                     [&](size_t) { return (*next++)->Persist(scope, kest::nil); });
     writer.End();
 }
 

@@ -6,6 +6,7 @@
 #include "kernel/Cell.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,14 +70,19 @@ class PrettyListWriter {
     void Element(Cell* element);
     void End();
 
-    // Starts up to threads - 1 helpers (none when threads < 2).
-    void LayOutAhead(unsigned threads);
+    // Starts up to threads - 1 helpers (none when threads < 2); without a
+    // count, as many as the processors allow, up to three.
+    void LayOutAhead(unsigned threads = 0);
     void Queue(Cell* element);
     void WriteReady();
     void WriteQueued();
     // Lets the helpers finish what they are laying out and forgets what is
     // queued, unwritten: before the queued cells are released after a failure.
     void Abandon();
+    // The elements make(0) ... make(count - 1), made one after another and
+    // queued; the cells made for each run of them are released once the run
+    // is written, so that a long list never holds all its elements' cells.
+    void WriteMade(size_t count, const std::function<Cell*(size_t)>& make);
 
   private:
     struct Ahead;

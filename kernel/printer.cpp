@@ -15,6 +15,7 @@
 #include "kernel/Channel.h"
 #include "kernel/Errors.h"
 #include "kernel/Init.h"
+#include "kernel/Mark.h"
 #include "kernel/Symbol.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -1210,6 +1211,9 @@ PrettyListWriter::~PrettyListWriter() {
 }
 
 void PrettyListWriter::LayOutAhead(unsigned threads) {
+    constexpr unsigned kMaxThreads = 4;
+    if (threads == 0)
+        threads = std::min(kMaxThreads, std::thread::hardware_concurrency());
     if (threads < 2 || ahead_ != nullptr)
         return;
     ahead_ = std::make_unique<Ahead>();
@@ -1316,6 +1320,30 @@ void PrettyListWriter::WriteQueued() {
 void PrettyListWriter::Abandon() {
     if (ahead_ != nullptr)
         ahead_->Clear();
+}
+
+void PrettyListWriter::WriteMade(size_t count, const std::function<Cell*(size_t)>& make) {
+    // What is laid out is written out every few elements, so that the texts
+    // laid out do not pile up; the cells go every few hundred.
+    constexpr size_t kReleaseEvery = 512;
+    constexpr size_t kWriteEvery = 16;
+    for (size_t first = 0; first < count; first += kReleaseEvery) {
+        const HeapMark outer = pushmark();
+        try {
+            const size_t end = std::min(count, first + kReleaseEvery);
+            for (size_t i = first; i < end; ++i) {
+                Queue(make(i));
+                if ((i + 1) % kWriteEvery == 0)
+                    WriteReady();
+            }
+            WriteQueued();
+        } catch (...) {
+            Abandon();
+            popmark(outer);
+            throw;
+        }
+        popmark(outer);
+    }
 }
 
 void ppcontinued(Cell* value, Channel* ch, int indent, int closers) {

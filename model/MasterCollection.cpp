@@ -12,7 +12,6 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace qm {
 
@@ -240,30 +239,11 @@ void MasterCollection::WriteRecord(GuidScope* scope, kest::Channel* out) {
         return;
     }
     // Helper threads lay the masters' records out while the next are made;
-    // they are written in order as they are ready. The cells of a run of
-    // masters are released together, once all of them are written.
-    constexpr size_t kReleaseEvery = 512;
-    constexpr size_t kWriteEvery = 16;
-    constexpr unsigned kMaxThreads = 4;
+    // they are written in order as they are ready.
     kest::PrettyListWriter writer(kest::sym::masters, masters_.size(), out, 0, 0);
-    writer.LayOutAhead(std::min(kMaxThreads, std::thread::hardware_concurrency()));
-    for (size_t first = 0; first < masters_.size(); first += kReleaseEvery) {
-        const kest::HeapMark outer = kest::pushmark();
-        try {
-            const size_t end = std::min(masters_.size(), first + kReleaseEvery);
-            for (size_t i = first; i < end; ++i) {
-                writer.Queue(masters_[i]->Persist(scope, nullptr));
-                if ((i + 1) % kWriteEvery == 0)
-                    writer.WriteReady();
-            }
-            writer.WriteQueued();
-        } catch (...) {
-            writer.Abandon();
-            kest::popmark(outer);
-            throw;
-        }
-        kest::popmark(outer);
-    }
+    writer.LayOutAhead();
+    writer.WriteMade(masters_.size(),
+                     [&](size_t i) { return masters_[i]->Persist(scope, nullptr); });
     writer.End();
 }
 

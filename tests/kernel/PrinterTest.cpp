@@ -723,6 +723,28 @@ TEST_F(PrinterTest, ListWriterLaysElementsOutAheadAsTheWholeListPrints) {
             restoremark();
         }
     }
+    // Elements made one at a time, their cells released every few hundred,
+    // are written as the whole list prints.
+    savemark();
+    const size_t made = 1300;
+    auto element = [&](size_t i) {
+        return mklist(sym::place, mkint(static_cast<int32_t>(i)),
+                      mkstr(std::string(40 + i % 50, 'z').c_str()), nullptr);
+    };
+    Cell* all = nil;
+    for (size_t i = made; i-- > 0;)
+        all = mkcons(element(i), all);
+    LocalChannel wholeMade;
+    prettyprint(mkcons(sym::master, all), wholeMade.get(), 0, 0);
+    for (unsigned threads : {1u, 3u}) {
+        LocalChannel byMaking;
+        PrettyListWriter writer(sym::master, made, byMaking.get(), 0, 0);
+        writer.LayOutAhead(threads);
+        writer.WriteMade(made, element);
+        writer.End();
+        EXPECT_EQ(byMaking.Text(), wholeMade.Text()) << threads;
+    }
+    restoremark();
     // A writer left with queued elements after a failure lets its helpers
     // finish and forgets them.
     savemark();
