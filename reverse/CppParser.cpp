@@ -1444,21 +1444,25 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     }
     while (!pendingName.empty() ||
            (token_ != kTokSemicolon && token_ != kTokRBrace && token_ != kTokEnd)) {
-        const int t = pendingName.empty() ? token_ : kTokIdentifier;
+        // A name read with its class's words is the member's name: it is
+        // taken first, whatever the word after it (the current token) is.
+        const bool pending = !pendingName.empty();
+        const int t = pending ? kTokIdentifier : token_;
         // "typename" before a dependent type is part of the type: a member
         // written again without it does not compile.
-        if (t == kTokIdentifier && tokenText_ == "typename" && OnlyQualifiers(type.Text())) {
+        if (!pending && t == kTokIdentifier && tokenText_ == "typename" &&
+            OnlyQualifiers(type.Text())) {
             type.AppendToken(t, tokenText_);
             GetToken();
             continue;
         }
-        if (t == kTokIdentifier && pendingName.empty() && IsAttributeWord(tokenText_)) {
+        if (!pending && t == kTokIdentifier && IsAttributeWord(tokenText_)) {
             // An attribute between the words of a declaration:
             // static __attribute__((visibility("default"))) void f();
             SkipCppAttributes();
             continue;
         }
-        if (IsSpecifierWord(t, tokenText_)) {
+        if (!pending && IsSpecifierWord(t, tokenText_)) {
             const bool conditional = tokenText_ == "explicit";
             GetToken();
             if (conditional && token_ == kTokLParen) {
@@ -1469,7 +1473,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             }
             continue;
         }
-        if (t == kTokIdentifier && tokenText_ == "decltype") {
+        if (!pending && t == kTokIdentifier && tokenText_ == "decltype") {
             type.AppendToken(t, tokenText_);
             GetToken();
             if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
@@ -1478,7 +1482,6 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             continue;
         }
         if (t == kTokIdentifier || (t == kTokException && !type.IsEmpty())) {
-            const bool pending = !pendingName.empty();
             std::string name = pending ? std::move(pendingName) : tokenText_;
             const int line = lineCounter_;
             if (!pending) {

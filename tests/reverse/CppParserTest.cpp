@@ -877,5 +877,20 @@ TEST_F(CppParserTest, AnExpansionThatDoublesStaysBounded) {
     ASSERT_NE(Top("A"), nullptr);
 }
 
+// A member named with its class's words ("struct node n") is the member's
+// name, whatever word follows it: a specifier, "typename" or "decltype"
+// after it, even at the end of the input, neither ends the parse early nor
+// keeps it asking for tokens past the end.
+TEST_F(CppParserTest, AMemberNamedWithItsClassWordsIsTakenBeforeTheWordsAfterIt) {
+    for (const char* after : {"__inline", "explicit", "typename", "decltype", "constexpr"}) {
+        for (const char* rest : {"", " int y;\n};", ";\n};"}) {
+            Reset();
+            const std::string source = std::string("class A {\n struct node n ") + after + rest;
+            EXPECT_NO_THROW(ParseText(*parser_, source)) << source;
+            EXPECT_NE(Top("A"), nullptr) << source;
+        }
+    }
+}
+
 } // namespace
 } // namespace qm
