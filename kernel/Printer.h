@@ -71,7 +71,8 @@ class PrettyListWriter {
     void End();
 
     // Starts up to threads - 1 helpers (none when threads < 2); without a
-    // count, as many as the processors allow, up to three.
+    // count, as many as the processors allow, up to three, when at least 512
+    // elements are still to come.
     void LayOutAhead(unsigned threads = 0);
     void Queue(Cell* element);
     void WriteReady();

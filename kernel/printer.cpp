@@ -1212,8 +1212,14 @@ PrettyListWriter::~PrettyListWriter() {
 
 void PrettyListWriter::LayOutAhead(unsigned threads) {
     constexpr unsigned kMaxThreads = 4;
-    if (threads == 0)
+    // Starting and ending a thread costs about as much as laying out a few
+    // hundred short elements: a shorter list is laid out here alone.
+    constexpr size_t kElementsWorthHelpers = 512;
+    if (threads == 0) {
+        if (count_ - handed_ < kElementsWorthHelpers)
+            return;
         threads = std::min(kMaxThreads, std::thread::hardware_concurrency());
+    }
     if (threads < 2 || ahead_ != nullptr)
         return;
     ahead_ = std::make_unique<Ahead>();
