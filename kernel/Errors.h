@@ -76,10 +76,15 @@ struct HelperNestingExceeded {};
 // thread that runs the script).
 class HelperNesting {
   public:
-    explicit HelperNesting(int limit) { NestingGuard::helperLimit_ = limit; }
-    ~HelperNesting() { NestingGuard::helperLimit_ = 0; }
+    explicit HelperNesting(int limit) : saved_(NestingGuard::helperLimit_) {
+        NestingGuard::helperLimit_ = limit;
+    }
+    ~HelperNesting() { NestingGuard::helperLimit_ = saved_; }
     HelperNesting(const HelperNesting&) = delete;
     HelperNesting& operator=(const HelperNesting&) = delete;
+
+  private:
+    int saved_;
 };
 
 // Gives the walks a fresh nesting budget for its lifetime (the error report

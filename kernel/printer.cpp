@@ -1176,6 +1176,14 @@ struct PrettyListWriter::Ahead {
         }
     }
 
+    // Forgets every job (under the lock, with none being laid out).
+    void Forget() {
+        jobs.clear();
+        taken = 0;
+        written = 0;
+        draining = false;
+    }
+
     // Waits until no job is being laid out, then forgets them all.
     void Clear() {
         pendingCount = 0;
@@ -1190,10 +1198,7 @@ struct PrettyListWriter::Ahead {
             return true;
         });
         waiting = false;
-        draining = false;
-        jobs.clear();
-        taken = 0;
-        written = 0;
+        Forget();
     }
 };
 
@@ -1317,10 +1322,7 @@ void PrettyListWriter::WriteQueued() {
         WriteReady();
     }
     std::lock_guard lock(ahead.mutex);
-    ahead.jobs.clear();
-    ahead.taken = 0;
-    ahead.written = 0;
-    ahead.draining = false;
+    ahead.Forget();
 }
 
 void PrettyListWriter::Abandon() {
