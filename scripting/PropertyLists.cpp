@@ -510,6 +510,11 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
         return nil;
     CCASEDoc* project = RunContext().project;
     const GuidMap* map = nullptr;
+    // A master's members belong to no id map: the master holds them. Asking
+    // the maps about one only finds it absent, and a generator makes a
+    // reference to every member of a large project.
+    if (IsMemberKind(kind))
+        return MakeObjectRef(object, kind, project, nullptr, false);
     if (project != nullptr) {
         const GuidMap& ids = project->IdMap();
         const GuidMap* templates = project->TemplateMap();

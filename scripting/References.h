@@ -52,6 +52,11 @@ enum ReferenceKind : uint8_t {
 // byte (DrawableKind): place 2, link 3, tag 5, junction 11, everything else
 // (primitives, user-interface controls) 4.
 ReferenceKind DrawableRefKind(int drawableKind);
+// True for the kinds of a master's members (attribute, type, method,
+// exception), which are entered in no id map: their master holds them.
+constexpr bool IsMemberKind(ReferenceKind kind) {
+    return kind == RefAttribute || kind == RefType || kind == RefMethod || kind == RefException;
+}
 
 class ReferenceTable {
   public:
