@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace qm {
 
@@ -20,13 +19,13 @@ bool IsIgnored(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool IsBlankLine(const std::string& text) {
+bool IsBlankLine(std::string_view text) {
     return std::all_of(text.begin(), text.end(), IsIgnored);
 }
 
 // The sum over the characters that are not ignored, c1, c2, ... (signed byte
 // values, numbered from 1), of ci * i * 6293815^i, in unsigned 32-bit.
-uint32_t LineHash(const std::string& text) {
+uint32_t LineHash(std::string_view text) {
     uint32_t hash = 0;
     uint32_t power = 1;
     uint32_t index = 0;
@@ -41,7 +40,7 @@ uint32_t LineHash(const std::string& text) {
     return hash;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameText(std::string_view a, std::string_view b) {
     size_t i = 0;
     size_t k = 0;
     for (;;) {
@@ -66,7 +65,7 @@ bool IsFree(const MergeLine& line) {
 
 // Whether text, from its first letter on, starts with marker (an empty
 // marker marks every line).
-bool StartsWithMarker(const std::string& text, const std::string& marker) {
+bool StartsWithMarker(std::string_view text, const std::string& marker) {
     size_t at = 0;
     while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) == 0)
         ++at;
@@ -108,11 +107,13 @@ void MergeFile::Read(const std::string& beginMarker, const std::string& endMarke
     const std::string& content = content_;
 
     lines_.clear();
+    lines_.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
+    const std::string_view text = content;
     size_t start = 0;
     for (;;) {
-        const size_t end = content.find('\n', start);
+        const size_t end = text.find('\n', start);
         MergeLine line;
-        line.text = content.substr(start, end == std::string::npos ? end : end + 1 - start);
+        line.text = text.substr(start, end == std::string::npos ? end : end + 1 - start);
         line.number = static_cast<int>(lines_.size()) + 1;
         lines_.push_back(std::move(line));
         if (end == std::string::npos)
@@ -139,13 +140,20 @@ MergeContext::MergeContext(std::string existingPath, std::string generatedPath)
 void MergeContext::MakeMerged(const std::string& beginMarker, const std::string& endMarker) {
     existing_.Read(beginMarker, endMarker);
     generated_.Read(beginMarker, endMarker);
-    while (MatchPass()) {
+    // A run can only start at a generated line whose hash equals the
+    // existing line's.
+    const std::vector<MergeLine>& generatedLines = generated_.Lines();
+    std::vector<HashedLine> byHash(generatedLines.size());
+    for (size_t k = 0; k < generatedLines.size(); ++k)
+        byHash[k] = {generatedLines[k].hash, static_cast<int>(k)};
+    std::sort(byHash.begin(), byHash.end());
+    while (MatchPass(byHash)) {
     }
     BuildHunks();
     MoveRegions();
 }
 
-bool MergeContext::MatchPass() {
+bool MergeContext::MatchPass(const std::vector<HashedLine>& byHash) {
     std::vector<MergeLine>& a = existing_.Lines();
     std::vector<MergeLine>& b = generated_.Lines();
     const int n = static_cast<int>(a.size());
@@ -156,12 +164,6 @@ bool MergeContext::MatchPass() {
         int length;
     };
     std::vector<Candidate> candidates;
-
-    // The generated file's lines by hash, in file order: a run can only start
-    // at a line whose hash equals the existing line's.
-    std::unordered_map<uint32_t, std::vector<int>> byHash;
-    for (int k = 0; k < m; ++k)
-        byHash[b[k].hash].push_back(k);
 
     // The length of the run found from each generated line for the last two
     // starts (by the start's parity), with the start it was found for. The
@@ -188,12 +190,13 @@ bool MergeContext::MatchPass() {
             ++firstFreeB;
         int best = 0;
         int bestStart = 0;
-        const auto sameHash = byHash.find(a[start].hash);
-        const std::vector<int> none;
-        const std::vector<int>& starts = sameHash != byHash.end() ? sameHash->second : none;
-        for (auto at = std::lower_bound(starts.begin(), starts.end(), firstFreeB);
-             at != starts.end(); ++at) {
-            const int k = *at;
+        // The free starts of the same hash: from the first at or after firstFreeB.
+        const uint32_t hash = a[start].hash;
+        const auto sameHashEnd =
+            std::upper_bound(byHash.begin(), byHash.end(), HashedLine{hash, m});
+        for (auto at = std::lower_bound(byHash.begin(), sameHashEnd, HashedLine{hash, firstFreeB});
+             at != sameHashEnd; ++at) {
+            const int k = at->line;
             int count = 0;
             const RunFrom* before =
                 k > 0 ? &runs[(start - 1) & 1][static_cast<size_t>(k - 1)] : nullptr;
@@ -440,6 +443,7 @@ void MergeContext::MoveRegions() {
 
 std::string MergeContext::MergedText() const {
     std::string text;
+    text.reserve(existing_.Content().size() + generated_.Content().size());
     for (const MergeHunk& hunk : output_) {
         for (int i = hunk.first; i <= hunk.last; ++i) {
             // A file's last line may lack its line end; when another line

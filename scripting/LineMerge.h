@@ -21,6 +21,7 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -45,7 +46,7 @@ enum MergeLineFlag : uint32_t {
 
 struct MergeLine {
     uint32_t flags = 0;
-    std::string text; // as read, with its line end
+    std::string_view text; // as read, with its line end: a view of its file's bytes
     uint32_t hash = 0;
     int matched = -1; // index of the matched line in the other file
     int number = 0;   // 1-based
@@ -55,6 +56,9 @@ struct MergeLine {
 class MergeFile {
   public:
     explicit MergeFile(std::string path) : path_(std::move(path)) {}
+    // The lines view the file's own bytes.
+    MergeFile(const MergeFile&) = delete;
+    MergeFile& operator=(const MergeFile&) = delete;
 
     // Reads and splits the file, marks the marker lines and drops trailing
     // blank lines. Throws MergeFailure.
@@ -107,7 +111,16 @@ class MergeContext {
     std::string MergedText() const;
 
   private:
-    bool MatchPass();
+    // A line of the generated file and its hash; the index of them sorted by
+    // hash, and in file order within a hash, is made once for all passes.
+    struct HashedLine {
+        uint32_t hash;
+        int line;
+        bool operator<(const HashedLine& other) const {
+            return hash != other.hash ? hash < other.hash : line < other.line;
+        }
+    };
+    bool MatchPass(const std::vector<HashedLine>& byHash);
     void BuildHunks();
     void MoveRegions();
 
