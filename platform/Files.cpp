@@ -165,7 +165,11 @@ bool IsReadOnlyFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return IsReadOnlyFile(path, st.st_mode);
+}
+
+bool IsReadOnlyFile(const std::string& path, unsigned mode) {
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
     return ::access(path.c_str(), W_OK) != 0;
 }

@@ -56,6 +56,9 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 // write permission bit, or the current user may not write it. False for a
 // missing file.
 bool IsReadOnlyFile(const std::string& path);
+// The same for a file whose mode the caller has just read: only the current
+// user's access is asked of the system, and only when a write bit is set.
+bool IsReadOnlyFile(const std::string& path, unsigned mode);
 
 // Copies the file at path to path + ".bak", replacing an older backup. Does
 // nothing (and returns false) when the file does not exist.

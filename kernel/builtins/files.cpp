@@ -174,7 +174,7 @@ Cell* bi_pathprop(Symbol* self) {
                         property("created", mkstr(formattime(created).c_str())), nullptr);
     if (!folder)
         tail = mkcons(property("size", size), tail);
-    return mkcons(property("perm", mkstr(qm::IsReadOnlyFile(path) ? "r" : "rw")),
+    return mkcons(property("perm", mkstr(qm::IsReadOnlyFile(path, st.stx_mode) ? "r" : "rw")),
                   mkcons(property("kind", mkstr(folder ? "dir" : "file")), tail));
 }
 
