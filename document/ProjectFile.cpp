@@ -208,6 +208,9 @@ struct ReplacingFile::Behind {
     std::condition_variable wake; // a piece to write, or done
     std::condition_variable room; // a piece written, or failed
     std::deque<std::string> pieces;
+    // Pieces written, kept for their memory: a freed piece would go back to
+    // the system and the next one fault its pages in afresh.
+    std::vector<std::string> spare;
     bool done = false;
     int error = 0;
     std::thread thread;
@@ -275,6 +278,9 @@ void ReplacingFile::Write(std::string_view text) {
                         b->error = error;
                         b->pieces.clear();
                         b->done = true;
+                    } else if (b->spare.size() < Behind::kBehindPieces) {
+                        piece.clear();
+                        b->spare.push_back(std::move(piece));
                     }
                     b->room.notify_all();
                 }
@@ -297,7 +303,19 @@ void ReplacingFile::Write(std::string_view text) {
         FinishBehind(true);
         Fail(error);
     }
-    behind.pieces.emplace_back(text);
+    std::string piece;
+    if (!behind.spare.empty()) {
+        piece = std::move(behind.spare.back());
+        behind.spare.pop_back();
+    }
+    // Copied outside the lock: the thread may take the next piece meanwhile.
+    lock.unlock();
+    piece.assign(text.data(), text.size());
+    lock.lock();
+    // A failure meanwhile has ended the thread's work; the next Write or
+    // the commit reports it.
+    if (behind.error == 0)
+        behind.pieces.push_back(std::move(piece));
     lock.unlock();
     behind.wake.notify_one();
 }
