@@ -214,6 +214,30 @@ struct ReplacingFile::Behind {
     bool done = false;
     int error = 0;
     std::thread thread;
+
+    // The thread's work: the pieces in order, until done or a failure.
+    void Run(ReplacingFile& file) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return !pieces.empty() || done; });
+            if (pieces.empty())
+                return;
+            std::string piece = std::move(pieces.front());
+            pieces.pop_front();
+            lock.unlock();
+            const int failure = file.WriteOut(piece);
+            lock.lock();
+            if (failure != 0) {
+                error = failure;
+                pieces.clear();
+                done = true;
+            } else if (spare.size() < kBehindPieces) {
+                piece.clear();
+                spare.push_back(std::move(piece));
+            }
+            room.notify_all();
+        }
+    }
 };
 
 ReplacingFile::~ReplacingFile() {
@@ -263,28 +287,7 @@ void ReplacingFile::Write(std::string_view text) {
         }
         auto behind = std::make_unique<Behind>();
         try {
-            behind->thread = std::thread([this, b = behind.get()] {
-                std::unique_lock lock(b->mutex);
-                for (;;) {
-                    b->wake.wait(lock, [b] { return !b->pieces.empty() || b->done; });
-                    if (b->pieces.empty())
-                        return;
-                    std::string piece = std::move(b->pieces.front());
-                    b->pieces.pop_front();
-                    lock.unlock();
-                    const int error = WriteOut(piece);
-                    lock.lock();
-                    if (error != 0) {
-                        b->error = error;
-                        b->pieces.clear();
-                        b->done = true;
-                    } else if (b->spare.size() < Behind::kBehindPieces) {
-                        piece.clear();
-                        b->spare.push_back(std::move(piece));
-                    }
-                    b->room.notify_all();
-                }
-            });
+            behind->thread = std::thread([this, b = behind.get()] { b->Run(*this); });
         } catch (const std::system_error&) {
             // No thread to be had: the text is written here.
             if (const int error = WriteOut(text))

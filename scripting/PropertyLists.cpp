@@ -509,18 +509,18 @@ Cell* RefTo(ModelObject* object, ReferenceKind kind) {
     if (object == nullptr)
         return nil;
     CCASEDoc* project = RunContext().project;
-    const GuidMap* map = nullptr;
     // A master's members belong to no id map: the master holds them. Asking
     // the maps about one only finds it absent, and a generator makes a
     // reference to every member of a large project.
     if (IsMemberKind(kind))
         return MakeObjectRef(object, kind, project, nullptr, false);
+    const GuidMap* map = nullptr;
     if (project != nullptr) {
         const GuidMap& ids = project->IdMap();
         const GuidMap* templates = project->TemplateMap();
         // The maps are asked about an object only the first time, and again
         // after they changed: a tool or template object is then confirmed
-        // among the templates, a member (registered in neither) known absent.
+        // among the templates, one registered in neither known absent.
         if (Cell* known = References().KnownRef(object, kind, project, &ids, templates, map))
             return known;
         if (!References().Known(object, &ids, templates, map)) {

@@ -130,8 +130,8 @@ class ReferenceTable {
         mutable uint64_t verified = 0;
         // For an object entered without a map: the two maps it was last
         // found in neither of (by slot and epoch in the map table) and their
-        // change counts then; no count 0 for never. Members are in no map,
-        // and a generator asks for each of them many times.
+        // change counts then; no count 0 for never: an object found in
+        // neither is not looked for again until one of them changes.
         uint32_t absentSlot[2] = {0, 0};
         uint32_t absentEpoch[2] = {0, 0};
         uint64_t absentChanges[2] = {0, 0};
