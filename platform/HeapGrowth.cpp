@@ -1,7 +1,9 @@
 #include "platform/HeapGrowth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(__GLIBC__)
@@ -23,9 +25,80 @@ constexpr int kDefaultTopPad = 128 * 1024;
 // Requests of this size come from the heap, not from a mapping of their own.
 constexpr size_t kProbe = 96 * 1024;
 constexpr int kMaxProbes = 64;
+// Setting any of the library's parameters turns off its own adjustment of
+// the size from which a request gets a mapping of its own and of the free
+// top it keeps: left at their first values, every record of a hundred
+// kilobytes and more made after that would be a new mapping, faulted in a
+// page at a time and unmapped when freed. They are set to where that
+// adjustment would take them at most (its 64-bit maxima).
+constexpr int kMmapThreshold = 32 << 20;
+constexpr int kTrimThreshold = 2 * kMmapThreshold;
+// Maps a stretch's pages writable at once, without changing what they hold
+// (Linux 5.14 and later; elsewhere the pages are faulted in as used).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
+
+// Set once a growth has set the library's parameters: the heap is glibc's
+// own (a sanitizer's allocator refuses them) and a large batch is under way.
+std::atomic<bool> heapTuned{false};
 
 char* Break() {
     return static_cast<char*>(sbrk(0));
+}
+
+uintptr_t PageSize() {
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<uintptr_t>(size) : 4096;
+}
+
+// The part of the huge page holding `from` that lies after it is mapped at
+// once: the page is partly in use already, so it stays in small pages, and
+// one call maps them instead of a fault each. Returns where the next huge
+// page begins.
+uintptr_t MapRestOfHugePage(uintptr_t from) {
+    const uintptr_t page = PageSize();
+    const uintptr_t first = (from + page - 1) & ~(page - 1);
+    const uintptr_t next = (from + kHugePage - 1) & ~(kHugePage - 1);
+    if (first < next)
+        madvise(reinterpret_cast<void*>(first), next - first, kPopulateWrite);
+    return next;
+}
+
+// The end of the anonymous writable mapping that holds the address, with
+// the reserved stretch (mapped without access) right after it, which the
+// heap takes as it grows; 0 when the address is in no such mapping.
+uintptr_t HeapMappingEnd(uintptr_t address) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr)
+        return 0;
+    uintptr_t end = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long low = 0;
+        unsigned long high = 0;
+        char perms[8] = {};
+        unsigned long offset = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &low, &high, perms, &offset, &major,
+                        &minor, &inode) != 7 ||
+            inode != 0)
+            continue;
+        if (end == 0) {
+            if (address >= low && address < high && perms[0] == 'r' && perms[1] == 'w')
+                end = high;
+        } else {
+            if (low == end && perms[0] == '-' && perms[1] == '-')
+                end = high;
+            break;
+        }
+    }
+    std::fclose(maps);
+    return end;
 }
 
 } // namespace
@@ -38,6 +111,9 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
     if (mallopt(M_TOP_PAD, static_cast<int>(pad)) == 0)
         return;
     padded_ = true;
+mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    heapTuned = true;
     char* const before = Break();
     if (before == reinterpret_cast<char*>(-1))
         return;
@@ -60,8 +136,7 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
     after = Break();
     if (after <= before)
         return;
-    const uintptr_t start =
-        (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t start = MapRestOfHugePage(reinterpret_cast<uintptr_t>(before));
     const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
     if (end <= start)
         return;
@@ -74,10 +149,27 @@ ScopedHeapGrowth::~ScopedHeapGrowth() {
         mallopt(M_TOP_PAD, kDefaultTopPad);
 }
 
+void GrowThreadHeap() {
+    if (!heapTuned)
+        return;
+    // Where the thread's heap hands out memory now.
+    void* probe = std::malloc(64);
+    const auto at = reinterpret_cast<uintptr_t>(probe);
+    std::free(probe);
+    const uintptr_t end = HeapMappingEnd(at) & ~(kHugePage - 1);
+    if (end <= at)
+        return;
+    const uintptr_t start = MapRestOfHugePage(at);
+    if (start < end)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 #else
 
 ScopedHeapGrowth::ScopedHeapGrowth(size_t) {}
 ScopedHeapGrowth::~ScopedHeapGrowth() = default;
+
+void GrowThreadHeap() {}
 
 #endif
 

@@ -10,6 +10,12 @@
 // heap's, allocated and freed as before. Where the heap is not grown that way
 // (another allocator, a sanitizer's: it takes no step to set), or the system
 // has no huge pages, it does nothing.
+//
+// The first growth also fixes, for the rest of the process, the size from
+// which a request gets a mapping of its own and the free top a heap keeps,
+// at the largest values the library's own adjustment of them reaches: once a
+// step is set that adjustment stops, and large records (a laid-out class, a
+// file's text) would each be a new mapping faulted in a page at a time.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +40,14 @@ class ScopedHeapGrowth {
     bool padded_ = false;
     size_t advised_ = 0;
 };
+
+// Readies the calling thread's own heap (the C library gives a helper
+// thread an arena of its own) for many small objects: the rest of the heap's
+// mapping is advised for huge pages, and the rest of the huge page it begins
+// in, which holds the arena's own records in small pages, is mapped at once
+// instead of a fault at a time. Nothing else changes. It does nothing until
+// a ScopedHeapGrowth has readied the process heap (a large batch under way),
+// or where the heap is not such a mapping.
+void GrowThreadHeap();
 
 } // namespace qm

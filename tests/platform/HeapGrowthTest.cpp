@@ -2,9 +2,15 @@
 #include "platform/HeapGrowth.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <optional>
+#include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,14 +41,19 @@ TEST(HeapGrowthTest, TheGrownStretchTakesTheAllocationsThatFollow) {
             blocks.push_back(block);
         }
         if (heap.Advised() != 0) {
-            EXPECT_GE(after - before, kExpected);
+            // The step, less what the heap's free top already held.
+            EXPECT_GE(after - before, kExpected - (size_t(1) << 20));
             EXPECT_LE(heap.Advised(), after - before);
             int inside = 0;
-            for (char* block : blocks)
-                inside += reinterpret_cast<uintptr_t>(block) >= before &&
-                          reinterpret_cast<uintptr_t>(block) < after;
-            // A few may come from free memory the heap held before.
-            EXPECT_GT(inside, 19000);
+            int earlier = 0;
+            for (char* block : blocks) {
+                const auto at = reinterpret_cast<uintptr_t>(block);
+                inside += at >= before && at < after;
+                earlier += at < before;
+            }
+            // The rest come from free memory the heap held before.
+            EXPECT_EQ(inside + earlier, 20000);
+            EXPECT_GT(inside, 10000);
         }
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -50,6 +61,64 @@ TEST(HeapGrowthTest, TheGrownStretchTakesTheAllocationsThatFollow) {
         EXPECT_EQ(blocks[i][199], static_cast<char>(i & 0x7f));
         std::free(blocks[i]);
     }
+}
+
+// Once the heap has grown for a batch, records of megabytes come from the
+// heap, as the library's own adjustment would have them, not each from a
+// new mapping of its own; and a helper thread's heap is advised for huge
+// pages after GrowThreadHeap.
+TEST(HeapGrowthTest, LargeRecordsAndHelperThreadsUseTheReadiedHeap) {
+    // The library's own step again (what the growth sets back): refused
+    // where the allocator is not the C library's.
+    if (mallopt(M_TOP_PAD, 128 * 1024) == 0)
+        GTEST_SKIP() << "the heap takes no parameters here";
+    std::optional<ScopedHeapGrowth> heap(std::in_place, size_t(64) << 20);
+    heap.reset(); // the batch is over: the heap gives back what it does not need
+    const size_t mappingsBefore = mallinfo2().hblks;
+    // Larger than any record the process may have freed before, which the
+    // library's adjustment would already have taken into the heap.
+    constexpr size_t kRecord = size_t(16) << 20;
+    for (int round = 0; round < 4; ++round) {
+        auto* record = static_cast<char*>(std::malloc(kRecord));
+        ASSERT_NE(record, nullptr);
+        std::memset(record, round, kRecord);
+        EXPECT_EQ(mallinfo2().hblks, mappingsBefore);
+        std::free(record);
+    }
+
+    // The flags the system keeps for the mapping that holds the address.
+    auto flagsOf = [](const void* address) {
+        std::ifstream smaps("/proc/self/smaps");
+        const auto at = reinterpret_cast<uintptr_t>(address);
+        bool inside = false;
+        for (std::string line; std::getline(smaps, line);) {
+            unsigned long low = 0;
+            unsigned long high = 0;
+            // A mapping's first line begins with its range; the lines of its
+            // figures with a name and a colon.
+            if (std::sscanf(line.c_str(), "%lx-%lx ", &low, &high) == 2)
+                inside = at >= low && at < high;
+            if (inside && line.rfind("VmFlags:", 0) == 0)
+                return line;
+        }
+        return std::string();
+    };
+    std::string flags;
+    std::thread helper([&] {
+        GrowThreadHeap();
+        std::vector<char*> blocks;
+        for (int i = 0; i < 16000; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(500)));
+            std::memset(blocks.back(), i & 0x7f, 500);
+        }
+        flags = flagsOf(blocks.back());
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i][499], static_cast<char>(i & 0x7f));
+            std::free(blocks[i]);
+        }
+    });
+    helper.join();
+    EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }
 
 } // namespace
