@@ -166,16 +166,6 @@ bool JavaFamilyParser::IsInterfaceWord(const SourceParser& parser) {
            (parser.Language() == kLangJava && parser.CurrentText() == "@interface");
 }
 
-SourceSymbol* JavaFamilyParser::FindTopLevel(const std::string& name, int kind) const {
-    for (SourceSymbol* s = p_.Find(lang_, name, std::nullopt); s != nullptr;
-         s = s->sameName.get()) {
-        if (s->kind == kind || (kind == 0 && IsClassLike(s))) {
-            return s;
-        }
-    }
-    return nullptr;
-}
-
 // @Name, @a.b.Name, each with an optional argument list.
 int JavaFamilyParser::SkipAnnotation() {
     p_.GetToken();
@@ -223,6 +213,7 @@ int JavaFamilyParser::ParseType(SourceSymbol* enclosing, int modifiers) {
     } else {
         node = p_.FindOrInsert(lang_, *name, p_.CurrentNamespace());
         node->kind = kind;
+        p_.NoteDeclaration(node, *name, kind);
         node->flags = modifiers;
         node->baseOnly = false;
         if (comment) {
@@ -427,8 +418,9 @@ OwnedText JavaFamilyParser::ParseBaseName() {
     return last;
 }
 
-SourceSymbol* JavaFamilyParser::FindBase(const std::string& name, SourceSymbol* enclosing,
-                                         int kind) const {
+SourceSymbol* JavaFamilyParser::FindBase(const std::string& name, SourceSymbol* enclosing, int kind,
+                                         bool& fromTable) const {
+    fromTable = false;
     // A type nested beside the declaring one is meant before any other, then
     // a type around it or nested in one around it, innermost first (a
     // nested type may extend the type that holds it, or a sibling of it).
@@ -447,23 +439,14 @@ SourceSymbol* JavaFamilyParser::FindBase(const std::string& name, SourceSymbol* 
             return *scope;
         }
     }
-    if (SourceSymbol* found = FindTopLevel(name, kind)) {
-        return found;
-    }
-    SourceSymbol* base = p_.FindOrInsert(lang_, name, p_.CurrentNamespace());
-    if (base->kind == 0) {
-        // Known only as a base until a declaration of the run names it: it is
-        // declared elsewhere (a library's type) and gets no code of its own.
-        base->kind = kind;
-        base->baseOnly = java_;
-    }
-    return base;
+    fromTable = true;
+    return p_.FindOrInsertBase(name, kind, p_.CurrentNamespace(), java_);
 }
 
-void JavaFamilyParser::AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,
-                                   OwnedText arguments) {
-    node->AddChild(lang_, base->name, base->qualifier, linkKind, 0, std::move(arguments),
-                   std::nullopt, std::nullopt);
+SourceSymbol* JavaFamilyParser::AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,
+                                            OwnedText arguments) {
+    return node->AddChild(lang_, base->name, base->qualifier, linkKind, 0, std::move(arguments),
+                          std::nullopt, std::nullopt);
 }
 
 // { extends A [, B] | implements I [, J] } ... {
@@ -543,7 +526,12 @@ int JavaFamilyParser::ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing,
                     std::move(arguments), std::nullopt, std::nullopt);
                 link->nestedPath = true;
             } else {
-                AddBaseLink(node, FindBase(*name, enclosing, kind), linkKind, std::move(arguments));
+                bool fromTable = false;
+                SourceSymbol* base = FindBase(*name, enclosing, kind, fromTable);
+                SourceSymbol* link = AddBaseLink(node, base, linkKind, std::move(arguments));
+                if (fromTable) {
+                    p_.NoteBaseReference(link, *name, kind);
+                }
             }
             int t = p_.Token();
             if (t == kTokComma) {
@@ -594,7 +582,7 @@ int JavaFamilyParser::ParseCSharpBaseList(SourceSymbol* node, SourceSymbol* encl
             }
         }
         if (base == nullptr) {
-            base = FindTopLevel(*name, 0);
+            base = p_.FindTopLevelType(*name, 0);
         }
         if (base != nullptr) {
             // Once an interface is named by a class, it and all later bases
@@ -857,6 +845,7 @@ int JavaFamilyParser::ParseJavaTopLevelEnum(int modifiers) {
     const std::string name = p_.CurrentText();
     SourceSymbol* node = p_.FindOrInsert(lang_, name, p_.CurrentNamespace());
     node->kind = kNodeClass;
+    p_.NoteDeclaration(node, name, kNodeClass);
     // An enumeration cannot be extended.
     node->flags = modifiers | kModFinal;
     if (comment) {

@@ -51,10 +51,6 @@ class JavaFamilyParser {
     // top-level types the file declares record every import read before them.
     void AddFileImport(const std::string& import);
 
-    // A top-level symbol of that name and kind under any qualifier (kind 0:
-    // a class or an interface), or null.
-    SourceSymbol* FindTopLevel(const std::string& name, int kind) const;
-
   private:
     bool IsAnnotation() const;
     std::string HeapTypeText(const TypeText& type) const;
@@ -64,10 +60,14 @@ class JavaFamilyParser {
     int ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing, bool isInterface);
     int ParseCSharpBaseList(SourceSymbol* node, SourceSymbol* enclosing);
     OwnedText ParseBaseName();
-    SourceSymbol* FindBase(const std::string& name, SourceSymbol* enclosing, int kind) const;
-    // Adds the reference to a base; arguments are its type arguments, if any.
-    void AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,
-                     OwnedText arguments = std::nullopt);
+    // The base a type names: a type of the file around it, else the run's
+    // table's (fromTable set).
+    SourceSymbol* FindBase(const std::string& name, SourceSymbol* enclosing, int kind,
+                           bool& fromTable) const;
+    // Adds the reference to a base and returns it; arguments are its type
+    // arguments, if any.
+    SourceSymbol* AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,
+                              OwnedText arguments = std::nullopt);
     int ParseBody(SourceSymbol* node, bool isInterface);
     int ParseMembers(SourceSymbol* node, bool isInterface);
     // Java: the code of the static and instance initializer blocks of the

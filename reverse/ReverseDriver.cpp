@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -110,6 +113,108 @@ size_t ListLength(const kest::Cell* cell) {
     return length;
 }
 
+// Java sources are read side by side: each file by a parser of its own on
+// a helper thread, the run's parser taking each file's declarations in the
+// order of the list (SourceParser::AdoptFile), so that the run ends as one
+// parser reading the files in turn ends it. Reading a Java file asks the
+// run's table only which type a base names, which the run's parser decides
+// again as it takes the file; a C++ file needs the classes of the files
+// before it as it is read, and a C# file the kinds of its bases.
+constexpr size_t kFilesWorthReadingSideBySide = 4;
+constexpr unsigned kMaxReadingThreads = 8;
+
+class FilesReadSideBySide {
+  public:
+    using Reading = SourceParser::FileReading;
+
+    FilesReadSideBySide(const SourceParser& run, const std::vector<std::string>& paths,
+                        unsigned threads)
+        : prototype_(run, SourceParser::OneFile{}),
+          paths_(paths),
+          read_(paths.size()),
+          ready_(paths.size(), 0) {
+        for (unsigned i = 0; i < threads; ++i) {
+            try {
+                helpers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: fewer read ahead
+            }
+        }
+        if (helpers_.empty()) {
+            // No helper at all: every file is read in its turn.
+            std::fill(ready_.begin(), ready_.end(), 1);
+        }
+    }
+    ~FilesReadSideBySide() {
+        next_.store(paths_.size());
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+    }
+    FilesReadSideBySide(const FilesReadSideBySide&) = delete;
+    FilesReadSideBySide& operator=(const FilesReadSideBySide&) = delete;
+
+    // What the file of that index gave, once it is read; null when it could
+    // not be read on its own (the run's parser then reads it).
+    std::unique_ptr<Reading> Take(size_t index) {
+        std::unique_lock lock(mutex_);
+        if (ready_[index] == 0) {
+            awaited_ = index;
+            read_done_.wait(lock, [&] { return ready_[index] != 0; });
+            awaited_ = kNone;
+        }
+        return std::move(read_[index]);
+    }
+
+  private:
+    static constexpr size_t kNone = size_t(-1);
+
+    void Work() {
+        // The thread's heap takes the file's tree: readied as the run's own.
+        GrowThreadHeap();
+        std::unique_ptr<SourceParser> parser;
+        for (;;) {
+            const size_t index = next_.fetch_add(1);
+            if (index >= paths_.size()) {
+                return;
+            }
+            std::unique_ptr<Reading> reading;
+            try {
+                if (parser == nullptr || !parser->KeywordsIntact()) {
+                    parser = std::make_unique<SourceParser>(prototype_, SourceParser::OneFile{});
+                }
+                reading = std::make_unique<Reading>(parser->ReadFileAlone(paths_[index]));
+            } catch (...) {
+                // Out of memory, most likely: the run's parser reads the file.
+                reading.reset();
+                parser.reset();
+            }
+            bool awaited = false;
+            {
+                std::lock_guard lock(mutex_);
+                read_[index] = std::move(reading);
+                ready_[index] = 1;
+                awaited = awaited_ == index;
+            }
+            if (awaited) {
+                read_done_.notify_one();
+            }
+        }
+    }
+
+    // The run parser's settings, made on the run's thread, which the
+    // helpers' parsers copy: the run parser changes as files are taken.
+    const SourceParser prototype_;
+    const std::vector<std::string>& paths_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable read_done_;
+    std::vector<std::unique_ptr<Reading>> read_; // guarded by mutex_
+    std::vector<char> ready_;                    // guarded by mutex_
+    size_t awaited_ = kNone;                     // guarded by mutex_
+    std::vector<std::thread> helpers_;
+};
+
 } // namespace
 
 size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageName,
@@ -150,13 +255,18 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     if (fileList == nullptr && !cellsGiven) {
         log.Append("No file list!\r\n");
     }
+    // The paths to read, and for each its place in the list the progress
+    // counts (a list of cells also holds an add file's option lines).
     std::vector<std::string> cellPaths;
+    std::vector<size_t> places;
     if (fileList == nullptr && cellsGiven) {
+        size_t place = 0;
         for (const kest::Cell* at = fileCells; at != nullptr && kest::ispair(at);
-             at = kest::cdr(at)) {
+             at = kest::cdr(at), ++place) {
             const kest::Cell* item = kest::car(at);
             if (item != nullptr && item->type == kest::TString) {
                 cellPaths.push_back(CellText(item));
+                places.push_back(place);
             }
         }
     }
@@ -178,33 +288,49 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     }
     long long total = 0;
     size_t filesWithErrors = 0;
-    const kest::Cell* cell = fileList == nullptr && cellsGiven ? fileCells : nullptr;
-    const size_t count = fileList != nullptr ? fileList->size() : ListLength(cell);
-    for (size_t index = 0; fileList != nullptr ? index < count : cell != nullptr; ++index) {
-        project.FileProgress(index, count);
-        std::string path;
-        if (fileList != nullptr) {
-            path = (*fileList)[index];
-        } else {
-            const kest::Cell* item = kest::car(cell);
-            const kest::Cell* rest = kest::cdr(cell);
-            cell = rest != nullptr && kest::ispair(rest) ? rest : nullptr;
-            // An add file's option lines come as (name value) pairs among the
-            // paths; they are for reverse-engineering scripts, not files.
-            if (item == nullptr || item->type != kest::TString) {
-                continue;
-            }
-            path = CellText(item);
+    const size_t count = fileList != nullptr ? fileList->size() : ListLength(fileCells);
+    std::unique_ptr<FilesReadSideBySide> sideBySide;
+    if (language == kLangJava && paths.size() >= kFilesWorthReadingSideBySide) {
+        const unsigned threads = std::min<unsigned>(
+            {kMaxReadingThreads, std::max(1u, std::thread::hardware_concurrency()),
+             static_cast<unsigned>(paths.size())});
+        if (threads > 1) {
+            sideBySide = std::make_unique<FilesReadSideBySide>(parser, paths, threads);
         }
+    }
+    // The progress steps once per list entry, an option line's included.
+    size_t step = 0;
+    for (size_t at = 0; at < paths.size(); ++at) {
+        for (const size_t place = fileList != nullptr ? at : places[at]; step <= place; ++step) {
+            project.FileProgress(step, count);
+        }
+        const std::string& path = paths[at];
         const size_t errorsBefore = parser.ErrorCount();
-        parser.ParseSourceFile(path);
+        std::unique_ptr<SourceParser::FileReading> file =
+            sideBySide != nullptr ? sideBySide->Take(at) : nullptr;
+        int lines = 0;
+        if (file != nullptr && parser.AdoptFile(*file)) {
+            lines = file->lineCount + 1;
+        } else {
+            parser.ParseSourceFile(path);
+            lines = parser.LineCount() + 1;
+            // A keyword the file declared as a type is no keyword for the
+            // files after it, which their own parsers did not know.
+            if (sideBySide != nullptr && !parser.KeywordsIntact()) {
+                sideBySide.reset();
+            }
+        }
+        file.reset();
         if (parser.ErrorCount() != errorsBefore) {
             ++filesWithErrors;
         }
-        const int lines = parser.LineCount() + 1;
         total += lines;
         log.Append(path + " (" + std::to_string(lines) + " lines)\r\n");
         project.AddReversedFile(path);
+    }
+    sideBySide.reset();
+    for (; step < count; ++step) {
+        project.FileProgress(step, count);
     }
     project.FileProgress(count, count);
     log.Append("Total of " + std::to_string(total) + " lines.\r\n");

@@ -16,6 +16,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 namespace qm {
 
@@ -58,6 +60,25 @@ SourceParser::SourceParser(ReverseDocument* document, int language)
     }
 }
 
+SourceParser::SourceParser(const SourceParser& run, OneFile)
+    : SourceSymbolTable(run.language_, 64),
+      language_(run.language_),
+      ownFlags_(*run.profileFlags_),
+      profileFlags_(&ownFlags_),
+      readBuffer_(new unsigned char[kReadBufferSize]),
+      readBufferSize_(kReadBufferSize),
+      readsAlone_(true),
+      classTool_(run.classTool_),
+      packageTool_(run.packageTool_),
+      inheritanceTool_(run.inheritanceTool_),
+      realizationTool_(run.realizationTool_),
+      compositionTool_(run.compositionTool_),
+      aggregationTool_(run.aggregationTool_) {
+    capture_.enabled = run.capture_.enabled;
+    LoadKeywords();
+    keywordCount_ = KeepOnlyKeywords();
+}
+
 SourceParser::~SourceParser() {
     CloseSourceFile();
 }
@@ -85,9 +106,163 @@ int SourceParser::ReportParseError(const SourceSymbol* symbol, std::string_view 
     }
     line += message;
     line += "\r\n";
-    Log().Append(line);
+    if (readsAlone_) {
+        errorLines_ += line;
+    } else {
+        Log().Append(line);
+    }
     ++errorCount_;
     return 0;
+}
+
+bool SourceParser::KeywordsIntact() const {
+    if (readsAlone_ && keywordCount_ == 0) {
+        return false;
+    }
+    for (const KeywordRow& row : KeywordTable) {
+        if (language_ <= 0 || (row.mask & language_) != language_) {
+            continue;
+        }
+        const SourceSymbol* symbol = Find(language_, row.text, std::nullopt);
+        if (symbol == nullptr || symbol->kind != kNodeKeyword) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SourceSymbol* SourceParser::FindTopLevelType(std::string_view name, int kind) const {
+    for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (s->kind == kind ||
+            (kind == 0 && (s->kind == kNodeClass || s->kind == kNodeInterface))) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+SourceSymbol* SourceParser::FindOrInsertBase(std::string_view name, int kind,
+                                             const OwnedText& qualifier, bool baseOnly) {
+    if (SourceSymbol* found = FindTopLevelType(name, kind)) {
+        return found;
+    }
+    SourceSymbol* base = FindOrInsert(language_, name, qualifier);
+    if (base->kind == 0) {
+        // Known only as a base until a declaration of the run names it: it is
+        // declared elsewhere (a library's type) and gets no code of its own.
+        base->kind = kind;
+        base->baseOnly = baseOnly;
+    }
+    return base;
+}
+
+void SourceParser::NoteDeclaration(SourceSymbol* node, std::string_view name, int kind) {
+    if (readsAlone_) {
+        notes_.push_back(TableNote{node, std::string(name), currentNamespace_, kind, true});
+    }
+}
+
+void SourceParser::NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind) {
+    if (readsAlone_) {
+        notes_.push_back(TableNote{reference, std::string(name), currentNamespace_, kind, false});
+    }
+}
+
+SourceParser::FileReading SourceParser::ReadFileAlone(const std::string& path) {
+    notes_.clear();
+    errorLines_.clear();
+    errorCount_ = 0;
+    ParseSourceFile(path);
+    FileReading reading;
+    reading.lineCount = lineCounter_;
+    reading.errorCount = errorCount_;
+    reading.errorLines = std::move(errorLines_);
+    errorLines_.clear();
+    // The declared types leave the table, which is then emptied for the next file.
+    std::unordered_map<const SourceSymbol*, SourceSymbol*> moved;
+    for (TableNote& note : notes_) {
+        if (!note.declaration) {
+            continue;
+        }
+        const auto [at, added] = moved.emplace(note.node, nullptr);
+        if (added) {
+            auto node = std::make_unique<SourceSymbol>(note.node->name, note.node->qualifier);
+            node->TakeDeclarationOf(*note.node);
+            at->second = node.get();
+            reading.declared.push_back(std::move(node));
+        }
+        note.node = at->second;
+    }
+    reading.notes = std::move(notes_);
+    notes_.clear();
+    if (KeepOnlyKeywords() != keywordCount_) {
+        keywordCount_ = 0; // a keyword was declared as a type: KeywordsIntact says so
+    }
+    return reading;
+}
+
+bool SourceParser::AdoptFile(FileReading& file) {
+    // The file's own table began with the keywords alone. Its declarations
+    // come out as this table's would when every entry this table holds of a
+    // declared name is a bare base reference (which a declaration takes
+    // over as it would a new entry), each name is declared in one namespace
+    // and, for a name declared outside any namespace, this table has none
+    // of that name (such a declaration would take whichever entry it met
+    // first). Anything else is left to a reading of the file in its turn.
+    std::unordered_map<std::string_view, const OwnedText*> declared;
+    for (const TableNote& note : file.notes) {
+        if (!note.declaration) {
+            continue;
+        }
+        const auto [at, added] = declared.emplace(note.name, &note.qualifier);
+        if (!added) {
+            if (*at->second != note.qualifier) {
+                return false;
+            }
+            continue;
+        }
+        const SourceSymbol* head = Find(language_, note.name, std::nullopt);
+        if (head == nullptr) {
+            continue;
+        }
+        if (!note.qualifier) {
+            return false;
+        }
+        for (const SourceSymbol* e = head; e != nullptr; e = e->sameName.get()) {
+            if (!e->IsBareBaseReference()) {
+                return false;
+            }
+        }
+    }
+    // The look-ups and insertions again, in order, on this table: a
+    // declaration gives its entry the kind at once (later look-ups of the
+    // file ask for it), a base reference takes the qualifier of the entry
+    // this table finds or makes for it.
+    std::vector<std::pair<SourceSymbol*, SourceSymbol*>> adopted; // the file's node, this table's
+    std::unordered_map<const SourceSymbol*, SourceSymbol*> entries;
+    for (const TableNote& note : file.notes) {
+        if (note.declaration) {
+            SourceSymbol* entry = FindOrInsert(language_, note.name, note.qualifier);
+            entry->kind = note.kind;
+            entry->baseOnly = false;
+            if (entries.emplace(note.node, entry).second) {
+                adopted.emplace_back(note.node, entry);
+            }
+        } else {
+            const SourceSymbol* base =
+                FindOrInsertBase(note.name, note.kind, note.qualifier, language_ == kLangJava);
+            note.node->qualifier = base->qualifier;
+        }
+    }
+    for (const auto& [from, into] : adopted) {
+        into->TakeDeclarationOf(*from);
+    }
+    errorCount_ += file.errorCount;
+    if (!file.errorLines.empty()) {
+        Log().Append(file.errorLines);
+    }
+    return true;
 }
 
 void SourceParser::ResetInput() {

@@ -111,7 +111,61 @@ class SourceParser : public SourceSymbolTable {
     // A parser for one language code; the document (may be null in tests)
     // gives the option bits and the template's tool ids. Loads the keywords.
     SourceParser(ReverseDocument* document, int language);
+    // A parser of its own for the files of a run that are read side by
+    // side: it has the run parser's language, options and tools and only the
+    // keywords in its table; it keeps its error lines and notes what of a
+    // file the run's table must decide (ReadFileAlone, AdoptFile).
+    struct OneFile {};
+    SourceParser(const SourceParser& run, OneFile);
     ~SourceParser() override;
+
+    // The declarations and base references a file read by a parser of its
+    // own left to the run's table, in the order they were read: a top-level
+    // type declared (node, the name, the namespace it was declared in and
+    // the kind it was given) or a base named outside the types of its file
+    // (node is the reference's child, whose qualifier the table decides).
+    struct TableNote {
+        SourceSymbol* node = nullptr;
+        std::string name;
+        OwnedText qualifier;
+        int kind = 0;
+        bool declaration = false;
+    };
+    void NoteDeclaration(SourceSymbol* node, std::string_view name, int kind);
+    void NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind);
+    // What a file read by a parser of its own gave: its notes, the types it
+    // declared (each a node of its own, which the declaration notes point
+    // at), its error lines and counts.
+    struct FileReading {
+        std::vector<TableNote> notes;
+        std::vector<std::unique_ptr<SourceSymbol>> declared;
+        std::string errorLines;
+        size_t errorCount = 0;
+        int lineCount = 0;
+    };
+    // Reads a file with a parser of its own (OneFile) and hands over what the
+    // file gave; the table then holds the keywords alone again (false from
+    // KeywordsIntact when the file declared one of them as a type).
+    FileReading ReadFileAlone(const std::string& path);
+    // Takes into this parser's table what a file read by a parser of its own
+    // gave, as if this parser had read the file in its turn: the notes are
+    // replayed on this table (the same look-ups and insertions in the same
+    // order) and each declared type takes what the file gave it. False, with
+    // nothing changed, when the file declares a name this table holds as
+    // more than a bare base reference (this parser then reads the file
+    // itself). The file's error lines go to the log.
+    bool AdoptFile(FileReading& file);
+    // True while every keyword of the language is still a keyword in the table.
+    bool KeywordsIntact() const;
+
+    // The first top-level symbol of that name and kind under any qualifier
+    // (kind 0: a class or an interface), or null.
+    SourceSymbol* FindTopLevelType(std::string_view name, int kind) const;
+    // A base named outside the types being read: FindTopLevelType, else the
+    // entry of the name in that namespace, made when missing and given the
+    // kind (marked base-only when asked) when it has none yet.
+    SourceSymbol* FindOrInsertBase(std::string_view name, int kind, const OwnedText& qualifier,
+                                   bool baseOnly);
 
     // Opens a source file for the tokenizer. Reports "file name too long" or
     // "can't open file" and returns false on failure.
@@ -528,6 +582,11 @@ class SourceParser : public SourceSymbolTable {
 
     std::string nameBuffer_;
     size_t errorCount_ = 0;
+    // A parser of its own for one file keeps its error lines and its notes.
+    bool readsAlone_ = false;
+    size_t keywordCount_ = 0;
+    std::string errorLines_;
+    std::vector<TableNote> notes_;
     OwnedText currentNamespace_;
     SourceCapture capture_;
 

@@ -5,6 +5,7 @@
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceTokens.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,32 @@ SourceSymbol::RareTexts& SourceSymbol::Rare() {
         rare_ = std::make_unique<RareTexts>();
     }
     return *rare_;
+}
+
+void SourceSymbol::TakeDeclarationOf(SourceSymbol& other) {
+    kind = other.kind;
+    flags = other.flags;
+    text1 = std::move(other.text1);
+    text2 = std::move(other.text2);
+    comment = std::move(other.comment);
+    forwardOnly = other.forwardOnly;
+    baseOnly = other.baseOnly;
+    enumeration = other.enumeration;
+    record = other.record;
+    inner = other.inner;
+    cppUnion = other.cppUnion;
+    nestedPath = other.nestedPath;
+    DeleteChain(&SourceSymbol::next, firstChild);
+    firstChild = std::move(other.firstChild);
+    lastChild_ = other.lastChild_;
+    other.lastChild_ = nullptr;
+    rare_ = std::move(other.rare_);
+}
+
+bool SourceSymbol::IsBareBaseReference() const {
+    return kind != kNodeKeyword && baseOnly && flags == 0 && !text1 && !text2 && !comment &&
+           !forwardOnly && !enumeration && !record && !inner && !cppUnion && !nestedPath &&
+           !firstChild && rare_ == nullptr;
 }
 
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {
@@ -192,6 +219,39 @@ SourceSymbolTable::~SourceSymbolTable() {
     for (std::unique_ptr<SourceSymbol>& bucket : buckets_) {
         DeleteChain(&SourceSymbol::next, bucket);
     }
+}
+
+size_t SourceSymbolTable::KeepOnlyKeywords() {
+    size_t kept = 0;
+    std::fill(exact_.begin(), exact_.end(), ExactSlot{});
+    exactCount_ = 0;
+    for (size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
+        index_[bucket].clear();
+        // The chain is taken apart and its keywords linked again in their
+        // order, which keeps it sorted.
+        std::unique_ptr<SourceSymbol> node = std::move(buckets_[bucket]);
+        std::unique_ptr<SourceSymbol>* link = &buckets_[bucket];
+        while (node) {
+            std::unique_ptr<SourceSymbol> rest = std::move(node->next);
+            if (node->kind == kNodeKeyword) {
+                DeleteChain(&SourceSymbol::sameName, node->sameName);
+                *link = std::move(node);
+                SourceSymbol* keyword = link->get();
+                index_[bucket].emplace_hint(index_[bucket].end(), keyword->name, keyword);
+                if (exactNames_) {
+                    InsertExact(keyword);
+                }
+                link = &keyword->next;
+                ++kept;
+            } else {
+                node.reset();
+            }
+            node = std::move(rest);
+        }
+    }
+    iterNode_ = nullptr;
+    iterBucket_ = 0;
+    return kept;
 }
 
 size_t SourceSymbolTable::HashSum(std::string_view name) {

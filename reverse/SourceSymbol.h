@@ -107,6 +107,13 @@ class SourceSymbol {
     bool RemoveChildByName(int language, std::string_view childName);
     // True when a child of kind 9 exists (a class's generic parameters).
     bool HasGenericParameters() const;
+    // Takes what another node of the same name holds as a declaration: its
+    // kind, flags, texts, marks and children. The node keeps its own name,
+    // qualifier and place in the table; the other is left empty.
+    void TakeDeclarationOf(SourceSymbol& other);
+    // True for a node only named as a base so far: marked base-only and
+    // holding nothing a declaration gives (no flags, texts or children).
+    bool IsBareBaseReference() const;
 
     std::string name;
     OwnedText qualifier;
@@ -191,6 +198,11 @@ class SourceSymbolTable {
     SourceSymbol* FindInBucket(int language, std::string_view name, size_t bucket) const;
     // Find, else a new empty symbol of that name and qualifier.
     SourceSymbol* FindOrInsert(int language, std::string_view name, const OwnedText& qualifier);
+
+    // Deletes every entry but the keywords (and what hangs from them under
+    // their names), leaving the table as it was when only they were in it.
+    // Returns the number of keywords kept.
+    size_t KeepOnlyKeywords();
 
     // Iteration over the bucket chains (not the sameName chains); null at the end.
     SourceSymbol* First();

@@ -92,6 +92,39 @@ TEST_F(RealSourceCorpusTest, JdkJavaUtil) {
     EXPECT_EQ(std::count(publicMethods.begin(), publicMethods.end(), "add"), 2);
 }
 
+// java.util read a file at a time by a parser of its own, each file taken
+// into the run's table in turn, ends as one parser reading the files in turn
+// does; nearly every file is taken as read (a few declare a name another
+// file declared, and are read again).
+TEST_F(RealSourceCorpusTest, JdkJavaUtilReadAloneEndsAsReadInTurn) {
+    const char* root = SourcesRoot("QM_JAVA_SOURCES", QM_JAVA_SOURCES_DEFAULT);
+    if (root == nullptr) {
+        GTEST_SKIP() << "no JDK sources (QM_JAVA_SOURCES, openjdk-17-source)";
+    }
+    const std::vector<std::string> files = FilesBelow(std::string(root) + "/java/util", ".java");
+    ASSERT_GT(files.size(), 100u);
+    test::FakeDocument document(kRevKeepMethodCode);
+    SourceParser inTurn(&document, kLangJava);
+    ParseAll(inTurn, files);
+    const std::string logInTurn = log_.Text();
+    log_.Clear();
+
+    SourceParser run(&document, kLangJava);
+    SourceParser alone(run, SourceParser::OneFile{});
+    size_t readAgain = 0;
+    for (const std::string& path : files) {
+        ASSERT_TRUE(alone.KeywordsIntact());
+        SourceParser::FileReading reading = alone.ReadFileAlone(path);
+        if (!run.AdoptFile(reading)) {
+            ++readAgain;
+            run.ParseSourceFile(path);
+        }
+    }
+    EXPECT_EQ(log_.Text(), logInTurn);
+    EXPECT_EQ(test::DumpTable(run), test::DumpTable(inTurn));
+    EXPECT_LT(readAgain, files.size() / 20);
+}
+
 // java.util, java.time and java.net in one run: no report, and HashMap and
 // LocalDate with their bases and public methods.
 TEST_F(RealSourceCorpusTest, JdkUtilTimeAndNet) {

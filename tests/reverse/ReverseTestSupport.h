@@ -79,6 +79,48 @@ inline std::string DumpNode(const SourceSymbol& node) {
     return out;
 }
 
+// Everything a node holds that building masters reads, its children's
+// too, one line each under a prefix of dots for the depth.
+inline void DumpWhole(const SourceSymbol& node, int depth, std::string& out) {
+    out += std::string(depth, '.') + node.name + " q=" + node.qualifier.value_or("<none>") +
+           " k=" + std::to_string(node.kind) + " f=" + std::to_string(node.flags);
+    for (const auto& [tag, text] :
+         {std::pair{" t1=", &node.text1}, std::pair{" t2=", &node.text2},
+          std::pair{" c=", &node.comment}, std::pair{" im=", &node.Imports()},
+          std::pair{" rf=", &node.ReferencedFrom()}}) {
+        if (*text) {
+            out += tag + **text;
+        }
+    }
+    for (const auto& [tag, on] :
+         {std::pair{" fwd", node.forwardOnly}, std::pair{" base", node.baseOnly},
+          std::pair{" enum", node.enumeration}, std::pair{" rec", node.record},
+          std::pair{" inner", node.inner}, std::pair{" union", node.cppUnion},
+          std::pair{" path", node.nestedPath}}) {
+        if (on) {
+            out += tag;
+        }
+    }
+    out += "\n";
+    for (const SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
+        DumpWhole(*c, depth + 1, out);
+    }
+}
+
+// Every entry of a table in its order (each name's chain of entries in
+// turn), keywords left out.
+inline std::string DumpTable(SourceSymbolTable& table) {
+    std::string out;
+    for (SourceSymbol* head = table.First(); head != nullptr; head = table.Next()) {
+        for (const SourceSymbol* e = head; e != nullptr; e = e->sameName.get()) {
+            if (e->kind != kNodeKeyword) {
+                DumpWhole(*e, 0, out);
+            }
+        }
+    }
+    return out;
+}
+
 // True when text is valid UTF-8.
 inline bool IsValidUtf8(const std::string& text) {
     size_t i = 0;
