@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace qm {
@@ -78,18 +79,11 @@ SourceSymbol::RareTexts& SourceSymbol::Rare() {
 }
 
 void SourceSymbol::TakeDeclarationOf(SourceSymbol& other) {
-    kind = other.kind;
-    flags = other.flags;
-    text1 = std::move(other.text1);
-    text2 = std::move(other.text2);
-    comment = std::move(other.comment);
-    forwardOnly = other.forwardOnly;
-    baseOnly = other.baseOnly;
-    enumeration = other.enumeration;
-    record = other.record;
-    inner = other.inner;
-    cppUnion = other.cppUnion;
-    nestedPath = other.nestedPath;
+    std::tie(kind, flags, forwardOnly, baseOnly, enumeration, record, inner, cppUnion, nestedPath) =
+        std::tie(other.kind, other.flags, other.forwardOnly, other.baseOnly, other.enumeration,
+                 other.record, other.inner, other.cppUnion, other.nestedPath);
+    std::tie(text1, text2, comment) = std::forward_as_tuple(
+        std::move(other.text1), std::move(other.text2), std::move(other.comment));
     DeleteChain(&SourceSymbol::next, firstChild);
     firstChild = std::move(other.firstChild);
     lastChild_ = other.lastChild_;
