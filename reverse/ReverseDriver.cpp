@@ -120,7 +120,9 @@ size_t ListLength(const kest::Cell* cell) {
 // run's table only which type a base names, which the run's parser decides
 // again as it takes the file; a C++ file needs the classes of the files
 // before it as it is read, and a C# file the kinds of its bases.
-constexpr size_t kFilesWorthReadingSideBySide = 4;
+// A thread costs about as much as reading a few dozen kilobytes: each
+// helper has at least this many bytes of sources to read.
+constexpr size_t kSourceBytesPerReadingThread = 256 * 1024;
 constexpr unsigned kMaxReadingThreads = 8;
 
 class FilesReadSideBySide {
@@ -128,12 +130,12 @@ class FilesReadSideBySide {
     using Reading = SourceParser::FileReading;
 
     FilesReadSideBySide(const SourceParser& run, const std::vector<std::string>& paths,
-                        unsigned threads)
+                        size_t threads)
         : prototype_(run, SourceParser::OneFile{}),
           paths_(paths),
           read_(paths.size()),
           ready_(paths.size(), 0) {
-        for (unsigned i = 0; i < threads; ++i) {
+        for (size_t i = 0; i < threads; ++i) {
             try {
                 helpers_.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
@@ -273,7 +275,8 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     // The heap is readied at once for what the run will keep, so that its
     // many small objects land in a few large pages.
     const std::vector<std::string>& paths = fileList != nullptr ? *fileList : cellPaths;
-    ScopedHeapGrowth heap(SourceBytes(paths) * kHeapBytesPerSourceByte);
+    const size_t sourceBytes = SourceBytes(paths);
+    ScopedHeapGrowth heap(sourceBytes * kHeapBytesPerSourceByte);
     // The macros of the run are known before the first file is read, so
     // that the result does not depend on the order of the files.
     const int language = LanguageCodeByName(languageName);
@@ -290,10 +293,10 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     size_t filesWithErrors = 0;
     const size_t count = fileList != nullptr ? fileList->size() : ListLength(fileCells);
     std::unique_ptr<FilesReadSideBySide> sideBySide;
-    if (language == kLangJava && paths.size() >= kFilesWorthReadingSideBySide) {
-        const unsigned threads = std::min<unsigned>(
-            {kMaxReadingThreads, std::max(1u, std::thread::hardware_concurrency()),
-             static_cast<unsigned>(paths.size())});
+    if (language == kLangJava) {
+        const size_t threads =
+            std::min<size_t>({kMaxReadingThreads, std::max(1u, std::thread::hardware_concurrency()),
+                              paths.size(), sourceBytes / kSourceBytesPerReadingThread});
         if (threads > 1) {
             sideBySide = std::make_unique<FilesReadSideBySide>(parser, paths, threads);
         }

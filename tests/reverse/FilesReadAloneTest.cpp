@@ -30,7 +30,8 @@ class FilesReadAloneTest : public test::ModelTest {
         std::string table;
         std::string log;
         size_t errors = 0;
-        V readAgain; // the files the run's parser read itself
+        V readAgain;           // the files the run's parser read itself
+        std::string driverLog; // the log a run of the driver writes
     };
 
     std::vector<std::string> Write(const std::vector<SourceFile>& files) {
@@ -50,10 +51,19 @@ class FilesReadAloneTest : public test::ModelTest {
         ScopedLogSink scope(&log);
         test::FakeDocument document(kRevKeepMethodCode);
         SourceParser run(&document, kLangJava);
+        std::string driverLog = "Reverse engineering...\r\n";
+        long long total = 0;
         for (const std::string& path : paths) {
+            const size_t before = log.Text().size();
             run.ParseSourceFile(path);
+            const int lines = run.LineCount() + 1;
+            total += lines;
+            driverLog +=
+                log.Text().substr(before) + path + " (" + std::to_string(lines) + " lines)\r\n";
         }
-        return {DumpTable(run), log.Text(), run.ErrorCount(), {}};
+        driverLog +=
+            "Total of " + std::to_string(total) + " lines.\r\nReverse Engineering Completed.\r\n";
+        return {DumpTable(run), log.Text(), run.ErrorCount(), {}, driverLog};
     }
 
     // Each file by the parser of its own, taken in turn.
@@ -148,17 +158,16 @@ TEST_F(FilesReadAloneTest, TheRunEndsAsOneParserReadingTheFilesInTurnEndsIt) {
     }
 }
 
-// A run of the driver, with its helpers: the log holds each file's error
-// lines and count of lines in the order of the list.
+// A run of the driver, with its helpers (two megabytes of sources): the log
+// holds each file's error lines and count of lines in the order of the list.
 TEST_F(FilesReadAloneTest, TheDriversLogFollowsTheListWhateverFinishesFirst) {
     std::vector<SourceFile> files;
-    std::string expected = "Reverse engineering...\r\n";
     for (int i = 0; i < 24; ++i) {
         const std::string name = "F" + std::to_string(i) + ".java";
         // Every fifth file is broken; the longer files come first.
         std::string text = "package p;\nclass F" + std::to_string(i) + " extends F" +
                            std::to_string(i + 1) + " {\n";
-        for (int k = 0; k < (24 - i) * 40; ++k) {
+        for (int k = 0; k < (24 - i) * 200; ++k) {
             text += "  int f" + std::to_string(k) + "() { return " + std::to_string(k) + "; }\n";
         }
         text += i % 5 == 0 ? "  int broken(\n" : "}\n";
@@ -169,24 +178,7 @@ TEST_F(FilesReadAloneTest, TheDriversLogFollowsTheListWhateverFinishesFirst) {
 
     test::FakeProject project(kRevKeepMethodCode);
     EXPECT_EQ(ReverseEngineerFiles(project, "Java", "", &paths, nullptr, nullptr), 5u);
-    // The driver's log is the parsers' log with its own lines around it.
-    std::string parsed = log.Text();
-    size_t at = 0;
-    std::string withoutCounts;
-    for (size_t end; (end = parsed.find("\r\n", at)) != std::string::npos; at = end + 2) {
-        const std::string line = parsed.substr(at, end + 2 - at);
-        if (line.rfind("*** ERROR", 0) == 0) {
-            withoutCounts += line;
-        }
-    }
-    EXPECT_EQ(withoutCounts, inTurn.log);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const size_t line = parsed.find(paths[i] + " (");
-        ASSERT_NE(line, std::string::npos) << paths[i];
-        if (i > 0) {
-            EXPECT_GT(line, parsed.find(paths[i - 1] + " (")) << paths[i];
-        }
-    }
+    EXPECT_EQ(log.Text(), inTurn.driverLog);
     EXPECT_EQ(project.reversed, paths);
 }
 
