@@ -845,6 +845,7 @@ int JavaFamilyParser::ParseJavaTopLevelEnum(int modifiers) {
     const std::string name = p_.CurrentText();
     SourceSymbol* node = p_.FindOrInsert(lang_, name, p_.CurrentNamespace());
     node->kind = kNodeClass;
+    node->baseOnly = false; // declared here, whatever named it as a base before
     p_.NoteDeclaration(node, name, kNodeClass);
     // An enumeration cannot be extended.
     node->flags = modifiers | kModFinal;

@@ -16,6 +16,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <list>
 #include <unordered_map>
 #include <utility>
 
@@ -169,6 +171,102 @@ void SourceParser::NoteBaseReference(SourceSymbol* reference, std::string_view n
     }
 }
 
+namespace {
+
+// The entries of names as a table holds them, for trying notes on without
+// changing the table: each name's chain in order, as Find, FindOrInsert and
+// FindTopLevelType walk and extend it.
+class ChainsOnTrial {
+  public:
+    struct Entry {
+        OwnedText qualifier;
+        int kind = 0;
+        bool takeable = true;                     // new, or a bare base reference
+        const SourceSymbol* declaredBy = nullptr; // the file's node it pairs with
+    };
+
+    ChainsOnTrial(const SourceSymbolTable& table, int language)
+        : table_(table), language_(language) {}
+
+    Entry& FindOrInsert(std::string_view name, const OwnedText& qualifier) {
+        std::list<Entry>& chain = Chain(name);
+        if (!chain.empty() && !qualifier) {
+            return chain.front();
+        }
+        for (Entry& e : chain) {
+            if (!e.qualifier) {
+                break;
+            }
+            if (SourceSymbolTable::CompareNames(language_, *e.qualifier, *qualifier) == 0) {
+                return e;
+            }
+        }
+        // A new entry goes after the chain's head, or is the head.
+        auto at = chain.empty() ? chain.end() : std::next(chain.begin());
+        return *chain.insert(at, Entry{qualifier, 0, true, nullptr});
+    }
+
+    Entry* FindTopLevelType(std::string_view name, int kind) {
+        for (Entry& e : Chain(name)) {
+            if (e.kind == kind ||
+                (kind == 0 && (e.kind == kNodeClass || e.kind == kNodeInterface))) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    std::list<Entry>& Chain(std::string_view name) {
+        const auto [at, added] = chains_.try_emplace(name);
+        if (added) {
+            for (const SourceSymbol* e = table_.Find(language_, name, std::nullopt); e != nullptr;
+                 e = e->sameName.get()) {
+                at->second.push_back(
+                    Entry{e->qualifier, e->kind, e->IsBareBaseReference(), nullptr});
+            }
+        }
+        return at->second;
+    }
+
+    const SourceSymbolTable& table_;
+    const int language_;
+    std::unordered_map<std::string_view, std::list<Entry>> chains_;
+};
+
+} // namespace
+
+bool SourceParser::NotesFitTable(const std::vector<TableNote>& notes) const {
+    ChainsOnTrial chains(*this, language_);
+    std::unordered_map<const SourceSymbol*, const ChainsOnTrial::Entry*> pairs;
+    for (const TableNote& note : notes) {
+        if (note.declaration) {
+            ChainsOnTrial::Entry& entry = chains.FindOrInsert(note.name, note.qualifier);
+            if (entry.declaredBy == nullptr) {
+                // The node's nested types take their qualifiers from the
+                // entry's, which must be the one the file gave it.
+                if (!entry.takeable || entry.qualifier != note.node->qualifier) {
+                    return false;
+                }
+                entry.declaredBy = note.node;
+            } else if (entry.declaredBy != note.node) {
+                return false;
+            }
+            if (!pairs.emplace(note.node, &entry).second && pairs[note.node] != &entry) {
+                return false;
+            }
+            entry.kind = note.kind;
+            entry.takeable = false;
+        } else if (chains.FindTopLevelType(note.name, note.kind) == nullptr) {
+            ChainsOnTrial::Entry& entry = chains.FindOrInsert(note.name, note.qualifier);
+            if (entry.kind == 0) {
+                entry.kind = note.kind;
+            }
+        }
+    }
+    return true;
+}
+
 SourceParser::FileReading SourceParser::ReadFileAlone(const std::string& path) {
     notes_.clear();
     errorLines_.clear();
@@ -203,37 +301,16 @@ SourceParser::FileReading SourceParser::ReadFileAlone(const std::string& path) {
 }
 
 bool SourceParser::AdoptFile(FileReading& file) {
-    // The file's own table began with the keywords alone. Its declarations
-    // come out as this table's would when every entry this table holds of a
-    // declared name is a bare base reference (which a declaration takes
-    // over as it would a new entry), each name is declared in one namespace
-    // and, for a name declared outside any namespace, this table has none
-    // of that name (such a declaration would take whichever entry it met
-    // first). Anything else is left to a reading of the file in its turn.
-    std::unordered_map<std::string_view, const OwnedText*> declared;
-    for (const TableNote& note : file.notes) {
-        if (!note.declaration) {
-            continue;
-        }
-        const auto [at, added] = declared.emplace(note.name, &note.qualifier);
-        if (!added) {
-            if (*at->second != note.qualifier) {
-                return false;
-            }
-            continue;
-        }
-        const SourceSymbol* head = Find(language_, note.name, std::nullopt);
-        if (head == nullptr) {
-            continue;
-        }
-        if (!note.qualifier) {
-            return false;
-        }
-        for (const SourceSymbol* e = head; e != nullptr; e = e->sameName.get()) {
-            if (!e->IsBareBaseReference()) {
-                return false;
-            }
-        }
+    // The file's own table began with the keywords alone, so its types came
+    // out as this table's would only where each declared type's entry here,
+    // at its first declaration, is new or a bare base reference (which a
+    // declaration takes over as it would a new entry) with the namespace it
+    // was declared in, and where the file's types and this table's entries
+    // pair one to one. The notes are played first on copies of the entries
+    // of the names they touch, which the table's look-ups and insertions
+    // treat alike; a file that fails is left to a reading in its turn.
+    if (!NotesFitTable(file.notes)) {
+        return false;
     }
     // The look-ups and insertions again, in order, on this table: a
     // declaration gives its entry the kind at once (later look-ups of the

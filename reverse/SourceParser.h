@@ -157,6 +157,8 @@ class SourceParser : public SourceSymbolTable {
     bool AdoptFile(FileReading& file);
     // True while every keyword of the language is still a keyword in the table.
     bool KeywordsIntact() const;
+    // Whether AdoptFile can take a file of these notes.
+    bool NotesFitTable(const std::vector<TableNote>& notes) const;
 
     // The first top-level symbol of that name and kind under any qualifier
     // (kind 0: a class or an interface), or null.

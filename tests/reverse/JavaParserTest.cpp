@@ -405,6 +405,10 @@ TEST_F(JavaParserTest, QualifiedBasesNameNestedTypes) {
     EXPECT_TRUE(Top("Spliterator")->baseOnly);
     Parse(kLangJava, "interface Spliterator { }", 0, "s.java", true);
     EXPECT_FALSE(Top("Spliterator")->baseOnly);
+    // An enumeration too, though no valid source names one as a base.
+    Parse(kLangJava, "class A implements Kind { }");
+    Parse(kLangJava, "enum Kind { ONE }", 0, "k.java", true);
+    EXPECT_FALSE(Top("Kind")->baseOnly);
 }
 
 TEST_F(JavaParserTest, Messages) {
