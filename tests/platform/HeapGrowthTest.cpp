@@ -68,10 +68,14 @@ TEST(HeapGrowthTest, TheGrownStretchTakesTheAllocationsThatFollow) {
 // new mapping of its own; and a helper thread's heap is advised for huge
 // pages after GrowThreadHeap.
 TEST(HeapGrowthTest, LargeRecordsAndHelperThreadsUseTheReadiedHeap) {
-    // The library's own step again (what the growth sets back): refused
-    // where the allocator is not the C library's.
-    if (mallopt(M_TOP_PAD, 128 * 1024) == 0)
-        GTEST_SKIP() << "the heap takes no parameters here";
+    // The C library's heap lies below the break; a sanitizer's allocator
+    // hands out memory of its own elsewhere.
+    void* probe = std::malloc(64);
+    const bool libraryHeap =
+        reinterpret_cast<uintptr_t>(probe) < reinterpret_cast<uintptr_t>(sbrk(0));
+    std::free(probe);
+    if (!libraryHeap)
+        GTEST_SKIP() << "the heap is not the C library's here";
     std::optional<ScopedHeapGrowth> heap(std::in_place, size_t(64) << 20);
     heap.reset(); // the batch is over: the heap gives back what it does not need
     const size_t mappingsBefore = mallinfo2().hblks;
