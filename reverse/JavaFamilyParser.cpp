@@ -418,9 +418,8 @@ OwnedText JavaFamilyParser::ParseBaseName() {
     return last;
 }
 
-SourceSymbol* JavaFamilyParser::FindBase(const std::string& name, SourceSymbol* enclosing, int kind,
-                                         bool& fromTable) const {
-    fromTable = false;
+SourceSymbol* JavaFamilyParser::FindBaseAround(const std::string& name,
+                                               SourceSymbol* enclosing) const {
     // A type nested beside the declaring one is meant before any other, then
     // a type around it or nested in one around it, innermost first (a
     // nested type may extend the type that holds it, or a sibling of it).
@@ -439,8 +438,7 @@ SourceSymbol* JavaFamilyParser::FindBase(const std::string& name, SourceSymbol* 
             return *scope;
         }
     }
-    fromTable = true;
-    return p_.FindOrInsertBase(name, kind, p_.CurrentNamespace(), java_);
+    return nullptr;
 }
 
 SourceSymbol* JavaFamilyParser::AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,
@@ -526,11 +524,14 @@ int JavaFamilyParser::ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing,
                     std::move(arguments), std::nullopt, std::nullopt);
                 link->nestedPath = true;
             } else {
-                bool fromTable = false;
-                SourceSymbol* base = FindBase(*name, enclosing, kind, fromTable);
-                SourceSymbol* link = AddBaseLink(node, base, linkKind, std::move(arguments));
-                if (fromTable) {
-                    p_.NoteBaseReference(link, *name, kind);
+                if (SourceSymbol* around = FindBaseAround(*name, enclosing)) {
+                    AddBaseLink(node, around, linkKind, std::move(arguments));
+                } else {
+                    // The run's table decides this one; a file read alone
+                    // notes it for the run.
+                    SourceSymbol* base = p_.FindOrInsertBase(*name, kind, p_.CurrentNamespace());
+                    p_.NoteBaseReference(AddBaseLink(node, base, linkKind, std::move(arguments)),
+                                         *name, kind);
                 }
             }
             int t = p_.Token();

@@ -60,10 +60,9 @@ class JavaFamilyParser {
     int ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing, bool isInterface);
     int ParseCSharpBaseList(SourceSymbol* node, SourceSymbol* enclosing);
     OwnedText ParseBaseName();
-    // The base a type names: a type of the file around it, else the run's
-    // table's (fromTable set).
-    SourceSymbol* FindBase(const std::string& name, SourceSymbol* enclosing, int kind,
-                           bool& fromTable) const;
+    // The type of the file around it that a base names, or null (the run's
+    // table then decides).
+    SourceSymbol* FindBaseAround(const std::string& name, SourceSymbol* enclosing) const;
     // Adds the reference to a base and returns it; arguments are its type
     // arguments, if any.
     SourceSymbol* AddBaseLink(SourceSymbol* node, SourceSymbol* base, int linkKind,

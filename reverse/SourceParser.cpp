@@ -33,6 +33,13 @@ bool CapturesBodies(int language) {
            language == kLangPhp || language == kLangForte;
 }
 
+// Whether an entry of that kind is a top-level type of the kind asked for
+// (0: a class or an interface).
+bool IsTypeOfKind(int entryKind, int kind) {
+    return entryKind == kind ||
+           (kind == 0 && (entryKind == kNodeClass || entryKind == kNodeInterface));
+}
+
 } // namespace
 
 SourceParser::SourceParser(ReverseDocument* document, int language)
@@ -118,8 +125,8 @@ int SourceParser::ReportParseError(const SourceSymbol* symbol, std::string_view 
 }
 
 bool SourceParser::KeywordsIntact() const {
-    if (readsAlone_ && keywordCount_ == 0) {
-        return false;
+    if (readsAlone_) {
+        return keywordCount_ != 0; // counted as each file's table is emptied
     }
     for (const KeywordRow& row : KeywordTable) {
         if (language_ <= 0 || (row.mask & language_) != language_) {
@@ -136,8 +143,7 @@ bool SourceParser::KeywordsIntact() const {
 SourceSymbol* SourceParser::FindTopLevelType(std::string_view name, int kind) const {
     for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
          s = s->sameName.get()) {
-        if (s->kind == kind ||
-            (kind == 0 && (s->kind == kNodeClass || s->kind == kNodeInterface))) {
+        if (IsTypeOfKind(s->kind, kind)) {
             return s;
         }
     }
@@ -145,7 +151,7 @@ SourceSymbol* SourceParser::FindTopLevelType(std::string_view name, int kind) co
 }
 
 SourceSymbol* SourceParser::FindOrInsertBase(std::string_view name, int kind,
-                                             const OwnedText& qualifier, bool baseOnly) {
+                                             const OwnedText& qualifier) {
     if (SourceSymbol* found = FindTopLevelType(name, kind)) {
         return found;
     }
@@ -154,7 +160,7 @@ SourceSymbol* SourceParser::FindOrInsertBase(std::string_view name, int kind,
         // Known only as a base until a declaration of the run names it: it is
         // declared elsewhere (a library's type) and gets no code of its own.
         base->kind = kind;
-        base->baseOnly = baseOnly;
+        base->baseOnly = language_ == kLangJava;
     }
     return base;
 }
@@ -208,8 +214,7 @@ class ChainsOnTrial {
 
     Entry* FindTopLevelType(std::string_view name, int kind) {
         for (Entry& e : Chain(name)) {
-            if (e.kind == kind ||
-                (kind == 0 && (e.kind == kNodeClass || e.kind == kNodeInterface))) {
+            if (IsTypeOfKind(e.kind, kind)) {
                 return &e;
             }
         }
@@ -252,7 +257,8 @@ bool SourceParser::NotesFitTable(const std::vector<TableNote>& notes) const {
             } else if (entry.declaredBy != note.node) {
                 return false;
             }
-            if (!pairs.emplace(note.node, &entry).second && pairs[note.node] != &entry) {
+            if (const auto [paired, added] = pairs.emplace(note.node, &entry);
+                !added && paired->second != &entry) {
                 return false;
             }
             entry.kind = note.kind;
@@ -327,8 +333,7 @@ bool SourceParser::AdoptFile(FileReading& file) {
                 adopted.emplace_back(note.node, entry);
             }
         } else {
-            const SourceSymbol* base =
-                FindOrInsertBase(note.name, note.kind, note.qualifier, language_ == kLangJava);
+            const SourceSymbol* base = FindOrInsertBase(note.name, note.kind, note.qualifier);
             note.node->qualifier = base->qualifier;
         }
     }

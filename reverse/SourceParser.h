@@ -151,13 +151,15 @@ class SourceParser : public SourceSymbolTable {
     // gave, as if this parser had read the file in its turn: the notes are
     // replayed on this table (the same look-ups and insertions in the same
     // order) and each declared type takes what the file gave it. False, with
-    // nothing changed, when the file declares a name this table holds as
-    // more than a bare base reference (this parser then reads the file
-    // itself). The file's error lines go to the log.
+    // nothing changed, when the notes do not fit this table
+    // (NotesFitTable); this parser then reads the file itself. The file's
+    // error lines go to the log.
     bool AdoptFile(FileReading& file);
     // True while every keyword of the language is still a keyword in the table.
     bool KeywordsIntact() const;
-    // Whether AdoptFile can take a file of these notes.
+    // Whether AdoptFile can take a file of these notes: played on copies of
+    // this table's entries, each type the file declared pairs with one entry
+    // that is new or a bare base reference in the type's own namespace.
     bool NotesFitTable(const std::vector<TableNote>& notes) const;
 
     // The first top-level symbol of that name and kind under any qualifier
@@ -165,9 +167,8 @@ class SourceParser : public SourceSymbolTable {
     SourceSymbol* FindTopLevelType(std::string_view name, int kind) const;
     // A base named outside the types being read: FindTopLevelType, else the
     // entry of the name in that namespace, made when missing and given the
-    // kind (marked base-only when asked) when it has none yet.
-    SourceSymbol* FindOrInsertBase(std::string_view name, int kind, const OwnedText& qualifier,
-                                   bool baseOnly);
+    // kind (and, for Java, marked base-only) when it has none yet.
+    SourceSymbol* FindOrInsertBase(std::string_view name, int kind, const OwnedText& qualifier);
 
     // Opens a source file for the tokenizer. Reports "file name too long" or
     // "can't open file" and returns false on failure.
