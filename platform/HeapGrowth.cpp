@@ -111,8 +111,8 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
     if (mallopt(M_TOP_PAD, static_cast<int>(pad)) == 0)
         return;
     padded_ = true;
-mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     heapTuned = true;
     char* const before = Break();
     if (before == reinterpret_cast<char*>(-1))
