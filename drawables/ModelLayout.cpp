@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,9 +44,6 @@ namespace {
 constexpr int32_t kCellSize = 20;
 // A component needs this many places before its hub is centred.
 constexpr size_t kHubMinimum = 3;
-// Places whose texts are measured ahead together: their texts stay well
-// within what the measured widths of a font keep.
-constexpr size_t kPlacesMeasuredAhead = 4096;
 
 // The two scratch integers of a layout, kept in the saved bounds.
 int32_t& LinkCount(Drawable* drawable) {
@@ -369,11 +367,8 @@ std::vector<Model*> Submodels(const Model& model) {
     return submodels;
 }
 
-// The places a layout will size, in the order it sizes them (through the
-// models it goes down into), whose texts are measured ahead a block at a
-// time: a whole tree of small models measures as one batch, and a block is
-// measured just before its first place is sized, so that its widths are
-// still remembered when asked.
+// The places a layout will size, each with its compartments measured
+// beforehand, all at once: on several threads where there are many.
 class TextsAhead {
   public:
     void Plan(Model* top, bool recurse) {
@@ -398,24 +393,29 @@ class TextsAhead {
         }
     }
 
-    // Measures ahead the block that begins with the place, unless measured.
-    void Before(DeviceContext& dc, Place* place) {
-        const auto at = position_.find(place);
-        if (at == position_.end() || at->second < measuredTo_)
+    void Measure(ModelDocument* document) {
+        if (places_.empty())
             return;
-        const size_t count = std::min(kPlacesMeasuredAhead, places_.size() - at->second);
-        MeasurePlaceTextsAhead(dc, std::span<Place* const>(places_).subspan(at->second, count));
-        measuredTo_ = at->second + count;
+        BorrowedDC borrowed(document);
+        measured_ = MeasurePlacesAhead(borrowed.dc(), places_);
+    }
+
+    // What the place's compartments measured, or null when it is to measure them itself.
+    const MeasuredCompartments* Find(const Place* place) const {
+        const auto at = position_.find(place);
+        if (at == position_.end() || at->second >= measured_.size() || !measured_[at->second])
+            return nullptr;
+        return &*measured_[at->second];
     }
 
   private:
     std::vector<Place*> places_;
     std::unordered_map<const Place*, size_t> position_;
-    size_t measuredTo_ = 0;
+    std::vector<std::optional<MeasuredCompartments>> measured_;
 };
 
 void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse,
-                TextsAhead& ahead) {
+                const TextsAhead& ahead) {
     if (model == nullptr || model->IsMarked())
         return;
     model->NoteChanged();
@@ -435,9 +435,8 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
             auto* place = d->IsPlace() && !d->IsMarked() ? dynamic_cast<Place*>(d) : nullptr;
             if (place == nullptr)
                 continue;
-            ahead.Before(dc, place);
             CRect natural;
-            place->ComputeAutoSize(&dc, natural);
+            place->ComputeAutoSize(&dc, natural, ahead.Find(place));
             sizes.emplace_back(d, natural);
         }
         CRect repaint;
@@ -495,8 +494,10 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
 
 void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurse) {
     TextsAhead ahead;
-    if (resize)
+    if (resize) {
         ahead.Plan(model, recurse);
+        ahead.Measure(document);
+    }
     LayoutTree(document, model, resize, recurse, ahead);
 }
 

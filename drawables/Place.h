@@ -11,6 +11,7 @@
 #include "drawables/DrawableModel.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ struct CompartmentLayout {
     int32_t methodLines = 0;
     int32_t nameHeight = 0;
     int32_t lineHeight = 0;
+};
+
+// A place's compartments measured beforehand: what MeasureCompartments
+// answers for the place's own flags and looks.
+struct MeasuredCompartments {
+    int32_t width = 0;
+    CompartmentLayout layout;
 };
 
 // The widest compartment text a place takes.
@@ -124,8 +132,10 @@ class Place : public NodeDrawable {
     std::unique_ptr<Junction> DetachJunction(Junction* junction);
     Junction* JunctionAt(int x, int y, bool useLabel) const;
     void RestoreJunctionAnchors();
-    // The rectangle that fits the name and compartments, the centre kept.
-    virtual void ComputeAutoSize(DeviceContext* dc, CRect& rect);
+    // The rectangle that fits the name and compartments, the centre kept;
+    // measured, when given, stands for measuring them on dc.
+    virtual void ComputeAutoSize(DeviceContext* dc, CRect& rect,
+                                 const MeasuredCompartments* measured = nullptr);
     // The bounds grown around their centre (never shrunk) so that the name
     // and the shown compartments, measured on dc, fit inside: the size a
     // new place takes before it is first drawn.
@@ -182,8 +192,9 @@ class Place : public NodeDrawable {
     virtual void CheckPlaceKind() const;
     // The size the tool's symbol needs around label once label measures the
     // name and the shown compartments (label is resized around its centre);
-    // false without a tool.
-    bool FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted) const;
+    // false without a tool. measured, when given, stands for measuring.
+    bool FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted,
+                     const MeasuredCompartments* measured = nullptr) const;
 
   private:
     int32_t LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown, DeviceContext* dc,
@@ -195,11 +206,13 @@ class Place : public NodeDrawable {
     std::string editable_;
 };
 
-// Measures ahead, on a few threads where dc is a painter and there are many
-// places, the texts that sizing the places to their text (ComputeAutoSize)
-// will measure, so that those measures are answered from memory. Changes no
-// width: only how soon each is known.
-void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places);
+// Measures the compartments of many places at once, on several threads
+// where dc is a painter, as ComputeAutoSize measures them on dc: for each
+// place, what its MeasureCompartments would answer, or nothing where it is
+// left to be measured as the place is sized (too few places to share, or
+// no compartments to measure). The places and their masters are only read.
+std::vector<std::optional<MeasuredCompartments>> MeasurePlacesAhead(DeviceContext& dc,
+                                                                    std::span<Place* const> places);
 
 // The drawable of model whose id is id (groups searched inside), else the
 // junction of that id on a place of model (or of a group's members): links

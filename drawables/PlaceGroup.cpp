@@ -365,7 +365,7 @@ void PlaceGroup::LayoutLabel() {
     labelRect.DeflateRect(3, 3);
 }
 
-void PlaceGroup::ComputeAutoSize(DeviceContext*, CRect& rect) {
+void PlaceGroup::ComputeAutoSize(DeviceContext*, CRect& rect, const MeasuredCompartments*) {
     rect = bounds;
 }
 

@@ -67,7 +67,8 @@ class PlaceGroup : public Place {
     // for a lane); otherwise the top band of the bounds, 22 high, deflated by 3.
     void LayoutLabel() override;
     // A group does not size itself to its text: rect is the bounds.
-    void ComputeAutoSize(DeviceContext* dc, CRect& rect) override;
+    void ComputeAutoSize(DeviceContext* dc, CRect& rect,
+                         const MeasuredCompartments* measured = nullptr) override;
 
     // ---- the operations PlaceGroup adds ----
     // Takes the selected drawables of list as members and sets the group up

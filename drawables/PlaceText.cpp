@@ -14,7 +14,6 @@
 #include "drawables/Primitives.h"
 #include "model/Master.h"
 #include "platform/PainterDC.h"
-#include "platform/TextGatheringDC.h"
 
 #include <algorithm>
 
@@ -155,17 +154,22 @@ char MethodCode(const MasterMethod& m) {
     return classScope ? 'U' : ' ';
 }
 
-// The widest of the member lines in the DC's current font. Shaping a line
-// to measure it is the costly part of laying out a large class, and only
-// the widest line counts: the lines are measured longest first, and a line
-// of printable ASCII characters that even at the font's widest character
-// (plus one for rounding) could not reach the widest so far is not measured.
-int64_t WidestLine(DeviceContext& dc, std::vector<std::string>& lines) {
+// The widest of the member lines in the DC's current font, or of `widest`,
+// the widest text measured before them; once that reaches `enough` the
+// rest are not measured (a compartment is no wider however wide its lines
+// are). Shaping a line to measure it is the costly part of laying out a
+// large class, and only the widest line counts: the lines are measured
+// longest first, and a line of printable ASCII characters that even at the
+// font's widest character (plus one for rounding) could not reach the
+// widest so far is not measured.
+int64_t WidestLine(DeviceContext& dc, std::vector<std::string>& lines, int64_t widest,
+                   int64_t enough) {
+    if (widest >= enough)
+        return widest;
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return a.size() > b.size();
     });
     const int64_t widestChar = dc.GetTextMetrics().maxCharWidth;
-    int64_t widest = 0;
     for (const std::string& line : lines) {
         const bool plain = widestChar > 0 && std::all_of(line.begin(), line.end(), [](char c) {
                                return c >= 0x20 && c < 0x7f;
@@ -173,9 +177,15 @@ int64_t WidestLine(DeviceContext& dc, std::vector<std::string>& lines) {
         if (plain && int64_t(line.size() + 1) * (widestChar + 1) <= widest)
             continue;
         widest = std::max<int64_t>(widest, dc.GetTextExtent(line).cx);
+        if (widest >= enough)
+            break;
     }
     return widest;
 }
+
+// The width of a compartment's text from which its place is as wide as a
+// place gets.
+constexpr int64_t kWidestCounted = kMaxCompartmentWidth - 10;
 
 int32_t Finish(int64_t width) {
     return int32_t(std::min<int64_t>(width + 10, kMaxCompartmentWidth));
@@ -264,7 +274,7 @@ int32_t Place::LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown
     }
     out.methodChars = int32_t(text.Size() - methodStart);
     if (dc != nullptr && !lines.empty())
-        width = std::max(width, WidestLine(*dc, lines));
+        width = WidestLine(*dc, lines, width, kWidestCounted);
     return Finish(width);
 }
 
@@ -327,12 +337,19 @@ int Place::LayoutParameterBox(DeviceContext* dc, const Looks& placeLooks) {
     return lineHeight;
 }
 
-bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted) const {
+bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted,
+                        const MeasuredCompartments* measured) const {
     NotationTool* tool = ToolOf(master);
     if (tool == nullptr)
         return false;
     CompartmentLayout layout;
-    const int32_t w = MeasureCompartments(placeFlags, dc, looks, layout);
+    int32_t w = 0;
+    if (measured != nullptr) {
+        w = measured->width;
+        layout = measured->layout;
+    } else {
+        w = MeasureCompartments(placeFlags, dc, looks, layout);
+    }
     const int64_t n = (placeFlags & PfCompartments) != 0
                           ? int64_t(layout.attributeLines) + layout.methodLines
                           : 0;
@@ -348,7 +365,7 @@ bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted) const {
     return true;
 }
 
-void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect) {
+void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect, const MeasuredCompartments* measured) {
     rect = bounds;
     if (master == nullptr)
         return;
@@ -361,7 +378,7 @@ void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect) {
         return;
     }
     CSize fitted;
-    if (!FitTextSize(dc, labelRect, fitted))
+    if (!FitTextSize(dc, labelRect, fitted, measured))
         return;
     const CRect sample = ToolOf(master)->SampleFrame();
     const int64_t width = std::max<int64_t>(fitted.cx, sample.Width() / 2);
@@ -386,30 +403,39 @@ void Place::ComputeGrownToText(DeviceContext* dc, CRect& rect) const {
     rect = ClampRect(rect);
 }
 
-// Fewer places are measured as they are sized.
-constexpr size_t kPlacesWorthMeasuringAhead = 32;
-constexpr size_t kPlacesPerHandOver = 16;
+// Below this many places a thread measures, a thread (which makes its own
+// fonts) costs more than it saves.
+constexpr size_t kPlacesPerMeasuringThread = 48;
 
-void MeasurePlaceTextsAhead(DeviceContext& dc, std::span<Place* const> places) {
+std::vector<std::optional<MeasuredCompartments>>
+MeasurePlacesAhead(DeviceContext& dc, std::span<Place* const> places) {
+    std::vector<std::optional<MeasuredCompartments>> measured(places.size());
     PainterDC* painter = dc.AsPainterDC();
-    if (painter == nullptr || places.size() < kPlacesWorthMeasuringAhead)
-        return;
-    // The compartments laid out as ComputeAutoSize lays them out, on a
-    // context that only writes the texts down; handed to the painter every
-    // few places, so that other threads measure while this one gathers.
-    TextGatheringDC gathering(dc);
-    CompartmentLayout layout;
-    size_t gathered = 0;
+    if (painter == nullptr || places.size() < 2 * kPlacesPerMeasuringThread)
+        return measured;
+    // The fonts the places' looks select, which the painter works out for
+    // the threads before they start.
+    std::vector<LogFont> fonts;
+    CFont font;
     for (const Place* place : places) {
-        const Master* master = place->master;
-        if (master == nullptr || (master->flags & MoToolMissing) != 0 || ToolOf(master) == nullptr)
-            continue;
-        place->MeasureCompartments(place->placeFlags, &gathering, place->looks, layout);
-        if (++gathered % kPlacesPerHandOver == 0)
-            painter->QueueMeasureAhead(gathering.TakeTexts());
+        FontFaces().UpdateFont(font, place->looks, 1.0);
+        if (std::find(fonts.begin(), fonts.end(), font.Log()) == fonts.end())
+            fonts.push_back(font.Log());
     }
-    painter->QueueMeasureAhead(gathering.TakeTexts());
-    painter->FinishMeasuringAhead();
+    std::vector<MeasuredCompartments> results(places.size());
+    const std::vector<uint8_t> done = painter->MeasureOnThreads(
+        fonts, places.size(), kPlacesPerMeasuringThread, [&](DeviceContext& twin, size_t i) {
+            const Place& place = *places[i];
+            MeasuredCompartments& result = results[i];
+            result.width =
+                place.MeasureCompartments(place.placeFlags, &twin, place.looks, result.layout);
+        });
+    for (size_t i = 0; i < places.size(); ++i) {
+        const Master* master = places[i]->master;
+        if (done[i] != 0 && master != nullptr && (master->flags & MoToolMissing) == 0)
+            measured[i] = results[i];
+    }
+    return measured;
 }
 
 } // namespace qm

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <numbers>
@@ -198,6 +198,19 @@ struct CachedFont {
     // MeasuredTexts).
     struct Widths* widths = nullptr;
 };
+
+TextMetrics MetricsOf(const CachedFont& font) {
+    const QFontMetrics& fm = *font.metrics;
+    TextMetrics m;
+    m.height = fm.height();
+    m.ascent = fm.ascent();
+    m.descent = fm.descent();
+    m.internalLeading = std::max(0, fm.height() - font.font.pixelSize());
+    m.externalLeading = std::max(0, fm.leading());
+    m.aveCharWidth = fm.averageCharWidth();
+    m.maxCharWidth = fm.maxWidth();
+    return m;
+}
 
 // Text widths by font and device resolution, kept for the thread's life:
 // laying out a diagram measures every member line of every place, often more
@@ -387,167 +400,120 @@ class ResolutionDevice final : public QPaintDevice {
     int dpiY_;
 };
 
-// Each thread that measures ahead has this many texts to measure at least:
-// below that, threads (each loading the font) cost more than they save.
-constexpr size_t kTextsPerThread = 384;
+// Work shared out by MeasureOnThreads is claimed this many items at a time,
+// so that long and short items even out between the threads.
+constexpr size_t kItemsPerClaim = 8;
 constexpr unsigned kMaxMeasuringThreads = 8;
-// Texts are handed out in blocks of this many, so that long and short texts
-// even out between the threads.
-constexpr size_t kMeasureBlock = 64;
 
-} // namespace
+// The font a painter worked out for a logical font: what a context on
+// another thread needs to measure in it as the painter does.
+struct MeasuredFont {
+    LogFont log;
+    int pixels = 0;
+    TextMetrics metrics;
+};
 
-// The texts being measured ahead for one painter. The painter's thread hands
-// texts over in blocks, each block in one font; helper threads, started once
-// there are enough texts to share, measure blocks as they come, each with the
-// same fonts made in its own thread for the painter's resolution (Qt keeps
-// the font engines of each thread apart); at the end the painter's thread
-// measures what is left and the widths go where GetTextExtent looks.
-class TextsAheadCrew {
+// A context for one thread that draws nothing and measures texts in the
+// fonts a painter worked out, as the painter measures them: each thread
+// makes the fonts again for the painter's resolution (Qt keeps the font
+// engines of each thread apart) and keeps the widths it measured in the
+// thread's own table, as the painter does. A text in any other font
+// measures nothing and is noted.
+class TwinMeasuringDC final : public DeviceContext {
   public:
-    struct Block {
-        size_t font = 0;
-        std::vector<std::string> texts;
-        std::vector<int32_t> widths;
-    };
-    struct Font {
-        LogFont log;
-        int pixels = 0;
-        Widths* known = nullptr;
-        std::unordered_set<std::string_view> queued; // views into the blocks' texts
-    };
+    TwinMeasuringDC(const std::vector<MeasuredFont>& fonts, int dpiX, int dpiY)
+        : fonts_(fonts),
+          resolution_(dpiX, dpiY),
+          metrics_(fonts.size()),
+          widths_(fonts.size(), nullptr) {}
 
-    TextsAheadCrew(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
-    ~TextsAheadCrew() { Stop(); }
-    TextsAheadCrew(const TextsAheadCrew&) = delete;
-    TextsAheadCrew& operator=(const TextsAheadCrew&) = delete;
+    // Whether a text was measured, or metrics asked, in a font not given.
+    bool UsedOtherFont() const { return otherFont_; }
+    void ForgetOtherFont() { otherFont_ = false; }
 
-    // The font's entry, made with its pixel size and remembered widths.
-    size_t FontIndex(const LogFont& log, int pixels, Widths& known) {
-        for (size_t i = 0; i < fonts_.size(); ++i)
-            if (fonts_[i]->log == log)
-                return i;
-        std::lock_guard lock(mutex_);
-        fonts_.push_back(std::make_unique<Font>(Font{log, pixels, &known, {}}));
-        return fonts_.size() - 1;
+    bool LineTo(int32_t, int32_t) override { return false; }
+    bool Polyline(const CPoint*, int) override { return false; }
+    bool PolyBezier(const CPoint*, int) override { return false; }
+    bool Polygon(const CPoint*, int) override { return false; }
+    bool Rectangle(const CRect&) override { return false; }
+    bool RoundRect(const CRect&, CPoint) override { return false; }
+    bool Ellipse(const CRect&) override { return false; }
+    bool Arc(const CRect&, CPoint, CPoint) override { return false; }
+    void FillRect(const CRect&, const LogBrush&) override {}
+    void FrameRect(const CRect&, const LogBrush&) override {}
+    void InvertRect(const CRect&) override {}
+    bool BitBlt(int32_t, int32_t, int32_t, int32_t, DeviceContext&, int32_t, int32_t,
+                uint32_t) override {
+        return false;
     }
-    Font& FontAt(size_t index) { return *fonts_[index]; }
+    bool StretchBlt(int32_t, int32_t, int32_t, int32_t, DeviceContext&, int32_t, int32_t, int32_t,
+                    int32_t, uint32_t) override {
+        return false;
+    }
+    bool TextOut(int32_t, int32_t, std::string_view) override { return false; }
+    int32_t DrawText(std::string_view, CRect&, uint32_t) override {
+        otherFont_ = true; // drawn texts are not measured here
+        return 0;
+    }
 
-    // Queues the texts of the font that are neither measured nor queued.
-    void Queue(size_t fontIndex, const std::vector<std::string>& texts) {
-        Font& font = *fonts_[fontIndex];
-        auto block = std::make_unique<Block>();
-        block->font = fontIndex;
-        for (const std::string& text : texts) {
-            if (text.empty() || font.known->texts.contains(text) || font.queued.contains(text))
-                continue;
-            if (font.known->texts.size() + font.queued.size() >= kMaxMeasuredTexts)
-                break; // the rest are measured when asked
-            if (block->texts.empty())
-                block->texts.reserve(kMeasureBlock);
-            // Only views into a block's own vector, which never grows past
-            // its reserve: the strings stay where they are.
-            block->texts.push_back(text);
-            font.queued.insert(block->texts.back());
-            if (block->texts.size() == kMeasureBlock) {
-                Push(std::move(block));
-                block = std::make_unique<Block>();
-                block->font = fontIndex;
-            }
+    CSize GetTextExtent(std::string_view text) override {
+        if (text.empty())
+            return CSize(0, 0);
+        const size_t font = Current();
+        if (font == fonts_.size()) {
+            otherFont_ = true;
+            return CSize(0, 0);
         }
-        if (!block->texts.empty())
-            Push(std::move(block));
-        StartHelpers();
+        Widths*& known = widths_[font];
+        if (known == nullptr)
+            known = &MeasuredTexts(fonts_[font].log, &resolution_);
+        const int32_t height = fonts_[font].metrics.height;
+        if (const auto hit = known->texts.find(text); hit != known->texts.end())
+            return CSize(hit->second, height);
+        std::unique_ptr<QFontMetrics>& metrics = metrics_[font];
+        if (!metrics)
+            metrics = std::make_unique<QFontMetrics>(
+                FontOfPixelSize(fonts_[font].log, fonts_[font].pixels), &resolution_);
+        const int32_t width = metrics->horizontalAdvance(QStringOf(text));
+        if (known->texts.size() >= kMaxMeasuredTexts)
+            known->texts.clear();
+        known->texts.emplace(std::string(text), width);
+        return CSize(width, height);
     }
 
-    // The next block nobody measures yet, or null.
-    Block* Take() {
-        std::lock_guard lock(mutex_);
-        return next_ < blocks_.size() ? blocks_[next_++].get() : nullptr;
-    }
-
-    bool Helped() const { return !helpers_.empty(); }
-
-    // Lets the helpers finish their blocks and end.
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
+    TextMetrics GetTextMetrics() override {
+        const size_t font = Current();
+        if (font == fonts_.size()) {
+            otherFont_ = true;
+            return TextMetrics();
         }
-        wake_.notify_all();
-        for (std::thread& helper : helpers_)
-            helper.join();
-        helpers_.clear();
+        return fonts_[font].metrics;
     }
 
-    const std::vector<std::unique_ptr<Block>>& Blocks() const { return blocks_; }
-    size_t FontCount() const { return fonts_.size(); }
+  protected:
+    int32_t TextLineHeight() override { return GetTextMetrics().height; }
 
   private:
-    void Push(std::unique_ptr<Block> block) {
-        block->widths.resize(block->texts.size());
-        queued_ += block->texts.size();
-        {
-            std::lock_guard lock(mutex_);
-            blocks_.push_back(std::move(block));
-        }
-        wake_.notify_one();
+    // The index of the selected font among those given, or their count.
+    size_t Current() {
+        if (current_ < fonts_.size() && fonts_[current_].log == state_.font)
+            return current_;
+        current_ =
+            size_t(std::find_if(fonts_.begin(), fonts_.end(),
+                                [&](const MeasuredFont& f) { return f.log == state_.font; }) -
+                   fonts_.begin());
+        return current_;
     }
 
-    void StartHelpers() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t threads =
-            std::min<size_t>({queued_ / kTextsPerThread, cores, kMaxMeasuringThreads});
-        while (threads > 1 && helpers_.size() < threads - 1) {
-            try {
-                helpers_.emplace_back([this] { Help(); });
-            } catch (const std::system_error&) {
-                return; // no more threads to be had: fewer hands measure
-            }
-        }
-    }
-
-    void Help() {
-        const ResolutionDevice resolution(dpiX_, dpiY_);
-        // This thread's own fonts, by index.
-        std::vector<std::unique_ptr<QFontMetrics>> metrics;
-        for (;;) {
-            Block* block = nullptr;
-            LogFont log;
-            int pixels = 0;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return next_ < blocks_.size() || closed_; });
-                if (next_ == blocks_.size())
-                    return;
-                block = blocks_[next_++].get();
-                if (block->font >= metrics.size() || !metrics[block->font]) {
-                    log = fonts_[block->font]->log;
-                    pixels = fonts_[block->font]->pixels;
-                }
-            }
-            if (block->font >= metrics.size())
-                metrics.resize(block->font + 1);
-            if (!metrics[block->font])
-                metrics[block->font] =
-                    std::make_unique<QFontMetrics>(FontOfPixelSize(log, pixels), &resolution);
-            for (size_t i = 0; i < block->texts.size(); ++i)
-                block->widths[i] =
-                    metrics[block->font]->horizontalAdvance(QStringOf(block->texts[i]));
-        }
-    }
-
-    const int dpiX_;
-    const int dpiY_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool closed_ = false;
-    std::vector<std::unique_ptr<Font>> fonts_;   // added by the painter's thread
-    std::vector<std::unique_ptr<Block>> blocks_; // guarded by mutex_
-    size_t next_ = 0;                            // the first block not taken
-    size_t queued_ = 0;
-    std::vector<std::thread> helpers_;
+    const std::vector<MeasuredFont>& fonts_;
+    const ResolutionDevice resolution_;
+    std::vector<std::unique_ptr<QFontMetrics>> metrics_; // made when first used
+    std::vector<Widths*> widths_; // the thread's table of each font, once looked up
+    size_t current_ = 0;
+    bool otherFont_ = false;
 };
+
+} // namespace
 
 struct PainterDC::Impl {
     std::unique_ptr<QImage> owned;
@@ -566,8 +532,7 @@ struct PainterDC::Impl {
     bool fontApplied = false;
     LogFont appliedFont;
     std::vector<CachedFont> fonts; // most recently used last
-    std::unique_ptr<TextsAheadCrew> ahead;
-    std::vector<QPoint> points; // scratch
+    std::vector<QPoint> points;    // scratch
 
     void SetOffset(QPainter& painter, CSize wanted) {
         if (offset == wanted)
@@ -1359,54 +1324,57 @@ CSize PainterDC::GetTextExtent(std::string_view text) {
     return CSize(width, font.metrics->height());
 }
 
-void PainterDC::QueueMeasureAhead(const std::vector<FontTexts>& batches) {
-    if (!painter_)
-        return;
+std::vector<uint8_t>
+PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, size_t itemsPerThread,
+                            const std::function<void(DeviceContext&, size_t)>& work) {
+    std::vector<uint8_t> measured(count, 0);
+    if (!painter_ || count == 0)
+        return measured;
+    // The fonts are worked out here, as GetTextExtent and GetTextMetrics
+    // work them out, and only read by the threads.
+    std::vector<MeasuredFont> known;
+    for (const LogFont& log : fonts) {
+        if (std::any_of(known.begin(), known.end(),
+                        [&](const MeasuredFont& f) { return f.log == log; }))
+            continue;
+        const CachedFont& font = impl_->UseFont(*painter_, log);
+        known.push_back(MeasuredFont{log, font.font.pixelSize(), MetricsOf(font)});
+    }
+    impl_->UseFont(*painter_, state_.font);
     const QPaintDevice* device = painter_->device();
-    if (!impl_->ahead)
-        impl_->ahead =
-            std::make_unique<TextsAheadCrew>(device->logicalDpiX(), device->logicalDpiY());
-    TextsAheadCrew& crew = *impl_->ahead;
-    for (const FontTexts& batch : batches) {
-        const int pixels = impl_->UseFont(*painter_, batch.font).font.pixelSize();
-        const size_t index = crew.FontIndex(batch.font, pixels, MeasuredTexts(batch.font, device));
-        crew.Queue(index, batch.texts);
+    const int dpiX = device->logicalDpiX();
+    const int dpiY = device->logicalDpiY();
+    std::atomic<size_t> claimed{0};
+    auto share = [&] {
+        TwinMeasuringDC dc(known, dpiX, dpiY);
+        for (;;) {
+            const size_t first = claimed.fetch_add(kItemsPerClaim, std::memory_order_relaxed);
+            if (first >= count)
+                return;
+            for (size_t i = first; i < std::min(count, first + kItemsPerClaim); ++i) {
+                dc.ForgetOtherFont();
+                try {
+                    work(dc, i);
+                    measured[i] = dc.UsedOtherFont() ? 0 : 1;
+                } catch (...) {
+                    measured[i] = 0; // left to the caller, who does it again
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(
+        {count / std::max<size_t>(itemsPerThread, 1), cores, kMaxMeasuringThreads});
+    std::vector<std::jthread> helpers;
+    while (helpers.size() + 1 < threads) {
+        try {
+            helpers.emplace_back(share);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer hands measure
+        }
     }
-}
-
-size_t PainterDC::FinishMeasuringAhead() {
-    if (!impl_->ahead)
-        return 0;
-    const std::unique_ptr<TextsAheadCrew> crew = std::move(impl_->ahead);
-    if (!crew->Helped())
-        return 0; // too few texts to share: measured one by one when asked
-    while (TextsAheadCrew::Block* block = crew->Take()) {
-        const QFontMetrics& metrics =
-            *impl_->UseFont(*painter_, crew->FontAt(block->font).log).metrics;
-        for (size_t i = 0; i < block->texts.size(); ++i)
-            block->widths[i] = metrics.horizontalAdvance(QStringOf(block->texts[i]));
-    }
-    crew->Stop();
-    // The tables stay within their bound: one that the widths would overfill
-    // is emptied first, as it is when full.
-    for (size_t f = 0; f < crew->FontCount(); ++f) {
-        TextsAheadCrew::Font& font = crew->FontAt(f);
-        if (font.known->texts.size() + font.queued.size() > kMaxMeasuredTexts)
-            font.known->texts.clear();
-    }
-    size_t count = 0;
-    for (const auto& block : crew->Blocks()) {
-        auto& known = crew->FontAt(block->font).known->texts;
-        for (size_t i = 0; i < block->texts.size(); ++i)
-            known.emplace(std::move(block->texts[i]), block->widths[i]);
-        count += block->texts.size();
-    }
-    return count;
-}
-
-size_t PainterDC::MeasureAhead(const std::vector<FontTexts>& batches) {
-    QueueMeasureAhead(batches);
-    return FinishMeasuringAhead();
+    share();
+    return measured;
 }
 
 int32_t PainterDC::TextLineHeight() {
@@ -1416,19 +1384,9 @@ int32_t PainterDC::TextLineHeight() {
 }
 
 TextMetrics PainterDC::GetTextMetrics() {
-    TextMetrics m;
     if (!painter_)
-        return m;
-    const CachedFont& font = impl_->UseFont(*painter_, state_.font);
-    const QFontMetrics& fm = *font.metrics;
-    m.height = fm.height();
-    m.ascent = fm.ascent();
-    m.descent = fm.descent();
-    m.internalLeading = std::max(0, fm.height() - font.font.pixelSize());
-    m.externalLeading = std::max(0, fm.leading());
-    m.aveCharWidth = fm.averageCharWidth();
-    m.maxCharWidth = fm.maxWidth();
-    return m;
+        return TextMetrics();
+    return MetricsOf(impl_->UseFont(*painter_, state_.font));
 }
 
 namespace {

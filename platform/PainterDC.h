@@ -8,9 +8,11 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
-#include "platform/TextGatheringDC.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QFont;
 class QImage;
@@ -84,16 +86,16 @@ class PainterDC : public DeviceContext {
     int32_t DrawText(std::string_view text, CRect& rect, uint32_t format) override;
     CSize GetTextExtent(std::string_view text) override;
     TextMetrics GetTextMetrics() override;
-    // Measures ahead the texts GetTextExtent will be asked, on a few threads
-    // when there are many, and remembers their widths, which are those
-    // GetTextExtent measures one by one. Small batches are left alone.
-    // Returns how many texts were measured.
-    size_t MeasureAhead(const std::vector<FontTexts>& batches);
-    // The same in steps: the texts handed over are measured on other threads
-    // while the caller goes on (once there are enough to share), and
-    // FinishMeasuringAhead measures the rest and remembers all the widths.
-    void QueueMeasureAhead(const std::vector<FontTexts>& batches);
-    size_t FinishMeasuringAhead();
+    // Runs work(dc, i) for every i below count, shared out between this
+    // thread and helpers (one per itemsPerThread items, at most one per
+    // processor and eight in all). Each thread's dc draws nothing and
+    // measures texts in the fonts given as this context measures them. The
+    // answer holds, for each i, 1 when its work ended and measured in those
+    // fonts alone, else 0: its measures are then not this context's, and the
+    // caller does that work again here. An inactive context runs nothing.
+    std::vector<uint8_t> MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count,
+                                          size_t itemsPerThread,
+                                          const std::function<void(DeviceContext&, size_t)>& work);
 
     PainterDC* AsPainterDC() override { return this; }
 

@@ -387,8 +387,10 @@ TEST_F(ModelLayoutTest, NaturalSizesGiveWhatResizingOneByOneGives) {
 // A large layout measures the places' texts ahead on several threads; the
 // sizes must be those the places get when each measures its own texts.
 // Two copies of a diagram of classes with members (accented and CJK names
-// among them): one laid out on a thread of its own, the other's places sized
-// one by one on another, so that neither finds the other's widths.
+// among them, in three looks, some with a stereotype, a label or lines
+// wider than a compartment gets, one without compartments shown): one laid
+// out on a thread of its own, the other's places sized one by one on
+// another, so that neither finds the other's widths.
 TEST_F(ModelLayoutTest, SizesMeasuredAheadEqualThoseMeasuredOneByOne) {
     const char* const words[] = {
         "value", "\xC3\xA9t\xC3\xA9", "\xE6\xBC\xA2\xE5\xAD\x97", "Wave", "iiii", "Kernel"};
@@ -414,9 +416,27 @@ TEST_F(ModelLayoutTest, SizesMeasuredAheadEqualThoseMeasuredOneByOne) {
                 m->owner = master.get();
                 master->methods.push_back(std::move(m));
             }
+            if (i % 9 == 2)
+                master->stereotype = "interface";
+            if (i % 13 == 6) {
+                auto wide = std::make_unique<MasterMethod>();
+                wide->name = std::string(size_t(40 + i), 'W');
+                wide->mode = ModeAnnotate;
+                wide->owner = master.get();
+                master->methods.push_back(std::move(wide));
+            }
             auto place = std::make_unique<Place>(&project);
             place->Setup(TkFirstPlace, CRect(0, 0, 30, 20), master.get(), false);
-            place->placeFlags = PfCompartments | PfDetails;
+            place->placeFlags = i == 17 ? PfDetails : PfCompartments | PfDetails;
+            if (i % 4 == 1) {
+                place->looks.height = -15;
+                place->looks.style = kStyleBold;
+            } else if (i % 4 == 3) {
+                place->looks.height = 14; // a cell height
+                place->looks.style = kStyleItalic;
+            }
+            if (i % 10 == 7)
+                place->label = "obj" + std::to_string(i);
             place->AddMasterReference();
             masters.push_back(std::move(master));
             places.push_back(static_cast<Place*>(into.AddDrawable(std::move(place))));

@@ -388,6 +388,40 @@ TEST_F(PlaceTextTest, CompartmentLinesStylesAndWidths) {
     EXPECT_TRUE(text.empty());
 }
 
+// The widest of the name and the member lines counts, up to the widest a
+// compartment gets, whichever of them is the widest and in whatever order
+// the lines come (7 units a character here).
+TEST_F(PlaceTextTest, TheWidestTextCountsUpToTheLimit) {
+    struct Case {
+        size_t name;
+        std::vector<size_t> lines; // characters, the access sign included
+        int32_t width;
+    };
+    const Case cases[] = {
+        {4, {10, 83, 20}, 83 * 7 + 10},
+        {4, {83, 84}, 84 * 7 + 10},
+        {4, {84, 85, 3}, kMaxCompartmentWidth},
+        {90, {3, 84}, kMaxCompartmentWidth}, // the name alone reaches it
+        {84, {83, 3}, 84 * 7 + 10},          // the name is the widest
+        {5, {300, 200, 600}, kMaxCompartmentWidth},
+        {5, {}, 5 * 7 + 10},
+    };
+    RecordingDC dc;
+    dc.SetFixedMetrics(7, 14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master.attributes.clear();
+        master.name = std::string(c.name, 'N');
+        for (size_t chars : c.lines)
+            AddAttribute(std::string(chars - 1, 'a'), "");
+        Place* p = NewPlace(CRect(0, 0, 140, 100), true);
+        CompartmentLayout out;
+        EXPECT_EQ(p->MeasureCompartments(p->placeFlags, &dc, p->looks, out), c.width);
+        EXPECT_EQ(out.attributeLines, int32_t(c.lines.size()));
+        ExpectMeasuredAsLaidOut(p, dc);
+    }
+}
+
 TEST_F(PlaceTextTest, LongMembersStayWithinTheWidthAndTheRoom) {
     for (int i = 0; i < 50; ++i)
         AddAttribute(std::string(3000, char('a' + i % 26)), "T");
