@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -285,6 +286,25 @@ QFont FontFromLogFont(const LogFont& log) {
         pixels = cell > 0 ? (int64_t(log.height) * log.height + cell / 2) / cell : log.height;
     }
     return FontOfPixelSize(log, int(std::clamp<int64_t>(pixels, 1, kMaxPixelSize)));
+}
+
+std::jthread ReadyFontsAside() {
+    // Fonts are there to be had only in a GUI application.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return std::jthread();
+    try {
+        return std::jthread([] {
+            try {
+                // The system's font configuration is read, and a face
+                // matched and loaded, on the first text measured.
+                QFontMetrics(FontFromLogFont(LogFont())).horizontalAdvance(QStringLiteral("X"));
+            } catch (...) {
+                // Nothing is ready then: the first measure does it all.
+            }
+        });
+    } catch (const std::system_error&) {
+        return std::jthread(); // no thread to be had: done when first measured
+    }
 }
 
 CBitmap::CBitmap() = default;

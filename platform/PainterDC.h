@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QFont;
@@ -130,5 +131,11 @@ size_t TextPictureCacheBytes();
 
 // The QFont a logical font stands for, for code that draws with Qt directly.
 QFont FontFromLogFont(const LogFont& font);
+
+// Starts a thread that readies what the process's first measured text
+// costs (the system's font configuration is read, a face matched and
+// loaded), for work that will measure many texts after a while without
+// any before. The thread ends by itself; join it before that work.
+std::jthread ReadyFontsAside();
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "kernel/Cell.h"
 #include "platform/HeapGrowth.h"
 #include "platform/Log.h"
+#include "platform/PainterDC.h"
 #include "reverse/ReverseProject.h"
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceParser.h"
@@ -277,6 +278,9 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     const std::vector<std::string>& paths = fileList != nullptr ? *fileList : cellPaths;
     const size_t sourceBytes = SourceBytes(paths);
     ScopedHeapGrowth heap(sourceBytes * kHeapBytesPerSourceByte);
+    // The places the run makes are sized to their texts at the end; the
+    // fonts are made ready meanwhile.
+    std::jthread fonts = target != nullptr ? ReadyFontsAside() : std::jthread();
     // The macros of the run are known before the first file is read, so
     // that the result does not depend on the order of the files.
     const int language = LanguageCodeByName(languageName);
@@ -346,6 +350,8 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     project.MarkModels(0);
 
     if (target != nullptr) {
+        if (fonts.joinable())
+            fonts.join();
         project.LayoutModel(target, 1, 1);
     }
     if (restyle) {
