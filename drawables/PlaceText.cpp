@@ -405,7 +405,7 @@ void Place::ComputeGrownToText(DeviceContext* dc, CRect& rect) const {
 
 // Below this many places a thread measures, a thread (which makes its own
 // fonts) costs more than it saves.
-constexpr size_t kPlacesPerMeasuringThread = 48;
+constexpr size_t kPlacesPerMeasuringThread = 128;
 
 std::vector<std::optional<MeasuredCompartments>>
 MeasurePlacesAhead(DeviceContext& dc, std::span<Place* const> places) {

@@ -426,26 +426,33 @@ constexpr size_t kItemsPerClaim = 8;
 constexpr unsigned kMaxMeasuringThreads = 8;
 
 // The font a painter worked out for a logical font: what a context on
-// another thread needs to measure in it as the painter does.
+// another thread needs to measure in it as the painter does, and the
+// widths the painter's thread remembers in it, which the other threads
+// only read.
 struct MeasuredFont {
     LogFont log;
     int pixels = 0;
     TextMetrics metrics;
+    const Widths* known = nullptr;
 };
 
+// The widths one thread measured, font by font, for the painter's thread
+// to remember once the threads are done.
+using NewWidths =
+    std::vector<std::unordered_map<std::string, int32_t, TextKeyHash, std::equal_to<>>>;
+
 // A context for one thread that draws nothing and measures texts in the
-// fonts a painter worked out, as the painter measures them: each thread
-// makes the fonts again for the painter's resolution (Qt keeps the font
-// engines of each thread apart) and keeps the widths it measured in the
-// thread's own table, as the painter does. A text in any other font
-// measures nothing and is noted.
+// fonts a painter worked out, as the painter measures them: a width the
+// painter's thread remembers is taken from there; any other is measured
+// with the fonts made again in this thread for the painter's resolution
+// (Qt keeps the font engines of each thread apart) and written down. A
+// text in any other font measures nothing and is noted.
 class TwinMeasuringDC final : public DeviceContext {
   public:
-    TwinMeasuringDC(const std::vector<MeasuredFont>& fonts, int dpiX, int dpiY)
-        : fonts_(fonts),
-          resolution_(dpiX, dpiY),
-          metrics_(fonts.size()),
-          widths_(fonts.size(), nullptr) {}
+    TwinMeasuringDC(const std::vector<MeasuredFont>& fonts, int dpiX, int dpiY, NewWidths& measured)
+        : fonts_(fonts), resolution_(dpiX, dpiY), metrics_(fonts.size()), measured_(measured) {
+        measured_.resize(fonts.size());
+    }
 
     // Whether a text was measured, or metrics asked, in a font not given.
     bool UsedOtherFont() const { return otherFont_; }
@@ -484,20 +491,19 @@ class TwinMeasuringDC final : public DeviceContext {
             otherFont_ = true;
             return CSize(0, 0);
         }
-        Widths*& known = widths_[font];
-        if (known == nullptr)
-            known = &MeasuredTexts(fonts_[font].log, &resolution_);
-        const int32_t height = fonts_[font].metrics.height;
-        if (const auto hit = known->texts.find(text); hit != known->texts.end())
+        const MeasuredFont& given = fonts_[font];
+        const int32_t height = given.metrics.height;
+        if (const auto hit = given.known->texts.find(text); hit != given.known->texts.end())
+            return CSize(hit->second, height);
+        auto& mine = measured_[font];
+        if (const auto hit = mine.find(text); hit != mine.end())
             return CSize(hit->second, height);
         std::unique_ptr<QFontMetrics>& metrics = metrics_[font];
         if (!metrics)
-            metrics = std::make_unique<QFontMetrics>(
-                FontOfPixelSize(fonts_[font].log, fonts_[font].pixels), &resolution_);
+            metrics = std::make_unique<QFontMetrics>(FontOfPixelSize(given.log, given.pixels),
+                                                     &resolution_);
         const int32_t width = metrics->horizontalAdvance(QStringOf(text));
-        if (known->texts.size() >= kMaxMeasuredTexts)
-            known->texts.clear();
-        known->texts.emplace(std::string(text), width);
+        mine.emplace(std::string(text), width);
         return CSize(width, height);
     }
 
@@ -527,8 +533,10 @@ class TwinMeasuringDC final : public DeviceContext {
 
     const std::vector<MeasuredFont>& fonts_;
     const ResolutionDevice resolution_;
-    std::vector<std::unique_ptr<QFontMetrics>> metrics_; // made when first used
-    std::vector<Widths*> widths_; // the thread's table of each font, once looked up
+    // Made in this thread when first needed, and ended with the context, on
+    // the same thread.
+    std::vector<std::unique_ptr<QFontMetrics>> metrics_;
+    NewWidths& measured_;
     size_t current_ = 0;
     bool otherFont_ = false;
 };
@@ -1351,22 +1359,30 @@ PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, siz
     if (!painter_ || count == 0)
         return measured;
     // The fonts are worked out here, as GetTextExtent and GetTextMetrics
-    // work them out, and only read by the threads.
+    // work them out; the threads only read them and the widths remembered
+    // here, and what they measure is remembered here once they are done.
+    const QPaintDevice* device = painter_->device();
     std::vector<MeasuredFont> known;
+    std::vector<Widths*> tables;
     for (const LogFont& log : fonts) {
         if (std::any_of(known.begin(), known.end(),
                         [&](const MeasuredFont& f) { return f.log == log; }))
             continue;
         const CachedFont& font = impl_->UseFont(*painter_, log);
-        known.push_back(MeasuredFont{log, font.font.pixelSize(), MetricsOf(font)});
+        tables.push_back(&MeasuredTexts(log, device));
+        known.push_back(MeasuredFont{log, font.font.pixelSize(), MetricsOf(font), tables.back()});
     }
     impl_->UseFont(*painter_, state_.font);
-    const QPaintDevice* device = painter_->device();
     const int dpiX = device->logicalDpiX();
     const int dpiY = device->logicalDpiY();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads =
+        std::max<size_t>(1, std::min<size_t>({count / std::max<size_t>(itemsPerThread, 1), cores,
+                                              kMaxMeasuringThreads}));
+    std::vector<NewWidths> newWidths(threads);
     std::atomic<size_t> claimed{0};
-    auto share = [&] {
-        TwinMeasuringDC dc(known, dpiX, dpiY);
+    auto share = [&](NewWidths& mine) {
+        TwinMeasuringDC dc(known, dpiX, dpiY, mine);
         for (;;) {
             const size_t first = claimed.fetch_add(kItemsPerClaim, std::memory_order_relaxed);
             if (first >= count)
@@ -1382,18 +1398,34 @@ PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, siz
             }
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>(
-        {count / std::max<size_t>(itemsPerThread, 1), cores, kMaxMeasuringThreads});
-    std::vector<std::jthread> helpers;
-    while (helpers.size() + 1 < threads) {
-        try {
-            helpers.emplace_back(share);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: fewer hands measure
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(share, std::ref(newWidths[t]));
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: fewer hands measure
+            }
+        }
+        share(newWidths[0]);
+    }
+    // The tables stay within their bound: one that the new widths would
+    // overfill is emptied first, as it is when full.
+    for (size_t f = 0; f < tables.size(); ++f) {
+        size_t added = 0;
+        for (const NewWidths& thread : newWidths)
+            added += f < thread.size() ? thread[f].size() : 0;
+        auto& texts = tables[f]->texts;
+        if (texts.size() + added > kMaxMeasuredTexts)
+            texts.clear();
+        for (NewWidths& thread : newWidths) {
+            if (f >= thread.size())
+                continue;
+            for (auto& [text, width] : thread[f])
+                texts.emplace(text, width);
+            thread[f].clear();
         }
     }
-    share();
     return measured;
 }
 
