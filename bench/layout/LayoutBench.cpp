@@ -1,10 +1,11 @@
 // Automatic layout of a class diagram as reverse engineering leaves it: N
 // classes of the built-in template stacked at the origin and 1.5 N
 // associations between pseudo-random pairs, laid out with natural sizes
-// (LayoutModel with resize, and without it for the packing alone). Measured
-// for 200 to 20,000 classes. Beside it,
-// the reference: the same rectangles put in plain rows, the least a layout
-// must do. Goals: under 0.5 s for 200 classes, under 2 s for 20,000.
+// (LayoutModel with resize, and without it for the packing alone), and
+// with natural sizes on a fresh thread each time (no text measured before,
+// as after reverse engineering). Measured for 200 to 20,000 classes. Beside
+// it, the reference: the same rectangles put in plain rows, the least a
+// layout must do. Goals: under 0.5 s for 200 classes, under 2 s for 20,000.
 #include "bench/DrawingBenchMain.h"
 #include "bench/RandomClassDiagram.h"
 #include "drawables/FontFaceTable.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -49,6 +51,23 @@ void LayoutClassesAtTheirSizes(benchmark::State& state) {
     Layout(state, false);
 }
 
+// As LayoutClasses, but each layout runs on a thread of its own, whose
+// remembered text widths start empty: the first layout of texts never
+// measured before, as after reverse engineering.
+void LayoutClassesFirstTime(benchmark::State& state) {
+    const int classes = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<bench::RandomClassDiagram>(classes);
+        state.ResumeTiming();
+        std::thread([&] { LayoutModel(nullptr, &diagram->model, true, true); }).join();
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * classes);
+}
+
 // The reference: the same rectangles put side by side in rows of a square page.
 void PlaceInRows(benchmark::State& state) {
     const int classes = int(state.range(0));
@@ -75,6 +94,12 @@ BENCHMARK(LayoutClasses)
     ->Arg(10000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutClassesFirstTime)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LayoutClassesAtTheirSizes)
     ->Arg(2000)
     ->Arg(10000)
