@@ -15,6 +15,9 @@
 #include <cctype>
 #include <functional>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 
@@ -130,14 +133,22 @@ std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner) {
     return method;
 }
 
-// Whether two methods have one name, return type and parameter types.
-bool SameSignature(const MasterMethod& a, const MasterMethod& b) {
-    return a.name == b.name && a.returnType == b.returnType &&
-           std::ranges::equal(
-               a.parameters, b.parameters,
-               [](const std::unique_ptr<Parameter>& x, const std::unique_ptr<Parameter>& y) {
-                   return x->type == y->type;
-               });
+// A method's name, return type and parameter types, each led by its length:
+// two methods have one key exactly when they have one name, return type and
+// list of parameter types.
+std::string SignatureKey(const MasterMethod& method) {
+    std::string key;
+    auto add = [&key](const std::string& text) {
+        key += std::to_string(text.size());
+        key += ':';
+        key += text;
+    };
+    add(method.name);
+    add(method.returnType);
+    for (const std::unique_ptr<Parameter>& parameter : method.parameters) {
+        add(parameter->type);
+    }
+    return key;
 }
 
 // The package master of a namespace ("a::b::c" or "a.b.c": the package c
@@ -465,6 +476,9 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
 // order read; a function whose signature the master has already (from an
 // earlier run) is not added again.
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
+    // The signatures each package has, its earlier methods' included: a
+    // namespace of a library can declare tens of thousands of functions.
+    std::unordered_map<const Master*, std::unordered_set<std::string>> signatures;
     for (std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
         if (node == nullptr) {
             continue; // built by an earlier build of this parse
@@ -475,9 +489,13 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
             continue;
         }
         std::unique_ptr<MasterMethod> method = MethodOf(*node, package);
-        if (std::ranges::none_of(package->methods, [&](const std::unique_ptr<MasterMethod>& old) {
-                return SameSignature(*old, *method);
-            })) {
+        auto [known, first] = signatures.try_emplace(package);
+        if (first) {
+            for (const std::unique_ptr<MasterMethod>& old : package->methods) {
+                known->second.insert(SignatureKey(*old));
+            }
+        }
+        if (known->second.insert(SignatureKey(*method)).second) {
             package->methods.push_back(std::move(method));
         }
         // Read by nothing after this, like a class's method nodes.

@@ -479,11 +479,10 @@ TEST_F(BuildModelTest, TypeAliasesOfANamespaceBecomeTypesOfItsPackage) {
 }
 
 // The functions a namespace declares become methods of its package: each
-// overload with its own signature, a function template with its head
-// (unnamed parameters and defaults too, which choose the overload), once
-// for a declaration and its later definition, and once again after a second
-// run. Definitions of members of other scopes, variables, macro calls and
-// functions outside every namespace record nothing.
+// overload with its own signature (types that read alike run together too), a function template
+// with its head (unnamed parameters and defaults too, which choose the overload), once for a
+// declaration and its later definition, and once again after a second run. Definitions of members
+// of other scopes, variables, macro calls and functions outside every namespace record nothing.
 TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -497,6 +496,8 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
         "std::string Name(const Item& other, int w) { return {}; }\n"
         "static bool operator==(Item a, Item b);\n"
         "void Fill(const char a[], size_t n);\n"
+        "void Pair(A a, B b);\n"
+        "void Pair(AB ab);\n"
         "int counter = 0;\n"
         "Item made(1, 2);\n"
         "void Item::Clear() { }\n"
@@ -530,9 +531,10 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
                       "typename C::iterator> Yes Test(int ;)",
                       "template <typename C> char Test(long ;)",
                       "std::string Name(const Item& item;int width=4;)",
-                      "bool operator==(Item a;Item b;)", "void Fill(const char[] a;size_t n;)"}))
+                      "bool operator==(Item a;Item b;)", "void Fill(const char[] a;size_t n;)",
+                      "void Pair(A a;B b;)", "void Pair(AB ab;)"}))
             << run;
-        ASSERT_EQ(p->methods.size(), 5u);
+        ASSERT_EQ(p->methods.size(), 7u);
         EXPECT_EQ(p->methods[0]->comment, "Picks the first overload for containers. ");
         EXPECT_NE(p->methods[3]->mode & ModeStatic, 0);
         EXPECT_EQ(p->methods[0]->owner, p);
