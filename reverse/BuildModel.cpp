@@ -435,6 +435,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     } else if (language_ == kLangCpp) {
         ResolveScopedCppBases();
     }
+    PackageNames typeNames;
     for (int pass = 1; pass <= 2; ++pass) {
         for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
             for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
@@ -446,7 +447,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                 Model* into = ResolvePackagePath(project, model, "", node->qualifier);
                 if (pass == 1 && (node->kind == kNodeTypedef ||
                                   (node->kind == kNodeEnumeration && language_ == kLangCpp))) {
-                    AddNamespaceType(project, node);
+                    AddNamespaceType(project, node, typeNames);
                 } else if (pass == 1 && language_ == kLangCpp && node->kind == kNodeClass &&
                            node->forwardOnly && !node->HasGenericParameters()) {
                     // A class of a namespace that the run only declares is
@@ -457,7 +458,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                     declared.kind = kNodeTypedef;
                     declared.text1 =
                         ((node->flags & kModStruct) != 0 ? "struct " : "class ") + node->name;
-                    AddNamespaceType(project, &declared);
+                    AddNamespaceType(project, &declared, typeNames);
                 } else if (pass == 1) {
                     BuildMasterFromNode(project, into, node);
                 } else {
@@ -478,7 +479,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
     // The signatures each package has, its earlier methods' included: a
     // namespace of a library can declare tens of thousands of functions.
-    std::unordered_map<const Master*, std::unordered_set<std::string>> signatures;
+    PackageNames signatures;
     for (std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
         if (node == nullptr) {
             continue; // built by an earlier build of this parse
@@ -775,7 +776,8 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
 
 // A type alias or an enumeration of a namespace becomes a type of the
 // namespace's package master (made by ResolvePackagePath), once per name.
-void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node) {
+void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node,
+                                    PackageNames& typeNames) {
     if (!node->qualifier || node->qualifier->empty()) {
         return;
     }
@@ -783,10 +785,16 @@ void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node)
     if (package == nullptr) {
         return;
     }
-    for (const auto& type : package->types) {
-        if (type->name == node->name) {
-            return;
+    // The package's names, its earlier types' included: a namespace can
+    // declare thousands of aliases.
+    auto [known, first] = typeNames.try_emplace(package);
+    if (first) {
+        for (const auto& type : package->types) {
+            known->second.insert(type->name);
         }
+    }
+    if (!known->second.insert(node->name).second) {
+        return;
     }
     package->types.push_back(
         TypeOf(*node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package));

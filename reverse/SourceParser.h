@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -482,7 +483,10 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespace(bool inlineNamespace);
     void ParseCppNamespaceAlias();
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
-    void AddNamespaceType(ReverseProject* project, SourceSymbol* node);
+    // The names (or signatures) each package master has, looked up as a
+    // build adds a namespace's members to it.
+    using PackageNames = std::unordered_map<const Master*, std::unordered_set<std::string>>;
+    void AddNamespaceType(ReverseProject* project, SourceSymbol* node, PackageNames& typeNames);
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);

@@ -1,7 +1,8 @@
 // How reverse engineering grows with the number of classes: generated C++
 // headers of 5,000 to 100,000 classes (each in a namespace, with a base, an
 // attribute typed with another class and two methods, 50 classes a file, and
-// for each class a function of one namespace that all the files add to) are
+// for each class a function and an alias of one namespace that all the files
+// add to) are
 // read by the whole driver into a real project document, as a batch run
 // does: parsing, the masters, their places and links, and the layout.
 // Beside it, Universal Ctags over the same files (when it is installed).
@@ -59,6 +60,7 @@ std::vector<std::string> WriteHeaders(const std::filesystem::path& folder, int c
         out << "namespace api {\n";
         for (int i = first; i < first + kClassesPerFile && i < count; ++i) {
             out << "int Use" << i << "(lib" << (first / 1000) << "::C" << i << "* c);\n";
+            out << "typedef lib" << (first / 1000) << "::C" << i << " Handle" << i << ";\n";
         }
         out << "}\n";
         paths.push_back(path.string());
