@@ -9,6 +9,9 @@
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace qm {
 
@@ -94,19 +97,52 @@ bool EqualRecords(const std::vector<std::unique_ptr<T>>& a,
     return true;
 }
 
-template <typename T, typename Same>
-void RemoveDuplicateRecords(std::vector<std::unique_ptr<T>>& list, Same same) {
+// Appends a text to a key led by its length, so that keys made of the same
+// number of texts are equal exactly when the texts are.
+void AddToKey(std::string& key, const std::string& text) {
+    key += std::to_string(text.size());
+    key += ':';
+    key += text;
+}
+
+// Up to this many records are compared pair by pair; more are told apart
+// by their keys, so that a class of tens of thousands of members (a table
+// of generated constants) takes time in step with them.
+constexpr size_t kRecordsComparedInPairs = 32;
+
+// Removes each record that a later one is the same as (`same`, which holds
+// exactly when `key` gives both one key): the last of each stays, the
+// records keeping their order.
+template <typename T, typename Same, typename Key>
+void RemoveDuplicateRecords(std::vector<std::unique_ptr<T>>& list, Same same, Key key) {
+    std::vector<bool> later(list.size(), false);
+    if (list.size() <= kRecordsComparedInPairs) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            for (size_t j = i + 1; j < list.size() && !later[i]; ++j)
+                later[i] = same(*list[i], *list[j]);
+        }
+    } else {
+        std::unordered_set<std::string> seen;
+        for (size_t i = list.size(); i-- > 0;)
+            later[i] = !seen.insert(key(*list[i])).second;
+    }
     std::vector<std::unique_ptr<T>> kept;
     for (size_t i = 0; i < list.size(); ++i) {
-        bool later = false;
-        for (size_t j = i + 1; j < list.size() && !later; ++j)
-            later = same(*list[i], *list[j]);
-        if (later)
+        if (later[i])
             list[i]->Detach(nullptr);
         else
             kept.push_back(std::move(list[i]));
     }
     list = std::move(kept);
+}
+
+// The key of a name and the names of a list's items.
+template <typename Items> std::string NamesKey(const std::string& name, const Items& items) {
+    std::string key;
+    AddToKey(key, name);
+    for (const auto& item : items)
+        AddToKey(key, item->name);
+    return key;
 }
 
 template <typename T> void DetachRecords(GuidScope* scope, std::vector<std::unique_ptr<T>>& list) {
@@ -615,29 +651,41 @@ bool ListsEqual(const MethodOthersList& a, const MethodOthersList& b) {
 
 void RemoveDuplicates(AttributeList& list) {
     RemoveDuplicateRecords(
-        list, [](const MasterAttribute& a, const MasterAttribute& b) { return a.NamesEqual(b); });
+        list, [](const MasterAttribute& a, const MasterAttribute& b) { return a.NamesEqual(b); },
+        [](const MasterAttribute& a) { return a.name; });
 }
 void RemoveDuplicates(MethodList& list, bool byTypes) {
-    RemoveDuplicateRecords(list, [byTypes](const MasterMethod& a, const MasterMethod& b) {
-        if (!a.SameSignature(b))
-            return false;
-        if (!byTypes)
-            return true;
-        for (size_t i = 0; i < a.parameters.size(); ++i) {
-            if (a.parameters[i]->type != b.parameters[i]->type)
+    RemoveDuplicateRecords(
+        list,
+        [byTypes](const MasterMethod& a, const MasterMethod& b) {
+            if (!a.SameSignature(b))
                 return false;
-        }
-        return true;
-    });
+            if (!byTypes)
+                return true;
+            for (size_t i = 0; i < a.parameters.size(); ++i) {
+                if (a.parameters[i]->type != b.parameters[i]->type)
+                    return false;
+            }
+            return true;
+        },
+        [byTypes](const MasterMethod& m) {
+            std::string key = NamesKey(m.name, m.parameters);
+            if (byTypes) {
+                for (const auto& parameter : m.parameters)
+                    AddToKey(key, parameter->type);
+            }
+            return key;
+        });
 }
 void RemoveDuplicates(TypeList& list) {
     RemoveDuplicateRecords(
-        list, [](const MasterType& a, const MasterType& b) { return a.SameSignature(b); });
+        list, [](const MasterType& a, const MasterType& b) { return a.SameSignature(b); },
+        [](const MasterType& t) { return NamesKey(t.name, t.elements); });
 }
 void RemoveDuplicates(ExceptionList& list) {
-    RemoveDuplicateRecords(list, [](const MasterException& a, const MasterException& b) {
-        return a.SameSignature(b);
-    });
+    RemoveDuplicateRecords(
+        list, [](const MasterException& a, const MasterException& b) { return a.SameSignature(b); },
+        [](const MasterException& e) { return NamesKey(e.name, e.members); });
 }
 
 void FreeList(ParameterList& list) {

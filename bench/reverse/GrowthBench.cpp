@@ -2,7 +2,7 @@
 // headers of 5,000 to 100,000 classes (each in a namespace, with a base, an
 // attribute typed with another class and two methods, 50 classes a file, and
 // for each class a function and an alias of one namespace that all the files
-// add to) are
+// add to, and a constant of one class that holds them all) are
 // read by the whole driver into a real project document, as a batch run
 // does: parsing, the masters, their places and links, and the layout.
 // Beside it, Universal Ctags over the same files (when it is installed).
@@ -65,6 +65,15 @@ std::vector<std::string> WriteHeaders(const std::filesystem::path& folder, int c
         out << "}\n";
         paths.push_back(path.string());
     }
+    // A table of generated constants: one class with a member per class.
+    const std::filesystem::path table = folder / "constants.h";
+    std::ofstream out(table);
+    out << "namespace api {\nstruct Constants {\n";
+    for (int i = 0; i < count; ++i) {
+        out << "    static const int K" << i << " = " << i << ";\n";
+    }
+    out << "};\n}\n";
+    paths.push_back(table.string());
     return paths;
 }
 

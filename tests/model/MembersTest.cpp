@@ -246,6 +246,54 @@ TEST_F(MembersTest, RemoveDuplicatesKeepsTheLastOfEachGroup) {
     }
 }
 
+// A long list (a class of generated constants or overloads) goes the same
+// way: the last of each group stays, whatever splits the texts into name,
+// parameter names and types ("ab" and "c" against "a" and "bc").
+TEST_F(MembersTest, RemoveDuplicatesOfALongListKeepsTheLastOfEachGroup) {
+    const char* const texts[] = {"a", "ab", "b", "bc", "c", ""};
+    for (bool byTypes : {false, true}) {
+        MethodList methods;
+        std::vector<const MasterMethod*> all;
+        unsigned seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % 6;
+        };
+        for (int i = 0; i < 400; ++i) {
+            auto method = std::make_unique<MasterMethod>();
+            method->name = texts[next() % 3];
+            for (unsigned k = next() % 3; k > 0; --k)
+                method->parameters.push_back(
+                    std::make_unique<Parameter>(Parameter{texts[next()], texts[next()], "", 1}));
+            all.push_back(method.get());
+            methods.push_back(std::move(method));
+        }
+        // The rule, pair by pair: a method goes when a later one matches it.
+        auto same = [byTypes](const MasterMethod& x, const MasterMethod& y) {
+            if (!x.SameSignature(y))
+                return false;
+            for (size_t k = 0; byTypes && k < x.parameters.size(); ++k) {
+                if (x.parameters[k]->type != y.parameters[k]->type)
+                    return false;
+            }
+            return true;
+        };
+        std::vector<const MasterMethod*> expected;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (std::none_of(all.begin() + long(i) + 1, all.end(),
+                             [&](const MasterMethod* later) { return same(*all[i], *later); }))
+                expected.push_back(all[i]);
+        }
+        RemoveDuplicates(methods, byTypes);
+        std::vector<const MasterMethod*> kept;
+        for (const auto& method : methods)
+            kept.push_back(method.get());
+        EXPECT_EQ(kept, expected) << byTypes;
+        EXPECT_LT(kept.size(), all.size());
+        EXPECT_GT(kept.size(), size_t(40));
+    }
+}
+
 TEST_F(MembersTest, CopiesKeepIdsAndClonesMakeNewOnes) {
     MethodList source;
     auto method = std::make_unique<MasterMethod>();
