@@ -152,32 +152,48 @@ std::string DocumentReverseProject::Key(int tool, const std::string& name) {
     return std::to_string(tool) + '\x1f' + name;
 }
 
+std::string DocumentReverseProject::Key(int tool, const std::string& name,
+                                        const std::string& nameSpace) {
+    return std::to_string(tool) + '\x1f' + std::to_string(name.size()) + ':' + name + nameSpace;
+}
+
+void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
+    const std::string key = Key(master->Kind(), master->name);
+    const std::string exact = Key(master->Kind(), master->name, master->nameSpace);
+    if (newest) {
+        exact_[exact] = master;
+        oldest_.try_emplace(key, master);
+    } else {
+        exact_.try_emplace(exact, master);
+        oldest_[key] = master;
+    }
+}
+
 Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
                                        const std::string& nameSpace, bool anyNamespace) {
     if (!indexed_) {
         // A run looks masters up many times over: a linear search of the
-        // collection each time would make a large run quadratic.
+        // collection each time would make a large run quadratic. The
+        // collection holds the newest first.
         for (const auto& master : document_.Masters().Masters()) {
-            masters_[Key(master->Kind(), master->name)].push_back(master.get());
+            NoteMaster(master.get(), false);
         }
         indexed_ = true;
     }
-    auto found = masters_.find(Key(tool, name));
-    if (found == masters_.end()) {
-        return nullptr;
-    }
-    for (Master* master : found->second) {
-        if (master->nameSpace == nameSpace) {
-            return master;
-        }
+    if (const auto found = exact_.find(Key(tool, name, nameSpace)); found != exact_.end()) {
+        return found->second;
     }
     // Only a reference (a base or an attribute's class named without its
     // namespace) may take a master of another namespace, and then the
     // oldest, so that a master made later elsewhere does not change the
     // answer. A declaration never does: it would replace the members of an
     // unrelated class of the same name.
-    return anyNamespace && nameSpace.empty() && !found->second.empty() ? found->second.back()
-                                                                       : nullptr;
+    if (anyNamespace && nameSpace.empty()) {
+        if (const auto found = oldest_.find(Key(tool, name)); found != oldest_.end()) {
+            return found->second;
+        }
+    }
+    return nullptr;
 }
 
 Master* DocumentReverseProject::FindMaster(int tool, const std::string& name,
@@ -200,18 +216,9 @@ Model* DocumentReverseProject::FindOrCreatePackage(Model* model, const std::stri
     if (dynamic_cast<CustomModel*>(model) == nullptr) {
         return nullptr;
     }
-    Master* package = nullptr;
-    for (const auto& drawable : model->Drawables()) {
-        if (!drawable->IsPlace()) {
-            continue;
-        }
-        auto* place = dynamic_cast<Place*>(drawable.get());
-        if (place != nullptr && place->master != nullptr && place->master->Kind() == tool &&
-            place->master->name == name) {
-            package = place->master;
-            break;
-        }
-    }
+    const ModelIndex& index = IndexOf(model);
+    const auto first = index.namedPlaces.find(Key(tool, name));
+    Master* package = first != index.namedPlaces.end() ? first->second : nullptr;
     if (package == nullptr) {
         auto* place = dynamic_cast<Place*>(AddMasterPlace(model, tool, name, nameSpace, showAll));
         if (place == nullptr || place->master == nullptr) {
@@ -238,8 +245,7 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
         made->SetToolAndName(TemplateTool(document_.TemplateMap(), tool), name, nameSpace);
         master = document_.AddMaster(std::move(made));
         document_.Events().NoteMaster(master);
-        std::vector<Master*>& same = masters_[Key(master->Kind(), master->name)];
-        same.insert(same.begin(), master);
+        NoteMaster(master, true);
     }
     Place* place = dynamic_cast<Place*>(custom->CreatePlace(&document_, master, CRect()));
     if (place == nullptr) {
@@ -251,6 +257,7 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
     document_.SetModifiedFlag(true);
     if (auto indexed = models_.find(model); indexed != models_.end()) {
         indexed->second.places.try_emplace(master, place);
+        indexed->second.namedPlaces.try_emplace(Key(master->Kind(), master->name), master);
     }
     return place;
 }
@@ -266,6 +273,11 @@ DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model
             } else if (auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
                        node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr) {
                 at->second.places.try_emplace(node->GetMaster(), drawable.get());
+            }
+            if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
+                place != nullptr && place->master != nullptr) {
+                at->second.namedPlaces.try_emplace(Key(place->master->Kind(), place->master->name),
+                                                   place->master);
             }
         }
     }

@@ -93,14 +93,19 @@ class DocumentReverseProject : public ReverseProject {
     Master* Lookup(int tool, const std::string& name, const std::string& nameSpace,
                    bool anyNamespace = false);
     static std::string Key(int tool, const std::string& name);
+    static std::string Key(int tool, const std::string& name, const std::string& nameSpace);
+    // Takes a master into the look-up tables: the newest of the collection,
+    // or one older than every master noted so far.
+    void NoteMaster(Master* master, bool newest);
 
     CCASEDoc& document_;
     // The windows hear of what the run made when the run ends, at once.
     DocumentEvents::Batch events_;
     mutable DocumentReverseTemplate tools_;
-    // Tool and name -> the masters of that tool and name, in the order of
-    // the document's masters collection (the newest first).
-    std::unordered_map<std::string, std::vector<Master*>> masters_;
+    // Tool, name and namespace -> the newest master of them; tool and name
+    // -> the oldest master of them, in any namespace.
+    std::unordered_map<std::string, Master*> exact_;
+    std::unordered_map<std::string, Master*> oldest_;
     bool indexed_ = false;
     // The places and links of a model the run has looked into, kept up to
     // date as it adds more, so that finding the place of a master or the
@@ -119,6 +124,8 @@ class DocumentReverseProject : public ReverseProject {
     };
     struct ModelIndex {
         std::unordered_map<const Master*, Drawable*> places; // the first of each master
+        // Tool and name -> the master of the first place of that tool and name.
+        std::unordered_map<std::string, Master*> namedPlaces;
         std::unordered_map<LinkKey, std::vector<Drawable*>, LinkKeyHash> links; // in model order
     };
     ModelIndex& IndexOf(Model* model);
