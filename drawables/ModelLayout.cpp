@@ -31,7 +31,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>

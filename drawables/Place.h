@@ -209,8 +209,9 @@ class Place : public NodeDrawable {
 // Measures the compartments of many places at once, on several threads
 // where dc is a painter, as ComputeAutoSize measures them on dc: for each
 // place, what its MeasureCompartments would answer, or nothing where it is
-// left to be measured as the place is sized (too few places to share, or
-// no compartments to measure). The places and their masters are only read.
+// left to be measured as the place is sized (too few places to share, or a
+// measure the threads could not make as dc would). The places and their
+// masters are only read.
 std::vector<std::optional<MeasuredCompartments>> MeasurePlacesAhead(DeviceContext& dc,
                                                                     std::span<Place* const> places);
 

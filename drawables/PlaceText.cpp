@@ -431,8 +431,7 @@ MeasurePlacesAhead(DeviceContext& dc, std::span<Place* const> places) {
                 place.MeasureCompartments(place.placeFlags, &twin, place.looks, result.layout);
         });
     for (size_t i = 0; i < places.size(); ++i) {
-        const Master* master = places[i]->master;
-        if (done[i] != 0 && master != nullptr && (master->flags & MoToolMissing) == 0)
+        if (done[i] != 0)
             measured[i] = results[i];
     }
     return measured;

@@ -97,14 +97,6 @@ bool EqualRecords(const std::vector<std::unique_ptr<T>>& a,
     return true;
 }
 
-// Appends a text to a key led by its length, so that keys made of the same
-// number of texts are equal exactly when the texts are.
-void AddToKey(std::string& key, const std::string& text) {
-    key += std::to_string(text.size());
-    key += ':';
-    key += text;
-}
-
 // Up to this many records are compared pair by pair; more are told apart
 // by their keys, so that a class of tens of thousands of members (a table
 // of generated constants) takes time in step with them.
@@ -139,9 +131,9 @@ void RemoveDuplicateRecords(std::vector<std::unique_ptr<T>>& list, Same same, Ke
 // The key of a name and the names of a list's items.
 template <typename Items> std::string NamesKey(const std::string& name, const Items& items) {
     std::string key;
-    AddToKey(key, name);
+    AppendLengthLed(key, name);
     for (const auto& item : items)
-        AddToKey(key, item->name);
+        AppendLengthLed(key, item->name);
     return key;
 }
 
@@ -672,7 +664,7 @@ void RemoveDuplicates(MethodList& list, bool byTypes) {
             std::string key = NamesKey(m.name, m.parameters);
             if (byTypes) {
                 for (const auto& parameter : m.parameters)
-                    AddToKey(key, parameter->type);
+                    AppendLengthLed(key, parameter->type);
             }
             return key;
         });

@@ -29,7 +29,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qm {
 
@@ -221,11 +220,12 @@ struct TextKeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
+using TextWidths = std::unordered_map<std::string, int32_t, TextKeyHash, std::equal_to<>>;
 struct Widths {
     LogFont log;
     int dpiX = 0;
     int dpiY = 0;
-    std::unordered_map<std::string, int32_t, TextKeyHash, std::equal_to<>> texts;
+    TextWidths texts;
 };
 constexpr size_t kMaxMeasuredTexts = 1 << 18;
 
@@ -433,13 +433,12 @@ struct MeasuredFont {
     LogFont log;
     int pixels = 0;
     TextMetrics metrics;
-    const Widths* known = nullptr;
+    Widths* known = nullptr;
 };
 
 // The widths one thread measured, font by font, for the painter's thread
 // to remember once the threads are done.
-using NewWidths =
-    std::vector<std::unordered_map<std::string, int32_t, TextKeyHash, std::equal_to<>>>;
+using NewWidths = std::vector<TextWidths>;
 
 // A context for one thread that draws nothing and measures texts in the
 // fonts a painter worked out, as the painter measures them: a width the
@@ -450,9 +449,7 @@ using NewWidths =
 class TwinMeasuringDC final : public DeviceContext {
   public:
     TwinMeasuringDC(const std::vector<MeasuredFont>& fonts, int dpiX, int dpiY, NewWidths& measured)
-        : fonts_(fonts), resolution_(dpiX, dpiY), metrics_(fonts.size()), measured_(measured) {
-        measured_.resize(fonts.size());
-    }
+        : fonts_(fonts), resolution_(dpiX, dpiY), metrics_(fonts.size()), measured_(measured) {}
 
     // Whether a text was measured, or metrics asked, in a font not given.
     bool UsedOtherFont() const { return otherFont_; }
@@ -1363,14 +1360,13 @@ PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, siz
     // here, and what they measure is remembered here once they are done.
     const QPaintDevice* device = painter_->device();
     std::vector<MeasuredFont> known;
-    std::vector<Widths*> tables;
     for (const LogFont& log : fonts) {
         if (std::any_of(known.begin(), known.end(),
                         [&](const MeasuredFont& f) { return f.log == log; }))
             continue;
         const CachedFont& font = impl_->UseFont(*painter_, log);
-        tables.push_back(&MeasuredTexts(log, device));
-        known.push_back(MeasuredFont{log, font.font.pixelSize(), MetricsOf(font), tables.back()});
+        known.push_back(
+            MeasuredFont{log, font.font.pixelSize(), MetricsOf(font), &MeasuredTexts(log, device)});
     }
     impl_->UseFont(*painter_, state_.font);
     const int dpiX = device->logicalDpiX();
@@ -1379,7 +1375,7 @@ PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, siz
     const size_t threads =
         std::max<size_t>(1, std::min<size_t>({count / std::max<size_t>(itemsPerThread, 1), cores,
                                               kMaxMeasuringThreads}));
-    std::vector<NewWidths> newWidths(threads);
+    std::vector<NewWidths> newWidths(threads, NewWidths(known.size()));
     std::atomic<size_t> claimed{0};
     auto share = [&](NewWidths& mine) {
         TwinMeasuringDC dc(known, dpiX, dpiY, mine);
@@ -1411,20 +1407,15 @@ PainterDC::MeasureOnThreads(const std::vector<LogFont>& fonts, size_t count, siz
     }
     // The tables stay within their bound: one that the new widths would
     // overfill is emptied first, as it is when full.
-    for (size_t f = 0; f < tables.size(); ++f) {
+    for (size_t f = 0; f < known.size(); ++f) {
         size_t added = 0;
         for (const NewWidths& thread : newWidths)
-            added += f < thread.size() ? thread[f].size() : 0;
-        auto& texts = tables[f]->texts;
+            added += thread[f].size();
+        TextWidths& texts = known[f].known->texts;
         if (texts.size() + added > kMaxMeasuredTexts)
             texts.clear();
-        for (NewWidths& thread : newWidths) {
-            if (f >= thread.size())
-                continue;
-            for (auto& [text, width] : thread[f])
-                texts.emplace(text, width);
-            thread[f].clear();
-        }
+        for (NewWidths& thread : newWidths)
+            texts.merge(thread[f]);
     }
     return measured;
 }

@@ -215,4 +215,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+void AppendLengthLed(std::string& key, std::string_view text) {
+    key += std::to_string(text.size());
+    key += ':';
+    key += text;
+}
+
 } // namespace qm

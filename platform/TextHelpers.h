@@ -79,4 +79,8 @@ struct NameAndType {
 // blanks, the type leading ones. Without a split the name is the whole text.
 NameAndType SplitNameAndType(const std::string& text);
 
+// Appends text to key led by its length and a ':', so that keys made of the
+// same number of texts are equal exactly when the texts are.
+void AppendLengthLed(std::string& key, std::string_view text);
+
 } // namespace qm

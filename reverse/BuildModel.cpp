@@ -7,6 +7,7 @@
 #include "drawables/Drawable.h"
 #include "drawables/Model.h"
 #include "model/Members.h"
+#include "platform/TextHelpers.h"
 #include "reverse/ReverseProject.h"
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceParser.h"
@@ -138,15 +139,10 @@ std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner) {
 // list of parameter types.
 std::string SignatureKey(const MasterMethod& method) {
     std::string key;
-    auto add = [&key](const std::string& text) {
-        key += std::to_string(text.size());
-        key += ':';
-        key += text;
-    };
-    add(method.name);
-    add(method.returnType);
+    AppendLengthLed(key, method.name);
+    AppendLengthLed(key, method.returnType);
     for (const std::unique_ptr<Parameter>& parameter : method.parameters) {
-        add(parameter->type);
+        AppendLengthLed(key, parameter->type);
     }
     return key;
 }

@@ -15,6 +15,7 @@
 #include "drawables/ToolModel.h"
 #include "model/GuidMap.h"
 #include "model/Members.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 #include <limits>
@@ -154,7 +155,9 @@ std::string DocumentReverseProject::Key(int tool, const std::string& name) {
 
 std::string DocumentReverseProject::Key(int tool, const std::string& name,
                                         const std::string& nameSpace) {
-    return std::to_string(tool) + '\x1f' + std::to_string(name.size()) + ':' + name + nameSpace;
+    std::string key = std::to_string(tool) + '\x1f';
+    AppendLengthLed(key, name);
+    return key + nameSpace;
 }
 
 void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
