@@ -23,6 +23,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -123,22 +124,31 @@ double RealField(RecordReader& r, const char* field) {
     r.Fail(field, "real");
 }
 
-// A real cell holds 32 bits, so a zoom such as 0.9 comes back as
-// 0.89999998 and every length scaled by it (the zoomed page 1000 wide reads
-// 899) falls one short. The zoom read back is the decimal the 32-bit value
-// stands for, the shortest that gives the same float, which is the factor
-// the view set for every step it offers.
-double DecimalOfFloat(double value) {
-    const auto single = float(value);
-    if (!std::isfinite(single) || double(single) != value)
-        return value;
-    char text[32];
-    const auto written = std::to_chars(std::begin(text), std::end(text), single);
-    if (written.ec != std::errc())
-        return value;
+// A real cell holds 32 bits and a record writes it with six decimals, so a
+// zoom such as 0.9 comes back as 0.89999998 and every length scaled by it (the
+// zoomed page 1000 wide reads 899) falls one short; and a zoom read with more
+// digits than a record keeps (1.6666666) would scale the page otherwise than
+// the zoom written next time (1.666667) does. The zoom read is the decimal the
+// record would be written with: the six-decimal text of its 32-bit value, taken
+// again until that text reads as the same 32-bit value. Every factor the view
+// offers is its own text already.
+double ZoomAsWritten(double value) {
+    auto single = float(value);
     double decimal = value;
-    const auto parsed = std::from_chars(std::begin(text), written.ptr, decimal);
-    return parsed.ec == std::errc() && float(decimal) == single ? decimal : value;
+    for (int round = 0; round < 4 && std::isfinite(single); ++round) {
+        char text[64];
+        const int length = std::snprintf(text, sizeof text, "%f", double(single));
+        if (length <= 0 || size_t(length) >= sizeof text)
+            break;
+        double parsed = 0.0;
+        if (std::from_chars(text, text + length, parsed).ec != std::errc())
+            break;
+        decimal = parsed;
+        if (float(decimal) == single)
+            break;
+        single = float(decimal);
+    }
+    return decimal;
 }
 
 // The id text of a reference, or "" for none.
@@ -785,7 +795,7 @@ Cell* Model::ReadFields(GuidScope* scope, Cell* list) {
     };
     ObjectRef masterRef = reference(project, "parent master");
     ObjectRef modelRef = reference(current, "parent model");
-    const double readZoom = DecimalOfFloat(RealField(r, "zoom"));
+    const double readZoom = RealField(r, "zoom");
     RealField(r, "inverse zoom");
     if (!std::isfinite(readZoom) || readZoom <= 0.0 || readZoom > 1.0e6)
         r.Fail("zoom", "a positive zoom factor");
@@ -807,7 +817,7 @@ Cell* Model::ReadFields(GuidScope* scope, Cell* list) {
     parentMasterRef = masterRef;
     parentModelRef = modelRef;
     pageMatrix = page;
-    SetZoomFactor(readZoom);
+    SetZoomFactor(ZoomAsWritten(readZoom));
     (void)zoomed; // always recomputed from the page matrix and the zoom
     if (current != nullptr && !id.IsNil()) {
         if (current->Lookup(guid.Text()) == this)

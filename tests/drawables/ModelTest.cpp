@@ -117,6 +117,43 @@ TEST_F(ModelRecordTest, EveryZoomStepReadsBackExactly) {
     }
 }
 
+// A record may hold a zoom with more digits than one is written with; what
+// is read must be what is written, so that reading the written record again
+// scales the page alike (800 x 600 at 1.6666666 is 1333 x 999, at the
+// 1.666667 written 1333 x 1000).
+TEST_F(ModelRecordTest, AZoomWithMoreDigitsThanWrittenReadsAsItIsWritten) {
+    const struct {
+        const char* zoom;
+        double read;
+    } cases[] = {
+        {"1.6666666", 1.666667},
+        {"0.33333334", 0.333333},
+        {"12.345678", 12.345678},
+        {"123456.123", 123456.125},
+        {"0.0000036", 0.000004},
+        {"0.0000014", 1.0},
+        {"0.9", 0.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        const std::string record = std::string("(\"id\" 11 3 \"n\" \"\" \"\" 1 \"\" \"\" ") +
+                                   c.zoom + " 1.0 (0 0 800 600) (0 0 1 1))";
+        GuidMap first;
+        GuidScope firstScope(&first, &templ);
+        Model once(nullptr);
+        once.Persist(nullptr, &firstScope, read(record));
+        EXPECT_EQ(once.zoom, c.read);
+        EXPECT_EQ(once.zoomedPageMatrix, ScaleByZoom(once.pageMatrix, c.read));
+        const std::string written = Written(once);
+        GuidMap second;
+        GuidScope secondScope(&second, &templ);
+        Model twice(nullptr);
+        twice.Persist(nullptr, &secondScope, read(written));
+        EXPECT_EQ(twice.zoom, once.zoom);
+        EXPECT_EQ(print(twice.Persist(nullptr, &secondScope, kest::nil)), written);
+    }
+}
+
 TEST_F(ModelRecordTest, ReadingSkipsUnknownHeadsIgnoresTheReservedTextAndCanKeepPrimitivesOnly) {
     auto model = Sample();
     std::string text = Written(*model);
