@@ -260,6 +260,10 @@ class CCASEDoc : public ModelDocument {
     // new name, child of parent, appended to the model list. Null for a kind
     // no model is made of.
     Model* NewModel(int kind, Model* parent);
+    // The same, named as given: a master's exploded diagram takes the
+    // master's name, and finding the next untitled number reads every
+    // model's name.
+    Model* NewModel(int kind, Model* parent, const std::string& name);
     ModelObject* NewSubmodel(int kind, Master* master, ModelObject* parent) override;
     // A project without models gets its first one: "Untitled", of the
     // default kind, with the document's page size. Null (nothing made) when

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace qm {
@@ -203,17 +204,24 @@ std::string CCASEDoc::NewModelName() const {
         const std::string& name = model->name;
         if (name.compare(0, sizeof prefix - 1, prefix) != 0)
             continue;
-        long number = std::strtol(name.c_str() + sizeof prefix - 1, nullptr, 10);
-        highest = std::max(highest, number);
+        // A number too large for a long reads as the largest one; it is passed
+        // over, so that one more than the highest is still a number.
+        const long number = std::strtol(name.c_str() + sizeof prefix - 1, nullptr, 10);
+        if (number > highest && number < std::numeric_limits<long>::max())
+            highest = number;
     }
     return Format("%s %ld", prefix, highest + 1);
 }
 
 Model* CCASEDoc::NewModel(int kind, Model* parent) {
+    return NewModel(kind, parent, NewModelName());
+}
+
+Model* CCASEDoc::NewModel(int kind, Model* parent, const std::string& name) {
     std::unique_ptr<Model> model = CreateModelOfKind(&idMap_, template_, kind);
     if (!model)
         return nullptr;
-    model->Init(CSize(pageWidth_, pageHeight_), NewModelName());
+    model->Init(CSize(pageWidth_, pageHeight_), name);
     model->parentModel = parent;
     Model* result = model.get();
     AddModel(std::move(model));
@@ -225,10 +233,9 @@ ModelObject* CCASEDoc::NewSubmodel(int kind, Master* master, ModelObject* parent
     auto* parentModel = dynamic_cast<Model*>(parent);
     if (master == nullptr || (parent != nullptr && parentModel == nullptr))
         return nullptr;
-    Model* made = NewModel(kind, parentModel);
+    Model* made = NewModel(kind, parentModel, master->name);
     if (made == nullptr)
         return nullptr;
-    made->name = master->name;
     made->parentMaster = master;
     master->submodel = made;
     return made;

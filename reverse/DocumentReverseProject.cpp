@@ -314,11 +314,10 @@ Model* DocumentReverseProject::EnsureSubmodel(Master* master, Model* parent) {
     if (auto* submodel = dynamic_cast<Model*>(master->submodel)) {
         return submodel;
     }
-    Model* submodel = document_.NewModel(MkClass, parent);
+    Model* submodel = document_.NewModel(MkClass, parent, master->name);
     if (submodel == nullptr) {
         return nullptr;
     }
-    submodel->name = master->name;
     submodel->parentMaster = master;
     if (parent != nullptr) {
         submodel->modelFlags = parent->modelFlags;

@@ -21,28 +21,6 @@ namespace qm {
 
 using namespace kest;
 
-namespace {
-
-// "Untitled <n>" with n one more than the highest number a model name of
-// that form carries.
-std::string NewModelName(const CCASEDoc& project) {
-    static const char kBase[] = "Untitled ";
-    long highest = 0;
-    for (size_t i = 0; i < project.ModelCount(); ++i) {
-        const std::string& name = project.GetModelAt(i)->name;
-        if (name.compare(0, sizeof kBase - 1, kBase) != 0)
-            continue;
-        const char* digits = name.c_str() + sizeof kBase - 1;
-        char* end = nullptr;
-        const long n = std::strtol(digits, &end, 10);
-        if (end != digits && *end == '\0' && n > highest && n < 1000000000)
-            highest = n;
-    }
-    return kBase + std::to_string(highest + 1);
-}
-
-} // namespace
-
 Cell* VxMakeModel(Symbol* self) {
     MakerForm form(self);
     auto* project = static_cast<CCASEDoc*>(form.Target(RefProject, kProjectReferenceExpected));
@@ -90,7 +68,7 @@ Cell* VxMakeModel(Symbol* self) {
         }
     }
     if (model->name.empty())
-        model->name = NewModelName(*project);
+        model->name = project->NewModelName();
     return MakeObjectRef(model, RefModel, project, &project->IdMap());
 }
 

@@ -49,7 +49,9 @@ Place* PlaceOf(CCASEDoc& doc, const char* id) {
 TEST_F(DocumentTest, NewModelNamesFollowTheHighestUntitledNumber) {
     auto doc = Load(EveryRecord());
     EXPECT_EQ(doc->NewModelName(), "Untitled 1");
-    for (const char* name : {"Untitled 1", "Untitled 7", "Untitled", "Untitledness"}) {
+    // Numbers too large to count up from are passed over.
+    for (const char* name : {"Untitled 1", "Untitled 7", "Untitled", "Untitledness",
+                             "Untitled 9223372036854775807", "Untitled 123456789012345678901234"}) {
         Model* model = doc->NewModel(MkClass, nullptr);
         ASSERT_NE(model, nullptr);
         model->name = name;
