@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::HeadlessPrompts& prompts = fuzzsupport::StartQuietKernel(8192, false);
     static const std::string input = ScratchPath("member-clipboard-input");
     static const std::string again = ScratchPath("member-clipboard-again");
+    static const bool removedAtExit = (std::atexit([] {
+                                           std::remove(input.c_str());
+                                           std::remove(again.c_str());
+                                       }),
+                                       true);
+    (void)removedAtExit;
     if (!qm::WriteFileReplacing(input, std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();
     const qm::MemberKind kinds[] = {qm::MemberKind::Attribute, qm::MemberKind::Method,

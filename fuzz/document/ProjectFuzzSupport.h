@@ -20,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <system_error>
 
 namespace fuzzsupport {
 
@@ -49,9 +51,15 @@ struct ProjectSetup {
 // chosen by number in the folder, and other processes of the user must not
 // pick or delete this run's files.
 inline void UsePrivateRuntimeFolder(const char* pattern) {
-    std::string folder = pattern;
+    static std::string folder;
+    folder = pattern;
     if (::mkdtemp(folder.data()) == nullptr || ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) != 0)
         std::abort();
+    // The folder goes when the run ends, not left behind in the temporary folder.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
 }
 
 // A class diagram: masters with every kind of member, places of two of them
