@@ -651,7 +651,9 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
     if (!existing.empty() && existing.size() == params.size()) {
         for (size_t i = 0; i < params.size(); ++i) {
             SourceSymbol& old = *existing[i];
-            old.name = params[i]->name.empty() ? old.name : params[i]->name;
+            if (!params[i]->name.empty()) {
+                node->RenameChild(old, params[i]->name);
+            }
             old.text1 = params[i]->text1 ? params[i]->text1 : old.text1;
             old.text2 = params[i]->text2 ? params[i]->text2 : old.text2;
         }

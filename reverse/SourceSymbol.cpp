@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -28,6 +29,22 @@ constexpr std::array<unsigned char, 256> kLower = [] {
 
 unsigned char LowerAscii(unsigned char c) {
     return kLower[c];
+}
+
+// From this many children a node's list is looked up by name, not walked:
+// a module or class of thousands of nested types would otherwise walk all
+// of them for each one it adds.
+constexpr size_t kIndexedChildren = 64;
+
+// A name as the child index keys it: ASCII letters in lower case, so that the
+// languages that compare names blind to case find their children under the
+// same key; each child under a key is still compared as the list would be.
+std::string IndexKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+    }
+    return key;
 }
 
 bool IsClassLikeKind(int kind) {
@@ -71,7 +88,25 @@ void SourceSymbol::SetImports(std::string imports) {
     Rare().imports = std::move(imports);
 }
 
-SourceSymbol::RareTexts& SourceSymbol::Rare() {
+// The children of a long list by name, each name's in list order. It stays
+// right while children are only appended through AppendChild; taking a child
+// out or renaming one drops it, and a list changed from outside (its first or
+// last child no longer the ones it knew) is walked and indexed again.
+struct SourceSymbol::ChildIndex {
+    const SourceSymbol* first = nullptr;
+    const SourceSymbol* last = nullptr;
+    std::unordered_map<std::string, std::vector<SourceSymbol*>> byName;
+
+    void Add(SourceSymbol* child) {
+        byName[IndexKey(child->name)].push_back(child);
+        last = child;
+    }
+};
+
+SourceSymbol::RareTexts::RareTexts() = default;
+SourceSymbol::RareTexts::~RareTexts() = default;
+
+SourceSymbol::RareTexts& SourceSymbol::Rare() const {
     if (rare_ == nullptr) {
         rare_ = std::make_unique<RareTexts>();
     }
@@ -94,7 +129,7 @@ void SourceSymbol::TakeDeclarationOf(SourceSymbol& other) {
 bool SourceSymbol::IsBareBaseReference() const {
     return kind != kNodeKeyword && baseOnly && flags == 0 && !text1 && !text2 && !comment &&
            !forwardOnly && !enumeration && !record && !inner && !cppUnion && !nestedPath &&
-           !firstChild && rare_ == nullptr;
+           !firstChild && (rare_ == nullptr || (!rare_->referencedFrom && !rare_->imports));
 }
 
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {
@@ -109,11 +144,7 @@ SourceSymbol* SourceSymbol::AddChild(int language, std::string_view childName,
                                      OwnedText childText1, OwnedText childText2,
                                      OwnedText childComment) {
     if (IsClassLikeKind(childKind)) {
-        for (SourceSymbol* c = firstChild.get(); c != nullptr; c = c->next.get()) {
-            if (c->kind != childKind ||
-                SourceSymbolTable::CompareNames(language, c->name, childName) != 0) {
-                continue;
-            }
+        if (SourceSymbol* c = FirstChild(language, childName, childKind)) {
             if (childQualifier) {
                 c->qualifier = std::move(childQualifier);
             }
@@ -143,6 +174,13 @@ SourceSymbol* SourceSymbol::AddChild(int language, std::string_view childName,
 
 SourceSymbol* SourceSymbol::AppendChild(std::unique_ptr<SourceSymbol> child) {
     SourceSymbol* added = child.get();
+    if (ChildIndex* index = rare_ != nullptr ? rare_->children.get() : nullptr) {
+        if (firstChild && index->first == firstChild.get() && index->last == lastChild_) {
+            index->Add(added);
+        } else {
+            ForgetChildIndex();
+        }
+    }
     if (!firstChild) {
         firstChild = std::move(child);
     } else {
@@ -157,6 +195,7 @@ SourceSymbol* SourceSymbol::DeleteChildAfter(SourceSymbol* previous) {
     if (!link) {
         return nullptr;
     }
+    ForgetChildIndex();
     std::unique_ptr<SourceSymbol> victim = std::move(link);
     link = std::move(victim->next);
     if (lastChild_ == victim.get()) {
@@ -166,15 +205,72 @@ SourceSymbol* SourceSymbol::DeleteChildAfter(SourceSymbol* previous) {
 }
 
 SourceSymbol* SourceSymbol::FindChild(int language, std::string_view childName) const {
+    return FirstChild(language, childName, std::nullopt);
+}
+
+void SourceSymbol::RenameChild(SourceSymbol& child, std::string newName) {
+    ForgetChildIndex();
+    child.name = std::move(newName);
+}
+
+void SourceSymbol::ForgetChildIndex() {
+    if (rare_ != nullptr) {
+        rare_->children.reset();
+    }
+}
+
+SourceSymbol* SourceSymbol::FirstChild(int language, std::string_view childName,
+                                       std::optional<int> childKind) const {
+    const auto matches = [&](const SourceSymbol* c) {
+        return (!childKind || c->kind == *childKind) &&
+               SourceSymbolTable::CompareNames(language, c->name, childName) == 0;
+    };
+    ChildIndex* index = rare_ != nullptr ? rare_->children.get() : nullptr;
+    if (index != nullptr && (index->first != firstChild.get() || index->last != lastChild_)) {
+        // The list was changed other than by appending through this node.
+        rare_->children.reset();
+        index = nullptr;
+    }
+    if (index != nullptr) {
+        const auto candidates = index->byName.find(IndexKey(childName));
+        if (candidates != index->byName.end()) {
+            for (SourceSymbol* c : candidates->second) {
+                if (matches(c)) {
+                    return c;
+                }
+            }
+        }
+        return nullptr;
+    }
+    size_t walked = 0;
+    SourceSymbol* found = nullptr;
+    SourceSymbol* last = nullptr;
     for (SourceSymbol* c = firstChild.get(); c != nullptr; c = c->next.get()) {
-        if (SourceSymbolTable::CompareNames(language, c->name, childName) == 0) {
-            return c;
+        ++walked;
+        last = c;
+        if (matches(c)) {
+            found = c;
+            break;
         }
     }
-    return nullptr;
+    if (walked < kIndexedChildren) {
+        return found;
+    }
+    // A long list: the look-ups after this one go by name.
+    auto built = std::make_unique<ChildIndex>();
+    built->first = firstChild.get();
+    for (SourceSymbol* c = firstChild.get(); c != nullptr; c = c->next.get()) {
+        built->Add(c);
+        last = c;
+    }
+    if (last == lastChild_) {
+        Rare().children = std::move(built);
+    }
+    return found;
 }
 
 bool SourceSymbol::RemoveChildByName(int language, std::string_view childName) {
+    ForgetChildIndex();
     SourceSymbol* previous = nullptr;
     for (std::unique_ptr<SourceSymbol>* link = &firstChild; *link;
          previous = link->get(), link = &(*link)->next) {

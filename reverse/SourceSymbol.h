@@ -114,6 +114,9 @@ class SourceSymbol {
     // True for a node only named as a base so far: marked base-only and
     // holding nothing a declaration gives (no flags, texts or children).
     bool IsBareBaseReference() const;
+    // Gives a child of this node a new name. A child's name changes only
+    // through here while its parent's list is looked up by name.
+    void RenameChild(SourceSymbol& child, std::string newName);
 
     std::string name;
     OwnedText qualifier;
@@ -158,15 +161,26 @@ class SourceSymbol {
     void SetImports(std::string imports);
 
   private:
+    // The children of a node with a long list, by name (see the .cpp).
+    struct ChildIndex;
+
     SourceSymbol* lastChild_ = nullptr; // keeps appending constant-time
-    // The texts few nodes have, kept beside the node when it has one: a
-    // run makes tens of thousands of nodes, and each would carry them.
+    // What few nodes have, kept beside the node when it has one: a run makes
+    // tens of thousands of nodes, and each would carry them.
     struct RareTexts {
         OwnedText referencedFrom;
         OwnedText imports;
+        std::unique_ptr<ChildIndex> children;
+        RareTexts();
+        ~RareTexts();
     };
-    std::unique_ptr<RareTexts> rare_;
-    RareTexts& Rare();
+    // Mutable: a look-up of a child may index the children it walked.
+    mutable std::unique_ptr<RareTexts> rare_;
+    RareTexts& Rare() const;
+    // The first child of that name, and of that kind when one is given.
+    SourceSymbol* FirstChild(int language, std::string_view childName,
+                             std::optional<int> childKind) const;
+    void ForgetChildIndex();
 };
 
 // The hash table of a run. Bucket chains are sorted by CompareNames; one

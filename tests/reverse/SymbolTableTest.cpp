@@ -221,6 +221,90 @@ TEST(SymbolTableTest, DeletingAChildAfterAnotherKeepsTheListAndAppendingRight) {
     EXPECT_EQ(only.firstChild->name, "b");
 }
 
+// A long child list is looked up by name instead of walked. Whatever happens
+// to the list (children added, updated, removed, renamed, their kinds changed,
+// the list cut from outside), each look-up must answer as a walk would: the
+// first child of that name (and kind). Names differ in case for the
+// case-blind language.
+TEST(SymbolTableTest, LookUpsInALongChildListAnswerAsAWalkWould) {
+    const int kinds[] = {kNodeClass, kNodeInterface, kNodeException, kNodeMethod, kNodeAttribute};
+    std::vector<std::string> names;
+    for (const char* stem : {"ab", "Ab", "aB", "x", "X", "Widget", "WIDGET", "q1"}) {
+        for (int i = 0; i < 12; ++i) {
+            names.push_back(stem + std::to_string(i));
+        }
+    }
+    for (const int language : {kLangCpp, kLangForte}) {
+        SCOPED_TRACE(language);
+        SourceSymbol parent("P", std::nullopt);
+        const auto walk = [&](std::string_view name, int kind) -> SourceSymbol* {
+            for (SourceSymbol* c = parent.firstChild.get(); c != nullptr; c = c->next.get()) {
+                if ((kind < 0 || c->kind == kind) &&
+                    SourceSymbolTable::CompareNames(language, c->name, name) == 0) {
+                    return c;
+                }
+            }
+            return nullptr;
+        };
+        const auto children = [&] {
+            std::vector<SourceSymbol*> list;
+            for (SourceSymbol* c = parent.firstChild.get(); c != nullptr; c = c->next.get()) {
+                list.push_back(c);
+            }
+            return list;
+        };
+        uint32_t seed = 12345;
+        const auto random = [&](size_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return size_t(seed >> 8) % below;
+        };
+        for (int step = 0; step < 6000; ++step) {
+            const std::string& name = names[random(names.size())];
+            const int kind = kinds[random(std::size(kinds))];
+            const size_t what = random(100);
+            const std::vector<SourceSymbol*> before = children();
+            if (what < 55) {
+                // Only a class, interface or exception child is updated.
+                const bool classLike =
+                    kind == kNodeClass || kind == kNodeInterface || kind == kNodeException;
+                SourceSymbol* expected = classLike ? walk(name, kind) : nullptr;
+                SourceSymbol* added = parent.AddChild(language, name, std::nullopt, kind, 0,
+                                                      std::nullopt, std::nullopt, std::nullopt);
+                if (expected != nullptr) {
+                    ASSERT_EQ(added, expected) << step;
+                    ASSERT_EQ(children(), before) << step;
+                } else {
+                    ASSERT_EQ(children().size(), before.size() + 1) << step;
+                    ASSERT_EQ(children().back(), added) << step;
+                }
+            } else if (what < 80) {
+                ASSERT_EQ(parent.FindChild(language, name), walk(name, -1)) << step;
+            } else if (before.empty()) {
+                continue;
+            } else if (what < 85) {
+                // A kind changed in place, as a parser completes a declaration.
+                before[random(before.size())]->kind = kind;
+            } else if (what < 89) {
+                SourceSymbol* child = before[random(before.size())];
+                parent.RenameChild(*child, name);
+                ASSERT_EQ(child->name, name);
+            } else if (what < 93) {
+                const bool had = walk(name, -1) != nullptr;
+                ASSERT_EQ(parent.RemoveChildByName(language, name), had) << step;
+            } else if (what < 97) {
+                const size_t at = random(before.size());
+                parent.DeleteChildAfter(at == 0 ? nullptr : before[at - 1]);
+                ASSERT_EQ(children().size(), before.size() - 1) << step;
+            } else if (before.size() >= 2) {
+                // The first child taken off the list from outside.
+                std::unique_ptr<SourceSymbol> first = std::move(parent.firstChild);
+                parent.firstChild = std::move(first->next);
+            }
+        }
+        EXPECT_GT(children().size(), 100u) << "the list grew long enough to be indexed";
+    }
+}
+
 TEST(SymbolTableTest, LongChildListsAreDeletedWithoutDeepRecursion) {
     auto parent = std::make_unique<SourceSymbol>("P", std::nullopt);
     for (int i = 0; i < 300000; ++i) {
