@@ -422,6 +422,9 @@ void SourceParser::ResolveScopedCppBases() {
 }
 
 void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
+    // Building resolves names, changing the qualifiers the table's entries
+    // were indexed by.
+    StopIndexingSameNames();
     if (project == nullptr || model == nullptr || !IsDiagramKind(model->kind)) {
         return;
     }

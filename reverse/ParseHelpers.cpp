@@ -983,16 +983,10 @@ SourceSymbol* SourceParser::FindOrInsertDeclaration(std::string_view name,
     if (head == nullptr) {
         return FindOrInsert(language_, name, qualifier);
     }
-    for (SourceSymbol* e = head; e != nullptr; e = e->sameName.get()) {
-        if (e->kind != kNodeKeyword && e->qualifier.has_value() == qualifier.has_value() &&
-            (!qualifier || CompareNames(language_, *e->qualifier, *qualifier) == 0)) {
-            return e;
-        }
+    if (SourceSymbol* found = FindDeclared(language_, head, qualifier)) {
+        return found;
     }
-    auto symbol = std::make_unique<SourceSymbol>(std::string(name), qualifier);
-    symbol->sameName = std::move(head->sameName);
-    head->sameName = std::move(symbol);
-    return head->sameName.get();
+    return LinkSameName(head, std::make_unique<SourceSymbol>(std::string(name), qualifier));
 }
 
 // ---- Nesting ----

@@ -33,7 +33,8 @@ unsigned char LowerAscii(unsigned char c) {
 
 // From this many children a node's list is looked up by name, not walked:
 // a module or class of thousands of nested types would otherwise walk all
-// of them for each one it adds.
+// of them for each one it adds. The same holds for the entries of one name
+// in many namespaces.
 constexpr size_t kIndexedChildren = 64;
 
 // A name as the child index keys it: ASCII letters in lower case, so that the
@@ -305,6 +306,33 @@ SourceSymbolTable::SourceSymbolTable(int language, size_t bucketCount)
     bucketMask_ = (n & (n - 1)) == 0 ? n - 1 : 0;
 }
 
+// The entries of a long sameName chain after its head by qualifier, each
+// qualifier's in the order they were linked (the chain holds them newest
+// first, as each is linked right after the head). It stays right while
+// entries are only linked through LinkSameName, which adds to it, and while
+// no entry's qualifier changes, which parsing never does; a chain changed
+// otherwise (its first entry after the head no longer the one it knew) is
+// walked and indexed again. Qualifiers are keyed with ASCII letters in lower
+// case, so that a case-blind language finds its entries under the same key;
+// each candidate is still compared as the walk compares.
+struct SourceSymbolTable::SameNameIndex {
+    const SourceSymbol* firstLinked = nullptr;
+    std::unordered_map<std::string, std::vector<SourceSymbol*>> byQualifier;
+    std::vector<SourceSymbol*> unqualified;
+
+    void Add(SourceSymbol* entry) {
+        (entry->qualifier ? byQualifier[IndexKey(*entry->qualifier)] : unqualified)
+            .push_back(entry);
+    }
+    const std::vector<SourceSymbol*>* Candidates(const OwnedText& qualifier) const {
+        if (!qualifier) {
+            return &unqualified;
+        }
+        const auto found = byQualifier.find(IndexKey(*qualifier));
+        return found != byQualifier.end() ? &found->second : nullptr;
+    }
+};
+
 SourceSymbolTable::~SourceSymbolTable() {
     for (std::unique_ptr<SourceSymbol>& bucket : buckets_) {
         DeleteChain(&SourceSymbol::next, bucket);
@@ -312,6 +340,7 @@ SourceSymbolTable::~SourceSymbolTable() {
 }
 
 size_t SourceSymbolTable::KeepOnlyKeywords() {
+    sameNames_.clear();
     size_t kept = 0;
     std::fill(exact_.begin(), exact_.end(), ExactSlot{});
     exactCount_ = 0;
@@ -509,9 +538,7 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
     auto symbol = std::make_unique<SourceSymbol>(std::string(name), qualifier);
     if (qualifier) {
         if (SourceSymbol* head = Find(language, name, std::nullopt)) {
-            symbol->sameName = std::move(head->sameName);
-            head->sameName = std::move(symbol);
-            return head->sameName.get();
+            return LinkSameName(head, std::move(symbol));
         }
     }
     // The chain stays sorted as the table's language compares names.
@@ -528,6 +555,79 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
         InsertExact(inserted);
     }
     return inserted;
+}
+
+SourceSymbol* SourceSymbolTable::FindDeclared(int language, SourceSymbol* head,
+                                              const OwnedText& qualifier) {
+    const auto matches = [&](const SourceSymbol* e) {
+        return e->kind != kNodeKeyword && e->qualifier.has_value() == qualifier.has_value() &&
+               (!qualifier || CompareNames(language, *e->qualifier, *qualifier) == 0);
+    };
+    if (matches(head)) {
+        return head;
+    }
+    if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
+        const SameNameIndex& index = *indexed->second;
+        if (index.firstLinked == head->sameName.get()) {
+            if (const std::vector<SourceSymbol*>* candidates = index.Candidates(qualifier)) {
+                for (auto e = candidates->rbegin(); e != candidates->rend(); ++e) {
+                    if (matches(*e)) {
+                        return *e;
+                    }
+                }
+            }
+            return nullptr;
+        }
+        sameNames_.erase(indexed);
+    }
+    size_t walked = 0;
+    SourceSymbol* found = nullptr;
+    for (SourceSymbol* e = head->sameName.get(); e != nullptr; e = e->sameName.get()) {
+        ++walked;
+        if (matches(e)) {
+            found = e;
+            break;
+        }
+    }
+    if (walked >= kIndexedChildren && indexSameNames_) {
+        // A long chain: the look-ups after this one go by qualifier.
+        std::vector<SourceSymbol*> chain;
+        for (SourceSymbol* e = head->sameName.get(); e != nullptr; e = e->sameName.get()) {
+            chain.push_back(e);
+        }
+        auto index = std::make_unique<SameNameIndex>();
+        index->firstLinked = head->sameName.get();
+        for (auto e = chain.rbegin(); e != chain.rend(); ++e) {
+            index->Add(*e);
+        }
+        sameNames_[head] = std::move(index);
+    }
+    return found;
+}
+
+SourceSymbol* SourceSymbolTable::LinkSameName(SourceSymbol* head,
+                                              std::unique_ptr<SourceSymbol> symbol) {
+    SameNameIndex* index = nullptr;
+    if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
+        if (indexed->second->firstLinked == head->sameName.get()) {
+            index = indexed->second.get();
+        } else {
+            sameNames_.erase(indexed);
+        }
+    }
+    symbol->sameName = std::move(head->sameName);
+    head->sameName = std::move(symbol);
+    SourceSymbol* linked = head->sameName.get();
+    if (index != nullptr) {
+        index->Add(linked);
+        index->firstLinked = linked;
+    }
+    return linked;
+}
+
+void SourceSymbolTable::StopIndexingSameNames() {
+    sameNames_.clear();
+    indexSameNames_ = false;
 }
 
 SourceSymbol* SourceSymbolTable::First() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -212,6 +213,15 @@ class SourceSymbolTable {
     SourceSymbol* FindInBucket(int language, std::string_view name, size_t bucket) const;
     // Find, else a new empty symbol of that name and qualifier.
     SourceSymbol* FindOrInsert(int language, std::string_view name, const OwnedText& qualifier);
+    // The first entry of head's sameName chain, head included, that is no
+    // keyword and has exactly that qualifier (none with none); null when
+    // there is none. A long chain is looked up by qualifier, not walked.
+    SourceSymbol* FindDeclared(int language, SourceSymbol* head, const OwnedText& qualifier);
+    // Links a new entry into head's sameName chain, right after head.
+    SourceSymbol* LinkSameName(SourceSymbol* head, std::unique_ptr<SourceSymbol> symbol);
+    // From here on the qualifiers of the entries may change (building the
+    // model resolves names): FindDeclared walks the chains again.
+    void StopIndexingSameNames();
 
     // Deletes every entry but the keywords (and what hangs from them under
     // their names), leaving the table as it was when only they were in it.
@@ -259,6 +269,11 @@ class SourceSymbolTable {
     int language_;
     SourceSymbol* iterNode_ = nullptr;
     size_t iterBucket_ = 0;
+    // The entries of long sameName chains by qualifier, by the chain's head
+    // (see the .cpp).
+    struct SameNameIndex;
+    std::unordered_map<const SourceSymbol*, std::unique_ptr<SameNameIndex>> sameNames_;
+    bool indexSameNames_ = true;
 };
 
 // The qualifier of a type nested in enclosing: the enclosing type's own

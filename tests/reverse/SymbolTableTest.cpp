@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -109,6 +110,70 @@ TEST(SymbolTableTest, QualifiedSearchStopsAtASymbolWithoutQualifier) {
     SourceSymbol* qualified = table.FindOrInsert(kLangJava, "B", std::string("p"));
     EXPECT_EQ(plain->sameName.get(), qualified);
     EXPECT_EQ(table.Find(kLangJava, "B", std::string("p")), nullptr);
+}
+
+// A declaration finds its own entry among all of one name, however long the
+// chain grows (it is then looked up by qualifier, not walked): the first
+// entry, head first, that is no keyword and has exactly that qualifier.
+// Entries are linked by declarations and by qualified insertions, and may
+// become keywords; qualifiers differ in case for the case-blind language.
+TEST(SymbolTableTest, ADeclarationFindsItsEntryInALongChainAsAWalkWould) {
+    std::vector<OwnedText> qualifiers = {std::nullopt};
+    for (const char* stem : {"ns", "NS", "Ns", "a::b", "A::B"}) {
+        for (int i = 0; i < 40; ++i) {
+            qualifiers.emplace_back(stem + std::to_string(i));
+        }
+    }
+    for (const int language : {kLangCpp, kLangForte}) {
+        SCOPED_TRACE(language);
+        SourceSymbolTable table(language);
+        SourceSymbol* head = table.FindOrInsert(language, "Impl", std::string("first"));
+        const auto walk = [&](const OwnedText& qualifier) -> SourceSymbol* {
+            for (SourceSymbol* e = head; e != nullptr; e = e->sameName.get()) {
+                if (e->kind != kNodeKeyword && e->qualifier.has_value() == qualifier.has_value() &&
+                    (!qualifier ||
+                     SourceSymbolTable::CompareNames(language, *e->qualifier, *qualifier) == 0)) {
+                    return e;
+                }
+            }
+            return nullptr;
+        };
+        std::vector<SourceSymbol*> entries = {head};
+        uint32_t seed = 777;
+        const auto random = [&](size_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return size_t(seed >> 8) % below;
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const OwnedText& qualifier = qualifiers[random(qualifiers.size())];
+            const size_t what = random(100);
+            if (what < 70) {
+                // As a declaration does: its entry, else a new one linked.
+                SourceSymbol* expected = walk(qualifier);
+                SourceSymbol* found = table.FindDeclared(language, head, qualifier);
+                ASSERT_EQ(found, expected) << step;
+                if (found == nullptr) {
+                    entries.push_back(table.LinkSameName(
+                        head, std::make_unique<SourceSymbol>("Impl", qualifier)));
+                    ASSERT_EQ(head->sameName.get(), entries.back());
+                }
+            } else if (what < 85) {
+                if (qualifier) {
+                    const size_t before = entries.size();
+                    SourceSymbol* found = table.FindOrInsert(language, "Impl", qualifier);
+                    if (head->sameName.get() == found &&
+                        std::find(entries.begin(), entries.end(), found) == entries.end()) {
+                        entries.push_back(found);
+                    }
+                    ASSERT_LE(entries.size(), before + 1);
+                }
+            } else {
+                // An entry read as a keyword no longer declares.
+                entries[random(entries.size())]->kind = what < 93 ? kNodeKeyword : kNodeClass;
+            }
+        }
+        EXPECT_GT(entries.size(), 150u) << "the chain grew long enough to be indexed";
+    }
 }
 
 TEST(SymbolTableTest, ForteNamesCompareWithoutCase) {
