@@ -2,7 +2,8 @@
 // headers of 5,000 to 100,000 classes (each in a namespace, with a base, an
 // attribute typed with another class and two methods, 50 classes a file, and
 // for each class a function and an alias of one namespace that all the files
-// add to, and a constant of one class that holds them all) are
+// add to, a constant of one class that holds them all, a class nested in
+// another that holds them all and a class "Impl" in a namespace of its own) are
 // read by the whole driver into a real project document, as a batch run
 // does: parsing, the masters, their places and links, and the layout.
 // Beside it, Universal Ctags over the same files (when it is installed).
@@ -63,14 +64,23 @@ std::vector<std::string> WriteHeaders(const std::filesystem::path& folder, int c
             out << "typedef lib" << (first / 1000) << "::C" << i << " Handle" << i << ";\n";
         }
         out << "}\n";
+        // A class of one name in a namespace of its own per class.
+        for (int i = first; i < first + kClassesPerFile && i < count; ++i) {
+            out << "namespace detail" << i << " {\nclass Impl {\npublic:\n    int value;\n};\n}\n";
+        }
         paths.push_back(path.string());
     }
-    // A table of generated constants: one class with a member per class.
+    // A table of generated constants: one class with a member per class;
+    // and a registry with a nested class per class.
     const std::filesystem::path table = folder / "constants.h";
     std::ofstream out(table);
     out << "namespace api {\nstruct Constants {\n";
     for (int i = 0; i < count; ++i) {
         out << "    static const int K" << i << " = " << i << ";\n";
+    }
+    out << "};\nclass Registry {\npublic:\n";
+    for (int i = 0; i < count; ++i) {
+        out << "    class Entry" << i << " {\n    public:\n        int value;\n    };\n";
     }
     out << "};\n}\n";
     paths.push_back(table.string());
