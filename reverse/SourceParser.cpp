@@ -14,10 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <iterator>
-#include <list>
 #include <unordered_map>
 #include <utility>
 
@@ -181,7 +182,11 @@ namespace {
 
 // The entries of names as a table holds them, for trying notes on without
 // changing the table: each name's chain in order, as Find, FindOrInsert and
-// FindTopLevelType walk and extend it.
+// FindTopLevelType walk and extend it. A name's chain is the table's head,
+// the entries the trial links after it (newest first), then the rest of the
+// table's chain; the table's entries are copied only as the trial reaches
+// them, so that a file naming a type declared in thousands of packages does
+// not copy them all.
 class ChainsOnTrial {
   public:
     struct Entry {
@@ -195,48 +200,100 @@ class ChainsOnTrial {
         : table_(table), language_(language) {}
 
     Entry& FindOrInsert(std::string_view name, const OwnedText& qualifier) {
-        std::list<Entry>& chain = Chain(name);
-        if (!chain.empty() && !qualifier) {
-            return chain.front();
-        }
-        for (Entry& e : chain) {
-            if (!e.qualifier) {
-                break;
+        Chain& chain = ChainOf(name);
+        if (Entry* front = Front(chain)) {
+            if (!qualifier) {
+                return *front;
             }
-            if (SourceSymbolTable::CompareNames(language_, *e.qualifier, *qualifier) == 0) {
-                return e;
+            if (!front->qualifier) {
+                return Link(chain, qualifier);
+            }
+            if (SourceSymbolTable::CompareNames(language_, *front->qualifier, *qualifier) == 0) {
+                return *front;
+            }
+            for (size_t i = chain.linked.size(); i > FirstLinkedAfterFront(chain); --i) {
+                Entry& e = chain.linked[i - 1];
+                if (!e.qualifier) {
+                    return Link(chain, qualifier);
+                }
+                if (SourceSymbolTable::CompareNames(language_, *e.qualifier, *qualifier) == 0) {
+                    return e;
+                }
+            }
+            if (chain.head != nullptr) {
+                if (const SourceSymbol* e =
+                        table_.FindAfterHead(language_, chain.head, qualifier)) {
+                    return Copy(chain, e);
+                }
             }
         }
-        // A new entry goes after the chain's head, or is the head.
-        auto at = chain.empty() ? chain.end() : std::next(chain.begin());
-        return *chain.insert(at, Entry{qualifier, 0, true, nullptr});
+        return Link(chain, qualifier);
     }
 
     Entry* FindTopLevelType(std::string_view name, int kind) {
-        for (Entry& e : Chain(name)) {
-            if (IsTypeOfKind(e.kind, kind)) {
-                return &e;
+        Chain& chain = ChainOf(name);
+        Entry* front = Front(chain);
+        if (front == nullptr || IsTypeOfKind(front->kind, kind)) {
+            return front;
+        }
+        for (size_t i = chain.linked.size(); i > FirstLinkedAfterFront(chain); --i) {
+            if (IsTypeOfKind(chain.linked[i - 1].kind, kind)) {
+                return &chain.linked[i - 1];
+            }
+        }
+        if (chain.head != nullptr) {
+            for (const SourceSymbol* e = chain.head->sameName.get(); e != nullptr;
+                 e = e->sameName.get()) {
+                const auto copied = chain.copied.find(e);
+                if (IsTypeOfKind(copied != chain.copied.end() ? copied->second.kind : e->kind,
+                                 kind)) {
+                    return &Copy(chain, e);
+                }
             }
         }
         return nullptr;
     }
 
   private:
-    std::list<Entry>& Chain(std::string_view name) {
+    struct Chain {
+        const SourceSymbol* head = nullptr; // the table's, or null
+        std::deque<Entry> linked;           // by the trial, oldest first
+        std::unordered_map<const SourceSymbol*, Entry> copied;
+    };
+
+    Chain& ChainOf(std::string_view name) {
         const auto [at, added] = chains_.try_emplace(name);
         if (added) {
-            for (const SourceSymbol* e = table_.Find(language_, name, std::nullopt); e != nullptr;
-                 e = e->sameName.get()) {
-                at->second.push_back(
-                    Entry{e->qualifier, e->kind, e->IsBareBaseReference(), nullptr});
-            }
+            at->second.head = table_.Find(language_, name, std::nullopt);
         }
         return at->second;
+    }
+    // A table's entry as the trial sees it, copied when first reached.
+    static Entry& Copy(Chain& chain, const SourceSymbol* e) {
+        return chain.copied
+            .try_emplace(e, Entry{e->qualifier, e->kind, e->IsBareBaseReference(), nullptr})
+            .first->second;
+    }
+    // The chain's first entry: the table's head, else the first the trial linked.
+    static Entry* Front(Chain& chain) {
+        if (chain.head != nullptr) {
+            return &Copy(chain, chain.head);
+        }
+        return chain.linked.empty() ? nullptr : &chain.linked.front();
+    }
+    // Without a table head the first linked entry is the front; the others
+    // follow it newest first.
+    static size_t FirstLinkedAfterFront(const Chain& chain) {
+        return chain.head == nullptr ? 1 : 0;
+    }
+    // A new entry goes after the chain's head, or is the head.
+    static Entry& Link(Chain& chain, const OwnedText& qualifier) {
+        return chain.linked.emplace_back(Entry{qualifier, 0, true, nullptr});
     }
 
     const SourceSymbolTable& table_;
     const int language_;
-    std::unordered_map<std::string_view, std::list<Entry>> chains_;
+    std::unordered_map<std::string_view, Chain> chains_;
 };
 
 } // namespace

@@ -316,15 +316,20 @@ SourceSymbolTable::SourceSymbolTable(int language, size_t bucketCount)
 // case, so that a case-blind language finds its entries under the same key;
 // each candidate is still compared as the walk compares.
 struct SourceSymbolTable::SameNameIndex {
+    struct Linked {
+        size_t order; // how many entries were linked before it
+        SourceSymbol* entry;
+    };
     const SourceSymbol* firstLinked = nullptr;
-    std::unordered_map<std::string, std::vector<SourceSymbol*>> byQualifier;
-    std::vector<SourceSymbol*> unqualified;
+    size_t count = 0;
+    std::unordered_map<std::string, std::vector<Linked>> byQualifier;
+    std::vector<Linked> unqualified;
 
     void Add(SourceSymbol* entry) {
         (entry->qualifier ? byQualifier[IndexKey(*entry->qualifier)] : unqualified)
-            .push_back(entry);
+            .push_back(Linked{count++, entry});
     }
-    const std::vector<SourceSymbol*>* Candidates(const OwnedText& qualifier) const {
+    const std::vector<Linked>* Candidates(const OwnedText& qualifier) const {
         if (!qualifier) {
             return &unqualified;
         }
@@ -522,12 +527,13 @@ SourceSymbol* SourceSymbolTable::Find(int language, std::string_view name,
     if (!qualifier) {
         return s;
     }
-    for (SourceSymbol* e = s; e != nullptr && e->qualifier; e = e->sameName.get()) {
-        if (CompareNames(language, *e->qualifier, *qualifier) == 0) {
-            return e;
-        }
+    if (!s->qualifier) {
+        return nullptr;
     }
-    return nullptr;
+    if (CompareNames(language, *s->qualifier, *qualifier) == 0) {
+        return s;
+    }
+    return FindAfterHead(language, s, qualifier);
 }
 
 SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view name,
@@ -557,6 +563,33 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
     return inserted;
 }
 
+SourceSymbolTable::SameNameIndex* SourceSymbolTable::IndexOfChain(const SourceSymbol* head,
+                                                                  size_t walked) const {
+    if (sameNames_.empty() && walked < kIndexedChildren) {
+        return nullptr;
+    }
+    if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
+        if (indexed->second->firstLinked == head->sameName.get()) {
+            return indexed->second.get();
+        }
+        sameNames_.erase(indexed);
+    }
+    if (walked < kIndexedChildren || !indexSameNames_) {
+        return nullptr;
+    }
+    // A long chain: the look-ups after this one go by qualifier.
+    std::vector<SourceSymbol*> chain;
+    for (SourceSymbol* e = head->sameName.get(); e != nullptr; e = e->sameName.get()) {
+        chain.push_back(e);
+    }
+    auto index = std::make_unique<SameNameIndex>();
+    index->firstLinked = head->sameName.get();
+    for (auto e = chain.rbegin(); e != chain.rend(); ++e) {
+        index->Add(*e);
+    }
+    return (sameNames_[head] = std::move(index)).get();
+}
+
 SourceSymbol* SourceSymbolTable::FindDeclared(int language, SourceSymbol* head,
                                               const OwnedText& qualifier) {
     const auto matches = [&](const SourceSymbol* e) {
@@ -566,19 +599,15 @@ SourceSymbol* SourceSymbolTable::FindDeclared(int language, SourceSymbol* head,
     if (matches(head)) {
         return head;
     }
-    if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
-        const SameNameIndex& index = *indexed->second;
-        if (index.firstLinked == head->sameName.get()) {
-            if (const std::vector<SourceSymbol*>* candidates = index.Candidates(qualifier)) {
-                for (auto e = candidates->rbegin(); e != candidates->rend(); ++e) {
-                    if (matches(*e)) {
-                        return *e;
-                    }
+    if (const SameNameIndex* index = IndexOfChain(head, 0)) {
+        if (const auto* candidates = index->Candidates(qualifier)) {
+            for (auto c = candidates->rbegin(); c != candidates->rend(); ++c) {
+                if (matches(c->entry)) {
+                    return c->entry;
                 }
             }
-            return nullptr;
         }
-        sameNames_.erase(indexed);
+        return nullptr;
     }
     size_t walked = 0;
     SourceSymbol* found = nullptr;
@@ -589,32 +618,50 @@ SourceSymbol* SourceSymbolTable::FindDeclared(int language, SourceSymbol* head,
             break;
         }
     }
-    if (walked >= kIndexedChildren && indexSameNames_) {
-        // A long chain: the look-ups after this one go by qualifier.
-        std::vector<SourceSymbol*> chain;
-        for (SourceSymbol* e = head->sameName.get(); e != nullptr; e = e->sameName.get()) {
-            chain.push_back(e);
-        }
-        auto index = std::make_unique<SameNameIndex>();
-        index->firstLinked = head->sameName.get();
-        for (auto e = chain.rbegin(); e != chain.rend(); ++e) {
-            index->Add(*e);
-        }
-        sameNames_[head] = std::move(index);
+    IndexOfChain(head, walked);
+    return found;
+}
+
+SourceSymbol* SourceSymbolTable::FindAfterHead(int language, const SourceSymbol* head,
+                                               const OwnedText& qualifier) const {
+    if (!qualifier) {
+        return nullptr;
     }
+    if (const SameNameIndex* index = IndexOfChain(head, 0)) {
+        // The walk stops at the newest entry without a qualifier: only the
+        // entries linked after it count.
+        const bool stops = !index->unqualified.empty();
+        const size_t stop = stops ? index->unqualified.back().order : 0;
+        if (const auto* candidates = index->Candidates(qualifier)) {
+            for (auto c = candidates->rbegin(); c != candidates->rend(); ++c) {
+                if (stops && c->order < stop) {
+                    break;
+                }
+                if (c->entry->qualifier &&
+                    CompareNames(language, *c->entry->qualifier, *qualifier) == 0) {
+                    return c->entry;
+                }
+            }
+        }
+        return nullptr;
+    }
+    size_t walked = 0;
+    SourceSymbol* found = nullptr;
+    for (SourceSymbol* e = head->sameName.get(); e != nullptr && e->qualifier;
+         e = e->sameName.get()) {
+        ++walked;
+        if (CompareNames(language, *e->qualifier, *qualifier) == 0) {
+            found = e;
+            break;
+        }
+    }
+    IndexOfChain(head, walked);
     return found;
 }
 
 SourceSymbol* SourceSymbolTable::LinkSameName(SourceSymbol* head,
                                               std::unique_ptr<SourceSymbol> symbol) {
-    SameNameIndex* index = nullptr;
-    if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
-        if (indexed->second->firstLinked == head->sameName.get()) {
-            index = indexed->second.get();
-        } else {
-            sameNames_.erase(indexed);
-        }
-    }
+    SameNameIndex* index = IndexOfChain(head, 0);
     symbol->sameName = std::move(head->sameName);
     head->sameName = std::move(symbol);
     SourceSymbol* linked = head->sameName.get();

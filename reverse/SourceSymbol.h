@@ -217,10 +217,15 @@ class SourceSymbolTable {
     // keyword and has exactly that qualifier (none with none); null when
     // there is none. A long chain is looked up by qualifier, not walked.
     SourceSymbol* FindDeclared(int language, SourceSymbol* head, const OwnedText& qualifier);
+    // The first entry of head's sameName chain after head whose qualifier
+    // matches, up to the first entry without one (as Find walks); null when
+    // there is none. A long chain is looked up by qualifier, not walked.
+    SourceSymbol* FindAfterHead(int language, const SourceSymbol* head,
+                                const OwnedText& qualifier) const;
     // Links a new entry into head's sameName chain, right after head.
     SourceSymbol* LinkSameName(SourceSymbol* head, std::unique_ptr<SourceSymbol> symbol);
     // From here on the qualifiers of the entries may change (building the
-    // model resolves names): FindDeclared walks the chains again.
+    // model resolves names): the chains are walked again.
     void StopIndexingSameNames();
 
     // Deletes every entry but the keywords (and what hangs from them under
@@ -272,7 +277,11 @@ class SourceSymbolTable {
     // The entries of long sameName chains by qualifier, by the chain's head
     // (see the .cpp).
     struct SameNameIndex;
-    std::unordered_map<const SourceSymbol*, std::unique_ptr<SameNameIndex>> sameNames_;
+    // Head's index while it is right; else, once a walk of walked entries
+    // shows the chain long, a new one; else null. Mutable: a look-up may
+    // index the chain it walked.
+    SameNameIndex* IndexOfChain(const SourceSymbol* head, size_t walked) const;
+    mutable std::unordered_map<const SourceSymbol*, std::unique_ptr<SameNameIndex>> sameNames_;
     bool indexSameNames_ = true;
 };
 

@@ -155,7 +155,28 @@ TEST_F(FilesReadAloneTest, TheRunEndsAsOneParserReadingTheFilesInTurnEndsIt) {
           {"N.java", "package b;\nclass N {}\n"}},
          {}},
     };
-    for (const Case& c : cases) {
+    // One name in a hundred and eighty packages and outside any, named as a
+    // base and declared again: a chain long enough to be looked up by
+    // qualifier, on trial and in the table.
+    Case chain{"one name in many packages", {}, {"D.java", "Again.java"}};
+    for (int i = 0; i < 100; ++i) {
+        chain.files.push_back(
+            {"G" + std::to_string(i) + ".java",
+             "package g" + std::to_string(i) + ";\nclass Impl extends Base {}\n"});
+    }
+    chain.files.push_back({"D.java", "class Impl {}\n"});
+    for (int i = 0; i < 80; ++i) {
+        chain.files.push_back(
+            {"H" + std::to_string(i) + ".java", "package h" + std::to_string(i) +
+                                                    ";\nclass Impl implements Face {}\nclass User" +
+                                                    std::to_string(i) + " extends Impl {}\n"});
+    }
+    chain.files.push_back({"Face.java", "package h0;\ninterface Face {}\n"});
+    chain.files.push_back({"Again.java", "package h7;\nclass Impl { int again; }\n"});
+    chain.files.push_back({"Late.java", "package g3;\nclass Other extends Impl {}\n"});
+    std::vector<Case> all = cases;
+    all.push_back(std::move(chain));
+    for (const Case& c : all) {
         const std::vector<std::string> paths = Write(c.files);
         const Outcome inTurn = InTurn(paths);
         const Outcome alone = Alone(paths);

@@ -116,7 +116,9 @@ TEST(SymbolTableTest, QualifiedSearchStopsAtASymbolWithoutQualifier) {
 // chain grows (it is then looked up by qualifier, not walked): the first
 // entry, head first, that is no keyword and has exactly that qualifier.
 // Entries are linked by declarations and by qualified insertions, and may
-// become keywords; qualifiers differ in case for the case-blind language.
+// become keywords; qualifiers differ in case for the case-blind language. A
+// qualified look-up, which stops at the first entry without a qualifier,
+// answers as its walk would too.
 TEST(SymbolTableTest, ADeclarationFindsItsEntryInALongChainAsAWalkWould) {
     std::vector<OwnedText> qualifiers = {std::nullopt};
     for (const char* stem : {"ns", "NS", "Ns", "a::b", "A::B"}) {
@@ -157,6 +159,18 @@ TEST(SymbolTableTest, ADeclarationFindsItsEntryInALongChainAsAWalkWould) {
                         head, std::make_unique<SourceSymbol>("Impl", qualifier)));
                     ASSERT_EQ(head->sameName.get(), entries.back());
                 }
+            } else if (what < 78) {
+                // A qualified look-up walks up to the first entry without one.
+                SourceSymbol* expected = nullptr;
+                for (SourceSymbol* e = head; qualifier && e != nullptr && e->qualifier;
+                     e = e->sameName.get()) {
+                    if (SourceSymbolTable::CompareNames(language, *e->qualifier, *qualifier) == 0) {
+                        expected = e;
+                        break;
+                    }
+                }
+                ASSERT_EQ(table.Find(language, "Impl", qualifier), qualifier ? expected : head)
+                    << step;
             } else if (what < 85) {
                 if (qualifier) {
                     const size_t before = entries.size();
