@@ -6,6 +6,9 @@
 // another that holds them all and a class "Impl" in a namespace of its own) are
 // read by the whole driver into a real project document, as a batch run
 // does: parsing, the masters, their places and links, and the layout.
+// With "java" first, Java sources instead: a file per class, each in a
+// package of its own declaring a class "Impl" and a class derived from it,
+// read side by side as a batch run reads them.
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size and the growth exponent between sizes
 // (log of the time ratio over log of the size ratio: 1 is linear).
@@ -87,12 +90,28 @@ std::vector<std::string> WriteHeaders(const std::filesystem::path& folder, int c
     return paths;
 }
 
+// Writes the Java sources of count classes into folder; returns their paths.
+std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, int count) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("C" + std::to_string(i) + ".java");
+        std::ofstream out(path);
+        out << "package lib" << i << ";\n\nclass Impl {\n    int value;\n}\n\npublic class C" << i
+            << " extends Impl {\n    public int size() { return value; }\n}\n";
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One run of the driver over the files into a new project; seconds.
-double ReverseSeconds(const std::vector<std::string>& files, size_t& masters) {
+double ReverseSeconds(const std::vector<std::string>& files, const char* language,
+                      size_t& masters) {
     Profile settings;
     TemplateCache templates;
     DocumentContext context;
@@ -108,14 +127,15 @@ double ReverseSeconds(const std::vector<std::string>& files, size_t& masters) {
     const auto start = std::chrono::steady_clock::now();
     {
         DocumentReverseProject project(*document);
-        ReverseEngineerFiles(project, "C++", "", &files, nullptr, nullptr);
+        ReverseEngineerFiles(project, language, "", &files, nullptr, nullptr);
     }
     const double seconds = Seconds(start);
     masters = document->Masters().Masters().size();
     return seconds;
 }
 
-double CtagsSeconds(const std::vector<std::string>& files, const std::filesystem::path& folder) {
+double CtagsSeconds(const std::vector<std::string>& files, const char* language,
+                    const std::filesystem::path& folder) {
     if (std::system("ctags --version >/dev/null 2>&1") != 0) {
         return -1;
     }
@@ -126,8 +146,9 @@ double CtagsSeconds(const std::vector<std::string>& files, const std::filesystem
             out << file << '\n';
         }
     }
-    const std::string command = "ctags --language-force=C++ -f " + (folder / "tags").string() +
-                                " -L " + list.string() + " >/dev/null 2>&1";
+    const std::string command = std::string("ctags --language-force=") + language + " -f " +
+                                (folder / "tags").string() + " -L " + list.string() +
+                                " >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
         return -1;
@@ -153,8 +174,14 @@ int main(int argc, char** argv) {
     NullLogSink log;
     ScopedLogSink scope(&log);
 
+    int first = 1;
+    const bool java = argc > 1 && std::string(argv[1]) == "java";
+    if (java) {
+        ++first;
+    }
+    const char* language = java ? "Java" : "C++";
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty()) {
@@ -166,10 +193,11 @@ int main(int argc, char** argv) {
                 "ctags s");
     for (const int size : sizes) {
         const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
-        const std::vector<std::string> files = WriteHeaders(folder, size);
+        const std::vector<std::string> files =
+            java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
         size_t masters = 0;
-        const double seconds = ReverseSeconds(files, masters);
-        const double ctags = CtagsSeconds(files, folder);
+        const double seconds = ReverseSeconds(files, language, masters);
+        const double ctags = CtagsSeconds(files, language, folder);
         char exponent[32] = "-";
         if (previousSize > 0 && previousSeconds > 0) {
             std::snprintf(exponent, sizeof exponent, "%.2f",
