@@ -34,6 +34,9 @@ if compgen -G "fuzz/*/*.cpp" >/dev/null; then
     -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   seconds=${QM_FUZZ_SECONDS:-20}
+  # A fixed seed makes the short run repeatable: the inputs a run of this
+  # tree tries are those a longer local run with the same seed tries first.
+  seed=${QM_FUZZ_SEED:-1}
   for target in $(find build/fuzz/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
     name=$(basename "$target")
     corpus="$scratch/corpus-$name"
@@ -41,11 +44,11 @@ if compgen -G "fuzz/*/*.cpp" >/dev/null; then
     seeds="$root/tests/fixtures/fuzz/${name#fuzz_}"
     echo "fuzz: $name for ${seconds}s"
     if [ -d "$seeds" ]; then
-      "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$scratch/" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1 \
         || { tail -n 60 "$scratch/$name.log"; echo "fuzz: $name failed"; exit 1; }
     else
-      "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$scratch/" "$corpus" >"$scratch/$name.log" 2>&1 \
         || { tail -n 60 "$scratch/$name.log"; echo "fuzz: $name failed"; exit 1; }
     fi
