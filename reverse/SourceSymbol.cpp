@@ -35,7 +35,7 @@ unsigned char LowerAscii(unsigned char c) {
 // a module or class of thousands of nested types would otherwise walk all
 // of them for each one it adds. The same holds for the entries of one name
 // in many namespaces.
-constexpr size_t kIndexedChildren = 64;
+constexpr size_t kIndexedLength = 64;
 
 // A name as the child index keys it: ASCII letters in lower case, so that the
 // languages that compare names blind to case find their children under the
@@ -175,12 +175,8 @@ SourceSymbol* SourceSymbol::AddChild(int language, std::string_view childName,
 
 SourceSymbol* SourceSymbol::AppendChild(std::unique_ptr<SourceSymbol> child) {
     SourceSymbol* added = child.get();
-    if (ChildIndex* index = rare_ != nullptr ? rare_->children.get() : nullptr) {
-        if (firstChild && index->first == firstChild.get() && index->last == lastChild_) {
-            index->Add(added);
-        } else {
-            ForgetChildIndex();
-        }
+    if (ChildIndex* index = CurrentChildIndex()) {
+        index->Add(added);
     }
     if (!firstChild) {
         firstChild = std::move(child);
@@ -220,19 +216,23 @@ void SourceSymbol::ForgetChildIndex() {
     }
 }
 
+SourceSymbol::ChildIndex* SourceSymbol::CurrentChildIndex() const {
+    ChildIndex* index = rare_ != nullptr ? rare_->children.get() : nullptr;
+    if (index != nullptr && (index->first != firstChild.get() || index->last != lastChild_)) {
+        // The list was changed other than by appending through this node.
+        rare_->children.reset();
+        return nullptr;
+    }
+    return index;
+}
+
 SourceSymbol* SourceSymbol::FirstChild(int language, std::string_view childName,
                                        std::optional<int> childKind) const {
     const auto matches = [&](const SourceSymbol* c) {
         return (!childKind || c->kind == *childKind) &&
                SourceSymbolTable::CompareNames(language, c->name, childName) == 0;
     };
-    ChildIndex* index = rare_ != nullptr ? rare_->children.get() : nullptr;
-    if (index != nullptr && (index->first != firstChild.get() || index->last != lastChild_)) {
-        // The list was changed other than by appending through this node.
-        rare_->children.reset();
-        index = nullptr;
-    }
-    if (index != nullptr) {
+    if (const ChildIndex* index = CurrentChildIndex()) {
         const auto candidates = index->byName.find(IndexKey(childName));
         if (candidates != index->byName.end()) {
             for (SourceSymbol* c : candidates->second) {
@@ -245,16 +245,14 @@ SourceSymbol* SourceSymbol::FirstChild(int language, std::string_view childName,
     }
     size_t walked = 0;
     SourceSymbol* found = nullptr;
-    SourceSymbol* last = nullptr;
     for (SourceSymbol* c = firstChild.get(); c != nullptr; c = c->next.get()) {
         ++walked;
-        last = c;
         if (matches(c)) {
             found = c;
             break;
         }
     }
-    if (walked < kIndexedChildren) {
+    if (walked < kIndexedLength) {
         return found;
     }
     // A long list: the look-ups after this one go by name.
@@ -262,9 +260,9 @@ SourceSymbol* SourceSymbol::FirstChild(int language, std::string_view childName,
     built->first = firstChild.get();
     for (SourceSymbol* c = firstChild.get(); c != nullptr; c = c->next.get()) {
         built->Add(c);
-        last = c;
     }
-    if (last == lastChild_) {
+    // Kept only when the list ends where appending will add to it.
+    if (built->last == lastChild_) {
         Rare().children = std::move(built);
     }
     return found;
@@ -565,7 +563,7 @@ SourceSymbol* SourceSymbolTable::FindOrInsert(int language, std::string_view nam
 
 SourceSymbolTable::SameNameIndex* SourceSymbolTable::IndexOfChain(const SourceSymbol* head,
                                                                   size_t walked) const {
-    if (sameNames_.empty() && walked < kIndexedChildren) {
+    if (sameNames_.empty() && walked < kIndexedLength) {
         return nullptr;
     }
     if (const auto indexed = sameNames_.find(head); indexed != sameNames_.end()) {
@@ -574,7 +572,7 @@ SourceSymbolTable::SameNameIndex* SourceSymbolTable::IndexOfChain(const SourceSy
         }
         sameNames_.erase(indexed);
     }
-    if (walked < kIndexedChildren || !indexSameNames_) {
+    if (walked < kIndexedLength || !indexSameNames_) {
         return nullptr;
     }
     // A long chain: the look-ups after this one go by qualifier.

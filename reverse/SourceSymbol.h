@@ -182,6 +182,8 @@ class SourceSymbol {
     SourceSymbol* FirstChild(int language, std::string_view childName,
                              std::optional<int> childKind) const;
     void ForgetChildIndex();
+    // The index while it is right for the list, else null (dropping it).
+    ChildIndex* CurrentChildIndex() const;
 };
 
 // The hash table of a run. Bucket chains are sorted by CompareNames; one
