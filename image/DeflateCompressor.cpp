@@ -1,14 +1,16 @@
 // The Deflate compressor.
 //
-// Greedy LZ77 over a 32768-byte window: at each position the three bytes
-// ahead are hashed (five low bits of each, fifteen bits in all) and the chain
-// of earlier positions with that hash is walked, most recent first, up to the
-// level's chain limit; the longest match of 3 to 258 bytes wins (the more
-// recent on equal lengths), and a match never overlaps the bytes it codes, so
-// its length is at most its distance. There is no lazy matching. Each block
-// holds fewer than 16384 symbol entries and is always a dynamic-Huffman
-// block whose codes are built from that block's own counts (15 bits at most,
-// 7 for the code-length code).
+// LZ77 over a 32768-byte window with hash chains: at each position the three
+// bytes ahead are hashed (a multiplicative hash to fifteen bits) and the
+// chain of earlier positions with that hash is walked, most recent first, up
+// to the level's chain limit; the longest match of 3 to 258 bytes wins (the
+// more recent on equal lengths). A match may overlap the bytes it codes, so
+// a run of one byte is a literal and then matches at distance 1. Level 0 is
+// greedy; levels 1 to 3 look one position ahead before taking a match (when
+// the next position matches longer, the current byte goes out as a literal
+// and the longer match is taken instead). Each block holds fewer than 16384
+// symbol entries and is always a dynamic-Huffman block whose codes are built
+// from that block's own counts (15 bits at most, 7 for the code-length code).
 //
 // The input sits in one flat buffer that keeps the 32768 bytes before the
 // current position and at least 262 bytes ahead of it; when the buffer fills
@@ -16,11 +18,6 @@
 // from an epoch that moves up now and then), and a walk stops at the first
 // position more than 32768 bytes back, just as if its slot had been unlinked
 // when reused.
-//
-// Limits: because a match may not overlap what it codes, a run of one byte
-// is matched only from nodes at least as far back as the match is long, so
-// level 0 (one node: the byte just before) codes such runs as literals, and
-// levels 1 and 2 cut their matches at 64 and 128 bytes.
 #include "image/DeflateCompressor.h"
 
 #include "image/Checksums.h"
@@ -34,15 +31,36 @@ namespace qm {
 namespace {
 
 constexpr uint32_t kWindowMask = DeflateCompressor::kWindowSize - 1;
-constexpr uint32_t kHashSize = 32768;
+constexpr uint32_t kHashBits = 15;
+constexpr uint32_t kHashSize = 1u << kHashBits;
 constexpr uint32_t kMinLookahead = DeflateCompressor::kMaxMatch + 4;
 constexpr size_t kBufferSize = 3 * DeflateCompressor::kWindowSize;
+// Bytes past the buffer's end that a four-byte load at its last bytes reads.
+constexpr size_t kBufferSlack = 8;
 constexpr size_t kOutputChunk = 8192;
 // Chain entries hold positions counted from the state's epoch, plus one, so
 // that 0 means none and 32 bits suffice. The epoch moves up every 16 MiB of
 // input (a pass over the two tables), long before the values could overflow.
 constexpr uint32_t kNoPosition = 0;
 constexpr uint32_t kRebaseAt = 1u << 24;
+// Room kept in a block's symbol buffer: a literal and a match may go out in
+// one step, and one more match when the block closes.
+constexpr size_t kBlockRoom = 5;
+
+// How hard each level searches: the most chain nodes tried, the length at
+// which a match is good enough to stop the walk, and whether the next
+// position is tried before a match is taken (and up to which length).
+struct LevelParams {
+    uint32_t maxChain;
+    uint32_t niceLength;
+    uint32_t lazyBelow; // 0: greedy
+};
+constexpr LevelParams kLevels[4] = {
+    {4, 32, 0},
+    {16, 64, 16},
+    {128, 128, 64},
+    {4096, DeflateCompressor::kMaxMatch, DeflateCompressor::kMaxMatch},
+};
 
 // RFC 1951, 3.2.5: the length symbols 257 to 285 and the distance codes 0 to
 // 29, each with its base value and number of extra bits.
@@ -108,6 +126,12 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) 
     return len;
 }
 
+// The hash of the three bytes at p (the fourth byte read is ignored).
+inline uint32_t HashAt(const uint8_t* p) {
+    const uint32_t three = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    return (three * 0x1E35A7BDu) >> (32 - kHashBits);
+}
+
 const SymbolTables& Tables() {
     static const SymbolTables tables;
     return tables;
@@ -120,16 +144,12 @@ struct DeflateCompressor::State {
     DeflateSink* sink = nullptr;
     // Input: buffer[0, end) holds bytes, cur is the next byte to code, base is
     // the absolute position of buffer[0].
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kBufferSize);
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kBufferSize + kBufferSlack);
     size_t cur = 0;
     size_t end = 0;
     int64_t base = 0;
     int64_t epoch = 0;
     bool ended = false;
-    // The run of equal bytes that ends just before cur: its byte and length
-    // (0 before the first byte), capped beyond any distance.
-    uint8_t runByte = 0;
-    uint32_t runBehind = 0;
     // Chains: head[hash] is the most recent position with that hash, link[pos
     // & mask] the one before it on its chain.
     std::vector<uint32_t> head = std::vector<uint32_t>(kHashSize, kNoPosition);
@@ -138,21 +158,21 @@ struct DeflateCompressor::State {
     // the distance.
     std::vector<uint16_t> symbols;
     // Output.
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out = std::vector<uint8_t>(kOutputChunk + 16);
+    size_t outSize = 0;
     uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
 };
 
 DeflateCompressor::DeflateCompressor(int level) : level_(level) {
-    static constexpr uint32_t kChains[4] = {1, 64, 128, 0xFFFFFFFFu};
     if (level < 0 || level > 3) {
         throw EPngError("Invalid Compression Level");
     }
-    maxChain_ = kChains[level];
 }
 
 DeflateCompressor::~DeflateCompressor() = default;
 
+// Adds count bits (at most 32) of value, least significant first.
 inline void DeflateCompressor::PutBits(State& s, uint32_t value, uint32_t count) {
     s.bitBuffer |= uint64_t{value} << s.bitCount;
     s.bitCount += count;
@@ -160,20 +180,23 @@ inline void DeflateCompressor::PutBits(State& s, uint32_t value, uint32_t count)
         return;
     }
     // Four whole bytes at a time; at most 31 bits stay behind.
-    for (int k = 0; k < 4; ++k) {
-        s.out.push_back(static_cast<uint8_t>(s.bitBuffer));
-        s.bitBuffer >>= 8;
-    }
+    uint8_t* o = s.out.data() + s.outSize;
+    o[0] = static_cast<uint8_t>(s.bitBuffer);
+    o[1] = static_cast<uint8_t>(s.bitBuffer >> 8);
+    o[2] = static_cast<uint8_t>(s.bitBuffer >> 16);
+    o[3] = static_cast<uint8_t>(s.bitBuffer >> 24);
+    s.outSize += 4;
+    s.bitBuffer >>= 32;
     s.bitCount -= 32;
-    if (s.out.size() >= kOutputChunk) {
+    if (s.outSize >= kOutputChunk) {
         FlushOutput(s);
     }
 }
 
 void DeflateCompressor::FlushOutput(State& s) {
-    if (!s.out.empty()) {
-        s.sink->Write(s.out.data(), s.out.size());
-        s.out.clear();
+    if (s.outSize > 0) {
+        s.sink->Write(s.out.data(), s.outSize);
+        s.outSize = 0;
     }
 }
 
@@ -183,7 +206,6 @@ void DeflateCompressor::Compress(DeflateSource& source, DeflateSink& sink) {
     s.source = &source;
     s.sink = &sink;
     s.symbols.reserve(kBlockSize);
-    s.out.reserve(kOutputChunk + 16);
     adler_ = 1;
 
     // zlib header: deflate with a 32K window, the level, and the check bits
@@ -209,7 +231,7 @@ void DeflateCompressor::Compress(DeflateSource& source, DeflateSink& sink) {
         PutBits(s, (adler_ >> shift) & 0xFF, 8);
     }
     for (; s.bitCount > 0; s.bitCount -= 8) {
-        s.out.push_back(static_cast<uint8_t>(s.bitBuffer));
+        s.out[s.outSize++] = static_cast<uint8_t>(s.bitBuffer);
         s.bitBuffer >>= 8;
     }
     FlushOutput(s);
@@ -219,6 +241,7 @@ void DeflateCompressor::Compress(DeflateSource& source, DeflateSink& sink) {
 // input has ended. Returns true when the input has ended.
 bool DeflateCompressor::CompressBlock(State& s) {
     const SymbolTables& tables = Tables();
+    const LevelParams params = kLevels[level_];
     s.symbols.clear();
 
     auto refill = [this, &s] {
@@ -242,28 +265,91 @@ bool DeflateCompressor::CompressBlock(State& s) {
             s.end += got;
         }
     };
-    // The hash of the three bytes at buffer index i; a byte past the end of
-    // the data counts as 31, the low bits of the end-of-data mark.
-    auto hashAt = [&s](size_t i) {
-        const uint8_t* p = s.buffer.data();
-        const uint32_t e0 = i < s.end ? p[i] & 31u : 31u;
-        const uint32_t e1 = i + 1 < s.end ? p[i + 1] & 31u : 31u;
-        const uint32_t e2 = i + 2 < s.end ? p[i + 2] & 31u : 31u;
-        return e0 | e1 << 5 | e2 << 10;
-    };
     // The chain value of buffer index i.
     auto valueOf = [&s](size_t i) {
         return static_cast<uint32_t>(s.base + static_cast<int64_t>(i) - s.epoch + 1);
     };
-    auto insert = [&s, &valueOf](size_t i, uint32_t hash) {
+    // Enters buffer index i on its hash's chain, when three bytes follow it.
+    auto insert = [&s, &valueOf](size_t i) {
+        if (i + 3 > s.end) {
+            return;
+        }
+        const uint32_t hash = HashAt(s.buffer.data() + i);
         const uint32_t value = valueOf(i);
         s.link[value & kWindowMask] = s.head[hash];
         s.head[hash] = value;
     };
+    // The longest match for buffer index i among the chain of its hash, at
+    // most chain nodes tried; 0 when none of 3 bytes or more. Enters i on
+    // the chain afterwards.
+    auto findMatch = [&s, &valueOf, &params](size_t i, uint32_t chain, uint32_t& distanceOut) {
+        if (i + 3 > s.end) {
+            return 0u;
+        }
+        const uint8_t* p = s.buffer.data();
+        const uint32_t hash = HashAt(p + i);
+        const uint32_t here = valueOf(i);
+        const uint32_t available = static_cast<uint32_t>(std::min<size_t>(s.end - i, kMaxMatch));
+        const uint8_t* a = p + i;
+        uint32_t bestLength = 2;
+        uint32_t bestDistance = 0;
+        uint32_t node = s.head[hash];
+        for (uint32_t walked = 0; node != kNoPosition && walked < chain; ++walked) {
+            const uint32_t distance = here - node;
+            if (distance > kWindowSize) {
+                break;
+            }
+            const uint8_t* b = a - distance;
+            // Only a longer match can win, so a difference at the best length
+            // so far rules the node out at once.
+            if (b[bestLength] == a[bestLength] && b[0] == a[0] && b[1] == a[1]) {
+                const uint32_t len = MatchLength(a, b, available);
+                if (len > bestLength) {
+                    bestLength = len;
+                    bestDistance = distance;
+                    if (len >= params.niceLength || len >= available) {
+                        break;
+                    }
+                }
+            }
+            node = s.link[node & kWindowMask];
+        }
+        s.link[here & kWindowMask] = s.head[hash];
+        s.head[hash] = here;
+        distanceOut = bestDistance;
+        return bestLength >= 3 ? bestLength : 0u;
+    };
+    auto emitLiteral = [this, &s](uint8_t literal) {
+        s.symbols.push_back(literal);
+        literalCoder_.CountSymbol(literal);
+    };
+    auto emitMatch = [this, &s, &tables](uint32_t length, uint32_t distance) {
+        s.symbols.push_back(static_cast<uint16_t>(length + 256));
+        s.symbols.push_back(static_cast<uint16_t>(distance));
+        literalCoder_.CountSymbol(257 + tables.lengthCode[length]);
+        distanceCoder_.CountSymbol(tables.DistanceCode(distance));
+    };
+
+    // A match found at cur - 1 that waits to see whether cur matches longer
+    // (the lazy levels only); pending says cur - 1 is not coded yet.
+    bool pending = false;
+    uint32_t pendingLength = 0;
+    uint32_t pendingDistance = 0;
+    // Codes the match of the given length that starts at buffer index from
+    // and moves cur past it, entering the positions it covers on their chains
+    // (from first on; the ones before are entered already).
+    auto takeMatch = [&](size_t from, uint32_t length, uint32_t distance) {
+        emitMatch(length, distance);
+        const size_t to = from + length;
+        for (size_t i = s.cur + 1; i < to; ++i) {
+            insert(i);
+        }
+        s.cur = to;
+    };
 
     for (;;) {
         refill();
-        if (s.cur >= s.end || s.symbols.size() >= kBlockSize - 1) {
+        if (s.cur >= s.end || s.symbols.size() + kBlockRoom >= kBlockSize) {
             break;
         }
         if (valueOf(s.cur) >= kRebaseAt) {
@@ -278,151 +364,51 @@ bool DeflateCompressor::CompressBlock(State& s) {
             }
             s.epoch += shift;
         }
-        const uint8_t* p = s.buffer.data();
-        if (maxChain_ == 1 && LiteralRun(s)) {
+        if (params.lazyBelow == 0) {
+            uint32_t distance = 0;
+            const uint32_t length = findMatch(s.cur, params.maxChain, distance);
+            if (length >= 3) {
+                takeMatch(s.cur, length, distance);
+            } else {
+                emitLiteral(s.buffer[s.cur++]);
+            }
             continue;
         }
-        const uint32_t here = valueOf(s.cur);
-        const uint32_t hash = hashAt(s.cur);
-        const uint32_t available =
-            static_cast<uint32_t>(std::min<size_t>(s.end - s.cur, kMaxMatch));
-        // Inside a run of one byte the match with a node no farther back than
-        // the run's start is known without comparing: the bytes behind are
-        // all the run's byte, so it matches as far as the run goes on ahead.
-        // Counted only as far as a node needs: runAhead bytes are known to
-        // be the run's byte, and runEnded says a different one follows them.
-        uint32_t runAhead = 0;
-        bool runEnded = false;
-        auto runMatch = [&](uint32_t limit) {
-            while (!runEnded && runAhead < limit) {
-                if (p[s.cur + runAhead] != s.runByte) {
-                    runEnded = true;
-                    break;
-                }
-                ++runAhead;
-            }
-            return std::min(limit, runAhead);
-        };
-
-        uint32_t bestLength = 0;
-        uint32_t bestDistance = 0;
-        uint32_t node = s.head[hash];
-        for (uint32_t walked = 0; node != kNoPosition && walked < maxChain_; ++walked) {
-            const uint32_t distance = here - node;
-            if (distance > kWindowSize) {
-                break;
-            }
-            const uint32_t limit = std::min(available, distance);
-            const uint8_t* a = p + s.cur;
-            const uint8_t* b = a - distance;
-            // Only a longer match can win, so a difference at the best length
-            // so far rules the node out at once.
-            if (limit > bestLength && (bestLength < 3 || a[bestLength] == b[bestLength])) {
-                const uint32_t len =
-                    distance <= s.runBehind ? runMatch(limit) : MatchLength(a, b, limit);
-                if (len >= 3 && len > bestLength) {
-                    bestLength = len;
-                    bestDistance = distance;
-                    if (len >= kMaxMatch) {
-                        break;
-                    }
-                }
-            }
-            node = s.link[node & kWindowMask];
-        }
-
-        // Moves the run behind over the next n bytes to be consumed.
-        auto extendRun = [&s, p, runAhead](uint32_t n) {
-            if (n <= runAhead) {
-                s.runBehind = std::min(s.runBehind + n, kWindowSize + 1);
-                return;
-            }
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint8_t b = p[s.cur + k];
-                if (s.runBehind > 0 && b == s.runByte) {
-                    s.runBehind = std::min(s.runBehind + 1, kWindowSize + 1);
-                } else {
-                    s.runByte = b;
-                    s.runBehind = 1;
-                }
-            }
-        };
-
-        if (bestLength >= 3) {
-            extendRun(bestLength);
-            insert(s.cur, hash);
-            // Rolling hash over the match: each step drops the oldest byte's
-            // five bits and takes in the next; the checked form at the end.
-            uint32_t h = hash;
-            for (uint32_t k = 1; k < bestLength; ++k) {
-                const size_t i = s.cur + k;
-                h = i + 2 < s.end ? h >> 5 | (p[i + 2] & 31u) << 10 : hashAt(i);
-                insert(i, h);
-            }
-            s.cur += bestLength;
-            s.symbols.push_back(static_cast<uint16_t>(bestLength + 256));
-            s.symbols.push_back(static_cast<uint16_t>(bestDistance));
-            literalCoder_.CountSymbol(257 + tables.lengthCode[bestLength]);
-            distanceCoder_.CountSymbol(tables.DistanceCode(bestDistance));
+        // Lazy: a pending match long enough is taken without looking further.
+        uint32_t length = 0;
+        uint32_t distance = 0;
+        if (pending && pendingLength >= params.lazyBelow) {
+            insert(s.cur);
         } else {
-            extendRun(1);
-            insert(s.cur, hash);
-            const uint8_t literal = p[s.cur++];
-            s.symbols.push_back(literal);
-            literalCoder_.CountSymbol(literal);
+            // A long pending match needs only a short look for a longer one.
+            const uint32_t chain =
+                pendingLength >= 8 ? std::max(1u, params.maxChain / 4) : params.maxChain;
+            length = findMatch(s.cur, chain, distance);
+        }
+        if (pending && pendingLength >= 3 && length <= pendingLength) {
+            takeMatch(s.cur - 1, pendingLength, pendingDistance);
+            pending = false;
+            pendingLength = 0;
+        } else {
+            if (pending) {
+                emitLiteral(s.buffer[s.cur - 1]);
+            }
+            pending = true;
+            pendingLength = length;
+            pendingDistance = distance;
+            ++s.cur;
+        }
+    }
+    if (pending) {
+        if (pendingLength >= 3) {
+            insert(s.cur);
+            takeMatch(s.cur - 1, pendingLength, pendingDistance);
+        } else {
+            emitLiteral(s.buffer[s.cur - 1]);
         }
     }
     literalCoder_.CountSymbol(256);
     return s.cur >= s.end && s.ended;
-}
-
-// Level 0 inside a run of one byte: the one node tried for a position whose
-// three bytes ahead are the run's byte is the position just before it (it
-// has the same hash and was entered last), at distance 1, where no match of
-// 3 can start; so the position is a literal. Takes such positions as
-// literals in one step, exactly as the general step would one by one, as
-// far as the block's room and the look-ahead the general step keeps allow.
-// Returns whether it took any.
-bool DeflateCompressor::LiteralRun(State& s) {
-    const uint8_t* p = s.buffer.data();
-    if (s.cur == 0 || s.runBehind == 0 || s.cur + 2 >= s.end) {
-        return false;
-    }
-    const uint8_t b = s.runByte;
-    const uint32_t hash = (b & 31u) * (1u | 1u << 5 | 1u << 10);
-    const uint32_t before = static_cast<uint32_t>(s.base + static_cast<int64_t>(s.cur) - s.epoch);
-    if (p[s.cur - 1] != b || s.head[hash] != before) {
-        return false;
-    }
-    // Positions whose three bytes ahead all lie in the buffer and keep the
-    // look-ahead the general step refills to, and that leave the block room
-    // for one more entry.
-    const size_t keep = s.ended ? 2 : kMinLookahead;
-    if (s.end < s.cur + keep) {
-        return false;
-    }
-    size_t last = std::min(s.end - keep, s.end - 3) + 1;
-    last = std::min(last, s.cur + (kBlockSize - 1 - s.symbols.size()));
-    last = std::min<size_t>(last, s.cur + (kRebaseAt - 1 - before));
-    size_t n = 0;
-    while (s.cur + n < last && p[s.cur + n] == b && p[s.cur + n + 1] == b &&
-           p[s.cur + n + 2] == b) {
-        ++n;
-    }
-    if (n == 0) {
-        return false;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t value = before + 1 + static_cast<uint32_t>(k);
-        s.link[value & kWindowMask] = value - 1;
-    }
-    s.head[hash] = before + static_cast<uint32_t>(n);
-    s.runBehind =
-        static_cast<uint32_t>(std::min<size_t>(size_t{s.runBehind} + n, size_t{kWindowSize} + 1));
-    s.symbols.insert(s.symbols.end(), n, b);
-    literalCoder_.CountSymbol(b, static_cast<uint32_t>(n));
-    s.cur += n;
-    return true;
 }
 
 // Sends the code lengths of both alphabets, run-length coded: a non-zero
@@ -510,31 +496,48 @@ void DeflateCompressor::WriteBlock(State& s, bool last) {
     PutBits(s, 2, 2);
     WriteLengths(s, literalCount, distanceCount);
 
-    // The codes of the block's own symbols; Encode reports a missing one.
-    auto send = [this, &s](const DeflateHuffmanCoder& coder, uint32_t symbol) {
-        const uint32_t length = coder.GetLength(symbol);
-        if (length == 0) {
+    // Every symbol counted for the block has a code; Encode reports one that
+    // has not (it would be a fault of the coder).
+    auto check = [](const DeflateHuffmanCoder& coder, uint32_t symbol) {
+        if (coder.GetLength(symbol) == 0 && coder.GetCount(symbol) != 0) {
             uint32_t code, size;
             coder.Encode(symbol, code, size);
         }
-        PutBits(s, coder.GetCode(symbol), length);
     };
-    for (size_t i = 0; i < s.symbols.size(); ++i) {
-        const uint32_t symbol = s.symbols[i];
+    for (uint32_t v = 0; v < DeflateHuffmanCoder::kSymbols; ++v) {
+        check(literalCoder_, v);
+    }
+    for (uint32_t v = 0; v < 30; ++v) {
+        check(distanceCoder_, v);
+    }
+    // Each match length's code with its extra bits above it, as one value.
+    uint32_t lengthBits[kMaxMatch + 1];
+    uint8_t lengthSize[kMaxMatch + 1];
+    for (uint32_t len = 3; len <= kMaxMatch; ++len) {
+        const uint32_t code = tables.lengthCode[len];
+        const uint32_t size = literalCoder_.GetLength(257 + code);
+        lengthBits[len] = literalCoder_.GetCode(257 + code) | (len - kLengthBase[code]) << size;
+        lengthSize[len] = static_cast<uint8_t>(size + kLengthExtra[code]);
+    }
+    const uint16_t* symbols = s.symbols.data();
+    const size_t count = s.symbols.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t symbol = symbols[i];
         if (symbol < 256) {
-            send(literalCoder_, symbol);
+            PutBits(s, literalCoder_.GetCode(symbol), literalCoder_.GetLength(symbol));
             continue;
         }
         const uint32_t matchLength = symbol - 256;
-        const uint32_t distance = s.symbols[++i];
-        const uint32_t lengthCode = tables.lengthCode[matchLength];
-        send(literalCoder_, 257 + lengthCode);
-        PutBits(s, matchLength - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
+        const uint32_t distance = symbols[++i];
+        PutBits(s, lengthBits[matchLength], lengthSize[matchLength]);
         const uint32_t distanceCode = tables.DistanceCode(distance);
-        send(distanceCoder_, distanceCode);
-        PutBits(s, distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
+        const uint32_t size = distanceCoder_.GetLength(distanceCode);
+        PutBits(s,
+                distanceCoder_.GetCode(distanceCode) | (distance - kDistanceBase[distanceCode])
+                                                           << size,
+                size + kDistanceExtra[distanceCode]);
     }
-    send(literalCoder_, 256);
+    PutBits(s, literalCoder_.GetCode(256), literalCoder_.GetLength(256));
 }
 
 } // namespace qm

@@ -33,9 +33,11 @@ class DeflateCompressor {
     static constexpr uint32_t kMaxMatch = 258;
     static constexpr uint32_t kBlockSize = 16384;
 
-    // level 0 to 3 (the zlib header's level field); it sets how many earlier
-    // occurrences of a three-byte hash are tried: 1, 64, 128 or all. Throws
-    // EPngError "Invalid Compression Level" for any other level.
+    // level 0 to 3 (the zlib header's level field), fastest to smallest: it
+    // sets how many earlier occurrences of a three-byte hash are tried (4,
+    // 16, 128 or 4096) and whether a match waits for a longer one at the next
+    // byte (levels 1 to 3). Throws EPngError "Invalid Compression Level" for
+    // any other level.
     explicit DeflateCompressor(int level);
     ~DeflateCompressor();
 
@@ -51,14 +53,12 @@ class DeflateCompressor {
     struct State;
 
     bool CompressBlock(State& s);
-    bool LiteralRun(State& s);
     void WriteBlock(State& s, bool last);
     void WriteLengths(State& s, uint32_t literalCount, uint32_t distanceCount);
     void PutBits(State& s, uint32_t value, uint32_t count);
     void FlushOutput(State& s);
 
     int level_;
-    uint32_t maxChain_;
     uint32_t adler_ = 1;
     DeflateHuffmanCoder distanceCoder_;
     DeflateHuffmanCoder literalCoder_;

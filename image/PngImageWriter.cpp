@@ -99,15 +99,15 @@ class IdatSink : public DeflateSink {
     ChunkWriter& chunks_;
 };
 
-uint8_t PaethPredictor(int a, int b, int c) {
+// Written without branches on the data, so that the loop over a row can run
+// on vector registers.
+inline int PaethPredictor(int a, int b, int c) {
     const int q = a + b - c;
     const int da = std::abs(q - a);
     const int db = std::abs(q - b);
     const int dc = std::abs(q - c);
-    if (da <= db && da <= dc) {
-        return static_cast<uint8_t>(a);
-    }
-    return static_cast<uint8_t>(db <= dc ? b : c);
+    const int bc = db <= dc ? b : c;
+    return da <= db && da <= dc ? a : bc;
 }
 
 // The rows of the image, each preceded by its filter type byte, delivered to
@@ -175,27 +175,40 @@ class RowFeed : public DeflateSource {
             Deliver();
             return;
         }
-        auto left = [x, s](uint32_t i) -> int { return i >= s ? x[i - s] : 0; };
-        auto upLeft = [p, s](uint32_t i) -> int { return i >= s ? p[i - s] : 0; };
+        // Each filter in two loops: the first pixel, whose left neighbours
+        // are 0, and the rest without a test per byte.
+        const uint32_t n = rowLength_;
+        const uint32_t head = std::min(s, n);
         if ((mask_ & 2) != 0) {
-            for (uint32_t i = 0; i < rowLength_; ++i) {
-                filtered_[1][i] = static_cast<uint8_t>(x[i] - left(i));
+            uint8_t* f = filtered_[1].data();
+            std::copy_n(x, head, f);
+            for (uint32_t i = head; i < n; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - x[i - s]);
             }
         }
         if (!first && (mask_ & 4) != 0) {
-            for (uint32_t i = 0; i < rowLength_; ++i) {
-                filtered_[2][i] = static_cast<uint8_t>(x[i] - p[i]);
+            uint8_t* f = filtered_[2].data();
+            for (uint32_t i = 0; i < n; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - p[i]);
             }
         }
         if (!first && (mask_ & 8) != 0) {
-            for (uint32_t i = 0; i < rowLength_; ++i) {
-                filtered_[3][i] = static_cast<uint8_t>(x[i] - (left(i) + p[i]) / 2);
+            uint8_t* f = filtered_[3].data();
+            for (uint32_t i = 0; i < head; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - p[i] / 2);
+            }
+            for (uint32_t i = head; i < n; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - (x[i - s] + p[i]) / 2);
             }
         }
         if (!first && (mask_ & 16) != 0) {
-            for (uint32_t i = 0; i < rowLength_; ++i) {
-                filtered_[4][i] =
-                    static_cast<uint8_t>(x[i] - PaethPredictor(left(i), p[i], upLeft(i)));
+            uint8_t* f = filtered_[4].data();
+            // With a and c both 0 the predictor is b (the byte above).
+            for (uint32_t i = 0; i < head; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - p[i]);
+            }
+            for (uint32_t i = head; i < n; ++i) {
+                f[i] = static_cast<uint8_t>(x[i] - PaethPredictor(x[i - s], p[i], p[i - s]));
             }
         }
         uint32_t bestScore = Score(filtered_[0]);
@@ -228,12 +241,11 @@ class RowFeed : public DeflateSource {
 
     // The number of positions at which five equal filtered bytes end.
     uint32_t Score(const std::vector<uint8_t>& row) const {
+        const uint8_t* r = row.data();
         uint32_t score = 0;
         for (uint32_t i = 4; i < rowLength_; ++i) {
-            const uint8_t v = row[i];
-            if (row[i - 1] == v && row[i - 2] == v && row[i - 3] == v && row[i - 4] == v) {
-                ++score;
-            }
+            score += static_cast<uint32_t>((r[i] == r[i - 1]) & (r[i - 1] == r[i - 2]) &
+                                           (r[i - 2] == r[i - 3]) & (r[i - 3] == r[i - 4]));
         }
         return score;
     }

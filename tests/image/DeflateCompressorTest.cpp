@@ -182,7 +182,6 @@ TEST(DeflateCompressorTest, ZlibInflatesEveryInputAtEveryLevel) {
             EXPECT_LE(stats.maxLiteralCodeLength, 15u);
             EXPECT_LE(stats.maxDistanceCodeLength, 15u);
             EXPECT_LE(stats.maxLengthCodeLength, 7u);
-            EXPECT_FALSE(stats.matchLongerThanDistance);
         }
     }
 }
@@ -211,15 +210,18 @@ TEST(DeflateCompressorTest, MatchChoices) {
     EXPECT_EQ(unique.minDistance, 0xFFFFFFFFu);
     EXPECT_EQ(unique.zeroLengthDistanceBlocks.size(), unique.finalFlags.size());
     EXPECT_GT(unique.finalFlags.size(), 1u);
-    // One repeated byte: a match is never longer than its distance, so the
-    // chain must reach 258 bytes back for the longest match (symbol 285);
-    // level 0 tries only the byte before, and codes literals.
-    const test::DeflateStats run = stats("one repeated byte", 3);
-    EXPECT_EQ(run.longestMatch, 258u);
-    EXPECT_GT(run.symbol285Count, 0u);
-    EXPECT_GE(run.minDistance, 3u);
-    EXPECT_EQ(stats("one repeated byte", 2).longestMatch, 128u);
-    EXPECT_EQ(stats("one repeated byte", 0).longestMatch, 0u);
+    // One repeated byte: a match may overlap what it codes, so at every
+    // level the run is one literal and then matches of 258 at distance 1,
+    // a few hundred bytes for the whole run.
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        const test::DeflateStats run = stats("one repeated byte", level);
+        EXPECT_EQ(run.longestMatch, 258u);
+        EXPECT_GT(run.symbol285Count, 0u);
+        EXPECT_EQ(run.minDistance, 1u);
+        EXPECT_TRUE(run.matchLongerThanDistance);
+        EXPECT_LT(Compress(Bytes(100000, 0xFF), level).size(), 400u);
+    }
     // The far end of the window is reached, and never passed.
     EXPECT_EQ(stats("repeat at 32768", 3).longestMatch, 258u);
 }
