@@ -253,8 +253,7 @@ void JpegImageWriter::WriteImage(std::ostream& output, const RasterImage& image)
 
 void JpegImageWriter::FreeCoefficients() {
     for (JpegComponent& component : components_) {
-        component.coefficients.clear();
-        component.coefficients.shrink_to_fit();
+        component.coefficients.reset();
     }
 }
 
@@ -355,7 +354,8 @@ void JpegImageWriter::ConvertComponent(JpegComponent& component, uint32_t compon
     component.blockRows = CeilDiv(imageHeight_ * component.verticalFactor, 8 * maxVerticalFactor_);
     component.horizontalRatio = maxHorizontalFactor_ / component.horizontalFactor;
     component.verticalRatio = maxVerticalFactor_ / component.verticalFactor;
-    component.coefficients.assign(size_t{component.blockRows} * component.blocksPerRow * 64, 0);
+    component.coefficients.reset(
+        new int16_t[size_t{component.blockRows} * component.blocksPerRow * 64]);
     component.lastDc = 0;
 
     if (image.GetBitCount() != 24) {
@@ -386,7 +386,7 @@ void JpegImageWriter::ConvertComponent(JpegComponent& component, uint32_t compon
                 std::memcpy(line, line - stripWidth, stripWidth);
             }
         }
-        int16_t* out = component.coefficients.data() + size_t{br} * component.blocksPerRow * 64;
+        int16_t* out = component.coefficients.get() + size_t{br} * component.blocksPerRow * 64;
         for (uint32_t bc = 0; bc < component.blocksPerRow; ++bc) {
             for (uint32_t y = 0; y < 8; ++y) {
                 std::memcpy(block + 8 * y, strip.data() + y * stripWidth + 8 * size_t{bc}, 8);

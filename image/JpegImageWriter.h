@@ -43,7 +43,9 @@ class JpegComponent {
     uint8_t identifier = 0; // 1 Y, 2 Cb, 3 Cr
     uint32_t blockRows = 0;
     uint32_t blocksPerRow = 0;
-    std::vector<int16_t> coefficients;
+    // Every block is written by the transform before it is read, so the
+    // buffer is not cleared first.
+    std::unique_ptr<int16_t[]> coefficients;
     uint32_t endOfBandRun = 0; // progressive coding only
     uint32_t verticalFactor = 1;
     uint32_t horizontalFactor = 1;
@@ -55,7 +57,7 @@ class JpegComponent {
     int32_t lastDc = 0;
 
     const int16_t* Block(uint32_t row, uint32_t column) const {
-        return coefficients.data() + (size_t{row} * blocksPerRow + column) * 64;
+        return coefficients.get() + (size_t{row} * blocksPerRow + column) * 64;
     }
 };
 
