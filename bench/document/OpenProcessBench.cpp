@@ -3,8 +3,9 @@
 // 5,000 and 20,000 classes in 100 diagrams and in one. Beside each, the
 // reference: a process that only reads the file's bytes (`dd` to /dev/null),
 // and a process of the program that starts and ends without a project. Wall
-// times, the best of five runs, and the page faults of a run (the mean).
-// Goal: 20,000 classes under 0.5 s.
+// times of ten runs (the best, the median and the slowest), and the page
+// faults of a run (the mean). Goal: 20,000 classes under 0.5 s in every run,
+// the slowest included.
 //
 // usage: bench_open_process <quillmark>
 #include "bench/document/ProjectGenerator.h"
@@ -27,8 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Runs {
-    double bestMs = -1; // the best wall time, -1 when a run fails
-    long faults = 0;    // page faults of one run (the mean over the runs)
+    double bestMs = -1; // wall times, -1 when a run fails
+    double medianMs = -1;
+    double maxMs = -1;
+    long faults = 0; // page faults of one run (the mean over the runs)
 };
 
 long ChildFaults() {
@@ -37,20 +40,24 @@ long ChildFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// Five runs of argv.
-Runs BestOfFive(const std::vector<std::string>& argv) {
+constexpr int kRuns = 10;
+
+// Ten runs of argv.
+Runs TenRuns(const std::vector<std::string>& argv) {
     Runs runs;
-    double best = 1e30;
+    std::vector<double> times;
     const long faultsBefore = ChildFaults();
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         const Clock::time_point start = Clock::now();
         if (qm::SpawnProcess(argv, qm::SpawnMode::Wait) != 0)
             return runs;
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    runs.bestMs = best;
-    runs.faults = (ChildFaults() - faultsBefore) / 5;
+    std::sort(times.begin(), times.end());
+    runs.bestMs = times.front();
+    runs.medianMs = (times[kRuns / 2 - 1] + times[kRuns / 2]) / 2;
+    runs.maxMs = times.back();
+    runs.faults = (ChildFaults() - faultsBefore) / kRuns;
     return runs;
 }
 
@@ -68,11 +75,11 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    const Runs empty = BestOfFive({program, "-batch", "-exit", "-new=<Internal>",
-                                   "-save=" + (folder / "empty.pro").string()});
+    const Runs empty = TenRuns({program, "-batch", "-exit", "-new=<Internal>",
+                                "-save=" + (folder / "empty.pro").string()});
     std::printf("start-up and exit only: %.1f ms, %ld page faults\n", empty.bestMs, empty.faults);
-    std::printf("%8s %9s %8s %14s %12s %9s %7s %8s\n", "classes", "diagrams", "MB", "read bytes ms",
-                "read faults", "open ms", "ratio", "faults");
+    std::printf("%8s %9s %8s %14s %12s %9s %9s %9s %7s %8s\n", "classes", "diagrams", "MB",
+                "read bytes ms", "read faults", "open best", "median", "max", "ratio", "faults");
     for (int diagrams : {100, 1}) {
         for (int classes : {2000, 5000, 20000}) {
             qm::bench::ProjectShape shape;
@@ -86,11 +93,11 @@ int main(int argc, char** argv) {
             const std::string text = qm::bench::GenerateProject(shape);
             qm::WriteFileReplacing(project, text);
             const Runs read =
-                BestOfFive({"dd", "if=" + project, "of=/dev/null", "bs=1M", "status=none"});
-            const Runs open = BestOfFive({program, project, "-batch", "-exit"});
-            std::printf("%8d %9d %8.1f %14.1f %12ld %9.1f %7.1f %8ld\n", classes, diagrams,
-                        double(text.size()) / 1e6, read.bestMs, read.faults, open.bestMs,
-                        open.bestMs / read.bestMs, open.faults);
+                TenRuns({"dd", "if=" + project, "of=/dev/null", "bs=1M", "status=none"});
+            const Runs open = TenRuns({program, project, "-batch", "-exit"});
+            std::printf("%8d %9d %8.1f %14.1f %12ld %9.1f %9.1f %9.1f %7.1f %8ld\n", classes,
+                        diagrams, double(text.size()) / 1e6, read.bestMs, read.faults, open.bestMs,
+                        open.medianMs, open.maxMs, open.bestMs / read.bestMs, open.faults);
         }
     }
     std::error_code ec;
