@@ -1,7 +1,10 @@
 // The diagram view's whole-selection commands on one large class diagram, as
-// a person gives them: Select All, an arrow key that nudges every drawable,
-// Delete, and the Undo and Redo of that delete, at 2,000, 20,000 and 100,000
-// drawables (half places, half links). Goal: each under 100 ms at 20,000.
+// a person gives them: Select All, an arrow key that nudges every drawable
+// (pressed and released: the release is when the view looks again at what
+// lies under the mouse), Delete, the Undo and Redo of that delete, and a
+// zoom in, at 200, 2,000 and 20,000 classes in the diagram with 1.5 links
+// per class (20,000 classes are 50,000 drawables). Goal: each under 100 ms
+// at 20,000 classes. These time the program's own work in one process.
 // Beside them, the reference measured in the same run: one plain pass over
 // the diagram's drawables that sets and clears a flag on each, the floor of
 // any command that touches every drawable.
@@ -45,17 +48,17 @@ struct Fixture {
     std::unique_ptr<TContent> view;
     Model* model = nullptr;
 
-    explicit Fixture(int drawables) {
+    explicit Fixture(int classes) {
         context.profile = &settings;
         context.templates = &templates;
         doc = std::make_unique<CCASEDoc>(context, true);
         bench::ProjectShape shape;
-        shape.classes = drawables / 2;
+        shape.classes = classes;
         shape.attributesPerClass = 2;
         shape.methodsPerClass = 2;
         shape.diagrams = 1;
-        shape.placesPerDiagram = drawables / 2;
-        shape.linksPerDiagram = drawables / 2;
+        shape.placesPerDiagram = classes;
+        shape.linksPerDiagram = classes * 3 / 2;
         doc->LoadText(bench::GenerateProject(shape));
         model = doc->GetModelAt(0);
         doc->SetCurrentModel(model);
@@ -70,17 +73,19 @@ struct Fixture {
     void Nudge() {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QCoreApplication::sendEvent(view.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &release);
     }
     void Deselect() { model->DeselectAll(nullptr, false); }
 };
 
-Fixture& Shared(int drawables) {
+Fixture& Shared(int classes) {
     static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& slot = fixtures[drawables];
+    auto& slot = fixtures[classes];
     if (!slot) {
         fixtures.clear(); // one large diagram in memory at a time
-        auto& fresh = fixtures[drawables];
-        fresh = std::make_unique<Fixture>(drawables);
+        auto& fresh = fixtures[classes];
+        fresh = std::make_unique<Fixture>(classes);
         return *fresh;
     }
     return *slot;
@@ -149,6 +154,16 @@ void BM_RedoDelete(benchmark::State& state) {
     f.Deselect();
 }
 
+void BM_ZoomIn(benchmark::State& state) {
+    Fixture& f = Shared(int(state.range(0)));
+    for (auto _ : state) {
+        f.Command(cmd::ZoomIn);
+        state.PauseTiming();
+        f.Command(cmd::ZoomOut);
+        state.ResumeTiming();
+    }
+}
+
 // The reference: one pass over the drawables touching a flag of each.
 void BM_ReferenceFlagPass(benchmark::State& state) {
     Fixture& f = Shared(int(state.range(0)));
@@ -159,13 +174,14 @@ void BM_ReferenceFlagPass(benchmark::State& state) {
     }
 }
 
-#define EDIT_SIZES ->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define EDIT_SIZES ->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ReferenceFlagPass) EDIT_SIZES;
 BENCHMARK(BM_SelectAll) EDIT_SIZES;
 BENCHMARK(BM_NudgeAll) EDIT_SIZES;
 BENCHMARK(BM_DeleteAll) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_UndoDelete) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_RedoDelete) EDIT_SIZES->Iterations(3);
+BENCHMARK(BM_ZoomIn) EDIT_SIZES;
 
 } // namespace
 } // namespace qm
