@@ -43,9 +43,17 @@ namespace kest {
 
 namespace {
 
-// Standard blocks released by a mark are kept (up to 32 MB) and handed out
-// again, so that repeated runs do not fault fresh pages in every time.
+// Standard blocks released by a mark are kept and handed out again, so that
+// repeated runs do not fault fresh pages in every time: always 32 MB, and as
+// many as the largest run of late released, up to 512 MB. The record of one
+// edit of a large diagram takes a hundred megabytes of cells, built again at
+// the next edit; kept, they are not cleared by the system each time. Each
+// release that frees less than half the bound lowers it by a sixty-fourth of
+// its excess, so the blocks of a one-off large run go back after a few
+// hundred small ones.
 constexpr size_t SpareBlocks = 4096;
+constexpr size_t MaxSpareBlocks = 65536;
+size_t sparekept = SpareBlocks;
 
 // Standard blocks are cut from slabs of 2 MB aligned to 2 MB, which the
 // system may back with huge pages: a run that builds hundreds of megabytes of
@@ -212,7 +220,7 @@ char* slabblock() {
 // block is spare (a slab still being cut never has them all spare).
 void trimslabs() {
     std::vector<char*>& spare = heaptable.spare;
-    if (spare.size() <= SpareBlocks)
+    if (spare.size() <= sparekept)
         return;
     std::unordered_map<uintptr_t, size_t> sparecount;
     for (char* block : spare)
@@ -220,7 +228,7 @@ void trimslabs() {
     std::unordered_set<uintptr_t> gone;
     size_t left = spare.size();
     for (const auto& [slab, count] : sparecount) {
-        if (count == SlabBlocks && left > SpareBlocks) {
+        if (count == SlabBlocks && left > sparekept) {
             gone.insert(slab);
             left -= SlabBlocks;
         }
@@ -237,15 +245,22 @@ void trimslabs() {
 }
 
 void releaseblocks(size_t keep) {
+    size_t released = 0;
     while (heaptable.blocks.size() > keep) {
         heaptable.bytes -= blocksizes.back();
-        if (blocksizes.back() == BlockSize)
+        if (blocksizes.back() == BlockSize) {
             heaptable.spare.push_back(heaptable.blocks.back());
-        else
+            ++released;
+        } else {
             std::free(heaptable.blocks.back());
+        }
         heaptable.blocks.pop_back();
         blocksizes.pop_back();
     }
+    if (2 * released >= sparekept)
+        sparekept = std::clamp(released, sparekept, MaxSpareBlocks);
+    else if (sparekept > SpareBlocks)
+        sparekept -= std::max<size_t>((sparekept - SpareBlocks) / 64, 1);
     trimslabs();
 }
 

@@ -194,10 +194,11 @@ TEST_F(HeapTest, ThePeakKeepsTheMostARunTook) {
 }
 
 // Blocks are cut from slabs (the later ones made ready on another thread);
-// each block is a place of its own; when a run's blocks are released, the
-// slabs beyond the bound of kept blocks go back whole, and later runs of the
-// same size take no more slabs than the first did.
-TEST_F(HeapTest, ReleasedSlabsGoBackAndLaterRunsReuseThem) {
+// each block is a place of its own; when a run's blocks are released they are
+// kept for the next run of that size, which takes no new slab (its pages are
+// not cleared by the system again); after many small runs the kept blocks
+// beyond the lasting bound go back, in whole slabs.
+TEST_F(HeapTest, ReleasedBlocksServeTheNextRunAndGoBackLater) {
     constexpr size_t kBlocks = 6000;
     constexpr size_t kSlabBlocks = SlabBytes / BlockSize;
     size_t firstRunSlabs = 0;
@@ -218,11 +219,19 @@ TEST_F(HeapTest, ReleasedSlabsGoBackAndLaterRunsReuseThem) {
         EXPECT_GE(slabs * kSlabBlocks, kBlocks);
         if (run == 0)
             firstRunSlabs = slabs;
-        EXPECT_LE(slabs, firstRunSlabs) << "run " << run;
+        EXPECT_EQ(slabs, firstRunSlabs) << "run " << run;
         restoremark();
-        EXPECT_LT(heaptable.slabs.size(), slabs) << "run " << run;
-        EXPECT_LE(heaptable.spare.size(), 4096 + kSlabBlocks) << "run " << run;
+        EXPECT_EQ(heaptable.slabs.size(), slabs) << "run " << run;
+        EXPECT_GE(heaptable.spare.size(), kBlocks) << "run " << run;
     }
+    const size_t slabs = heaptable.slabs.size();
+    for (int run = 0; run < 1000; ++run) {
+        savemark();
+        mkstr("small");
+        restoremark();
+    }
+    EXPECT_LT(heaptable.slabs.size(), slabs);
+    EXPECT_LE(heaptable.spare.size(), 4096 + kSlabBlocks);
 }
 
 TEST_F(HeapTest, MarksDoNotNest) {
