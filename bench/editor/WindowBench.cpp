@@ -1,0 +1,304 @@
+// The diagram window as a person feels it: the program runs as a whole
+// process on a virtual display (Xvfb) with a generated project of one class
+// diagram of 200, 2,000 and 20,000 classes (1.5 links per class); keys are
+// sent from outside through the X test extension, and each action is timed
+// from its key press to the last change of the screen after it (the screen is
+// grabbed through shared memory and compared with the grab before, about
+// every millisecond, until it has stayed the same for two seconds). The key
+// release is part of each action, so whatever the window does after it (the
+// view looks again at what lies under the mouse) is in the time.
+//
+// Actions, in this order, three rounds: a click on an empty spot of the
+// diagram (not reported; it gives the diagram the keyboard and leaves
+// nothing selected), Select All (Ctrl+A), an arrow key
+// that nudges everything (Right), Delete, Undo (Ctrl+Z), Redo (Ctrl+Y), then
+// an Undo that brings the diagram back for the next round (not reported),
+// Zoom In (Ctrl+[), and a Zoom Out back (not reported). Reported per action:
+// the best and the median of the rounds in milliseconds. When an action
+// opens a question, "asked" is shown beside it and the question is answered
+// No (Escape) before the next action. Goal: every action within 100 ms at
+// 20,000 classes.
+//
+// usage: bench_window <quillmark> [classes...]
+#include "bench/document/ProjectGenerator.h"
+#include "platform/Files.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+constexpr auto kQuiet = 2s;
+constexpr auto kActionTimeout = 60s;
+constexpr int kRounds = 3;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(100ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// The screen, grabbed whole into shared memory; Changed says whether it
+// differs from the grab before.
+class ScreenGrab {
+  public:
+    explicit ScreenGrab(Display* display) : display_(display) {
+        const int screen = DefaultScreen(display);
+        image_ = XShmCreateImage(display, DefaultVisual(display, screen),
+                                 static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap,
+                                 nullptr, &info_, kScreenWidth, kScreenHeight);
+        const size_t bytes = size_t(image_->bytes_per_line) * size_t(image_->height);
+        info_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+        info_.readOnly = False;
+        XShmAttach(display, &info_);
+        XSync(display, False);
+        shmctl(info_.shmid, IPC_RMID, nullptr);
+        last_.assign(bytes, 0);
+    }
+    ~ScreenGrab() {
+        XShmDetach(display_, &info_);
+        shmdt(info_.shmaddr);
+        XDestroyImage(image_);
+    }
+    bool Changed() {
+        XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
+        if (std::memcmp(last_.data(), image_->data, last_.size()) == 0)
+            return false;
+        std::memcpy(last_.data(), image_->data, last_.size());
+        return true;
+    }
+
+  private:
+    Display* display_;
+    XShmSegmentInfo info_{};
+    XImage* image_ = nullptr;
+    std::vector<char> last_;
+};
+
+// Waits until the screen has stayed the same for the quiet time; returns the
+// time of its last change (start when it did not change), or a negative
+// duration when it kept changing past the timeout.
+Clock::time_point Settle(ScreenGrab& screen, Clock::time_point start, Clock::duration timeout) {
+    Clock::time_point lastChange = start;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (screen.Changed())
+            lastChange = now;
+        else if (now - lastChange >= kQuiet)
+            return lastChange;
+        if (now - start > timeout)
+            return Clock::time_point{};
+        std::this_thread::sleep_for(500us);
+    }
+}
+
+// The top-level windows that are shown: a new one after an action is a
+// question or a message.
+int ShownWindows(Display* display) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int shown = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 50 &&
+                attributes.height > 50)
+                ++shown;
+        }
+        XFree(children);
+    }
+    return shown;
+}
+
+void Key(Display* display, KeySym symbol, bool control) {
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, True, 0);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, False, 0);
+    XFlush(display);
+}
+
+// A click on the view's empty top-left corner, left of the first class: it
+// gives the diagram the keyboard and clears the selection.
+void ClickCorner(Display* display) {
+    XTestFakeMotionEvent(display, -1, 246, 200, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
+struct Action {
+    const char* name;
+    KeySym key; // NoSymbol: the click on the corner
+    bool control;
+    bool reported;
+};
+
+constexpr Action kActions[] = {
+    {"(Click: none selected)", NoSymbol, false, false},
+    {"Select All", XK_a, true, true},
+    {"Nudge (Right)", XK_Right, false, true},
+    {"Delete", XK_Delete, false, true},
+    {"Undo", XK_z, true, true},
+    {"Redo", XK_y, true, true},
+    {"(Undo back)", XK_z, true, false},
+    {"Zoom In", XK_bracketleft, true, true},
+    {"(Zoom Out back)", XK_bracketright, true, false},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <quillmark> [classes...]\n", argv[0]);
+        return 2;
+    }
+    const std::string program = argv[1];
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {200, 2000, 20000};
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qm-bench-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "config");
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    int number = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string name = ":" + std::to_string(number);
+    const pid_t server =
+        Spawn({"Xvfb", name, "-screen", "0",
+               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+               "-nolisten", "tcp"});
+    Display* display = nullptr;
+    for (int i = 0; i < 100 && display == nullptr; ++i) {
+        std::this_thread::sleep_for(100ms);
+        display = XOpenDisplay(name.c_str());
+    }
+    if (display == nullptr) {
+        std::fprintf(stderr, "no virtual display (Xvfb)\n");
+        Stop(server);
+        return 1;
+    }
+    setenv("DISPLAY", name.c_str(), 1);
+    int status = 0;
+    {
+        ScreenGrab screen(display);
+        std::printf("%8s  %-16s %9s %9s\n", "classes", "action", "best ms", "median ms");
+        for (const int classes : sizes) {
+            qm::bench::ProjectShape shape;
+            shape.classes = classes;
+            shape.diagrams = 1;
+            shape.placesPerDiagram = classes;
+            shape.linksPerDiagram = classes * 3 / 2;
+            const std::string project =
+                (folder / ("p" + std::to_string(classes) + ".pro")).string();
+            qm::WriteFileReplacing(project, qm::bench::GenerateProject(shape));
+
+            const pid_t app = Spawn({program, project});
+            std::this_thread::sleep_for(1s);
+            if (Settle(screen, Clock::now(), 300s) == Clock::time_point{}) {
+                std::fprintf(stderr, "the window did not settle at %d classes\n", classes);
+                Stop(app);
+                status = 1;
+                continue;
+            }
+            const int baseWindows = ShownWindows(display);
+            std::vector<std::vector<double>> times(std::size(kActions));
+            std::vector<bool> asked(std::size(kActions), false);
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t a = 0; a < std::size(kActions); ++a) {
+                    screen.Changed();
+                    const Clock::time_point start = Clock::now();
+                    if (kActions[a].key == NoSymbol)
+                        ClickCorner(display);
+                    else
+                        Key(display, kActions[a].key, kActions[a].control);
+                    const Clock::time_point last = Settle(screen, start, kActionTimeout);
+                    times[a].push_back(last == Clock::time_point{} ? -1.0 : Ms(last - start));
+                    if (ShownWindows(display) > baseWindows) {
+                        asked[a] = true;
+                        Key(display, XK_Escape, false);
+                        Settle(screen, Clock::now(), kActionTimeout);
+                    }
+                }
+            }
+            for (size_t a = 0; a < std::size(kActions); ++a) {
+                if (!kActions[a].reported)
+                    continue;
+                std::vector<double>& t = times[a];
+                std::sort(t.begin(), t.end());
+                std::printf("%8d  %-16s %9.1f %9.1f%s\n", classes, kActions[a].name, t.front(),
+                            t[t.size() / 2], asked[a] ? "  asked" : "");
+            }
+            std::fflush(stdout);
+            Stop(app);
+        }
+    }
+    XCloseDisplay(display);
+    Stop(server);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return status;
+}
