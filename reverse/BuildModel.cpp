@@ -769,8 +769,9 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
         previous = c;
         c = c->next.get();
     }
-    // Java overloads may differ in their parameters' types alone.
-    master->RemoveDuplicateMembers(language_ == kLangJava);
+    // Overloads may differ in their parameters' types alone, in every
+    // language: a method is a duplicate only when its types match too.
+    master->RemoveDuplicateMembers(true);
 }
 
 // A type alias or an enumeration of a namespace becomes a type of the

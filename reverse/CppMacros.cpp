@@ -200,7 +200,7 @@ std::string Substituted(const std::string& body, const std::vector<std::string>&
 // A #define of the file being read or of the run: the text after the name
 // gives the parameters (a "(" directly after the name) and the body.
 void SourceParser::DefineCppMacro(const std::string& name, std::string_view definition) {
-    if (name.empty() || definition.size() > kMaxMacroDefinition ||
+    if (name.empty() || IsCppReservedWord(name) || definition.size() > kMaxMacroDefinition ||
         (cppMacros_.size() >= kMaxCppMacros && !cppMacros_.contains(name))) {
         return;
     }

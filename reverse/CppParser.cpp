@@ -251,7 +251,13 @@ void SourceParser::ParseCppNamespaceAlias() {
     SourceSymbol holder{std::string(), std::nullopt};
     OwnedText comment = TakeComment();
     if (token_ == kTokTypedef) {
-        ParseTypedef(&holder, std::move(comment), 0);
+        GetToken();
+        if (token_ == kTokStruct || token_ == kTokUnion || token_ == kTokClass) {
+            ParseCppTypedefClass(holder, std::move(comment));
+        } else {
+            TypeText none;
+            ParseTypedef(&holder, std::move(comment), 0, &none);
+        }
     } else {
         ParseCppUsing(&holder, std::move(comment), 0);
     }
@@ -268,6 +274,44 @@ void SourceParser::ParseCppNamespaceAlias() {
             node->comment = alias->comment;
         }
     }
+}
+
+// typedef (struct | union | class) [Tag] [{ members }] declarators;
+// The class is a class as if declared alone, with its members; an unnamed
+// one takes the name of its first declarator ("typedef struct { ... }
+// Point;" is the class Point). The declarators are type aliases of it.
+void SourceParser::ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment) {
+    const int word = token_;
+    const std::string wordText = tokenText_;
+    SymbolList none;
+    TypeText head;
+    std::string declarator;
+    std::unique_ptr<SourceSymbol> anonymous;
+    OwnedText typedefComment = comment;
+    const int result =
+        ParseCppClass(nullptr, 0, std::move(comment), none, &head, &declarator, &anonymous);
+    if (result == 2) {
+        // No body: typedef struct Tag Name;   typedef struct Tag *Ref;
+        if (!declarator.empty()) {
+            head.AppendToken(kTokIdentifier, declarator);
+        }
+        ParseTypedef(&aliases, std::move(typedefComment), 0, &head);
+        return;
+    }
+    if (token_ == kTokSemicolon) {
+        GetToken();
+        return;
+    }
+    if (head.IsEmpty()) {
+        head.AppendToken(word, wordText);
+        if (anonymous != nullptr && token_ == kTokIdentifier) {
+            SourceSymbol* node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
+            if (node->kind == 0 || node->kind == kNodeTypedef || node->forwardOnly) {
+                node->TakeDeclarationOf(*anonymous);
+            }
+        }
+    }
+    ParseTypedef(&aliases, std::move(typedefComment), 0, &head);
 }
 
 // template <parameters> using Name = type;   An alias template of a
@@ -301,7 +345,7 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
 // other records nothing.
 void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     SourceSymbol holder{std::string(), std::nullopt};
-    ParseEnum(&holder, std::move(comment), 0);
+    ParseEnum(&holder, std::move(comment), 0, nullptr, true);
     const OwnedText space = CurrentNamespace();
     if (!space || space->empty()) {
         return;
@@ -311,13 +355,21 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
             continue;
         }
         SourceSymbol* node = FindOrInsertDeclaration(e->name, space);
-        if (node->kind != 0) {
+        // The unnamed enumerations of a namespace are one type holding the
+        // constants of them all.
+        const bool unnamed = e->name == " " && node->kind == kNodeEnumeration;
+        if (node->kind != 0 && !unnamed) {
             continue;
         }
         node->kind = kNodeEnumeration;
-        node->comment = e->comment;
-        node->text1 = e->text1;
+        if (!unnamed) {
+            node->comment = e->comment;
+            node->text1 = e->text1;
+        }
         for (const SourceSymbol* v = e->firstChild.get(); v != nullptr; v = v->next.get()) {
+            if (unnamed && node->FindChild(language_, v->name) != nullptr) {
+                continue; // the same header read again
+            }
             node->AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
                            std::nullopt);
         }
@@ -388,6 +440,12 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         GetToken();
         isTemplate = true;
         explicitTemplate = token_ != kTokLess;
+        if (explicitTemplate) {
+            // An explicit instantiation ("[extern] template class R<int>;")
+            // declares nothing of its own.
+            SkipCppStatement();
+            return 1;
+        }
         // Unnamed parameters are kept: a function template's carry the
         // defaults that choose an overload, and a class template declared
         // "template <typename> struct X" is a template all the same.
@@ -457,7 +515,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
 // class with that class as its qualifier. A declaration without a body only
 // names the class: a class known from nothing else makes no master.
 int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment,
-                                SymbolList& params, TypeText* elaborated, std::string* declarator) {
+                                SymbolList& params, TypeText* elaborated, std::string* declarator,
+                                std::unique_ptr<SourceSymbol>* anonymous) {
     const bool isStruct = token_ == kTokStruct;
     const bool isUnion = token_ == kTokUnion;
     const int defaultAccess = static_cast<int>(isStruct || isUnion ? kModPublic : kModPrivate);
@@ -485,6 +544,11 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string arguments;
     std::string previous; // the name before the last, whole
     bool isFinal = false;
+    // The run's plain words after the last that is not shaped like a macro
+    // (a macro the run could not expand, written after the class's name:
+    // "class EXPORT Name FINAL_MACRO : Base").
+    std::string lastPlain;
+    size_t macrosAfterPlain = 0;
     while (IsNameToken(token_) || token_ == kTokScope) {
         if (token_ == kTokIdentifier && tokenText_ == "final" && !name.empty()) {
             isFinal = true;
@@ -500,11 +564,36 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         if (!name.empty()) {
             previous = (scope.empty() ? std::string() : scope + "::") + name + arguments;
         }
+        if (nextScope.empty() && nextArguments.empty() && IsMacroWord(next) && !lastPlain.empty()) {
+            ++macrosAfterPlain;
+        } else {
+            lastPlain = nextScope.empty() && nextArguments.empty() && !IsMacroWord(next)
+                            ? next
+                            : std::string();
+            macrosAfterPlain = 0;
+        }
         name = std::move(next);
         scope = std::move(nextScope);
         arguments = std::move(nextArguments);
     }
+    if (macrosAfterPlain > 0 && (isFinal || token_ == kTokColon || token_ == kTokLBrace)) {
+        // Words between the class's name and its bases or body are no name.
+        name = lastPlain;
+        scope.clear();
+        arguments.clear();
+    }
     if (name.empty()) {
+        if (anonymous != nullptr && macroWord.empty() && token_ == kTokLBrace) {
+            auto node = std::make_unique<SourceSymbol>(std::string(), CurrentNamespace());
+            node->kind = kNodeClass;
+            node->flags = isStruct ? static_cast<int>(kModStruct) : 0;
+            node->cppUnion = isUnion;
+            node->comment = std::move(comment);
+            bool opened = false;
+            const int result = ParseCppClassBody(node.get(), defaultAccess, nullptr, opened);
+            *anonymous = std::move(node);
+            return result;
+        }
         if (macroWord.empty()) {
             return 0;
         }
@@ -631,6 +720,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     bool opened = false;
     int result = ParseCppClassBody(node, defaultAccess, enclosing, opened);
     cppClassParams_.resize(outerParams);
+    if (elaborated != nullptr) {
+        // What a typedef of the class is an alias of.
+        elaborated->AppendToken(isStruct  ? kTokStruct
+                                : isUnion ? kTokUnion
+                                          : kTokClass,
+                                isStruct  ? "struct"
+                                : isUnion ? "union"
+                                          : "class");
+        elaborated->AppendToken(kTokIdentifier, name);
+    }
     if (opened) {
         AddCppClassParameters(node, params);
     }

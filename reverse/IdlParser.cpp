@@ -97,18 +97,26 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
         if (comment) {
             node->comment = std::move(comment);
         }
-    } else if (kind == kNodePackage || kind == kNodeOtherType) {
-        // A module opened again, or a struct declared again, is the same node.
-        node = enclosing->FindChild(language_, tokenText_);
-        if (node == nullptr || node->kind != kind) {
-            node = enclosing->AddChild(language_, tokenText_, std::nullopt, kind, 0, std::nullopt,
-                                       std::nullopt, std::move(comment));
-        } else if (comment) {
-            node->comment = std::move(comment);
-        }
     } else {
-        node = enclosing->AddChild(language_, tokenText_, std::nullopt, kind, 0, std::nullopt,
-                                   std::nullopt, std::move(comment));
+        // A module is a scope: what it declares is qualified by its path
+        // ("Outer.Inner"), so that one name in two modules stays two.
+        OwnedText scope = enclosing->kind == kNodePackage
+                              ? OwnedText(NestedQualifier(*enclosing, "."))
+                              : OwnedText();
+        if (kind == kNodePackage || kind == kNodeOtherType) {
+            // A module opened again, or a struct declared again, is the same
+            // node.
+            node = enclosing->FindChild(language_, tokenText_);
+            if (node == nullptr || node->kind != kind) {
+                node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, 0,
+                                           std::nullopt, std::nullopt, std::move(comment));
+            } else if (comment) {
+                node->comment = std::move(comment);
+            }
+        } else {
+            node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, 0,
+                                       std::nullopt, std::nullopt, std::move(comment));
+        }
     }
     GetToken();
     if (token_ == kTokSemicolon) {

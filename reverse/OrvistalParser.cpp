@@ -144,8 +144,22 @@ void OrvistalParser::ParseProperties() {
 
 void OrvistalParser::ParseTopLevelItem() {
     int modifiers = 0;
-    while (IsTopLevelModifier(p_.Token())) {
-        modifiers |= ModifierBitOf(p_.Token());
+    bool accessReported = false;
+    for (;;) {
+        if (IsTopLevelModifier(p_.Token())) {
+            modifiers |= ModifierBitOf(p_.Token());
+        } else if (IsOneOf(p_.Token(), {KeywordToken("private"), KeywordToken("protected"),
+                                        KeywordToken("public")})) {
+            // A class has no access of its own ("public class"): said once,
+            // and the class is read all the same, not skipped with the
+            // classes after it.
+            if (!accessReported) {
+                p_.ReportParseError(nullptr, "illegal modifier for class");
+                accessReported = true;
+            }
+        } else {
+            break;
+        }
         p_.GetToken();
     }
     int t = p_.Token();

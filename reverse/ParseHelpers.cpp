@@ -535,7 +535,7 @@ int SourceParser::SkipDeclaration() {
 // unnamed enumeration are constants of the parent: attributes of type int.
 // C++ attributes and macro words after an entry are passed over.
 int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
-                            TypeText* elaborated) {
+                            TypeText* elaborated, bool keepUnnamed) {
     const bool cpp = language_ == kLangCpp;
     GetToken();
     // A scoped enumeration of C++ and its underlying type are kept as the
@@ -583,6 +583,9 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
         head += (head.empty() ? ": " : " : ") + base.Text();
     }
     SourceSymbol* node = nullptr;
+    if (name.empty() && keepUnnamed) {
+        name = " ";
+    }
     if (parent != nullptr && !name.empty()) {
         node = parent->AddChild(language_, name, std::nullopt, kNodeEnumeration, flags,
                                 head.empty() ? OwnedText() : OwnedText(head), std::nullopt,
@@ -667,7 +670,8 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
 // typedef definition name ;
 // A braced body in the definition is taken whole, so its semicolons do not
 // end the typedef.
-int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags) {
+int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags,
+                               const TypeText* head) {
     TypeText definition;
     std::string name;
     // The name of a pointer to a function is the one in its declarator,
@@ -686,7 +690,21 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
     int angles = 0;
     int previous = 0;
     int beforePrevious = 0;
-    GetToken();
+    if (head != nullptr) {
+        definition = *head;
+        const std::string& text = head->Text();
+        size_t start = text.size();
+        while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) != 0 ||
+                             text[start - 1] == '_')) {
+            --start;
+        }
+        if (start < text.size()) {
+            name = outer = text.substr(start);
+            previous = kTokIdentifier;
+        }
+    } else {
+        GetToken();
+    }
     while (token_ != kTokEnd && (token_ != kTokSemicolon || braces > 0)) {
         if (!bracketed.empty() && declarator.empty() &&
             (token_ == kTokLParen || token_ == kTokLBracket)) {
@@ -835,11 +853,14 @@ int SourceParser::ParseTypeName(TypeText& typeText) {
 
     for (;;) {
         int t = token_;
-        bool leading = ((cpp || idl) &&
-                        (t == kTokConst || t == kTokStruct || t == kTokUnion || t == kTokEnum)) ||
-                       ((cpp || idl) && t == kTokScope) || (cpp && t == kTokRegister) ||
-                       (java && (t == kTokDot || t == kTokFinal)) ||
-                       (orv && (t == kTokBackslash || t == kTokFinal));
+        bool leading =
+            ((cpp || idl) &&
+             (t == kTokConst || t == kTokStruct || t == kTokUnion || t == kTokEnum)) ||
+            ((cpp || idl) && t == kTokScope) || (cpp && t == kTokRegister) ||
+            // a dependent type after "const": const typename T::V&
+            (cpp && t == kTokIdentifier && tokenText_ == "typename" && lastTaken == kTokConst) ||
+            (java && (t == kTokDot || t == kTokFinal)) ||
+            (orv && (t == kTokBackslash || t == kTokFinal));
         if (!leading) {
             break;
         }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <unordered_map>
@@ -28,6 +29,15 @@ namespace {
 
 // The longest path the system accepts for a source file.
 constexpr size_t kMaxPathLength = PATH_MAX - 1;
+
+// A file whose first block holds a zero byte is no source text (an object
+// file, an image, an archive): its bytes would read as words and invent
+// declarations.
+bool LooksBinary(int fd) {
+    unsigned char block[4096];
+    const ssize_t got = ::pread(fd, block, sizeof block, 0);
+    return got > 0 && std::memchr(block, 0, static_cast<size_t>(got)) != nullptr;
+}
 
 bool CapturesBodies(int language) {
     return language == kLangJava || language == kLangOrvistal || language == kLangCSharp ||
@@ -442,6 +452,12 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
     }
     if (fd_ < 0) {
         ReportParseError(nullptr, "can't open file");
+        return false;
+    }
+    if (LooksBinary(fd_)) {
+        ::close(fd_);
+        fd_ = -1;
+        ReportParseError(nullptr, "not a text file");
         return false;
     }
     // Room for the whole file and the byte that shows its end, so that one

@@ -245,9 +245,14 @@ class SourceParser : public SourceSymbolTable {
     // With elaborated (C++ members), an enumeration named in a member's
     // declaration ("enum Kind kind() const;") declares nothing: "enum Kind"
     // goes into elaborated and the result is 2.
+    // With keepUnnamed, an enumeration without a name is a node named " "
+    // (one blank), so that its constants are kept.
     int ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
-                  TypeText* elaborated = nullptr);
-    int ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags);
+                  TypeText* elaborated = nullptr, bool keepUnnamed = false);
+    // With head, "typedef" and the words of head are read already (C++
+    // "typedef struct Tag {...} Name;" after its class).
+    int ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags,
+                     const TypeText* head = nullptr);
     int ParseRaisesClause(SourceSymbol* node);
     int ParseTypeName(TypeText& typeText);
     int SkipBalanced(TypeText& typeText, bool stopAfterClose, bool stopAtComma);
@@ -482,6 +487,7 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppScope(bool braced);
     void ParseCppNamespace(bool inlineNamespace);
     void ParseCppNamespaceAlias();
+    void ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment);
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
     // The names (or signatures) each package master has, looked up as a
     // build adds a namespace's members to it.
@@ -495,8 +501,11 @@ class SourceParser : public SourceSymbolTable {
     // words go into elaborated, the member's name into declarator when it
     // was read with them ("struct node n;"), and the result is 2.
     int SkipCppMemberRest();
+    // With anonymous, an unnamed class with a body is read into a node of
+    // its own, outside the table, given back there (a typedef names it).
     int ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment, SymbolList& params,
-                      TypeText* elaborated = nullptr, std::string* declarator = nullptr);
+                      TypeText* elaborated = nullptr, std::string* declarator = nullptr,
+                      std::unique_ptr<SourceSymbol>* anonymous = nullptr);
     void AddCppClassParameters(SourceSymbol* node, SymbolList& params);
     int ParseCppTemplateParams(SymbolList& params, bool keepUnnamed = false);
     int ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,

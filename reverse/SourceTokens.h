@@ -162,6 +162,10 @@ consteval int KeywordToken(std::string_view text) {
     throw "not a keyword";
 }
 
+// Whether a word is reserved in C++17: a #define of it (a C header's
+// "#define const", "#define bool int") changes nothing a C++ compiler reads.
+bool IsCppReservedWord(std::string_view word);
+
 // The spelling of a punctuation token (168..215); "" for any other code.
 std::string_view PunctuationSpelling(int token);
 

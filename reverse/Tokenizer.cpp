@@ -517,10 +517,16 @@ void AppendMacroText(std::string& text, std::string_view line) {
 // value depends on the answers to these questions alone).
 class DefinedNames {
   public:
+    // Sources are read as a C++17 compiler reads them.
+    static constexpr std::string_view kCplusplus = "__cplusplus";
+
     DefinedNames(const std::set<std::string, std::less<>>& names,
                  std::vector<std::string_view>* asked = nullptr)
         : names_(names), asked_(asked) {}
     bool contains(std::string_view name) const {
+        if (name == kCplusplus) {
+            return true; // what "#if __cplusplus" weighs says it is defined
+        }
         if (asked_ != nullptr) {
             asked_->push_back(name);
         }
@@ -828,8 +834,11 @@ class ConditionValue {
         if (word == "true" || word == "false") {
             return word == "true" ? 1 : 0;
         }
+        if (word == DefinedNames::kCplusplus) {
+            return Value(201703);
+        }
         if (!defined_.contains(word)) {
-            return word == "__cplusplus" ? Value(201703) : Value(0);
+            return Value(0);
         }
         const std::string* body = bodyOf_ ? bodyOf_(word) : nullptr;
         if (body == nullptr || depth_ >= 8) {
@@ -902,7 +911,7 @@ class ConditionValue {
 bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
                       const MacroBodyLookup& bodyOf = {}) {
     const std::string_view word = LeadingName(text);
-    if (word != "if" && word != "ifdef" && word != "elif") {
+    if (word != "if" && word != "ifdef" && word != "ifndef" && word != "elif") {
         return false;
     }
     text.remove_prefix(text.find(word) + word.size());
@@ -916,6 +925,11 @@ bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
     if (word == "ifdef") {
         const std::string_view name = OperandMacro(text);
         return !name.empty() && !definedMacros.contains(name);
+    }
+    if (word == "ifndef") {
+        // Only the compiler's own macro: an include guard the run gathers
+        // from the file itself would hide the whole file.
+        return OperandMacro(text) == DefinedNames::kCplusplus;
     }
     if (const std::optional<long long> value =
             ConditionValue(definedMacros, bodyOf, 0).Evaluate(text)) {
@@ -1036,7 +1050,8 @@ void SourceParser::PreprocessorLine() {
         macroText.pop_back();
     }
     if ((IsKindText(macroText) || IsNameText(macroText)) && macroText.size() <= kMaxMacroText &&
-        objectMacros_.size() < kMaxObjectMacros) {
+        objectMacros_.size() < kMaxObjectMacros &&
+        !(language_ == kLangCpp && IsCppReservedWord(macro))) {
         objectMacros_[macro] = std::move(macroText);
     }
     if (!defined.empty() && language_ == kLangCpp) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -237,6 +239,28 @@ TEST_F(BuildModelTest, MembersAreReplacedByEachRunAndDuplicatesDropped) {
     EXPECT_EQ(project.PlacedMasters(project.CurrentModel()).size(), 1u);
 }
 
+// Overloads whose parameters are named alike but typed apart are kept, in
+// every language; a method declared twice alike is kept once.
+TEST_F(BuildModelTest, OverloadsDifferingInParameterTypesAloneAreKept) {
+    struct Case {
+        int language;
+        const char* source;
+    };
+    const Case cases[] = {
+        {kLangCpp, "class A { void f(const char* s); void f(int s); void f(int s); };"},
+        {kLangCSharp, "class A { void f(string s) {} void f(int s) {} void f(int s) {} }"},
+        {kLangJava, "class A { void f(String s) {} void f(int s) {} void f(int s) {} }"},
+    };
+    for (const Case& c : cases) {
+        FakeProject project(0);
+        BuildRun(project, {c.source}, c.language);
+        Master* a = Placed(project, project.CurrentModel(), "A");
+        ASSERT_NE(a, nullptr) << c.source;
+        ASSERT_EQ(a->methods.size(), 2u) << c.source;
+        EXPECT_NE(a->methods[0]->parameters[0]->type, a->methods[1]->parameters[0]->type);
+    }
+}
+
 // A class template is a class: the class tool, which the generators and the
 // pages take as one; its parameters are the master's.
 TEST_F(BuildModelTest, GenericClassesTakeTheClassToolAndTheirParameters) {
@@ -447,7 +471,14 @@ TEST_F(BuildModelTest, TypeAliasesOfANamespaceBecomeTypesOfItsPackage) {
                            "enum { kLoose }; enum A { kTaken }; }\nenum Global { kG };"});
         Master* p = Placed(project, project.CurrentModel(), "p");
         ASSERT_NE(p, nullptr);
-        ASSERT_EQ(p->types.size(), 4u) << run;
+        // The unnamed enumeration keeps its constants, in a type named " ".
+        ASSERT_EQ(p->types.size(), 5u) << run;
+        const auto unnamed = std::find_if(p->types.begin(), p->types.end(),
+                                          [](const auto& type) { return type->name == " "; });
+        ASSERT_NE(unnamed, p->types.end());
+        EXPECT_EQ((*unnamed)->kind, TypeEnum);
+        ASSERT_EQ((*unnamed)->elements.size(), 1u);
+        EXPECT_EQ((*unnamed)->elements[0]->name, "kLoose");
         EXPECT_EQ(p->types[1]->name, "Millis");
         EXPECT_EQ(p->types[1]->definition, "long");
         // A named enumeration of the namespace, with its entries.
@@ -457,7 +488,7 @@ TEST_F(BuildModelTest, TypeAliasesOfANamespaceBecomeTypesOfItsPackage) {
         ASSERT_EQ(level.elements.size(), 2u);
         EXPECT_EQ(level.elements[1]->name, "kHigh");
         EXPECT_EQ(level.elements[1]->value, "4");
-        EXPECT_EQ(p->types[3]->name, "A");
+        EXPECT_EQ(p->types[4]->name, "A");
         // An alias template: its parameters are its elements (name, kind,
         // default).
         const MasterType& arr = *p->types[0];
@@ -640,6 +671,49 @@ TEST_F(BuildModelTest, IdlInterfacesModulesAndParameterDirections) {
     BuildRun(project, {"module M { interface J { }; interface I : J { }; };"}, kLangIdl);
     EXPECT_EQ(project.PlacedMasters(project.CurrentModel()).size(), 1u);
     EXPECT_EQ(project.DrawableCount(), drawables);
+}
+
+// Modules are scopes: an interface of one name in two modules is two
+// masters, each in its module with its own operations, and a base named
+// inside a module is that module's interface.
+TEST_F(BuildModelTest, IdlInterfacesOfOneNameInTwoModulesStayApart) {
+    FakeProject project(0);
+    BuildRun(project,
+             {"module A { interface Base { }; interface I : Base { void fromA(); }; };",
+              "module B { interface Base { }; interface I : Base { void fromB(); void more(); };"
+              " module Inner { interface I { void deep(); }; }; };"},
+             kLangIdl);
+    struct Case {
+        std::vector<const char*> path;
+        const char* nameSpace;
+        std::vector<std::string> methods;
+    };
+    const Case cases[] = {
+        {{"A"}, "A", {"fromA"}},
+        {{"B"}, "B", {"fromB", "more"}},
+        {{"B", "Inner"}, "B.Inner", {"deep"}},
+    };
+    for (const Case& c : cases) {
+        Model* model = project.CurrentModel();
+        for (const char* module : c.path) {
+            Master* package = Placed(project, model, module);
+            ASSERT_NE(package, nullptr) << module;
+            model = dynamic_cast<Model*>(package->submodel);
+            ASSERT_NE(model, nullptr) << module;
+        }
+        Master* i = Placed(project, model, "I");
+        ASSERT_NE(i, nullptr) << c.nameSpace;
+        EXPECT_EQ(i->nameSpace, c.nameSpace);
+        std::vector<std::string> methods;
+        for (const auto& method : i->methods) {
+            methods.push_back(method->name);
+        }
+        EXPECT_EQ(methods, c.methods) << c.nameSpace;
+        if (c.path.size() == 1) {
+            ASSERT_EQ(project.Links(model).size(), 1u) << c.nameSpace;
+            EXPECT_EQ(project.Links(model)[0]->to->GetMaster()->nameSpace, c.nameSpace);
+        }
+    }
 }
 
 // Java: a generic base's type arguments go to its link, and the imports of

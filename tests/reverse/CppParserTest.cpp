@@ -69,6 +69,9 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class K { virtual void f(int n = 3) const = 0; };", "K",
          "K/5/0{f/8/429:void{n/9/0:int=3}}"},
         {"class A { A(); virtual ~A(); };", "A", "A/5/0{A/8/1:,~A/8/21:}"},
+        // A dependent type after "const" is one parameter's type.
+        {"class K { void f(const typename T::ValueType& x, int y); };", "K",
+         "K/5/0{f/8/1:void{x/9/0:const typename T::ValueType&,y/9/0:int}}"},
         {"class A { operator==(const A&); };", "A", "A/5/0{operator==/8/1:{/9/0:const A&}}"},
         {"class A { public: bool operator()(int a, char* b[]); };", "A",
          "A/5/0{operator()/8/4:bool{a/9/0:int,b/9/0:char*[]}}"},
@@ -319,6 +322,77 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
     EXPECT_EQ(log_.Text(), "");
 }
 
+// A class declared inside a typedef, as C headers do, is a class with its
+// members: named by its tag, or by the typedef when it has none; unions
+// likewise. The typedef's names are aliases of it.
+TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
+    ParseText(*parser_, "typedef struct _Node { int value; struct _Node *next; } Node, *NodeRef;\n"
+                        "typedef struct { double x, y; } Point;\n"
+                        "typedef union { int i; float f; } Number;\n"
+                        "typedef struct Fwd Fwd;\n"
+                        "typedef struct Fwd *FwdRef;\n"
+                        "namespace n {\n"
+                        "typedef struct Tagged { char c; } Alias;\n"
+                        "typedef struct { long l; } Plain, *PlainRef;\n"
+                        "}\n"
+                        "typedef int After;\n"
+                        "struct Last { int z; };\n");
+    struct Case {
+        const char* name;
+        const char* qualifier;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"_Node", "", "_Node/5/20000{value/7/4:int,next/7/4:struct _Node*}"},
+        {"Point", "", "Point/5/20000{x/7/4:double,y/7/4:double}"},
+        {"Number", "", "Number/5/0{i/7/4:int,f/7/4:float}"},
+        {"Tagged", "n", "Tagged/5/20000{c/7/4:char}"},
+        {"Alias", "n", "Alias/14/0:struct Tagged "},
+        {"Plain", "n", "Plain/5/20000{l/7/4:long}"},
+        {"Last", "", "Last/5/20000{z/7/4:int}"},
+    };
+    for (const Case& c : cases) {
+        const SourceSymbol* node =
+            Top(c.name, *c.qualifier != 0 ? OwnedText(std::string(c.qualifier)) : std::nullopt);
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(DumpNode(*node), c.tree);
+    }
+    EXPECT_EQ(Top("Node"), nullptr);
+    EXPECT_EQ(Top("Fwd"), nullptr);
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// The unnamed enumerations of a namespace keep every constant, each once.
+TEST_F(CppParserTest, UnnamedEnumerationsOfANamespaceKeepTheirConstants) {
+    const std::string source = "namespace n {\nenum { First = 1, Second };\n"
+                               "class C { int x; };\nenum { Third = 3 };\n}\n";
+    ParseText(*parser_, source);
+    ParseText(*parser_, source);
+    const SourceSymbol* node = Top(" ", std::string("n"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(DumpNode(*node), " /13/0{First/9/0=1,Second/9/0,Third/9/0=3}");
+}
+
+// An explicit instantiation names a class the run reads elsewhere: it
+// declares no class, type or alias of its own, in a namespace or outside.
+TEST_F(CppParserTest, ExplicitInstantiationsDeclareNothing) {
+    ParseText(*parser_, "namespace n {\n"
+                        "template <class T> class R { T x; };\n"
+                        "extern template class R<int>;\n"
+                        "template class R<long>;\n"
+                        "extern template struct R<char>;\n"
+                        "class After { int y; };\n"
+                        "}\n"
+                        "extern template class n::R<short>;\n");
+    for (const char* name : {"R<int>", "R<long>", "R<char>", "R<short>"}) {
+        EXPECT_EQ(Top(name, std::string("n")), nullptr) << name;
+        EXPECT_EQ(Top(name), nullptr) << name;
+    }
+    EXPECT_NE(Top("R", std::string("n")), nullptr);
+    EXPECT_NE(Top("After", std::string("n")), nullptr);
+    EXPECT_EQ(log_.Text(), "");
+}
+
 // Whatever a namespace declares between its classes (functions with and
 // without bodies, definitions of other scopes' members, variables,
 // explicit instantiations and specialisations, macro calls, a block after
@@ -400,6 +474,13 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#define V (1 + 2)\n#define W V\n#if W >= 3 ? 1 : 0\nclass A { };\n#else\nclass B { };\n"
          "#endif\n",
          "A"},
+        // __cplusplus is defined, by every way of asking, as for a C++17
+        // compiler.
+        {"#if defined(__cplusplus)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#ifdef __cplusplus\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#ifndef __cplusplus\nclass A { };\n#else\nclass B { };\n#endif\n", "B"},
+        {"#if !defined __cplusplus\nclass A { };\n#else\nclass B { };\n#endif\n", "B"},
+        {"#if defined(__cplusplus) && __cplusplus >= 201703L\nclass A { };\n#endif\n", "A"},
         // A value that cannot be known here reads the first branch.
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
     };
@@ -673,6 +754,44 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
         Reset();
         EXPECT_EQ(Parse(c.source, c.name), c.tree) << c.source;
     }
+}
+
+// Macro words the run cannot expand, before and after a class's name: the
+// name is the word not shaped like a macro, and the words between it and
+// the bases or the body are none, so classes of one folder stay apart.
+TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
+    ParseText(*parser_, "class LIB_EXPORT First LIB_FINAL : public Base { int a; };\n"
+                        "class LIB_EXPORT Second LIB_FINAL { int b; };\n"
+                        "struct Third LIB_FINAL final { int c; };\n"
+                        "class LIB_EXPORT Fourth LIB_DEPRECATED LIB_FINAL : Base { int d; };\n"
+                        "class ONLY_MACROS_T { int e; };\n");
+    EXPECT_EQ(Top("LIB_FINAL"), nullptr);
+    EXPECT_EQ(Top("LIB_DEPRECATED"), nullptr);
+    struct Case {
+        const char* name;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"First", "First/5/0{Base/2/4,a/7/1:int}"},
+        {"Second", "Second/5/0{b/7/1:int}"},
+        {"Third", "Third/5/20800{c/7/4:int}"},
+        {"Fourth", "Fourth/5/0{Base/2/0,d/7/1:int}"},
+        {"ONLY_MACROS_T", "ONLY_MACROS_T/5/0{e/7/1:int}"},
+    };
+    for (const Case& c : cases) {
+        const SourceSymbol* node = Top(c.name);
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(DumpNode(*node), c.tree);
+    }
+}
+
+// A #define of a reserved word (C headers' "#define const" for old
+// compilers, "#define bool int") changes nothing the parser reads.
+TEST_F(CppParserTest, DefinitionsOfReservedWordsAreIgnored) {
+    EXPECT_EQ(Parse("#define const\n#define bool int\n#define inline static\n"
+                    "class A { const char* name(bool b) const; inline int f(); };",
+                    "A"),
+              "A/5/0{name/8/9:const char*{b/9/0:bool},f/8/1:int}");
 }
 
 TEST_F(CppParserTest, MacrosOfOtherFilesOfTheRunAreExpanded) {

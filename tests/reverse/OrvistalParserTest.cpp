@@ -108,12 +108,19 @@ TEST_F(OrvistalParserTest, Messages) {
         {"<orv> class A { void f(int a } </orv>", {"f: ) expected"}},
         {"<orv> class A { void f() x } </orv>", {"f: syntax error"}},
         {"<orv> } class A { } </orv>", {"unexpected '}'"}},
+        // A class written with an access says so, once.
+        {"<orv> public class A { } class B { } </orv>", {"illegal modifier for class"}},
+        {"<orv> public abstract private class A { } </orv>", {"illegal modifier for class"}},
     };
     for (const Case& c : cases) {
         log_.Clear();
         Parse(kLangOrvistal, c.source);
         EXPECT_EQ(Errors(), c.errors) << c.source;
     }
+    // ... and is read, with the classes after it.
+    Parse(kLangOrvistal, "<orv> public class C { int x; } class D { } </orv>");
+    EXPECT_NE(Top("C"), nullptr);
+    EXPECT_NE(Top("D"), nullptr);
 }
 
 } // namespace

@@ -102,6 +102,28 @@ TEST_F(ReverseDriverTest, LineCountsFailuresAndLongPaths) {
     EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos);
 }
 
+// A file that is no text (an object file, an image) is reported and read
+// as nothing, in every language: the run counts it as a file with errors
+// and no class comes of its bytes.
+TEST_F(ReverseDriverTest, BinaryInputIsReportedAndReadAsNothing) {
+    const std::string binary =
+        Write("lib.o", std::string("\x7f"
+                                   "ELF\x02\x01\x01\0\0\0class Invented { };\n",
+                                   29));
+    for (const char* language : {"C++", "IDL", "Java", "Orvistal", "C#", "PHP", "Forte TOOL"}) {
+        FakeProject fresh{0};
+        log.Clear();
+        const std::vector<std::string> files = {binary};
+        EXPECT_EQ(ReverseEngineerFiles(fresh, language, "", &files, nullptr, nullptr), 1u)
+            << language;
+        EXPECT_NE(log.Text().find("*** ERROR in " + binary + "(0): not a text file\r\n"),
+                  std::string::npos)
+            << language << "\n"
+            << log.Text();
+        EXPECT_TRUE(fresh.PlacedMasters(fresh.current).empty()) << language;
+    }
+}
+
 TEST_F(ReverseDriverTest, OptionsSetAndClearProfileBits) {
     struct Case {
         uint32_t before;
