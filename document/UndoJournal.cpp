@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -244,6 +245,19 @@ Cell* UndoJournal::BuildForm(ChangeKind kind, ModelObject* model, ModelObject* c
     return form;
 }
 
+// The growth of the file, in whole megabytes, after which the user is asked
+// whether to reset it: one megabyte, or for a large project four times the
+// size of its file. The record of an edit of everything in a project is about
+// half the project's size, so a project of 20 MB writes 12 MB at its first
+// nudge of everything; asked by the megabyte, the user would be stopped at
+// the second step, and at every step after.
+int32_t UndoJournal::QuestionStepMegabytes() const {
+    const std::optional<uint64_t> projectBytes =
+        document_.GetPathName().empty() ? std::nullopt : FileSize(document_.GetPathName());
+    const uint64_t step = projectBytes ? (*projectBytes * 4) >> 20 : 0;
+    return static_cast<int32_t>(std::clamp<uint64_t>(step, 1, 1 << 20));
+}
+
 void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* form) {
     for (;;) {
         const FileDescriptor file = OpenJournalFile(fileName_, O_RDWR | O_CREAT);
@@ -251,7 +265,7 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
             throw CKestException(kCantOpen);
         int32_t megabytes = static_cast<int32_t>(
             std::min<uint64_t>(FileLength(file.get()) >> 20, std::numeric_limits<int32_t>::max()));
-        if (megabytes > warnedMegabytes_ && groupStart_ < 0) {
+        if (megabytes >= warnedMegabytes_ + QuestionStepMegabytes() && groupStart_ < 0) {
             warnedMegabytes_ = megabytes;
             std::string question = Format("The undo journal file has exceeded %d MB.\nDo you "
                                           "want to reset it and clear undo history?",

@@ -388,6 +388,7 @@ class UndoJournal final : public JournalCalls {
 
     kest::Cell* BuildForm(ChangeKind kind, ModelObject* model, ModelObject* current);
     void Append(ChangeKind kind, const std::string& description, kest::Cell* form);
+    int32_t QuestionStepMegabytes() const;
     kest::Cell* ReadRecord(const JournalRecord& record) const;
     // Resolves the record's model and returns the form behind its head.
     kest::Cell* CheckTarget(kest::Cell* form, Target& target);

@@ -273,6 +273,47 @@ TEST_F(UndoJournalTest, TheSizeQuestionComesOncePerMegabyteAndNeverInsideAGroup)
     EXPECT_EQ(journalText(), ";; d:\n(model \"d-class-00001\")\n\n");
 }
 
+// For a large project the question waits for a growth of four times the
+// project's file (in whole megabytes), so that edits of everything in it do
+// not stop on it from their second step; a small project, or one not yet
+// saved, is asked by the megabyte.
+TEST_F(UndoJournalTest, TheSizeQuestionWaitsInStepsOfFourTimesTheProject) {
+    struct Case {
+        size_t projectBytes; // 0: no file
+        int step;            // megabytes
+    };
+    for (const Case c : {Case{0, 1}, Case{300 << 10, 1}, Case{800 << 10, 3}}) {
+        SCOPED_TRACE(c.projectBytes);
+        doc->SetPathName(c.projectBytes == 0
+                             ? std::string()
+                             : WriteFile("large.pro", std::string(c.projectBytes, ';')));
+        journal().Reset();
+        prompts.asked.clear();
+        prompts.Script(PromptAnswer::No);
+        prompts.Script(PromptAnswer::No);
+        // Just under the step, and then a record more: no question.
+        RecordPlain(std::string((size_t(c.step) << 20) - 1000, 'x'));
+        RecordPlain("a");
+        RecordPlain(std::string(2000, 'y'));
+        EXPECT_TRUE(prompts.asked.empty());
+        // Past it: asked once, and again only a whole step later.
+        RecordPlain("b");
+        RecordPlain(std::string((size_t(c.step) << 20) - 3000, 'z'));
+        EXPECT_EQ(prompts.asked.size(), 1u);
+        RecordPlain("c");
+        RecordPlain(std::string(2000, 'w'));
+        RecordPlain("d");
+        const std::string text = "The undo journal file has exceeded %d MB.\nDo you want to "
+                                 "reset it and clear undo history?";
+        auto asked = [&](int megabytes) {
+            std::string t = text;
+            t.replace(t.find("%d"), 2, std::to_string(megabytes));
+            return t;
+        };
+        EXPECT_EQ(prompts.asked, (std::vector<std::string>{asked(c.step), asked(2 * c.step)}));
+    }
+}
+
 // A record the file system refuses partway is not kept, and the undone
 // records it overwrote in part can no longer be redone; the records before
 // it still undo, and the journal goes on once the file takes writes again.
