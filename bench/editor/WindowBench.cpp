@@ -264,6 +264,24 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
+            // Ready when a Select All shows: the window may be drawn before
+            // the diagram is.
+            ClickCorner(display);
+            Settle(screen, Clock::now(), kActionTimeout);
+            Key(display, XK_a, true);
+            const Clock::time_point probe = Clock::now();
+            bool ready = false;
+            while (!ready && Clock::now() - probe < 300s) {
+                std::this_thread::sleep_for(1ms);
+                ready = screen.Changed();
+            }
+            Settle(screen, Clock::now(), kActionTimeout);
+            if (!ready) {
+                std::fprintf(stderr, "the diagram did not answer at %d classes\n", classes);
+                Stop(app);
+                status = 1;
+                continue;
+            }
             const int baseWindows = ShownWindows(display);
             std::vector<std::vector<double>> times(std::size(kActions));
             std::vector<bool> asked(std::size(kActions), false);
