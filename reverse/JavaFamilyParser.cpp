@@ -190,7 +190,10 @@ int JavaFamilyParser::ParseType(SourceSymbol* enclosing, int modifiers) {
         return 0;
     }
     const bool isRecord = IsRecordWord(p_);
-    const bool isInterface = !isRecord && p_.Token() != kClass && p_.Token() != kStruct;
+    // A PHP trait is a class whose members other classes take in.
+    const bool isTrait =
+        lang_ == kLangPhp && p_.Token() == kTokIdentifier && p_.CurrentText() == "trait";
+    const bool isInterface = !isRecord && !isTrait && p_.Token() != kClass && p_.Token() != kStruct;
     OwnedText comment = p_.TakeComment();
     p_.GetToken();
     if (isRecord && (p_.Token() == kClass || p_.Token() == kStruct)) {

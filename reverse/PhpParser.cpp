@@ -29,8 +29,9 @@ int ParsePhpInput(SourceParser& p) {
             continue;
         }
         // Name::class and $x->class name no declaration.
+        const bool trait = t == kTokIdentifier && p.CurrentText() == "trait";
         bool declares = previous != kTokScope && previous != kTokArrow &&
-                        (t == kAbstract || t == kClass || t == kInterface);
+                        (t == kAbstract || t == kClass || t == kInterface || trait);
         if (!declares) {
             previous = t;
             p.GetToken();
@@ -42,7 +43,8 @@ int ParsePhpInput(SourceParser& p) {
             p.GetToken();
         }
         previous = kTokNone;
-        if (p.Token() == kClass || p.Token() == kInterface) {
+        if (p.Token() == kClass || p.Token() == kInterface ||
+            (p.Token() == kTokIdentifier && p.CurrentText() == "trait")) {
             types.ParseType(nullptr, modifiers);
         }
     }

@@ -21,6 +21,18 @@ TEST_F(PhpParserTest, OnlyCodeInsideTheTagsIsRead) {
     EXPECT_EQ(Describe(*Top("C")), "5 C 4 - 't.src'");
 }
 
+// A trait is recorded as a class with its members; the word "trait" used
+// otherwise declares nothing.
+TEST_F(PhpParserTest, TraitsAreClasses) {
+    Parse(kLangPhp, "<?php trait Greets { public $name; function hello() { } }\n"
+                    "class A { use Greets; } $trait = 1; Foo::trait; ?>");
+    ASSERT_NE(Top("Greets"), nullptr);
+    EXPECT_EQ(Describe(*Top("Greets")), "5 Greets 4 - 't.src'");
+    EXPECT_EQ(Children(Top("Greets")).size(), 2u);
+    EXPECT_NE(Top("A"), nullptr);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(PhpParserTest, FunctionParametersAndDefaults) {
     Parse(kLangPhp, "<?php class A {\n"
                     "  function f($a, $b = 3) { }\n"
