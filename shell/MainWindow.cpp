@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <string>
 #include <vector>
@@ -17,7 +18,13 @@ class WindowPrompts : public PromptService {
   public:
     PromptAnswer Ask(const std::string& text, PromptIcon icon, PromptButtons buttons,
                      PromptAnswer defaultAnswer) override {
-        QMessageBox box;
+        // The box belongs to the window that asks, and when it closes that
+        // window has the keyboard again, at the widget that had it: the
+        // system does not always give it back (a question raised by a key in
+        // the diagram left the diagram without the keyboard).
+        const QPointer<QWidget> window = QApplication::activeWindow();
+        const QPointer<QWidget> focus = QApplication::focusWidget();
+        QMessageBox box(window);
         box.setWindowTitle("Quillmark");
         box.setText(QString::fromStdString(text));
         switch (icon) {
@@ -71,6 +78,12 @@ class WindowPrompts : public PromptService {
         }
         box.setStandardButtons(standard);
         const int chosen = box.exec();
+        box.hide();
+        if (window != nullptr && window->isVisible()) {
+            window->activateWindow();
+            if (focus != nullptr && focus->window() == window)
+                focus->setFocus(Qt::OtherFocusReason);
+        }
         for (const auto& [button, answer] : map)
             if (chosen == button)
                 return answer;

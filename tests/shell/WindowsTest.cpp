@@ -9,11 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,34 @@ TEST(FileFilters, FrameworkFiltersBecomeQtFilters) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(QtFileFilter(c.filter), c.qt) << c.filter;
+}
+
+// A question closes and the window that asked has the keyboard again, at the
+// widget that had it, whatever the system does with the focus meanwhile.
+TEST(WindowPrompts, TheAskingWindowHasTheKeyboardAgain) {
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    const std::unique_ptr<PromptService> prompts = CreateWindowPrompts();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::No)->click();
+    });
+    answer.start(10);
+    EXPECT_EQ(prompts->Ask("Reset?", PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes),
+              PromptAnswer::No);
+    answer.stop();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 } // namespace
