@@ -45,7 +45,8 @@ def read_sexpr(text):
     pos = 0
     n = len(text)
     stack = [[]]
-    tok = re.compile(r'\s+|;[^\n]*|\(|\)|"((?:[^"\\]|\\.)*)"|[^\s()"]+', re.S)
+    # Strings escape with a caret: ^" a quote, ^n and ^r line ends, ^^ a caret.
+    tok = re.compile(r'\s+|;[^\n]*|\(|\)|"((?:[^"^]|\^.)*)"|[^\s()"]+', re.S)
     while pos < n:
         m = tok.match(text, pos)
         if not m:
@@ -61,7 +62,7 @@ def read_sexpr(text):
             stack[-1].append(done)
         elif t[0] == '"':
             s = m.group(1)
-            s = re.sub(r"\\(.)", r"\1", s).replace("^n", "\n")
+            s = re.sub(r"\^(.)", lambda e: {"n": "\n", "r": "\r"}.get(e.group(1), e.group(1)), s)
             stack[-1].append(s)
         else:
             stack[-1].append(("atom", t))
@@ -92,10 +93,8 @@ def project_types(path):
         #  "namespace" "url" access (attributes) (methods) ...)
         name = m[4]
         space = m[8] if isinstance(m[8], str) else ""
-        if not isinstance(name, str) or m[3] != ("atom", "10") and m[3] != ("atom", "11"):
-            # only class places' masters (class tool and template class tool)
-            if not (isinstance(m[3], tuple) and m[3][1] in ("10", "11")):
-                return
+        if not isinstance(name, str):
+            return
         q = space.replace(".", "::") + "::" + name if space else name
         rec = types.setdefault(q, {"fields": {}, "methods": {}})
         attrs = m[11] if is_list(m[11]) else []
@@ -317,8 +316,13 @@ def compare(ref, got):
     missing_last = {}
     for q in res["missing"]:
         missing_last.setdefault(q.split("::")[-1], q)
+    spaces = set()
+    for q in ref:
+        parts = q.split("::")
+        for k in range(1, len(parts)):
+            spaces.add("::".join(parts[:k]))
     for q in got:
-        if q not in ref:
+        if q not in ref and q not in spaces:
             last = q.split("::")[-1]
             if last in missing_last:
                 res["misnamed"].append("%s (is %s)" % (q, missing_last[last]))
