@@ -493,16 +493,15 @@ def main():
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
         if args.shuffle:
-            with open(pro, "rb") as f:
-                first = f.read()
+            # Ids and the layout differ from run to run; the classes, their
+            # fields and their methods must not.
             same = 0
             for k in range(args.shuffle):
                 order = list(files)
                 random.Random(k).shuffle(order)
                 p2, _, _ = run_program(program, order, work, "shuffled%d" % k, language, extra)
-                with open(p2, "rb") as f:
-                    same += f.read() == first
-            print("    shuffled add lists: %d of %d give the same project file" % (same, args.shuffle))
+                same += project_types(p2) == got
+            print("    shuffled add lists: %d of %d give the same classes and members" % (same, args.shuffle))
         if res["types"] > 50 and (pct(res["found"], res["types"]) < 99 or pct(res["members_equal"], res["members"]) < 98):
             below.append(name)
         if total is None:
