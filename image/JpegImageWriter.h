@@ -204,8 +204,28 @@ class JpegImageWriter : public ImageEncoder {
         bitBuffer_ = (bitBuffer_ << count) | (bits & ((uint64_t{1} << count) - 1));
         bitCount_ += count;
         if (bitCount_ >= 32) {
-            EmitWholeBytes();
+            EmitWord();
         }
+    }
+    // Sends the oldest 32 bits of the accumulator. Four bytes go out in one
+    // store unless one of them is 0xFF (it needs a stuffed zero after it) or
+    // the output buffer is nearly full; then they go a byte at a time.
+    void EmitWord() {
+        const uint32_t word = static_cast<uint32_t>(bitBuffer_ >> (bitCount_ - 32));
+        const uint32_t inverted = ~word;
+        const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
+        if (hasFF || outputBuffer_.size() - outputUsed_ < 4) {
+            EmitWholeBytes();
+            return;
+        }
+        uint8_t* out = outputBuffer_.data() + outputUsed_;
+        out[0] = static_cast<uint8_t>(word >> 24);
+        out[1] = static_cast<uint8_t>(word >> 16);
+        out[2] = static_cast<uint8_t>(word >> 8);
+        out[3] = static_cast<uint8_t>(word);
+        outputUsed_ += 4;
+        bitCount_ -= 32;
+        bitBuffer_ &= (uint64_t{1} << bitCount_) - 1;
     }
 
     [[noreturn]] static void ThrowInvalidBitCount();
