@@ -159,6 +159,17 @@ void JpegQuantTable::ComputeDivisors() {
     }
 }
 
+// Where the processor has AVX2 the transform runs on four doubles per
+// register instead of two, chosen once when the program loads. Fused
+// multiply-add stays off in both versions, so they give the very same
+// coefficients.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QM_DCT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QM_DCT_CLONES
+#endif
+
+QM_DCT_CLONES
 void ForwardDct(const uint8_t* samples, const JpegQuantTable& table, int16_t* coefficients) {
     // A flat block (most of a diagram's background) transforms to its DC
     // alone: every difference in the flow graph is exactly zero and the sums
