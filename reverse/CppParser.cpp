@@ -1178,6 +1178,9 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
 int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,
                                     bool& opened) {
     node->text2 = filePath_;
+    if (enclosing == nullptr && !cppFileIncludes_.empty()) {
+        node->SetImports(cppFileIncludes_);
+    }
     if (token_ == kTokColon && ParseCppBaseList(node, enclosing) == 0) {
         return 0;
     }

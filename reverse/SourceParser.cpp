@@ -443,6 +443,7 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
     lineCounter_ = 0;
     endTokens_ = 0;
     filePath_ = path;
+    cppFileIncludes_.clear();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     // Only regular files: a folder reads as nothing and a device may never end.
     struct stat status {};

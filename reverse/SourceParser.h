@@ -580,6 +580,15 @@ class SourceParser : public SourceSymbolTable {
     const unsigned char* nextCr_ = nullptr; // the next carriage return, or readEnd_
     bool inputEnded_ = false;
     std::string filePath_;
+    // C++: the #include lines of the file being read that name no file of
+    // the run ("<fmt/core.h>", "\"gtest/gtest.h\""), one a line; the classes
+    // the file declares at namespace level keep them as their imports, so
+    // that a header generated from them includes the libraries it uses.
+    // runFileNames_ holds every run file's path and the tails of it after
+    // each "/", by which an #include names a file of the run.
+    std::string cppFileIncludes_;
+    std::unordered_set<std::string> runFileNames_;
+    void KeepCppInclude(std::string_view directive);
 
     // Tokenizer state.
     int c_ = '\n';

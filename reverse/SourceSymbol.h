@@ -156,8 +156,9 @@ class SourceSymbol {
     // once every file is read.
     const OwnedText& ReferencedFrom() const;
     void SetReferencedFrom(std::string space);
-    // A Java top-level type: the imports of its file, one a line; none for
-    // a type only named, not declared.
+    // A Java top-level type: the imports of its file, one a line; a C++
+    // class at namespace level: its file's #include lines naming no file of
+    // the run ("<vector>"); none for a type only named, not declared.
     const OwnedText& Imports() const;
     void SetImports(std::string imports);
 

@@ -1000,6 +1000,9 @@ void SourceParser::PreprocessorLine() {
         if (first) {
             std::string_view word = DirectiveWord(rest);
             otherBranch = word == "else" || word.starts_with("elif");
+            if (word == "include" && language_ == kLangCpp) {
+                KeepCppInclude(rest.substr(rest.find(word) + word.size()));
+            }
             if (word == "define" || word == "undef") {
                 std::string_view after = rest.substr(rest.find(word) + word.size());
                 std::string name(LeadingName(after));
@@ -1061,6 +1064,33 @@ void SourceParser::PreprocessorLine() {
         SkipConditionalBranches(falseBranch);
     }
     comment_.clear();
+}
+
+// The text after "#include": "<name>" or "\"name\"" is kept for the file's
+// classes unless it names a file of the run (whose classes get headers of
+// their own); a computed include (a macro) is not kept.
+void SourceParser::KeepCppInclude(std::string_view directive) {
+    constexpr size_t kMaxIncludes = 16 * 1024; // bytes of one file's list
+    directive = Trimmed(directive);
+    if (directive.size() < 3 || (directive.front() != '<' && directive.front() != '"')) {
+        return;
+    }
+    const size_t close = directive.find(directive.front() == '<' ? '>' : '"', 1);
+    if (close == std::string_view::npos || close == 1) {
+        return;
+    }
+    std::string_view name = directive.substr(1, close - 1);
+    while (name.starts_with("./")) {
+        name.remove_prefix(2);
+    }
+    if (runFileNames_.contains(std::string(name)) ||
+        cppFileIncludes_.size() + close + 2 > kMaxIncludes) {
+        return;
+    }
+    if (!cppFileIncludes_.empty()) {
+        cppFileIncludes_ += '\n';
+    }
+    cppFileIncludes_.append(directive.substr(0, close + 1));
 }
 
 // One file's #define lines, each with the conditions of the branches around
@@ -1438,6 +1468,11 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
 }
 
 void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t threads) {
+    for (const std::string& path : paths) {
+        for (size_t at = 0; at != std::string::npos; at = path.find('/', at + 1)) {
+            runFileNames_.insert(path.substr(path[at] == '/' ? at + 1 : at));
+        }
+    }
     // Each file is read and scanned by one of `threads` readers (this
     // thread and helpers), which depends on the file alone; its scan joins
     // the run's here, in the files' order, the first of two paths to one

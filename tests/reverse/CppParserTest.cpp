@@ -846,6 +846,39 @@ TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
     std::filesystem::remove_all(dir);
 }
 
+// A class at namespace level keeps its file's #include lines that name no
+// file of the run (a library it uses), in their order and as written; those
+// naming a file of the run, a computed include and those of a branch not
+// read are not kept, nor are they kept for a nested class.
+TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("qm-cpp-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "lib" / "detail");
+    const std::string helper = (dir / "lib" / "detail" / "helper.h").string();
+    const std::string user = (dir / "lib" / "user.h").string();
+    std::ofstream(helper) << "namespace lib { class Helper {}; }\n";
+    std::ofstream(user)
+        << "#include <vector>\n#include \"detail/helper.h\"\n"
+           "#include <lib/detail/helper.h>\n#include \"gtest/gtest.h\"\n"
+           "#include HEADER_NAME\n#ifdef NOT_DEFINED\n#include <windows.h>\n#endif\n"
+           "#  include   <fmt/core.h>  // formatting\n"
+           "namespace lib { class User { class Inner {}; }; }\nclass Plain {};\n";
+    Reset();
+    parser_->GatherDefines(std::vector<std::string>{helper, user}, 1);
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile(helper), 1);
+    EXPECT_EQ(parser_->ParseCppFile(user), 1);
+    const std::string kept = "<vector>\n\"gtest/gtest.h\"\n<fmt/core.h>";
+    ASSERT_NE(Top("User", std::string("lib")), nullptr);
+    EXPECT_EQ(Top("User", std::string("lib"))->Imports(), kept);
+    ASSERT_NE(Top("Plain"), nullptr);
+    EXPECT_EQ(Top("Plain")->Imports(), kept);
+    ASSERT_NE(Top("Helper", std::string("lib")), nullptr);
+    EXPECT_FALSE(Top("Helper", std::string("lib"))->Imports().has_value());
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
     namespace fs = std::filesystem;
     const fs::path dir =
