@@ -700,7 +700,7 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
         case kNodeAttribute: {
             bool isArray = false;
             bool byValue = false;
-            if (ResolveAttributeClass(project, model, c, isArray, byValue) != nullptr) {
+            if (ResolveAttributeClass(project, model, node, c, isArray, byValue) != nullptr) {
                 break; // drawn as a link in the second pass
             }
             auto attribute = std::make_unique<MasterAttribute>();
@@ -801,8 +801,8 @@ void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node,
 }
 
 Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* model,
-                                            const SourceSymbol* node, bool& isArray,
-                                            bool& byValue) {
+                                            const SourceSymbol* owner, const SourceSymbol* node,
+                                            bool& isArray, bool& byValue) {
     if ((ProfileFlags() & kRevRelationshipsAsLinks) == 0 || node->kind != kNodeAttribute) {
         return nullptr;
     }
@@ -830,6 +830,38 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
     }
     if (type.empty()) {
         return nullptr;
+    }
+    // A simple name means a class nested in the attribute's class or in a
+    // class around it before a namesake elsewhere (two classes' nested
+    // Node classes are two classes).
+    const std::string separator = language_ == kLangCpp ? "::" : ".";
+    auto classIn = [&](const std::string& name, const std::string& nameSpace) -> Master* {
+        for (const int tool : {ClassTool(), ClassTool() + 1}) {
+            if (Master* found = project->FindMaster(tool, name, nameSpace)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    if (owner != nullptr && type.find_first_of(".:") == std::string::npos) {
+        std::string around = NestedQualifier(*owner, separator);
+        for (;;) {
+            if (Master* nested = classIn(type, around)) {
+                return nested;
+            }
+            // Outward while the scope around is a class.
+            const size_t cut = around.rfind(separator);
+            if (cut == std::string::npos) {
+                break;
+            }
+            const std::string outer = around.substr(0, cut);
+            const size_t outerCut = outer.rfind(separator);
+            if (outerCut == std::string::npos || classIn(outer.substr(outerCut + separator.size()),
+                                                         outer.substr(0, outerCut)) == nullptr) {
+                break;
+            }
+            around = outer;
+        }
     }
     const std::string scope = model->GetQualifiedName(targetModel_);
     Master* master = project->FindMasterInScopes(ClassTool(), type, TextOf(node->qualifier), scope);
@@ -900,7 +932,7 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
         } else if (c->kind == kNodeAttribute && (ProfileFlags() & kRevRelationshipsAsLinks) != 0) {
             bool isArray = false;
             bool byValue = false;
-            Master* referenced = ResolveAttributeClass(project, model, c, isArray, byValue);
+            Master* referenced = ResolveAttributeClass(project, model, node, c, isArray, byValue);
             if (referenced == nullptr) {
                 continue;
             }

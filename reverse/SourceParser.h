@@ -325,10 +325,11 @@ class SourceParser : public SourceSymbolTable {
     // attribute links.
     void LinkMastersFromNode(ReverseProject* project, Model* model, const SourceSymbol* node,
                              const std::string& linkName);
-    // The master of the class an attribute holds, when relationships are
-    // shown as links and there is one; isArray and byValue describe the type.
-    Master* ResolveAttributeClass(ReverseProject* project, Model* model, const SourceSymbol* node,
-                                  bool& isArray, bool& byValue);
+    // The master of the class an attribute of owner holds, when
+    // relationships are shown as links and there is one; isArray and
+    // byValue describe the type.
+    Master* ResolveAttributeClass(ReverseProject* project, Model* model, const SourceSymbol* owner,
+                                  const SourceSymbol* node, bool& isArray, bool& byValue);
     // True when no child is a method.
     static bool IsPlainRecord(const SourceSymbol* node);
     Model* TargetModel() const { return targetModel_; }
