@@ -369,6 +369,113 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteAUnionAsAUnion) {
     EXPECT_NE(holder.find("union Value;"), std::string::npos) << holder;
 }
 
+// What every generator makes of a class diagram: an interface's operations
+// are pure virtual in C++ and a class realising it declares them; a link
+// that is no class relation (a message) is no field and no relation; a
+// field is named after the far end's role; a master whose name is no name
+// of the language gets no file; a sealed class none of whose subclasses is
+// in the project is not sealed; a page of a name longer than a folder's
+// file name takes is written under a shorter name. What is generated is
+// compiled by the compiler it is for.
+TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
+    const std::string longName(340, 'L');
+    auto document = Made(std::string(R"kest(
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq tN 0)
+        (def TPlace (lam (master)
+          (setq tN (+ tN 1))
+          (let ((x (* tN 120)))
+            (eval (list 'VxMakePlace 'm (list 'master master) (list 'rect x 0 (+ x 100) 50))))))
+        (def TClass (lam (name) (TPlace (eval (list 'VxMakeMaster 'p (list 'name name) '(tool Class) '(namespace app))))))
+        (setq tShapeMaster (VxMakeMaster p (name Shape) (tool Class) (namespace app) (flags genCode interface)))
+        (VxMakeMethod tShapeMaster (name area) (returns double) (access public) (mode const))
+        (VxMakeMethod tShapeMaster (name scale) (returns void) (access public) (pars ((name by) (type int))))
+        (setq tShape (TPlace tShapeMaster))
+        (setq tSquareMaster (VxMakeMaster p (name Square) (tool Class) (namespace app)))
+        (VxMakeMethod tSquareMaster (name area) (returns double) (access public) (mode const))
+        (setq tSquare (TPlace tSquareMaster))
+        (setq tOrder (TPlace (VxMakeMaster p (name Order) (tool Class) (namespace app) (stereotype "sealed"))))
+        (setq tClient (TClass "Client"))
+        (setq tBufferMaster (VxMakeMaster p (name Buffer) (tool Class) (namespace app)))
+        (VxMakeAttribute tBufferMaster (name elements) (type "void*[(sizeof(long) * 8) / sizeof(void*)]") (access public))
+        (VxMakeAttribute tBufferMaster (name row) (type "int(*)[4]") (access public))
+        (VxMakeAttribute tBufferMaster (name names) (type "const char*[2]") (access public))
+        (TPlace tBufferMaster)
+        (setq tQuery (TClass "?"))
+        (setq tBlank (TClass "_"))
+        (setq tLong (TClass )kest") + "\"" + longName + "\"" + R"kest())
+        (VxMakeLink m (tool Realization) (source tSquare) (target tShape))
+        (VxMakeLink m (tool Association) (source tClient) (target tOrder) (name holds)
+                    (role "" "orders") (card "1" "*") (access public))
+        (VxMakeLink m (tool Message) (source tClient) (target tOrder) (name "confirm()") (access public))
+        (VxMakeLink m (tool Message) (source tClient) (target tSquare) (name "draw") (access public))
+        (VxMakeLink m (tool "Data Flow") (source tClient) (target tOrder) (name "feeds") (access public))
+    )kest");
+    // C++: the headers compile, and the realising class is no abstract one.
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string shape = Read(scratch / "cpp/app/Shape.h");
+    EXPECT_NE(shape.find("    virtual double area() const = 0;\n"), std::string::npos) << shape;
+    EXPECT_NE(shape.find("    virtual void scale(int by) = 0;\n"), std::string::npos) << shape;
+    const std::string square = Read(scratch / "cpp/app/Square.h");
+    EXPECT_NE(square.find("    void scale(int by) override;\n"), std::string::npos) << square;
+    EXPECT_EQ(square.find("draw"), std::string::npos) << square;
+    const std::string client = Read(scratch / "cpp/app/Client.h");
+    EXPECT_NE(client.find("    std::vector<Order*> orders;\n"), std::string::npos) << client;
+    EXPECT_EQ(client.find("confirm"), std::string::npos) << client;
+    EXPECT_EQ(client.find("feeds"), std::string::npos) << client;
+    EXPECT_TRUE(LogHas("Skipped \"?\": not a C++ name")) << log.Text();
+    // Arrays keep their bounds, and the brackets inside them are no declarator's.
+    const std::string buffer = Read(scratch / "cpp/app/Buffer.h");
+    for (const char* line : {"    void* elements[(sizeof(long) * 8) / sizeof(void*)];\n",
+                             "    int(*row)[4];\n", "    const char* names[2];\n"})
+        EXPECT_NE(buffer.find(line), std::string::npos) << line << buffer;
+    for (const std::string& file : FilesUnder(scratch / "cpp"))
+        EXPECT_EQ(file.find_first_of("?_"), std::string::npos) << file;
+    Write(scratch / "cpp/made.h",
+          "#include \"app/Square.h\"\ninline app::Shape* made() { return new app::Square; }\n");
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+    // Java: one javac run over the files.
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_TRUE(LogHas("Skipped \"_\": not a Java name")) << log.Text();
+    EXPECT_TRUE(LogHas("Skipped \"" + longName + "\": too long for a file name")) << log.Text();
+    const std::string order = Read(scratch / "java/app/Order.java");
+    EXPECT_EQ(order.find("sealed"), std::string::npos) << order;
+    const std::string javaClient = Read(scratch / "java/app/Client.java");
+    EXPECT_NE(javaClient.find("    public Order[] orders;\n"), std::string::npos) << javaClient;
+    EXPECT_EQ(javaClient.find("confirm"), std::string::npos) << javaClient;
+    EXPECT_EQ(javaClient.find("feeds"), std::string::npos) << javaClient;
+    for (const std::string& file : FilesUnder(scratch / "java"))
+        EXPECT_EQ(file.find_first_of("?_"), std::string::npos) << file;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        // Buffer's attributes are of C++ types.
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            if (file != "app/Buffer.java")
+                command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt");
+    }
+    // HTML: a flow is no relation; every page the index links is written.
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string index = Read(scratch / "doc/index.html");
+    size_t linked = 0;
+    for (size_t at = index.find("href=\""); at != std::string::npos;
+         at = index.find("href=\"", at + 1)) {
+        const std::string page = index.substr(at + 6, index.find('"', at + 6) - at - 6);
+        EXPECT_TRUE(std::filesystem::exists(scratch / ("doc/" + page))) << page;
+        ++linked;
+    }
+    EXPECT_GE(linked, 7u) << index;
+    std::string pages;
+    for (const std::string& file : FilesUnder(scratch / "doc"))
+        pages += Read(scratch / ("doc/" + file));
+    EXPECT_EQ(pages.find("feeds"), std::string::npos);
+    EXPECT_NE(pages.find("orders"), std::string::npos);
+}
+
 TEST_F(ShippedScriptsTest, HtmlPagesAreNamedUniquelyAndLinkTheBases) {
     auto document = Made(R"(
         (setq tTop (VxMakeModel p (name Classes) (type class)))

@@ -199,6 +199,32 @@ CPP
   grep -qxF '#include "tr/access.h"' "$work/cond/out/tr/saved.h" || fail "saved.h does not include access.h"
   compile_headers "$work/cond/out"
 
+  # Headers of classes that use a library outside the files read include
+  # it as their source did (a fixture of the installed GoogleTest); an
+  # explicit instantiation declares no type.
+  if [ -f /usr/include/gtest/gtest.h ]; then
+    mkdir -p "$work/uses"
+    cat >"$work/uses/uses.h" <<'CPP'
+#include <gtest/gtest.h>
+namespace fx {
+template <typename T> class R { public: T v; };
+template class R<int>;
+class Fixture : public ::testing::Test {
+public:
+    int count;
+};
+}
+CPP
+    printf '%s\n' "$work/uses/uses.h" >"$work/uses/files.txt"
+    new_project "$work/uses/uses.pro" Classes
+    run "reading uses.h" "$work/uses/uses.pro" -revLang=C++ -revModel=Classes -add="$work/uses/files.txt" -save
+    run "writing the headers of uses.h" "$work/uses/uses.pro" -script=CodeGen/CppHeaders.vxs \
+      "-scope=All Models" -folder="$work/uses/out"
+    grep -qxF '#include <gtest/gtest.h>' "$work/uses/out/fx/Fixture.h" || fail "Fixture.h does not include gtest.h"
+    grep -rqF 'typedef class R<int>' "$work/uses/out" && fail "the instantiation is written as a typedef"
+    compile_headers "$work/uses/out"
+  fi
+
   make_library cpp
   run "the library's headers" "$work/cpp.pro" -script=CodeGen/CppHeaders.vxs "-scope=All Models" \
     -folder=cpp
@@ -480,14 +506,46 @@ final class Holders {
     static final class B extends A { }
 }
 JAVA
+  # A sealed class whose permitted subclass is not read; two classes'
+  # nested classes of one name, each named by a field of its outer class; an
+  # inner class of a generic class extended inside it; a static import on
+  # demand giving a name a class of the project also has as a static field.
+  cat >"$work/modern/p/Lone.java" <<'JAVA'
+package p;
+public sealed class Lone permits Gone { public int n; }
+JAVA
+  cat >"$work/modern/p/Queues.java" <<'JAVA'
+package p;
+public class Queues {
+    static class First { static class Node { int a; Node next; } Node head; int first() { return head.a; } }
+    static class Second { static class Node { String b; } Node head; int second() { return head.b.length(); } }
+}
+JAVA
+  cat >"$work/modern/p/Gen.java" <<'JAVA'
+package p;
+public class Gen<K> {
+    K key;
+    abstract class Iter<T> { abstract T get(); }
+    final class KeyIter extends Iter<K> { K get() { return key; } }
+}
+JAVA
+  cat >"$work/modern/p/Cal.java" <<'JAVA'
+package p;
+import static java.util.Calendar.*;
+public class Cal { public int field() { return YEAR + MONTH; } }
+JAVA
+  cat >"$work/modern/p/Fields.java" <<'JAVA'
+package p;
+public class Fields { public static final String YEAR = "y"; }
+JAVA
   new_project "$work/modern.pro" Classes
-  printf '%s\n' "$work"/modern/p/{Shape,Box,Pair,Op,Sink,Outer,Holders}.java >"$work/modern-files.txt"
+  printf '%s\n' "$work"/modern/p/{Shape,Box,Pair,Op,Sink,Outer,Holders,Lone,Queues,Gen,Cal,Fields}.java >"$work/modern-files.txt"
   run "reverse-engineering recent Java" "$work/modern.pro" -revLang=Java -revModel=Classes \
     -add="$work/modern-files.txt" -save
   run "the recent Java files" "$work/modern.pro" -script=CodeGen/JavaClasses.vxs \
     "-scope=All Models" -folder=modern-out
   [ "$(cd modern-out && find . -type f | sort)" = \
-    $'./p/Box.java\n./p/Holders.java\n./p/Op.java\n./p/Outer.java\n./p/Pair.java\n./p/Shape.java\n./p/Sink.java' ] ||
+    $'./p/Box.java\n./p/Cal.java\n./p/Fields.java\n./p/Gen.java\n./p/Holders.java\n./p/Lone.java\n./p/Op.java\n./p/Outer.java\n./p/Pair.java\n./p/Queues.java\n./p/Shape.java\n./p/Sink.java' ] ||
     fail "the recent Java files are: $(cd modern-out && find . -type f | sort)"
   for line in "public sealed interface Shape permits p.Shape.Circle, Box {" \
     "    static record Circle(double r) implements Shape {"; do
@@ -503,6 +561,9 @@ JAVA
     modern-out/p/Op.java || fail "Op does not extend Sink.Chained and implement java.io.Serializable"
   grep -qE '^    class Cursor ' modern-out/p/Outer.java || fail "Cursor is not an inner class of Outer"
   grep -qE '^        static class Default ' modern-out/p/Outer.java || fail "Default is not nested in Visitor"
+  grep -qF "Fields.YEAR" modern-out/p/Cal.java && fail "Cal.java imports YEAR from Fields"
+  grep -qE "^public (sealed )?class Lone" modern-out/p/Lone.java && ! grep -qF "sealed" modern-out/p/Lone.java ||
+    fail "Lone.java is sealed without a subclass: $(grep 'class Lone' modern-out/p/Lone.java)"
   javac -d "$work/modern-classes" $(find modern-out -name '*.java') >"$work/javac-modern.txt" 2>&1 ||
     { fail "the recent Java files do not compile"; head -30 "$work/javac-modern.txt"; }
 fi
