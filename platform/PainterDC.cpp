@@ -48,7 +48,29 @@ constexpr int kDefaultPixelSize = 12;
 constexpr int kMaxPixelSize = 8192;
 
 bool IsDashed(const LogPen& pen) {
-    return pen.style >= PS_DASH && pen.style <= PS_DASHDOTDOT && pen.width <= 1;
+    return pen.style >= PS_DASH && pen.style <= PS_DASHDOTDOT;
+}
+
+// The dashes of a dashed style, in pen widths: a wide pen (a thin line
+// drawn zoomed in) has the thin pen's pattern scaled by its width, so a
+// dashed line looks dashed at every zoom and in print.
+void SetDashes(QPen& q, int style) {
+    switch (style) {
+    case PS_DASH:
+        q.setDashPattern({18, 6});
+        break;
+    case PS_DOT:
+        q.setDashPattern({3, 3});
+        break;
+    case PS_DASHDOT:
+        q.setDashPattern({9, 6, 3, 6});
+        break;
+    case PS_DASHDOTDOT:
+        q.setDashPattern({9, 3, 3, 3, 3, 3});
+        break;
+    default:
+        break;
+    }
 }
 
 QPen MakePen(const LogPen& pen, const QColor& color) {
@@ -60,28 +82,19 @@ QPen MakePen(const LogPen& pen, const QColor& color) {
         q.setCosmetic(true);
         q.setCapStyle(Qt::FlatCap); // the last point of a line stays out
         q.setJoinStyle(Qt::MiterJoin);
-        switch (pen.style) {
-        case PS_DASH:
-            q.setDashPattern({18, 6});
-            break;
-        case PS_DOT:
-            q.setDashPattern({3, 3});
-            break;
-        case PS_DASHDOT:
-            q.setDashPattern({9, 6, 3, 6});
-            break;
-        case PS_DASHDOTDOT:
-            q.setDashPattern({9, 3, 3, 3, 3, 3});
-            break;
-        default:
-            break;
-        }
+        SetDashes(q, pen.style);
         return q;
     }
-    // Wide pens are solid with round ends and joins, whatever their style.
+    // Wide pens have round joins; solid ones round ends, dashed ones flat
+    // ends, which round ends would close the gaps with.
     q.setWidth(std::min<int32_t>(pen.width, 32767));
-    q.setCapStyle(Qt::RoundCap);
     q.setJoinStyle(Qt::RoundJoin);
+    if (IsDashed(pen)) {
+        q.setCapStyle(Qt::FlatCap);
+        SetDashes(q, pen.style);
+        return q;
+    }
+    q.setCapStyle(Qt::RoundCap);
     return q;
 }
 
@@ -264,6 +277,10 @@ namespace {
 QFont FontOfPixelSize(const LogFont& log, int pixels) {
     QFont font(QString::fromStdString(log.faceName));
     font.setStyleStrategy(QFont::NoAntialias);
+    // Glyphs without smoothing keep every stem only when fully hinted: the
+    // lighter default hinting drops the narrow letters of small sizes (an
+    // "i" at 8 pixels, a label zoomed to 70%).
+    font.setHintingPreference(QFont::PreferFullHinting);
     font.setWeight(QFont::Weight(std::clamp<int32_t>(log.weight == 0 ? 400 : log.weight, 1, 1000)));
     font.setItalic(log.italic != 0);
     font.setUnderline(log.underline != 0);
@@ -608,7 +625,8 @@ struct PainterDC::Impl {
             opaque && painter.brush().style() != Qt::NoBrush && state.brush.style == BS_HATCHED;
         if (dashGaps || hatchGaps) {
             const QColor bk = ColorUnderRop2(state.bkColor, state.rop2);
-            painter.setPen(dashGaps ? MakePen(LogPen{PS_SOLID, 1, 0}, bk) : QPen(Qt::NoPen));
+            painter.setPen(dashGaps ? MakePen(LogPen{PS_SOLID, state.pen.width, 0}, bk)
+                                    : QPen(Qt::NoPen));
             const QBrush saved = painter.brush();
             painter.setBrush(hatchGaps ? QBrush(bk) : QBrush(Qt::NoBrush));
             draw();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace qm {
@@ -386,7 +387,7 @@ TEST(PainterDC, HatchedBrushesAndWidePens) {
         EXPECT_EQ(black + other, 1600) << mode;
     }
     ImageDC wide(40, 40);
-    wide.SelectPen(PS_DASH, 5, kBlack); // wide pens are solid
+    wide.SelectPen(PS_SOLID, 5, kBlack);
     wide.MoveTo(5, 20);
     wide.LineTo(35, 20);
     for (int x = 8; x < 32; ++x) {
@@ -394,6 +395,73 @@ TEST(PainterDC, HatchedBrushesAndWidePens) {
         EXPECT_EQ(wide.GetPixel(x, 22), kBlack) << x;
     }
     EXPECT_EQ(wide.GetPixel(20, 25), kWhite);
+}
+
+// Text at the small sizes a zoomed-out diagram uses keeps every letter: the
+// "i" after each first letter leaves ink where the word's width puts it.
+TEST(PainterDC, SmallTextKeepsItsNarrowLetters) {
+    for (const int height : {-6, -7, -8, -9, -10, -11, -12}) {
+        for (const char* face : {"MS Sans Serif", "Arial"}) {
+            SCOPED_TRACE(testing::Message() << face << " " << height);
+            ImageDC dc(200, 40);
+            dc.FillSolidRect(CRect(0, 0, 200, 40), kWhite);
+            CFont font;
+            LogFont log;
+            log.height = height;
+            log.faceName = face;
+            font.CreateFontIndirect(log);
+            dc.SelectObject(font);
+            // Each word's "i" after its first letter, measured where the
+            // word's own width puts it.
+            int x = 0;
+            for (const std::string word : {"Ai", "pi", "oi", "ti", "bi", "ni", "ki", "Appoi"}) {
+                CRect box(x, 0, 200, 40);
+                dc.DrawText(word, box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+                const int before = dc.GetTextExtent(word.substr(0, word.size() - 1)).cx;
+                const int after = dc.GetTextExtent(word).cx;
+                bool ink = false;
+                for (int col = x + before; col < x + after; ++col)
+                    for (int y = 0; y < 40; ++y)
+                        ink = ink || dc.GetPixel(col, y) != kWhite;
+                EXPECT_TRUE(ink) << word;
+                x += after + 8;
+            }
+        }
+    }
+}
+
+// A dashed line drawn zoomed in (its pen as wide as the zoom) keeps its gaps,
+// as long as the zoom makes them, across the whole width of the line; in
+// opaque mode the gaps take the background colour.
+TEST(PainterDC, WideDashedPensDrawGapsScaledByTheirWidth) {
+    for (const int style : {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT}) {
+        for (const int zoom : {2, 4}) {
+            for (const int mode : {TRANSPARENT, OPAQUE}) {
+                SCOPED_TRACE(testing::Message()
+                             << "style " << style << " zoom " << zoom << " mode " << mode);
+                ImageDC dc(400, 20);
+                dc.SetBkMode(mode);
+                dc.SetBkColor(kRed);
+                dc.SelectPen(style, zoom, kBlack);
+                dc.MoveTo(0, 10);
+                dc.LineTo(400, 10);
+                const COLORREF gapColour = mode == OPAQUE ? kRed : kWhite;
+                int black = 0;
+                int longestGap = 0;
+                int gap = 0;
+                for (int x = 0; x < 400; ++x) {
+                    const COLORREF p = dc.GetPixel(x, 10);
+                    black += p == kBlack;
+                    gap = p == gapColour ? gap + 1 : 0;
+                    longestGap = std::max(longestGap, gap);
+                    // Every row the pen covers shows the same dash.
+                    EXPECT_EQ(dc.GetPixel(x, 10 - zoom / 2), p) << x;
+                }
+                EXPECT_GT(black, 0);
+                EXPECT_GE(longestGap, 3 * zoom - 1);
+            }
+        }
+    }
 }
 
 TEST(PainterDC, BlitsCopyAndStretchPixels) {
