@@ -92,11 +92,49 @@ void UndoJournal::ReplaySwap(ChangeKind /*kind*/, Model* model, Cell* fields, bo
 
 // ---- flips and rotations ----
 
+namespace {
+
+// A turned drawable and its members, the drawable first, each member after
+// the one before it and before its own members.
+void InPreorder(Drawable* drawable, std::vector<Drawable*>& out) {
+    out.push_back(drawable);
+    if (const DrawableList* members = drawable->MemberList()) {
+        for (const auto& member : *members)
+            InPreorder(member.get(), out);
+    }
+}
+
+// The shape a turn changes: the vertices of a line, the bounds of the rest.
+Cell* ShapeCell(const Drawable* drawable) {
+    return HasVertices(drawable) ? PointsCell(VerticesOf(drawable)) : RectCell(drawable->bounds);
+}
+
+} // namespace
+
 Cell* UndoJournal::BuildTurnForm(const FormArgs& args) {
     const std::vector<Drawable*> drawables = ChangedDrawables();
     std::vector<ModelObject*> objects(drawables.begin(), drawables.end());
+    // Each drawable's shapes before the turn, its members' with it: a turn
+    // of a group is not undone by the opposite turn (its boxes were all
+    // put on the group's centre), so undo puts the shapes back.
+    Cell* shapes = nil;
+    for (size_t i = drawables.size(); i-- > 0;) {
+        auto* before = i < pending_.previous.size()
+                           ? dynamic_cast<Drawable*>(pending_.previous[i].get())
+                           : nullptr;
+        if (before == nullptr)
+            return kest::mklist(args.head, args.id, kest::mkint(pending_.turnCode),
+                                IdList("drawable", objects), nullptr);
+        std::vector<Drawable*> nodes;
+        InPreorder(before, nodes);
+        Cell* own = nil;
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            own = kest::mkcons(ShapeCell(*it), own);
+        shapes = kest::mkcons(own, shapes);
+    }
     return kest::mklist(args.head, args.id, kest::mkint(pending_.turnCode),
-                        IdList("drawable", objects), nullptr);
+                        IdList("drawable", objects), kest::mkcons(kest::intern("before"), shapes),
+                        nullptr);
 }
 
 void UndoJournal::ReplayTurn(ChangeKind /*kind*/, Model* model, Cell* fields, bool redo) {
@@ -106,6 +144,52 @@ void UndoJournal::ReplayTurn(ChangeKind /*kind*/, Model* model, Cell* fields, bo
     std::vector<Drawable*> drawables;
     for (const std::string& id : ReadIdList(Next(fields), "drawable"))
         drawables.push_back(LookupDrawable(Str(id.c_str())));
+    // The shapes before the turn, when the record has them (older records
+    // end after the drawables): read and checked against the drawables and
+    // their members before anything changes.
+    struct Shape {
+        Drawable* drawable;
+        CRect rect;
+        std::vector<CPoint> points;
+    };
+    std::vector<Shape> before;
+    Cell* shapes = fields != nil ? Next(fields) : nil;
+    if (shapes != nil) {
+        if (!kest::ispair(shapes) || kest::car(shapes) != kest::intern("before"))
+            throw CKestException("before sym expected");
+        shapes = kest::cdr(shapes);
+        for (Drawable* drawable : drawables) {
+            std::vector<Drawable*> nodes;
+            InPreorder(drawable, nodes);
+            Cell* own = Next(shapes);
+            for (Drawable* node : nodes) {
+                Cell* shape = Next(own);
+                if (HasVertices(node))
+                    before.push_back({node, CRect(), ReadPoints(shape)});
+                else
+                    before.push_back({node, ReadRect(shape), {}});
+            }
+            if (own != nil)
+                throw CKestException(kDamaged);
+        }
+        if (shapes != nil)
+            throw CKestException(kDamaged);
+    }
+    if (!redo && !before.empty()) {
+        // A group's own frame first, then its members exactly as they were.
+        for (const Shape& shape : before) {
+            if (HasVertices(shape.drawable))
+                SetVerticesOf(shape.drawable, shape.points);
+            else
+                shape.drawable->SetBounds(shape.rect, 0);
+        }
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+            it->drawable->UpdateRepaintRect();
+        model->NoteChanged();
+        toSelect_ = drawables;
+        modelToShow_ = model;
+        return;
+    }
     // Undo turns the other way; a flip is its own inverse.
     if (!redo && code >= 2)
         code = code == 2 ? 3 : 2;

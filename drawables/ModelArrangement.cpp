@@ -9,6 +9,7 @@
 #include "drawables/Model.h"
 #include "drawables/ModelEditing.h"
 #include "drawables/Place.h"
+#include "drawables/Primitives.h"
 #include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "drawables/ZoomScaling.h"
@@ -248,8 +249,10 @@ void Model::FlipOrRotate(ModelDocument* document, CRect& repaint, int operation,
             continue;
         CRect area;
         const CRect about = drawable->bounds;
+        // The shape before the turn goes to the record, for its undo.
+        std::unique_ptr<Drawable> before = ClonePrimitive(nullptr, nullptr, *drawable);
         if (drawable->FlipOrRotate(operation, about, area) != 0) {
-            Journal().AddChangedObject(document, drawable, nullptr);
+            Journal().AddChangedObject(document, drawable, std::move(before));
             changed = true;
         }
         repaint.UnionRect(repaint, area);

@@ -595,6 +595,28 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
             in->FlipOrRotate(t.doc.get(), repaint, code, kind, ChangeKindDescription(kind));
         };
     };
+    // The text and the box of the class diagram as one primitive group,
+    // outside the journal; turned, each member is put on the group's centre.
+    auto groupTextAndBox = [](UndoJournalTest& t) {
+        Model* in = t.SelectIn("Classes", {"text-1", "box-1"});
+        CRect repaint;
+        ASSERT_NE(in->Group(t.doc.get(), nullptr, repaint, false, nullptr, nullptr, 0, nullptr,
+                            ChangeKind::GroupAsPrimitive, "Group as Primitive"),
+                  nullptr);
+        t.journal().Reset();
+    };
+    auto turnGroup = [](int code, ChangeKind kind) {
+        return [=](UndoJournalTest& t) {
+            Model* in = t.doc->FindModelByName("Classes");
+            in->DeselectAll(nullptr, false);
+            for (const auto& drawable : in->Drawables())
+                if (drawable->kindCode == TkPrimitiveGroup)
+                    in->Select(drawable.get(), true, nullptr, false);
+            ASSERT_EQ(in->Selection().size(), 1u);
+            CRect repaint;
+            in->FlipOrRotate(t.doc.get(), repaint, code, kind, ChangeKindDescription(kind));
+        };
+    };
     auto order = [](ChangeKind kind, std::vector<const char*> ids) {
         return [kind, ids](UndoJournalTest& t) {
             Model* in = t.SelectIn("Classes", ids);
@@ -912,6 +934,8 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
         {"flip vertically", turn("Default", "line-1", 1, ChangeKind::FlipVertical)},
         {"rotate left", turn("Default", "line-1", 2, ChangeKind::RotateLeft)},
         {"rotate right", turn("Default", "line-1", 3, ChangeKind::RotateRight)},
+        {"rotate a group left", turnGroup(2, ChangeKind::RotateLeft), groupTextAndBox},
+        {"rotate a group right", turnGroup(3, ChangeKind::RotateRight), groupTextAndBox},
         {"reposition",
          [](UndoJournalTest& t) {
              Model* in = t.SelectIn("Classes", {"text-1", "box-1"});
@@ -1505,7 +1529,8 @@ TEST_F(UndoJournalTest, FlipAndRotateRecordTheirCodeAndUndoTurnsBack) {
     CRect repaint;
     in->FlipOrRotate(doc.get(), repaint, 2, ChangeKind::RotateLeft, "Rotate Left");
     EXPECT_EQ(journalText(),
-              ";; Rotate Left:\n(model \"d-default-0001\" 2 (drawable \"line-1\"))\n\n");
+              ";; Rotate Left:\n(model \"d-default-0001\" 2 (drawable \"line-1\") (before ((0 "
+              "0 40 20))))\n\n");
     std::vector<CPoint> turned;
     line->GetVertices(turned);
     ASSERT_NE(turned, start);
