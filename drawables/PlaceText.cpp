@@ -215,14 +215,22 @@ int32_t Place::LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown
     int64_t width = 0;
     if (dc != nullptr) {
         const std::string name = master->FormatName(label, (style & DsScenarioPlace) != 0);
-        const CSize extent = dc->GetTextExtent(name);
+        CSize extent;
+        {
+            // An abstract master's name is drawn in italics.
+            Looks nameLooks = placeLooks;
+            if (master->IsAbstract())
+                nameLooks.style |= kStyleItalic;
+            ScopedLooksFont nameFont(dc, nameLooks);
+            extent = dc->GetTextExtent(name);
+        }
         width = extent.cx;
         out.nameHeight = extent.cy;
         out.lineHeight = extent.cy;
-        if (!master->stereotype.empty()) {
+        if (const std::string stereotype = master->ShownStereotype(); !stereotype.empty()) {
             out.nameHeight *= 2;
-            const CSize stereo = dc->GetTextExtent(std::string(kGuillemetOpen) +
-                                                   master->stereotype + kGuillemetClose);
+            const CSize stereo =
+                dc->GetTextExtent(std::string(kGuillemetOpen) + stereotype + kGuillemetClose);
             width = std::max<int64_t>(width, stereo.cx);
         }
     }

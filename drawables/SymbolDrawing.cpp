@@ -203,6 +203,8 @@ void DrawName(const Master& master, DeviceContext& dc, Place& place, const CRect
     Looks nameLooks = looks;
     if (instance)
         nameLooks.style |= kStyleUnderline;
+    if (master.IsAbstract())
+        nameLooks.style |= kStyleItalic;
     if ((Settings().OptionWord() & ShowHyperLinks) != 0 && !master.link.empty())
         nameLooks.style |= kStyleHyperlink;
     place.nameRect = rect;
@@ -301,16 +303,17 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     const TextPrimitive* nameFrame = TextFrameWithFlag(*tool, TextPrimitive::kLabel);
     const TextPrimitive* compartmentFrame = TextFrameWithFlag(*tool, TextPrimitive::kCompartments);
     const bool listsMembers = (place.placeFlags & PfCompartments) != 0;
+    const std::string stereotype = master.ShownStereotype();
     // The line height is measured only for what is laid out by lines.
-    const bool byLines = listsMembers || master.submodel != nullptr ||
-                         (!master.stereotype.empty() && nameFrame == nullptr);
+    const bool byLines =
+        listsMembers || master.submodel != nullptr || (!stereotype.empty() && nameFrame == nullptr);
     const int32_t lineHeight = byLines ? LineHeightOf(dc, looks) : 16;
     std::string text, codes;
     CompartmentLayout layout;
     if (listsMembers)
         place.LayoutCompartments(text, &codes, kPlaceTextRoom, place.placeFlags, nullptr, looks,
                                  layout);
-    const int32_t nameLines = master.stereotype.empty() ? 1 : 2;
+    const int32_t nameLines = stereotype.empty() ? 1 : 2;
     // A tool without a compartment frame whose drawing divides the box by
     // lines has its compartments laid out by the text they hold.
     const Dividers dividers = listsMembers && compartmentFrame == nullptr
@@ -344,18 +347,19 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
         warning.textColor = 9;
         place.nameRect = nameRect;
         DrawLooksText(dc, warning, warning, kNotInTemplate, nameText, zoom);
-    } else if (!master.stereotype.empty()) {
+    } else if (!stereotype.empty()) {
         // A tool's name frame holds the two lines in its halves. Without one
         // the name frame is the whole place, whose halves would put the name
         // down among the compartments: the stereotype takes the first line
         // and the name the second, where the compartments below expect them.
+        // Both keep inside the outline, as the name alone does.
         const int32_t split =
             nameFrame != nullptr
                 ? nameRect.top + nameRect.Height() / 2
-                : int32_t(std::min<int64_t>(int64_t(nameRect.top) + lineHeight, nameText.bottom));
-        const CRect stereoRect(nameRect.left, nameRect.top, nameRect.right, split);
-        const CRect lower(nameRect.left, split, nameRect.right, nameText.bottom);
-        DrawLooksText(dc, looks, looks, Guillemets(master.stereotype), stereoRect, zoom);
+                : int32_t(std::min<int64_t>(int64_t(nameText.top) + lineHeight, nameText.bottom));
+        const CRect stereoRect(nameText.left, nameText.top, nameText.right, split);
+        const CRect lower(nameText.left, split, nameText.right, nameText.bottom);
+        DrawLooksText(dc, looks, looks, Guillemets(stereotype), stereoRect, zoom);
         DrawName(master, dc, place, lower, looks, zoom);
         place.nameRect = nameRect;
     } else {

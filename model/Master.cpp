@@ -116,6 +116,21 @@ std::string Master::GetToolName() const {
     return tool != nullptr ? tool->ToolName() : std::string();
 }
 
+std::string Master::KindName() const {
+    if ((masterFlags & MasterInterface) != 0)
+        return "Interface";
+    std::string kind = GetToolName();
+    if (IsAbstract() && !kind.empty())
+        return "Abstract " + kind;
+    return kind;
+}
+
+std::string Master::ShownStereotype() const {
+    if (stereotype.empty() && (masterFlags & MasterInterface) != 0)
+        return "interface";
+    return stereotype;
+}
+
 int Master::Kind() const {
     return tool != nullptr ? tool->ToolId() : NoToolKind;
 }

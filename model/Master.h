@@ -136,6 +136,13 @@ class Master : public ModelObject {
     };
     [[nodiscard]] MemberRecords ClearMemberLists();
     std::string GetToolName() const;
+    // What lists show as the master's kind: the tool's name, "Interface" for
+    // an interface, and "Abstract " before it for an abstract master.
+    std::string KindName() const;
+    // The stereotype its symbol shows: its own, or "interface" for an
+    // interface that has none.
+    std::string ShownStereotype() const;
+    bool IsAbstract() const { return (masterFlags & MasterAbstract) != 0; }
     // The look-up kind: the tool's number, or 34 without a tool.
     int Kind() const;
     int ToolNumber() const { return tool != nullptr ? tool->ToolId() : -1; }

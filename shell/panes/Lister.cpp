@@ -44,7 +44,7 @@ int CompareMasters(const Master& a, const Master& b, int column) {
     int result = 0;
     switch (column) {
     case 1:
-        result = a.GetToolName().compare(b.GetToolName());
+        result = a.KindName().compare(b.KindName());
         break;
     case 2:
         result = a.nameSpace.compare(b.nameSpace);
@@ -87,7 +87,7 @@ QVariant MasterRow::data(int column, int role) const {
         text = master->name;
         break;
     case 1:
-        text = master->GetToolName();
+        text = master->KindName();
         break;
     case 2:
         text = master->nameSpace;
