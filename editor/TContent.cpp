@@ -1073,19 +1073,14 @@ void TContent::NotifyChange(int code, ModelObject* object, bool suppress) {
     if (model == nullptr)
         return;
     if (code == VcPlace) {
-        // Every place of the master lays out its label again and, with
-        // automatic sizing, takes the size its text needs.
+        // Every place of the master, in every diagram, lays out its label
+        // again and, with automatic sizing, grows to the size its text needs.
         auto* master = dynamic_cast<Master*>(object);
         if (master == nullptr)
             return;
         model->MarkAll(0);
-        std::vector<Drawable*> top;
-        for (const auto& drawable : model->Drawables())
-            top.push_back(drawable.get());
         CRect repaint;
-        const OperationContext context = EditContext();
-        for (Drawable* drawable : top)
-            RelayoutPlaces(context, drawable, *master, repaint, suppress);
+        RelayoutPlaces(EditContext(), *master, repaint, suppress);
         InvalidateModelRect(repaint);
         return;
     }

@@ -13,6 +13,7 @@
 #include "drawables/Model.h"
 #include "drawables/Place.h"
 #include "drawables/ToolModel.h"
+#include "editor/operations/ViewEdits.h"
 #include "platform/Prompt.h"
 
 #include <QCloseEvent>
@@ -274,12 +275,25 @@ void CObjSheet::Apply() {
         auto* copy = dynamic_cast<Master*>(copy_.get());
         if (master != nullptr && copy != nullptr) {
             toolChanged = ToolIdOf(*master) != ToolIdOf(*copy);
-            // A place whose text the apply changed takes the room the new
-            // text needs; one the user left as it was keeps its size.
-            const CRect needBefore = place != nullptr ? GrownToText(*place) : CRect();
+            // Every place whose text the apply changed, in every diagram,
+            // takes the room the new text needs; one whose text stays as it
+            // was keeps its size.
+            std::vector<std::pair<Place*, CRect>> needBefore;
+            for (const PlaceInModel& at : PlacesOfMaster(*document, *master))
+                needBefore.emplace_back(at.place, GrownToText(*at.place));
             ApplyMaster(*master, *copy, place, model);
-            if (place != nullptr && model != nullptr && GrownToText(*place) != needBefore)
-                GrowPlaceToText(*place, *model);
+            const Master* now =
+                place != nullptr && place->master != nullptr ? place->master : master;
+            std::vector<PlaceInModel> changed;
+            for (const PlaceInModel& at : PlacesOfMaster(*document, *now)) {
+                const auto was =
+                    std::find_if(needBefore.begin(), needBefore.end(),
+                                 [&](const auto& need) { return need.first == at.place; });
+                if (was != needBefore.end() && GrownToText(*at.place) != was->second)
+                    changed.push_back(at);
+            }
+            CRect repaint;
+            GrowPlacesToText(*document, changed, model, repaint);
         }
     } else {
         if (kind_ == PtLink) {
@@ -380,25 +394,6 @@ CRect CObjSheet::GrownToText(Place& place) {
     BorrowedDC borrowed(Document());
     place.ComputeGrownToText(&borrowed.dc(), grown);
     return grown;
-}
-
-void CObjSheet::GrowPlaceToText(Place& place, Model& model) {
-    const CRect grown = GrownToText(place);
-    if (grown == place.bounds)
-        return;
-    // The rectangles before, kept for the journal's undo.
-    auto previous = std::make_unique<Drawable>();
-    previous->bounds = place.bounds;
-    previous->labelRect = place.labelRect;
-    previous->SetDetached();
-    CRect area;
-    model.SetDrawableBounds(&place, grown, area);
-    place.Relayout();
-    place.UpdateRepaintRect();
-    UndoJournal& journal = Document()->GetJournal();
-    JournalChange change(journal, ChangeKind::AutoSizeDrawable);
-    journal.AddChangedObject(&place, std::move(previous));
-    change.Record("Auto-size Place", &model, &place);
 }
 
 void CObjSheet::RebuildPageSet() {

@@ -121,9 +121,6 @@ class CObjSheet : public QDialog, public DocumentObserver {
   private:
     void Apply();
     void ApplyMaster(Master& target, Master& copy, Place* place, Model* model);
-    // Grows the place, when its new text needs it, as one more journaled
-    // step of the apply.
-    void GrowPlaceToText(Place& place, Model& model);
     // Measures the link's labels to their new texts; the name label's
     // change is one more journaled step of the apply.
     void MeasureLinkLabels(Link& link, Model* model);

@@ -20,6 +20,8 @@ namespace qm {
 
 namespace {
 
+// How near a drawable comes to the rubber band to be taken by it.
+constexpr int32_t kBandReach = 5;
 // The place flag of a group that neither gives nor takes members by dragging.
 constexpr uint32_t kKeepsMembers = 0x20;
 
@@ -336,7 +338,9 @@ class RubberBand : public OperationBase {
         if (!context.Shift())
             model.DeselectAll(nullptr, false);
         if (begun_ && last_ != press_) {
-            const CRect band = Band();
+            // What comes nearer than 5 units to the band is taken.
+            CRect band = Band();
+            band.InflateRect(kBandReach, kBandReach);
             model.SelectMany(nullptr, false, false, &band, context.Shift());
         }
         context.Callbacks().SelectionChanged();

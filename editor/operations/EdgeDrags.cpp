@@ -28,8 +28,6 @@ namespace {
 constexpr int kCursorEdge = CurKnob;
 constexpr int kCursorOnJunction = CurCallBox;
 constexpr int kCursorDelete = CurWillDelete;
-// The grab offset before the first move took it.
-constexpr int32_t kNoGrab = -1000;
 
 CRect LimitOfLink(const Model& model, const Drawable& link) {
     for (Drawable* up = link.Parent(); up != nullptr; up = up->Parent()) {
@@ -314,8 +312,11 @@ class DragJunction : public OperationBase {
         followers_ = UndoJournal::CaptureFollowers(model);
         label_ = junction->labelRect;
         area_ = junction->repaintRect;
-        grab_ = CPoint(kNoGrab, 0);
-        press_ = last_ = event.rawPoint;
+        // The offset along the side between the junction and the press: the
+        // junction keeps it while it slides, so the mouse stays on the glyph
+        // however far the view let the mouse go before the drag began.
+        junction->SideOffset(grab_, event.point.x, event.point.y);
+        press_ = last_ = event.point - CSize(grab_.x, grab_.y);
         BeginRepaint(junction->repaintRect);
         model.MarkAll(0);
         place->Mark(1, 1, 0);
@@ -330,13 +331,7 @@ class DragJunction : public OperationBase {
         auto* place = dynamic_cast<Place*>(junction->GetPlace());
         if (place == nullptr)
             return;
-        CPoint point = event.point;
-        if (grab_.x == kNoGrab) {
-            junction->SideOffset(grab_, point.x, point.y);
-            press_ -= CSize(grab_.x, grab_.y);
-            last_ -= CSize(grab_.x, grab_.y);
-        }
-        point -= CSize(grab_.x, grab_.y);
+        const CPoint point = event.point - CSize(grab_.x, grab_.y);
         context.Callbacks().AutoScroll(event.point);
         CRect dirty = place->repaintRect;
         if (point != last_) {
@@ -348,7 +343,9 @@ class DragJunction : public OperationBase {
         place->UpdateRepaintRect();
         context.model->UpdateLinkGeometry(nullptr, dirty, false);
         context.model->NoteChanged();
-        onJunction_ = junction->bounds.PtInRect(event.point);
+        // Still on the border when the mouse, less the grab, meets the glyph;
+        // dropped there the junction stays.
+        onJunction_ = junction->bounds.PtInRect(point);
         context.Callbacks().SetCursor(onJunction_ ? kCursorOnJunction : kCursorDelete);
         dirty.UnionRect(dirty, place->repaintRect);
         AccumulateRepaint(dirty);
@@ -362,9 +359,9 @@ class DragJunction : public OperationBase {
             return false;
         begun_ = false;
         auto* place = dynamic_cast<Place*>(junction->GetPlace());
-        const CPoint point = event.point - CSize(grab_.x == kNoGrab ? 0 : grab_.x, grab_.y);
+        const CPoint point = event.point - CSize(grab_.x, grab_.y);
         EndRepaint(context, CRect());
-        if (place == nullptr || point == press_ || grab_.x == kNoGrab)
+        if (place == nullptr || point == press_)
             return false;
         Model& model = *context.model;
         UndoJournal& journal = JournalOf(context);

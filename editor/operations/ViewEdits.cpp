@@ -155,36 +155,95 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
         RecordAutoSize(context.document->GetJournal(), model, drawable, std::move(saved), name);
 }
 
-void RelayoutPlaces(const OperationContext& context, Drawable* drawable, Master& master,
-                    CRect& repaint, bool suppress) {
+namespace {
+
+void CollectPlacesOf(Model& model, Drawable* drawable, const Master& master,
+                     std::vector<PlaceInModel>& found) {
     if (drawable == nullptr)
         return;
     if (dynamic_cast<PlaceGroup*>(drawable) != nullptr) {
         if (const DrawableList* members = drawable->MemberList()) {
-            std::vector<Drawable*> list;
             for (const auto& member : *members)
-                list.push_back(member.get());
-            for (Drawable* member : list)
-                RelayoutPlaces(context, member, master, repaint, suppress);
+                CollectPlacesOf(model, member.get(), master, found);
         }
         return;
     }
-    auto* place = AsPlace(drawable);
-    if (place == nullptr || place->master != &master)
-        return;
-    repaint.UnionRect(repaint, place->repaintRect);
-    place->Relayout();
-    place->UpdateRepaintRect();
-    repaint.UnionRect(repaint, place->repaintRect);
-    if (suppress || !OptionSet(AutoResizeToText) || master.tool == nullptr ||
-        (master.tool->ToolFlagWord() & 0x2) == 0)
-        return;
-    CRect natural;
-    {
-        BorrowedDC borrowed(context.document);
-        place->ComputeAutoSize(&borrowed.dc(), natural);
+    if (auto* place = AsPlace(drawable); place != nullptr && place->master == &master)
+        found.push_back({&model, place});
+}
+
+// The rectangle that holds the text of a place whose box is already large
+// enough in one direction: the larger of the two in each.
+CRect NeverSmaller(const CRect& natural, const CRect& bounds) {
+    CRect grown = natural;
+    if (natural.Width() < bounds.Width()) {
+        grown.left = bounds.left;
+        grown.right = bounds.right;
     }
-    ResizePlaceRecorded(context, *place, natural, repaint);
+    if (natural.Height() < bounds.Height()) {
+        grown.top = bounds.top;
+        grown.bottom = bounds.bottom;
+    }
+    return grown;
+}
+
+} // namespace
+
+std::vector<PlaceInModel> PlacesOfMaster(CCASEDoc& document, const Master& master) {
+    std::vector<PlaceInModel> found;
+    for (size_t i = 0; i < document.ModelCount(); ++i) {
+        Model* model = document.GetModelAt(i);
+        if (model == nullptr || model->IsToolModel())
+            continue;
+        for (const auto& drawable : model->Drawables())
+            CollectPlacesOf(*model, drawable.get(), master, found);
+    }
+    return found;
+}
+
+void GrowPlacesToText(CCASEDoc& document, const std::vector<PlaceInModel>& places,
+                      const Model* shown, CRect& repaint) {
+    for (const PlaceInModel& at : places) {
+        CRect grown;
+        {
+            BorrowedDC borrowed(&document);
+            at.place->ComputeGrownToText(&borrowed.dc(), grown);
+        }
+        OperationContext context;
+        context.document = &document;
+        context.model = at.model;
+        CRect area;
+        ResizePlaceRecorded(context, *at.place, grown, at.model == shown ? repaint : area);
+    }
+}
+
+void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repaint,
+                    bool suppress) {
+    CCASEDoc& document = *context.document;
+    const bool sized = !suppress && OptionSet(AutoResizeToText) && master.tool != nullptr &&
+                       (master.tool->ToolFlagWord() & 0x2) != 0;
+    for (const PlaceInModel& at : PlacesOfMaster(document, master)) {
+        Place* place = at.place;
+        const bool shown = at.model == context.model;
+        if (shown)
+            repaint.UnionRect(repaint, place->repaintRect);
+        place->Relayout();
+        place->UpdateRepaintRect();
+        if (shown)
+            repaint.UnionRect(repaint, place->repaintRect);
+        if (!sized)
+            continue;
+        CRect natural;
+        {
+            BorrowedDC borrowed(&document);
+            place->ComputeAutoSize(&borrowed.dc(), natural);
+        }
+        OperationContext inModel = context;
+        inModel.model = at.model;
+        CRect area;
+        ResizePlaceRecorded(inModel, *place, NeverSmaller(natural, place->bounds),
+                            shown ? repaint : area);
+    }
 }
 
 CRect GrowEditedPlace(const OperationContext& context, Drawable& edited) {

@@ -11,12 +11,14 @@
 #include "model/ChangeJournal.h"
 
 #include <string>
+#include <vector>
 
 namespace qm {
 
 class Drawable;
 class Link;
 class Master;
+class Model;
 class ModelObject;
 class Place;
 class Swimlane;
@@ -42,12 +44,28 @@ CRect SwapLane(const OperationContext& context, Swimlane& lane, bool left);
 void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const char* name,
                    CRect& repaint);
 
-// Lays out again every place of master at or inside drawable (a place
-// group's members too) and, with automatic sizing on and unless suppress,
-// gives each the size its text needs as one "Auto-size Place" entry; repaint
-// gains the model area changed.
-void RelayoutPlaces(const OperationContext& context, Drawable* drawable, Master& master,
-                    CRect& repaint, bool suppress);
+// A place and the diagram it is drawn in.
+struct PlaceInModel {
+    Model* model;
+    Place* place;
+};
+
+// Every place of master in the document's diagrams, place groups' members
+// included, in the order of the diagrams and their drawing.
+std::vector<PlaceInModel> PlacesOfMaster(CCASEDoc& document, const Master& master);
+
+// Grows each of places whose box does not hold its text to the room the text
+// needs (never smaller), each as one "Auto-size Place" entry of its diagram;
+// repaint gains the area changed in shown.
+void GrowPlacesToText(CCASEDoc& document, const std::vector<PlaceInModel>& places,
+                      const Model* shown, CRect& repaint);
+
+// Lays out again every place of master in every diagram of the document
+// and, with automatic sizing on, a tool that sizes its places and unless
+// suppress, gives each the size Auto Size gives it, but never smaller than
+// it is, as one "Auto-size Place" entry; repaint gains the area changed in
+// context's model.
+void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repaint, bool suppress);
 
 // Grows a place whose text was just edited to the room the text needs, as
 // one "Auto-size Place" entry. Returns the model area to repaint.

@@ -172,7 +172,8 @@ TEST_F(ClassDiagramTest, AStereotypeAndTheNameTakeTheFirstTwoLinesAboveTheMember
     EXPECT_EQ(texts[1].rfind("DrawText \"Shape\"", 0), 0u) << texts[1];
     const CRect stereo = box(texts[0]), name = box(texts[1]), member = box(texts[2]);
     const int32_t line = member.Height();
-    EXPECT_EQ(stereo.top, 0);
+    // Below the top line, which the stereotype's background would erase.
+    EXPECT_EQ(stereo.top, 1);
     EXPECT_EQ(name.top, stereo.bottom);
     EXPECT_GT(name.top, stereo.top);
     EXPECT_LE(name.top + line, member.top) << texts[1] << " / " << texts[2];

@@ -1,6 +1,7 @@
 // The shipped UML notation (Notations/UML2.1.not): the link tools draw the
 // class-diagram relations as UML 2.5 shows them, read from the template's
 // own records and checked again where a drawn link puts its decoration.
+#include "drawables/DrawableFactory.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
@@ -8,6 +9,7 @@
 #include "drawables/Primitives.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
+#include "platform/PainterDC.h"
 #include "platform/RecordingDC.h"
 #include "tests/drawables/DrawableFixture.h"
 
@@ -86,7 +88,7 @@ TEST_F(ShippedNotationTest, LinkToolsDrawTheUmlClassDiagramRelations) {
         {5, "Data Flow", "Data-Flow", kSolid, {{"target", "triangle", true}}},
         {6,
          "Message",
-         "Unspecified",
+         "Control-Flow",
          kSolid,
          {{"middle", "triangle", true}, {"target", "triangle", true}}},
         {7,
@@ -105,7 +107,7 @@ TEST_F(ShippedNotationTest, LinkToolsDrawTheUmlClassDiagramRelations) {
         EXPECT_EQ(int(tool->lineKind), row.lineKind);
         EXPECT_EQ(DecorationsOf(*tool), row.decorations);
         // The relations of a class diagram generate code by default.
-        if (std::string(row.semantics) != "Unspecified" && row.id != 5) {
+        if (std::string(row.semantics) != "Unspecified" && row.id != 5 && row.id != 6) {
             EXPECT_EQ(tool->modelFlags & 1u, 1u);
         }
     }
@@ -181,6 +183,93 @@ std::vector<CPoint> PointsOf(const std::string& call) {
         points.emplace_back(x, y);
     }
     return points;
+}
+
+// A place of the shipped notation's tool drawn alone at zoom 1 on white.
+QImage DrawnAlone(GuidMap& project, GuidScope& scope, NotationTemplate& notation, int toolId,
+                  const std::string& name, int32_t masterFlags, const CRect& at) {
+    Master master;
+    master.SetToolAndName(notation.GetTool(toolId), name, "");
+    master.masterFlags = masterFlags;
+    auto place = std::make_unique<Place>(&project);
+    place->Setup(toolId, at, &master, true);
+    place->AddMasterReference();
+    ImageDC dc(at.right + 20, at.bottom + 20);
+    dc.FillSolidRect(CRect(0, 0, at.right + 20, at.bottom + 20), RGB(255, 255, 255));
+    place->Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+    QImage image = dc.GetImage().copy();
+    DiscardDrawable(std::move(place), &scope);
+    return image;
+}
+
+bool IsDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// An abstract class's picture differs from a plain one's (its name leans),
+// and so does an interface's, whose «interface» stands inside the box under
+// an unbroken top border; the master list says what each is.
+TEST_F(ShippedNotationTest, AbstractClassesAndInterfacesAreMarked) {
+    const CRect at(10, 10, 170, 110);
+    const QImage plain = DrawnAlone(project, scope, notation, 10, "Appointment", MasterGenCode, at);
+    const QImage abstract =
+        DrawnAlone(project, scope, notation, 10, "Appointment", MasterGenCode | MasterAbstract, at);
+    const QImage interface = DrawnAlone(project, scope, notation, 10, "Appointment",
+                                        MasterGenCode | MasterInterface, at);
+    EXPECT_NE(plain, abstract);
+    EXPECT_NE(plain, interface);
+    for (const QImage* image : {&plain, &interface}) {
+        for (int x = at.left + 1; x < at.right - 1; ++x)
+            EXPECT_TRUE(IsDark(image->pixel(x, at.top))) << "top border at " << x;
+    }
+    // The interface's stereotype is text inside the box, above the name.
+    int inkRows = 0;
+    for (int y = at.top + 2; y < at.top + 40; ++y) {
+        bool ink = false;
+        for (int x = at.left + 2; x < at.right - 2; ++x)
+            ink = ink || IsDark(interface.pixel(x, y)) != IsDark(plain.pixel(x, y));
+        inkRows += ink ? 1 : 0;
+    }
+    EXPECT_GT(inkRows, 4);
+
+    Master master;
+    master.SetToolAndName(notation.GetTool(10), "Appointment", "");
+    EXPECT_EQ(master.KindName(), "Class");
+    master.masterFlags |= MasterAbstract;
+    EXPECT_EQ(master.KindName(), "Abstract Class");
+    master.masterFlags |= MasterInterface;
+    EXPECT_EQ(master.KindName(), "Interface");
+    EXPECT_EQ(master.ShownStereotype(), "interface");
+    master.stereotype = "remote";
+    EXPECT_EQ(master.ShownStereotype(), "remote");
+}
+
+// Every box-like outline of the shipped notation's place tools is closed:
+// the Object tool's name band has its left edge.
+TEST_F(ShippedNotationTest, TheObjectToolsOutlineIsClosed) {
+    const CRect at(10, 10, 170, 110);
+    const QImage object = DrawnAlone(project, scope, notation, 11, "a", MasterGenCode, at);
+    for (int y = at.top + 1; y < at.bottom - 1; ++y)
+        EXPECT_TRUE(IsDark(object.pixel(at.left, y))) << "left edge at " << y;
+}
+
+// The sequence diagram's palette has a message tool whose links offer the
+// call menu of the class they call ("Call..." after a message).
+TEST_F(ShippedNotationTest, TheSequencePaletteOffersTheCallMenu) {
+    const DiagramType* sequence = notation.diagramTypes.FindByKind(MkSequence);
+    ASSERT_NE(sequence, nullptr);
+    std::vector<std::string> calling;
+    for (int id = 0; id < 32; ++id) {
+        ToolModel* tool = notation.GetTool(id);
+        if (tool == nullptr || !sequence->IsToolAllowed(id) || tool->IsPlaceTool())
+            continue;
+        Link link(&project);
+        link.SetTool(tool);
+        if (link.CanPopupCall())
+            calling.push_back(tool->name);
+        link.Detach(&scope);
+    }
+    EXPECT_EQ(calling, std::vector<std::string>{"Message"});
 }
 
 TEST_F(ShippedNotationTest, ADrawnLinkPutsItsDecorationAtTheEndItsToolNames) {

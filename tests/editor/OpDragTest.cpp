@@ -326,5 +326,24 @@ TEST_F(OpDragTest, RubberBandReplacesOrTogglesTheSelection) {
     EXPECT_TRUE(journal().Records().empty());
 }
 
+// The band takes what comes nearer than 5 units to it.
+TEST_F(OpDragTest, RubberBandTakesWhatComesWithinFiveUnits) {
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_EQ(circle->bounds, CRect(300, 200, 400, 260));
+    host.SetCurrentTool(24);
+    context.snapOn = false;
+    struct Case {
+        CPoint corner;
+        bool taken;
+    };
+    for (const Case c : {Case{CPoint(297, 197), true}, Case{CPoint(296, 230), true},
+                         Case{CPoint(295, 230), false}, Case{CPoint(290, 190), false}}) {
+        SCOPED_TRACE(testing::Message() << c.corner.x << "," << c.corner.y);
+        model->DeselectAll(nullptr, false);
+        Drag(DM_RUBBER_BAND, nullptr, -1, 0, {CPoint(250, 150), c.corner});
+        EXPECT_EQ(circle->IsSelected(), c.taken);
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -245,6 +245,46 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return differing;
 }
 
+// A junction pressed on its glyph and slid 20 units along its side stays on
+// the border: the drag begins only past the platform's drag distance, and
+// the junction keeps the offset the press had, not the one of that first
+// move, so the mouse is still on it at the release.
+TEST_F(ViewTest, AJunctionSlidAlongItsSidePastTheDragDistanceStays) {
+    struct Case {
+        const char* side;
+        CPoint at;
+        CSize along;
+    };
+    for (const Case c : {Case{"right", CPoint(400, 232), CSize(0, 20)},
+                         Case{"bottom", CPoint(340, 260), CSize(20, 0)}}) {
+        SCOPED_TRACE(c.side);
+        Junction* junction = circle->AddJunction(&doc->IdMap(), c.at.x, c.at.y, kFirstJunctionTool);
+        ASSERT_NE(junction, nullptr);
+        const int side = junction->side;
+        const CPoint from = junction->point;
+        view->viewport()->update();
+        QWidget* port = view->viewport();
+        const QPoint press = At(junction->bounds.CenterPoint());
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, press);
+        const QPoint step(c.along.cx != 0 ? 1 : 0, c.along.cy != 0 ? 1 : 0);
+        for (const int distance : {QApplication::startDragDistance(), 20}) {
+            const QPoint p = press + step * distance;
+            QMouseEvent move(QEvent::MouseMove, p, port->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, press + step * 20);
+        ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Junction"});
+        ASSERT_EQ(circle->Junctions().size(), 1u);
+        EXPECT_EQ(junction->side, side);
+        EXPECT_GE(std::abs(junction->point.x - from.x) + std::abs(junction->point.y - from.y), 16);
+        ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+        EXPECT_EQ(junction->point, from);
+        circle->DetachJunction(junction);
+        doc->GetJournal().Reset();
+    }
+}
+
 // While a place joined by a stepped link is dragged, what the view shows after
 // each move (only the areas the drag dirtied painted again) is what a full
 // repaint of the same state shows: no ghost of the old path, no gap.
@@ -1254,6 +1294,16 @@ TEST_F(ViewTest, AChangedMasterResizesItsPlacesWithAutomaticSizing) {
     ASSERT_TRUE(doc->GetJournal().Replay(1, false));
     EXPECT_EQ(shape->bounds, before);
 
+    // A shorter text never shrinks it.
+    ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+    EXPECT_EQ(shape->bounds, grown);
+    const std::string longName = shape->master->name;
+    shape->master->name = "S";
+    view->NotifyChange(VcPlace, shape->master, false);
+    EXPECT_EQ(shape->bounds, grown);
+    ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+    shape->master->name = longName;
+
     // Without the option, or with a tool that does not size its places,
     // only the label is laid out again.
     doc->GetJournal().Reset();
@@ -1265,6 +1315,28 @@ TEST_F(ViewTest, AChangedMasterResizesItsPlacesWithAutomaticSizing) {
     EXPECT_EQ(shape->bounds, before);
     EXPECT_TRUE(doc->GetJournal().Records().empty());
     tool->modelFlags = toolFlags;
+}
+
+// A class whose text grows is grown in every diagram that shows it, not
+// only in the one the view shows.
+TEST_F(ViewTest, AChangedMasterGrowsItsPlacesInEveryDiagram) {
+    auto* tool = dynamic_cast<ToolModel*>(shape->master->tool);
+    ASSERT_NE(tool, nullptr);
+    tool->modelFlags |= 0x2;
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    Model* other = doc->FindModelByName("Shape");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, classes);
+    auto copy = std::make_unique<Place>(&doc->IdMap());
+    Place* elsewhere = copy.get();
+    elsewhere->Setup(shape->kindCode, CRect(100, 100, 200, 160), shape->master, false);
+    elsewhere->AddMasterReference();
+    other->AddDrawable(std::move(copy));
+    const CRect before = elsewhere->bounds;
+    shape->master->name = "AMuchLongerClassNameThanTheShapeHadBefore";
+    view->NotifyChange(VcPlace, shape->master, false);
+    EXPECT_GT(elsewhere->bounds.Width(), before.Width());
+    EXPECT_GT(shape->bounds.Width(), 100);
 }
 
 // The offer to add a called operation: asked once per missing name, never
