@@ -46,6 +46,9 @@ int FitToPagePercent(int viewWidth, int viewHeight, int pageWidth, int pageHeigh
 ZoomComboBox::ZoomComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // A typed percentage is taken as typed: completing "20" from the list
+    // would make it 200%.
+    setCompleter(nullptr);
     setAccessibleName("Zoom");
     setToolTip("Zoom");
     for (const char* entry :

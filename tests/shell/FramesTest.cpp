@@ -564,6 +564,16 @@ TEST_F(Frames, ZoomBoxAppliesClampedPercentages) {
     QApplication::sendEvent(box.lineEdit(), &out);
     EXPECT_DOUBLE_EQ(model->zoom, 0.5);
 
+    // Typed key by key and applied with Return, a percentage that begins
+    // one of the list's is taken as typed, not completed from the list.
+    for (const auto& [typed, percent] : {std::pair{"20", 20}, {"30", 30}, {"15", 20}, {"40", 40}}) {
+        box.lineEdit()->setFocus();
+        box.lineEdit()->clear();
+        QTest::keyClicks(box.lineEdit(), typed);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box.LastApplied(), percent) << typed;
+    }
+
     // SetZoom shows a truncated percentage and adds it once.
     const int entries = box.count();
     box.SetZoom(0.755);

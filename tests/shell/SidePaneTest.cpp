@@ -91,7 +91,9 @@ TEST_F(SidePaneTest, ListerShowsOneRowPerMasterWithItsSixTexts) {
     Master* shape = MasterNamed("Shape");
     const MasterRow* row = Lister().RowOf(shape->guid);
     ASSERT_NE(row, nullptr);
-    const std::vector<std::string> expected = {"Shape", shape->GetToolName(),
+    // The kind says an abstract master is one.
+    ASSERT_TRUE(shape->IsAbstract());
+    const std::vector<std::string> expected = {"Shape", "Abstract " + shape->GetToolName(),
                                                "geo",   std::to_string(shape->refCount),
                                                "Shape", "m-shape-000001"};
     for (int column = 0; column < 6; ++column)
