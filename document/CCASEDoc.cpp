@@ -27,6 +27,7 @@
 #include <cstring>
 #include <optional>
 #include <typeinfo>
+#include <unistd.h>
 #include <utility>
 
 namespace qm {
@@ -166,7 +167,7 @@ CCASEDoc::CCASEDoc(DocumentContext& context, bool hidden)
     : context_(context), hidden_(hidden), version_(std::atof(kest::versions().program.c_str())) {
     const qm::Profile& settings = *context_.profile;
     SetPageSize(settings.PageSetup.PaperWidth, settings.PageSetup.PaperHeight);
-    journalFile_ = NextJournalFileName();
+    journalFile_ = NextJournalFileName(&journalLock_);
     journal_ = std::make_unique<UndoJournal>(*this, journalFile_);
     changes_ = std::make_unique<DocumentChangeJournal>(*this);
     language_ = settings.Language;
@@ -181,6 +182,8 @@ CCASEDoc::~CCASEDoc() {
     journal_.reset();
     if (!journalFile_.empty())
         DeleteFile(journalFile_);
+    if (journalLock_ >= 0)
+        ::close(journalLock_);
 }
 
 ChangeJournal* CCASEDoc::ChangeRecorder() {
@@ -535,6 +538,9 @@ bool CCASEDoc::OnNewDocument() {
 }
 
 bool CCASEDoc::OnOpenDocument(const std::string& path) {
+    // What a save of this project that was killed left beside it (its
+    // temporary file, as large as the project) goes now.
+    RemoveStaleTemporaries(path);
     if (std::exception_ptr failure = ReadDocument(path)) {
         ReportOpenFailure(failure);
         return false;

@@ -394,6 +394,9 @@ class CCASEDoc : public ModelDocument {
     NotationTemplate* template_ = nullptr;
     DocumentFrame* frame_ = nullptr;
     std::string journalFile_;
+    // The journal file held open and locked while the document lives, so
+    // that a start-up clean-up knows it for a live process's (-1: none).
+    int journalLock_ = -1;
     std::unique_ptr<UndoJournal> journal_;
     std::unique_ptr<ChangeJournal> changes_;
     ToolBitmap iconBackup_;

@@ -39,7 +39,7 @@ Cell* FolderItemsScriptor(std::vector<std::string>* items, int folder, Cell* lis
     }
 
     const char* record = head == kest::nil ? "folder" : head->name;
-    ReportOperationFailure(kest::ispair(list) && kest::car(list) == head, "", true);
+    ExpectHead(list, head);
     Cell* rest = kest::cdr(list);
     CheckedLength(rest, record, "files");
     if (folder == FolderReversed && kest::ispair(rest))

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string_view>
@@ -120,77 +119,29 @@ size_t ProjectFileInput::Read(char* buffer, size_t n) {
 
 namespace {
 
-// A name that mkstemp makes of "<base>.XXXXXX": the base, the point and six
-// letters or digits.
-bool IsTemporaryName(std::string_view name, std::string_view base) {
-    if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base ||
-        name[base.size()] != '.')
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// How long a temporary file must have been left alone before it counts as
-// stale, in seconds.
-constexpr time_t kStaleSeconds = 60;
-
 // How much written text is gathered before its writing to the disk is
 // started.
 constexpr uint64_t kWriteAheadBytes = uint64_t{1} << 18;
 
+// How long a temporary file must have been left alone before it counts as
+// stale, in seconds: every writer locks its file right after making it, so
+// this only covers that moment.
+constexpr long kStaleTemporarySeconds = 2;
+
 } // namespace
 
 int RemoveStaleTemporaries(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty())
-        return 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return 0;
-    std::vector<std::string> candidates;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (IsTemporaryName(entry->d_name, base))
-            candidates.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    const time_t now = ::time(nullptr);
-    int removed = 0;
-    for (const std::string& name : candidates) {
-        const std::string candidate = folder == "/" ? "/" + name : folder + "/" + name;
-        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        // The lock is held through the unlink: a writer that takes it
-        // meanwhile cannot be writing this file, and the name is checked to
-        // still be the file that was locked.
-        const bool stale =
-            ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            held.st_nlink == 1 && held.st_mtime <= now - kStaleSeconds &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(candidate.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-        if (stale && ::unlink(candidate.c_str()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    return removed;
+    return qm::RemoveStaleTemporaries(path, ".", kStaleTemporarySeconds);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, const char* what)
-    : path_(path), temporary_(path + ".XXXXXX"), what_(what) {
-    fd_ = ::mkstemp(temporary_.data());
+ReplacingFile::ReplacingFile(const std::string& path, const char* what) : path_(path), what_(what) {
+    // Locked until the file is closed: a later writer's clean-up leaves a
+    // temporary file that a writer still holds alone.
+    fd_ = CreateTemporaryBeside(path, ".", temporary_);
     if (fd_ < 0) {
         temporary_.clear();
         Fail();
     }
-    // Held until the file is closed: a later writer's clean-up leaves a
-    // temporary file that a writer still holds alone.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
     struct stat existing {};
     unsigned mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     if (::fchmod(fd_, mode) != 0)
@@ -426,7 +377,33 @@ void UpdateCheckedInProjectFile(const std::string& path, const std::string& vers
         throw CKestException("Can't update checked-in file version");
 }
 
-std::string NextJournalFileName() {
+namespace {
+
+constexpr const char* kJournalSuffix = "_Quillmark.jnl";
+
+// "<digits>_Quillmark.jnl".
+bool IsJournalName(std::string_view name) {
+    const size_t digits = name.find_first_not_of("0123456789");
+    return digits != 0 && digits != std::string_view::npos && name.substr(digits) == kJournalSuffix;
+}
+
+// True when fd still is the file named path (nobody removed or replaced it).
+bool StillNamed(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// How long a journal file must have been left alone before it can count as
+// dead: its owner locks it right after making it.
+constexpr time_t kDeadJournalSeconds = 2;
+
+} // namespace
+
+std::string NextJournalFileName(int* lock) {
+    if (lock != nullptr)
+        *lock = -1;
     std::string folder = PrivateTempFolder();
     int64_t largest = 0;
     for (const std::string& name : ListFiles(folder, "*.jnl"))
@@ -438,12 +415,23 @@ std::string NextJournalFileName() {
     std::string first;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name =
-            Format("%lld_Quillmark.jnl", static_cast<long long>(largest + 1 + attempt));
+            Format("%lld%s", static_cast<long long>(largest + 1 + attempt), kJournalSuffix);
         std::string path = folder.empty() ? name : JoinPath(folder, name);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            if (lock == nullptr) {
+                ::close(fd);
+                return path;
+            }
+            // A clean-up in another process that took the file for a dead
+            // one in the moment before the lock was taken has removed it:
+            // the next number is claimed instead.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+                *lock = fd;
+                return path;
+            }
             ::close(fd);
-            return path;
+            continue;
         }
         if (first.empty())
             first = path;
@@ -453,6 +441,33 @@ std::string NextJournalFileName() {
             break;
     }
     return first;
+}
+
+int RemoveDeadJournals() {
+    const std::string folder = PrivateTempFolder();
+    if (folder.empty())
+        return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    for (const std::string& name : ListFiles(folder, "*.jnl")) {
+        if (!IsJournalName(name))
+            continue;
+        const std::string path = JoinPath(folder, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        // The lock is held through the unlink, and the name is checked to
+        // still be the file that was locked.
+        const bool dead = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                          held.st_uid == ::geteuid() && held.st_nlink == 1 &&
+                          held.st_mtime <= now - kDeadJournalSeconds &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path);
+        if (dead && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace qm

@@ -91,7 +91,8 @@ class ProjectFileInput : public kest::FileObject {
 };
 
 // A file written in place of another: the text goes to a temporary file
-// beside path (path + "." + six letters or digits), which Commit flushes to
+// beside path (path + "." + six letters or digits, the name cut where that
+// would be too long: TemporaryPatternBeside), which Commit flushes to
 // the disk and renames over path. Until then (and when anything fails) path
 // keeps its previous contents; a temporary file that is not committed is
 // removed. The writer holds a lock on its temporary file while it lives, and
@@ -99,11 +100,10 @@ class ProjectFileInput : public kest::FileObject {
 // (RemoveStaleTemporaries). Failures are CKestException("<what>: <path>:
 // <system text>").
 // Removes what earlier writers of path left behind when they were killed or
-// ended by a limit before they could clean up: the files named path + "." +
-// six letters or digits (the temporary names ReplacingFile makes) that are
-// regular files of this user, that no writer holds locked (a save in
-// progress holds its lock to the end) and that nothing has written to for a
-// minute (a writer that takes no lock). Returns how many went.
+// ended by a limit before they could clean up: the temporary files of path
+// that ReplacingFile and WriteFileReplacing make, when they are regular files
+// of this user that no writer holds locked (a save in progress holds its lock
+// to the end) and untouched for a moment. Returns how many went.
 int RemoveStaleTemporaries(const std::string& path);
 
 class ReplacingFile {
@@ -159,7 +159,17 @@ void UpdateCheckedInProjectFile(const std::string& path, const std::string& vers
 // temporary folder cannot be used, the current folder is searched and the
 // name has no folder. The working folder is never changed. The file is
 // created (empty) as the name is chosen, so that a name is handed out once
-// only; a name already taken moves on to the next number.
-std::string NextJournalFileName();
+// only; a name already taken moves on to the next number. With lock, the
+// file stays open and locked (flock) and its descriptor goes to *lock (-1
+// when none could be made): the owner keeps it until it removes the file,
+// which tells RemoveDeadJournals that a live process writes this journal.
+std::string NextJournalFileName(int* lock = nullptr);
+
+// Removes the journal files that processes no longer running left in the
+// private temporary folder (killed, or ended before they could remove
+// them): the "<n>_Quillmark.jnl" files of this user that no process holds
+// locked. A live process's journal is never removed, whichever instance of
+// the program it is. Returns how many went.
+int RemoveDeadJournals();
 
 } // namespace qm

@@ -20,6 +20,7 @@
 #include "image/RasterImage.h"
 #include "platform/DibRows.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/PainterDC.h"
 
 #include <fcntl.h>
@@ -88,21 +89,19 @@ void Put32(uint8_t* at, uint32_t value) {
         at[i] = uint8_t(value >> (8 * i));
 }
 
-// A file made under a unique name from prefix (prefix + ".XXXXXX" + suffix
-// would not be unique enough for mkstemp, so the suffix is left out), with
+// A file made under a unique name beside prefix (prefix, "." and six
+// letters or digits, cut to fit a long name: CreateTemporaryBeside), with
 // the permissions a new file gets. "" when none can be made.
 std::string UniqueFile(const std::string& prefix) {
-    std::string name = prefix + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+    std::string name;
+    const int fd = CreateTemporaryBeside(prefix, ".", name);
     if (fd < 0)
         return {};
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    return std::string(buffer.data());
+    return name;
 }
 
 // Removes the file when it is not released: the temporary files of one export.

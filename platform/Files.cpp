@@ -2,10 +2,15 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +45,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // later (the rename still never exposes a partly written file to a reader).
 template <typename Fill>
 bool ReplaceFile(const std::string& path, unsigned mode, Fill fill, bool sync = true) {
-    std::string temporary = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temporary.data()));
+    std::string temporary;
+    FileDescriptor fd(CreateTemporaryBeside(path, ".", temporary));
     if (fd.get() < 0)
         return false;
     struct stat existing {};
@@ -57,7 +62,96 @@ bool ReplaceFile(const std::string& path, unsigned mode, Fill fill, bool sync = 
     return false;
 }
 
+// The longest file name of the file systems we write to.
+constexpr size_t kLongestName = NAME_MAX;
+constexpr size_t kRandomPart = 6; // what mkstemp puts in place of "XXXXXX"
+
+// path split into its folder ("" for none, "/" for the root) and file name.
+void SplitFolder(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The leading part of the temporary names of the file called name: name and
+// tag, name cut back (never inside a UTF-8 character) where the whole name
+// would pass the longest name.
+std::string TemporaryLead(std::string name, std::string_view tag) {
+    const size_t room = kLongestName - std::min(kLongestName, tag.size() + kRandomPart);
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    name.append(tag);
+    return name;
+}
+
 } // namespace
+
+std::string TemporaryPatternBeside(const std::string& path, std::string_view tag) {
+    std::string folder;
+    std::string name;
+    SplitFolder(path, folder, name);
+    return folder + TemporaryLead(name, tag) + "XXXXXX";
+}
+
+int CreateTemporaryBeside(const std::string& path, std::string_view tag, std::string& temporary) {
+    std::string pattern = TemporaryPatternBeside(path, tag);
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Held until the descriptor is closed: a clean-up of stale temporaries
+    // leaves a temporary file that a writer still holds.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    temporary = pattern;
+    return fd;
+}
+
+int RemoveStaleTemporaries(const std::string& path, std::string_view tag, long minAgeSeconds) {
+    std::string folder;
+    std::string name;
+    SplitFolder(path, folder, name);
+    if (name.empty())
+        return 0;
+    const std::string lead = TemporaryLead(name, tag);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.size() == lead.size() + kRandomPart && entryName.starts_with(lead) &&
+            std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(lead.size()),
+                        entryName.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            candidates.emplace_back(entryName);
+    }
+    ::closedir(dir);
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    for (const std::string& candidateName : candidates) {
+        const std::string candidate = folder + candidateName;
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // The lock is held through the unlink: a writer that takes it
+        // meanwhile cannot be writing this file, and the name is checked to
+        // still be the file that was locked.
+        const bool stale =
+            ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            held.st_nlink == 1 && held.st_mtime <= now - minAgeSeconds &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(candidate.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        if (stale && ::unlink(candidate.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0)

@@ -73,6 +73,30 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBy
 std::optional<std::string_view> ReadWholeFileInto(const std::string& path, uint64_t maxBytes,
                                                   std::string& buffer);
 
+// ---- temporary files beside a target ----
+// A file that is to replace path is written under a temporary name in the
+// same folder (so that the final rename is atomic): the file name, tag and six
+// letters or digits, e.g. "a.pro.Xy3k9Q". Where that would pass the file
+// system's longest name (255 bytes), the file name is cut (at a character
+// boundary) so that the temporary name fits; the same path and tag always
+// give the same leading part, so the temporaries of a target can be found.
+
+// The mkstemp pattern of path's temporary files: the folder, the leading part
+// and "XXXXXX".
+std::string TemporaryPatternBeside(const std::string& path, std::string_view tag);
+
+// Creates a new temporary file beside path (mode 0600, close-on-exec) and
+// locks it (flock) for as long as the descriptor stays open, which tells
+// RemoveStaleTemporaries that a live writer holds it. Returns the descriptor
+// and sets temporary to its name; -1 with errno set when none can be made.
+int CreateTemporaryBeside(const std::string& path, std::string_view tag, std::string& temporary);
+
+// Removes the temporary files of path (with tag) that no live writer holds:
+// regular files of the current user with one link, unlocked and untouched
+// for at least minAgeSeconds (a writer takes its lock right after creating
+// the file). Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& path, std::string_view tag, long minAgeSeconds);
+
 // Writes bytes to a temporary file beside path and renames it over path only
 // when the whole write succeeded, so a failure never leaves a partial file.
 // The folder must exist. mode is the new file's permission bits.

@@ -55,16 +55,22 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A file being received: a temporary file beside the target.
+// The tag of the temporary names of files being received.
+constexpr const char* kPartTag = ".part";
+// How long a partial file must have been left alone before a later transfer
+// removes it (its writer locks it right after making it).
+constexpr long kStalePartSeconds = 2;
+
+// A file being received: a temporary file beside the target. What an
+// earlier transfer to the same target left behind when its program was
+// killed goes first.
 class IncomingFile {
   public:
     explicit IncomingFile(const std::string& target) : target_(target) {
-        std::string pattern = target + ".partXXXXXX";
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ >= 0) {
-            temp_ = pattern;
+        RemoveStaleTemporaries(target, kPartTag, kStalePartSeconds);
+        fd_ = CreateTemporaryBeside(target, kPartTag, temp_);
+        if (fd_ >= 0)
             ::fchmod(fd_, 0644);
-        }
     }
     ~IncomingFile() {
         if (fd_ >= 0)
@@ -76,8 +82,11 @@ class IncomingFile {
     IncomingFile& operator=(const IncomingFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0 && ok_; }
+    // The bytes received so far.
+    uint64_t Size() const { return size_; }
     // Packets are gathered into larger writes.
     void Write(const char* bytes, size_t count) {
+        size_ += count;
         if (!IsOpen())
             return;
         if (pending_.size() + count > kWriteBlock)
@@ -111,6 +120,7 @@ class IncomingFile {
     std::string temp_;
     int fd_ = -1;
     bool ok_ = true;
+    uint64_t size_ = 0;
     std::string pending_;
 };
 
@@ -131,6 +141,12 @@ class TraceLevelPause {
 };
 
 } // namespace
+
+std::string ByteCountText(uint64_t bytes) {
+    if (bytes >= (uint64_t{1} << 20) && bytes % (uint64_t{1} << 20) == 0)
+        return Format("%llu MB", static_cast<unsigned long long>(bytes >> 20));
+    return Format("%llu bytes", static_cast<unsigned long long>(bytes));
+}
 
 bool CreateListingFile(const std::string& path) {
     const std::string header =
@@ -225,6 +241,16 @@ void FileTransferEndpoint::ReceiveFile(const std::string& path) {
         size_t position = 0;
         NextReplyToken(packet, tag, position);
         if (tag == "MORE" || tag == "LAST") {
+            // A server that keeps sending is stopped at the limit, before
+            // its bytes reach the disk; the rest is not read (the request
+            // ends with its connection).
+            if (file.Size() + (length - position) > receiveLimit_) {
+                message = Format("The server sent more than %s for file %s; the transfer was "
+                                 "stopped",
+                                 ByteCountText(receiveLimit_).c_str(), path.c_str());
+                code = ReplyCode(kBadPacket);
+                throw CKestException(message, code);
+            }
             file.Write(buffer + position, length - position);
             if (tag == "LAST")
                 break;

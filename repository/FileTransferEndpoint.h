@@ -7,6 +7,7 @@
 
 #include "repository/MessageEndpoint.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,14 @@ inline constexpr const char* kFileNotFound = "FNFD";
 inline constexpr const char* kCantReadFile = "CRFF";
 inline constexpr const char* kBadPacket = "RFFL";
 inline constexpr const char* kCantWriteFile = "CWTF";
+
+// The most a received file may hold: a listing, and any other file (a
+// project checked out). A server that sends more is stopped there.
+inline constexpr uint64_t kMaxListingBytes = uint64_t{16} << 20;
+inline constexpr uint64_t kMaxReceivedFileBytes = uint64_t{4} << 30;
+
+// A size for a message: "N MB" for whole megabytes, else "N bytes".
+std::string ByteCountText(uint64_t bytes);
 
 // Writes an empty listing, "(Vaultkeep "2.0" repository)" and a line feed, to
 // path; true when the file could be written.
@@ -51,11 +60,16 @@ class FileTransferEndpoint : public MessageEndpoint {
     virtual bool SendFile(const std::string& path);
     // Receives a file into path. The packets are written to a temporary file
     // beside path, which replaces path only when the whole file arrived, so a
-    // failure leaves an existing file as it was. Raises CKestException with
-    // the sender's message and code for an error reply, "RFFL" for a message
-    // that is no packet or a failed receive, "CWTF" when the file cannot be
-    // written (after reading every packet, so the connection stays in step).
+    // failure leaves an existing file as it was (and no partial file). Raises
+    // CKestException with the sender's message and code for an error reply,
+    // "RFFL" for a message that is no packet or a failed receive, "RFFL" with
+    // "The server sent more than ..." at once when the file would pass the
+    // receive limit, "CWTF" when the file cannot be written (after reading
+    // every packet, so the connection stays in step).
     virtual void ReceiveFile(const std::string& path);
+    // The most ReceiveFile takes (kMaxReceivedFileBytes at construction).
+    void SetReceiveLimit(uint64_t bytes) { receiveLimit_ = bytes; }
+    uint64_t ReceiveLimit() const { return receiveLimit_; }
 
   protected:
     // Sends a text with its NUL as one message.
@@ -63,6 +77,7 @@ class FileTransferEndpoint : public MessageEndpoint {
 
   private:
     std::unique_ptr<char[]> buffer_;
+    uint64_t receiveLimit_ = kMaxReceivedFileBytes;
 };
 
 } // namespace qm

@@ -296,16 +296,28 @@ void RepositoryItem::ReadListing(const std::string& path, bool write) {
     }
     if (!FileExists(path))
         WriteListing(path, {});
+    if (FileSize(path).value_or(0) > kMaxListingBytes)
+        throw CKestException(Format("The repository listing %s is larger than %s; it was not read",
+                                    path.c_str(), ByteCountText(kMaxListingBytes).c_str()),
+                             0);
     kest::Channel* ch = kest::openfilechan(path.c_str(), kest::ChanRead, true);
     if (ch == nullptr)
         throw CKestException(kCantOpenListing, 0);
     ChannelCloser closer(ch);
     NoReadTimeEvaluation noEvaluation;
     kest::fileheader(true, kest::sym::repository, kest::readexpr(ch), nullptr);
+    const size_t before = children.size();
     for (;;) {
         Cell* entry = kest::readexpr(ch);
         if (entry == kest::KernelSyms.eof || entry == kest::nil)
             break;
+        if (children.size() - before == kMaxListingEntries) {
+            children.resize(before);
+            throw CKestException(Format("The repository listing %s holds more than %zu entries; "
+                                        "it was not read",
+                                        path.c_str(), kMaxListingEntries),
+                                 0);
+        }
         auto item = std::make_unique<RepositoryItem>();
         item->Persist(entry);
         if (item->kind == kItemVersion && item->name.size() < 6)

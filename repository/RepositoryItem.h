@@ -7,6 +7,7 @@
 
 #include "kernel/Cell.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -29,6 +30,10 @@ enum RepositoryItemFlag : uint32_t {
     kItemChildrenLoaded = 1,
     kItemStable = 2,
 };
+
+// The most entries one listing may hold: a listing is read whole into the
+// tree, so a server cannot make the client hold more.
+inline constexpr size_t kMaxListingEntries = 100000;
 
 class RepositoryItem {
   public:

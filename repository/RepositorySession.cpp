@@ -287,7 +287,17 @@ void RepositorySession::GetProps(const std::string& itemPath, const std::string&
     RequestScope request(*this);
     ConnectData();
     SendRequest(Format("%s [%s]", "GetProps", itemPath.c_str()));
-    ReceiveFile(localFile);
+    // A listing is read whole afterwards: it is held to a smaller limit than
+    // a project checked out.
+    const uint64_t limit = ReceiveLimit();
+    SetReceiveLimit(std::min(limit, kMaxListingBytes));
+    try {
+        ReceiveFile(localFile);
+    } catch (...) {
+        SetReceiveLimit(limit);
+        throw;
+    }
+    SetReceiveLimit(limit);
 }
 
 void RepositorySession::CreateFolder(const std::string& folderPath, const std::string& comment) {

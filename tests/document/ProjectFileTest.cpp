@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -72,10 +75,11 @@ TEST_F(ProjectFileTest, FolderRecordsWriteAndRead) {
 
 TEST_F(ProjectFileTest, FolderRecordsCheckTheirHeadAndElements) {
     std::vector<std::string> items{"kept"};
+    // The failure names what was expected.
     EXPECT_EQ(failure([&] {
                   FolderItemsScriptor(&items, FolderDocs, read("(codeFiles)"), "");
-              }).substr(0, 19),
-              "Operation failed: .");
+              }).substr(0, 40),
+              "Operation failed: docFiles sym expected.");
     EXPECT_NE(failure([&] { FolderItemsScriptor(&items, FolderDocs, read("(docFiles 1)"), ""); }),
               "");
     EXPECT_NE(
@@ -211,6 +215,32 @@ TEST_F(ProjectFileTest, ReplacingFileKeepsOrderAndReportsWriteFailures) {
     ::signal(SIGXFSZ, previous);
 }
 
+// Project files with names as long as the file system allows are saved;
+// one name longer than that is refused with the system's reason.
+TEST_F(ProjectFileTest, TheLongestNamesAreSavedAndALongerOneGivesItsReason) {
+    for (size_t length = 249; length <= 255; ++length) {
+        SCOPED_TRACE(length);
+        const std::string path = scratch / (std::string(length - 4, 'p') + ".pro");
+        for (const char* text : {"first", "second"}) {
+            ReplacingFile file(path, "Can't write project file");
+            file.Write(text);
+            file.Commit();
+        }
+        EXPECT_EQ(Text(path), "second");
+        EXPECT_EQ(ListFiles(scratch.Path(), "p*").size(), 1u);
+        DeleteFile(path);
+    }
+    // The one that cannot be saved leaves nothing behind either.
+    const std::string tooLong = scratch / (std::string(252, 'p') + ".pro");
+    EXPECT_EQ(failure([&] {
+                  ReplacingFile file(tooLong, "Can't write project file");
+                  file.Write("text");
+                  file.Commit();
+              }),
+              "Can't write project file: " + tooLong + ": " + std::strerror(ENAMETOOLONG));
+    EXPECT_TRUE(ListFiles(scratch.Path(), "p*").empty());
+}
+
 TEST_F(ProjectFileTest, JournalNameFollowsTheLargestNumberAndIsClaimedAtOnce) {
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.Path().c_str());
     std::string folder = PrivateTempFolder();
@@ -222,6 +252,36 @@ TEST_F(ProjectFileTest, JournalNameFollowsTheLargestNumberAndIsClaimedAtOnce) {
     for (const char* name : {"3_Quillmark.jnl", "12_Quillmark.jnl", "x_Quillmark.jnl", "99.txt"})
         ASSERT_TRUE(WriteFileReplacing(folder + "/" + name, ""));
     EXPECT_EQ(NextJournalFileName(), folder + "/13_Quillmark.jnl");
+}
+
+// The journals that ended processes left are removed at start; a live
+// process's journal (its owner holds it locked) stays, and so does anything
+// that is no journal or was made a moment ago.
+TEST_F(ProjectFileTest, DeadJournalsAreRemovedAndLiveOnesKept) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.Path().c_str());
+    const std::string folder = PrivateTempFolder();
+    int lock = -1;
+    const std::string live = NextJournalFileName(&lock);
+    ASSERT_GE(lock, 0);
+    const std::string dead = folder + "/7_Quillmark.jnl";
+    const std::string young = folder + "/8_Quillmark.jnl";
+    const std::string other = folder + "/notes.jnl";
+    for (const std::string& path : {dead, young, other})
+        ASSERT_TRUE(WriteFileReplacing(path, "(x)"));
+    const time_t old = ::time(nullptr) - 3600;
+    for (const std::string& path : {live, dead, other}) {
+        const struct timespec times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(RemoveDeadJournals(), 1);
+    EXPECT_FALSE(FileExists(dead));
+    EXPECT_TRUE(FileExists(live));
+    EXPECT_TRUE(FileExists(young));
+    EXPECT_TRUE(FileExists(other));
+    // Once its owner has gone, the live one is dead too.
+    ::close(lock);
+    EXPECT_EQ(RemoveDeadJournals(), 1);
+    EXPECT_FALSE(FileExists(live));
 }
 
 } // namespace

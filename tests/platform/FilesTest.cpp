@@ -5,11 +5,13 @@
 #include "tests/support/ScratchFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -118,6 +120,72 @@ TEST(Files, WriteReplacingKeepsModeAndLeavesNoTemporaries) {
     EXPECT_FALSE(WriteFileReplacing(dir / "no/such/folder/x", "x"));
 
     EXPECT_FALSE(ReadWholeFile(file, 2)); // larger than allowed
+}
+
+// Files whose names are as long as the file system allows are written and
+// copied like any other: the temporary name beside them is cut to fit (never
+// inside a character), stays in their folder, and none is left behind.
+TEST(Files, TemporaryNamesFitBesideTheLongestNames) {
+    ScratchFolder dir;
+    const std::string accented = "\xC3\xA9"; // two bytes, one character
+    struct Case {
+        std::string name;
+    };
+    std::vector<Case> cases;
+    for (size_t length = 248; length <= 255; ++length)
+        cases.push_back({std::string(length - 4, 'n') + ".pro"});
+    cases.push_back({std::string(245, 'a') + accented + accented + accented + accented + ".p"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        ASSERT_LE(c.name.size(), 255u);
+        const std::string path = dir / c.name;
+        for (const char* tag : {".", ".part"}) {
+            const std::string pattern = TemporaryPatternBeside(path, tag);
+            EXPECT_EQ(pattern.substr(0, dir.Path().size() + 1), dir.Path() + "/");
+            const std::string name = pattern.substr(dir.Path().size() + 1);
+            EXPECT_LE(name.size(), 255u);
+            EXPECT_TRUE(name.ends_with(std::string(tag) + "XXXXXX")) << name;
+            // The cut leaves whole characters: no lone continuation byte
+            // before the tag.
+            const std::string lead = name.substr(0, name.size() - 6 - std::strlen(tag));
+            EXPECT_TRUE(c.name.starts_with(lead));
+            EXPECT_TRUE(lead.size() == c.name.size() ||
+                        (static_cast<unsigned char>(c.name[lead.size()]) & 0xC0) != 0x80);
+        }
+        ASSERT_TRUE(WriteFileReplacing(path, "first")) << std::strerror(errno);
+        ASSERT_TRUE(WriteFileReplacing(path, "second")) << std::strerror(errno);
+        EXPECT_EQ(ReadText(path), "second");
+        const std::string copy = dir / ("c" + c.name.substr(1));
+        ASSERT_TRUE(CopyFile(path, copy)) << std::strerror(errno);
+        EXPECT_EQ(ReadText(copy), "second");
+        EXPECT_EQ(ListFiles(dir.Path(), "*").size(), 2u);
+        DeleteFile(path);
+        DeleteFile(copy);
+    }
+}
+
+// Only temporaries that no live writer holds and nothing touched for a
+// while are removed, and only those of the file asked about.
+TEST(Files, StaleTemporariesAreThoseNoWriterHolds) {
+    ScratchFolder dir;
+    const std::string path = dir / "p.pro";
+    std::string held;
+    const int fd = CreateTemporaryBeside(path, ".", held);
+    ASSERT_GE(fd, 0);
+    const std::string dead = dir / "p.pro.aB3dE9";
+    const std::string other = dir / "q.pro.aB3dE9";
+    const std::string notOurs = dir / "p.pro.a-3dE9";
+    for (const std::string& name : {dead, other, notOurs})
+        WriteText(name, "x");
+    EXPECT_EQ(RemoveStaleTemporaries(path, ".", 3600), 0); // all too young
+    EXPECT_EQ(RemoveStaleTemporaries(path, ".", 0), 1);
+    EXPECT_FALSE(FileExists(dead));
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_TRUE(FileExists(other));
+    EXPECT_TRUE(FileExists(notOurs));
+    ::close(fd);
+    EXPECT_EQ(RemoveStaleTemporaries(path, ".", 0), 1);
+    EXPECT_FALSE(FileExists(held));
 }
 
 TEST(TempFolder, PrefersRuntimeFolderAndIsPrivate) {

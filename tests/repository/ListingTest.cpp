@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qm {
 namespace {
 
@@ -163,6 +165,44 @@ TEST_F(ListingTest, BadListingsAreRefused) {
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_NE(prompts.asked[0].find(c.what), std::string::npos) << prompts.asked[0];
         EXPECT_TRUE(kest::readtimeevaluation);
+    }
+}
+
+// A listing is held whole, so one past the bounds is refused with a
+// message that says why, and nothing of it is kept; one at the bound of
+// entries is read.
+TEST_F(ListingTest, ListingsPastTheBoundsAreRefused) {
+    const std::string entry = "(folder \"f\" 0 (props \"\" \"\" (2026 1 2 3 4 5) \"\"))\n";
+    std::string atBound = kHeader;
+    for (size_t i = 0; i < kMaxListingEntries; ++i)
+        atBound += entry;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message; // %s: the listing's path; "" when read
+    };
+    const Case cases[] = {
+        {"at the bound of entries", atBound, ""},
+        {"one entry more", atBound + entry,
+         "The repository listing %s holds more than 100000 entries; it was not read"},
+        {"too large", std::string(kHeader) + std::string(kMaxListingBytes, ' '),
+         "The repository listing %s is larger than 16 MB; it was not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepositoryItem item;
+        item.children.push_back(std::make_unique<RepositoryItem>());
+        std::string message;
+        try {
+            Read(item, c.text);
+        } catch (const CKestException& e) {
+            message = e.Message();
+        }
+        std::string expected = c.message;
+        if (const size_t at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, folder / "listing.rep");
+        EXPECT_EQ(message, expected);
+        EXPECT_EQ(item.children.size(), expected.empty() ? kMaxListingEntries + 1 : 1u);
     }
 }
 

@@ -3,15 +3,22 @@
 // a connection that drops in the middle of a file.
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Prompt.h"
 #include "repository/RepositorySession.h"
 #include "tests/repository/RepositoryTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace qm {
 namespace {
@@ -213,6 +220,109 @@ TEST(FileTransfer, AServerCreatesAMissingListingAndReportsOtherMissingFiles) {
         EXPECT_EQ(e.Message(), "File '" + missing + "' doesn't exist");
     }
     EXPECT_FALSE(FileExists(folder / "received.pro"));
+}
+
+// The bytes of the partial files (".part" temporaries) in a folder.
+uint64_t PartialBytes(const std::string& folder) {
+    uint64_t total = 0;
+    for (const std::string& name : ListFiles(folder, "*"))
+        if (name.find(".part") != std::string::npos)
+            total += FileSize(folder + "/" + name).value_or(0);
+    return total;
+}
+
+// A host that looks at the disk whenever the session waits for the server.
+class DiskWatchingHost : public testing::FakeHost {
+  public:
+    bool WaitForServer(int fd, bool forWriting, int timeoutMs) override {
+        if (!folder.empty())
+            largest = std::max(largest, PartialBytes(folder));
+        return RepositoryHost::WaitForServer(fd, forWriting, timeoutMs);
+    }
+    std::string folder;
+    uint64_t largest = 0;
+};
+
+// A server that answers a listing or a check-out with packets that never
+// end: the request stops at the receive limit with a message, what reached
+// the disk stays under the limit, and no partial file is left. The server
+// gives up by itself after 32 MB or when the client has gone.
+TEST(FileTransfer, AFloodingServerIsStoppedAtTheLimit) {
+    constexpr uint64_t kLimit = uint64_t{1} << 20;
+    constexpr uint64_t kFlood = uint64_t{32} << 20;
+    struct Case {
+        const char* name;
+        std::function<void(RepositorySession&, const std::string&)> request;
+    };
+    const Case cases[] = {
+        {"listing", [](RepositorySession& s, const std::string& to) { s.GetProps("A\\", to); }},
+        {"check-out",
+         [](RepositorySession& s, const std::string& to) { s.CheckOut("A\\P\\", "", to, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string target = folder / "Properties.rep";
+        ASSERT_TRUE(WriteFileReplacing(target, "before"));
+        uint64_t sent = 0;
+        RawPeer peer([&](int fd) {
+            Frame request;
+            if (!testing::ReadFrame(fd, request))
+                return;
+            const std::string packet = Packet("MORE", Pattern(kPacketData));
+            while (sent < kFlood && testing::WriteBytes(fd, packet))
+                sent += kPacketData;
+        });
+        DiskWatchingHost host;
+        host.port = std::to_string(peer.Port() - 1);
+        host.folder = folder.Path();
+        testing::FakeStamps stamps;
+        RepositorySession session(host, stamps);
+        session.SetReceiveLimit(kLimit);
+        HeadlessPrompts prompts;
+        ScopedPromptService installed(&prompts);
+        prompts.Script(PromptAnswer::Yes); // the check-out's overwrite question
+        try {
+            c.request(session, target);
+            ADD_FAILURE() << "no error";
+        } catch (const CKestException& e) {
+            EXPECT_EQ(e.Message(), "The server sent more than 1 MB for file " + target +
+                                       "; the transfer was stopped");
+            EXPECT_EQ(e.GetCode(), ReplyCode("RFFL"));
+        }
+        EXPECT_FALSE(session.IsConnected());
+        EXPECT_GT(host.largest, 0u);
+        EXPECT_LE(host.largest, kLimit);
+        EXPECT_EQ(ListFiles(folder.Path(), "*"), std::vector<std::string>{"Properties.rep"});
+        EXPECT_EQ(ReadWholeFile(target, 100).value_or("?"), "before");
+        EXPECT_EQ(session.ReceiveLimit(), kLimit);
+    }
+}
+
+// A partial file that a killed program left beside the target goes with the
+// next transfer to that target; one that a live transfer holds stays.
+TEST(FileTransfer, APartialFileOfAKilledTransferIsRemoved) {
+    ScratchFolder folder;
+    const std::string target = folder / "target.pro";
+    const std::string dead = folder / "target.pro.partAb12Cd";
+    const std::string live = folder / "target.pro.partEf34Gh";
+    ASSERT_TRUE(WriteFileReplacing(dead, "left by a killed transfer"));
+    ASSERT_TRUE(WriteFileReplacing(live, "being written"));
+    for (const std::string& path : {dead, live}) {
+        const utimbuf old{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+        ASSERT_EQ(::utime(path.c_str(), &old), 0);
+    }
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RawPeer peer([&](int fd) { testing::WriteBytes(fd, Packet("LAST", "whole")); });
+    Endpoints ends;
+    ASSERT_TRUE(ends.session.MessageEndpoint::Connect("127.0.0.1", peer.Port(), 5));
+    ends.session.ReceiveFile(target);
+    ::close(held);
+    EXPECT_EQ(ReadWholeFile(target, 100).value_or("?"), "whole");
+    EXPECT_FALSE(FileExists(dead));
+    EXPECT_TRUE(FileExists(live));
 }
 
 } // namespace
