@@ -538,9 +538,6 @@ bool CCASEDoc::OnNewDocument() {
 }
 
 bool CCASEDoc::OnOpenDocument(const std::string& path) {
-    // What a save of this project that was killed left beside it (its
-    // temporary file, as large as the project) goes now.
-    RemoveStaleTemporaries(path);
     if (std::exception_ptr failure = ReadDocument(path)) {
         ReportOpenFailure(failure);
         return false;
@@ -549,6 +546,9 @@ bool CCASEDoc::OnOpenDocument(const std::string& path) {
 }
 
 std::exception_ptr CCASEDoc::ReadDocument(const std::string& path) {
+    // What a save of this project that was killed left beside it (its
+    // temporary file, as large as the project) goes now.
+    RemoveStaleTemporaries(path);
     try {
         // Read as the reader goes, so the file's bytes are never held whole.
         ProjectFileInput file(path, "Can't open project file");

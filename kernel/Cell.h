@@ -236,7 +236,8 @@ void restoremark();
 bool markactive();
 
 // The kernel's unrecoverable failure: appends "FATAL ERROR: " and the message
-// to the log, empties the evaluation stack and throws qm::CKestException.
+// to the log, empties the evaluation stack and throws FatalError (a
+// qm::CKestException, kernel/Errors.h).
 [[noreturn]] void fatal(const char* message);
 
 // A stamp that grows with every symbol and channel made; marks compare it.

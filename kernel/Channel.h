@@ -71,8 +71,10 @@ class PosixFile : public FileObject {
     // Opens path for ChanRead, ChanWrite (created, or emptied as above) or
     // ChanReadWrite; Ok() tells whether it opened.
     PosixFile(const char* path, uint8_t mode);
-    // Wraps an open descriptor (the standard channels); owns it only when told.
-    PosixFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    // Wraps an open descriptor (the standard channels); owns it only when
+    // told. path names the file in failures (empty: none).
+    PosixFile(int fd, bool owned, std::string path = {})
+        : path_(std::move(path)), fd_(fd), owned_(owned) {}
     // Writes out what is held back (a failure is lost here: Close reports it).
     ~PosixFile() override;
     bool Ok() const { return fd_ >= 0; }
@@ -87,7 +89,10 @@ class PosixFile : public FileObject {
     void WriteHeld();
     void CutToWritten();
     void WriteThrough(const char* text, size_t n);
+    // Raises "can't <what> file <path>: <the system's text>".
+    [[noreturn]] void Fail(const char* what) const;
 
+    std::string path_; // empty for a descriptor it was given
     int fd_ = -1;
     bool owned_ = true;
     bool cut_ = false;     // the file is still to be cut to the length written

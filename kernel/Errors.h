@@ -4,8 +4,16 @@
 #pragma once
 
 #include "kernel/Cell.h"
+#include "platform/Errors.h"
 
 namespace kest {
+
+// What fatal throws: the kernel's unrecoverable failure, whose report is
+// already in the log.
+class FatalError : public qm::CKestException {
+  public:
+    using CKestException::CKestException;
+};
 
 // Indexes into the error table.
 enum ErrorCode {

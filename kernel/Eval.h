@@ -77,15 +77,32 @@ Cell* capeval(Cell* form, Cell* quietForm, CatchRoutine routine = nullptr,
 void setevaluationlimit(uint64_t n);
 // Counts one step against that limit (evaluate does; so do jumps made
 // without evaluating anything).
+// A run's watch for a stop (the user cancelled the run, the program is
+// asked to end): asked every StopCheckSteps steps, and by built-ins while
+// they wait. It answers null to go on, else the reason, with which the
+// evaluation ends: fatal(reason), which passes every catch frame. Null: no
+// watch. initkernel removes it.
+using StopQuery = const char* (*)();
+inline constexpr uint32_t StopCheckSteps = 4096;
+void setstopquery(StopQuery query);
+// The reason the watch gives now (null: go on, or no watch); never raises.
+const char* stopreason();
+// Ends the evaluation with fatal(reason) when the watch asks for a stop.
+void checkstop();
+
 struct EvaluationLimit {
     bool limited = false;
     uint64_t left = 0;
+    StopQuery stop = nullptr;
+    uint32_t untilstop = StopCheckSteps;
 };
 extern EvaluationLimit evaluationlimit; // defined with the rest of the kernel state (state.cpp)
 [[noreturn]] void evaluationlimitreached();
 inline void countstep() {
     if (evaluationlimit.limited && evaluationlimit.left-- == 0)
         evaluationlimitreached();
+    if (evaluationlimit.stop != nullptr && --evaluationlimit.untilstop == 0)
+        checkstop();
 }
 
 // Empties the four stacks and the catch stack and resets the error flags

@@ -5,6 +5,7 @@
 #include "kernel/Printer.h"
 #include "kernel/State.h"
 #include "platform/Errors.h"
+#include "platform/Format.h"
 
 #include <cerrno>
 #include <cstring>
@@ -98,7 +99,7 @@ void finishclose(Channel* ch) {
 
 } // namespace
 
-PosixFile::PosixFile(const char* path, uint8_t mode) {
+PosixFile::PosixFile(const char* path, uint8_t mode) : path_(path) {
     int flags = O_RDONLY;
     if (mode == ChanWrite)
         flags = O_WRONLY | O_CREAT;
@@ -175,8 +176,15 @@ void PosixFile::CutToWritten() {
         if (errno == EINVAL)
             return;
         if (errno != EINTR)
-            throw qm::CKestException("can't write file: " + qm::LastErrorText());
+            Fail("write");
     }
+}
+
+void PosixFile::Fail(const char* what) const {
+    const std::string reason = qm::LastErrorText();
+    throw qm::CKestException(
+        path_.empty() ? qm::Format("can't %s file: %s", what, reason.c_str())
+                      : qm::Format("can't %s file %s: %s", what, path_.c_str(), reason.c_str()));
 }
 
 void PosixFile::WriteThrough(const char* text, size_t n) {
@@ -185,7 +193,7 @@ void PosixFile::WriteThrough(const char* text, size_t n) {
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            throw qm::CKestException("can't write file: " + qm::LastErrorText());
+            Fail("write");
         }
         text += put;
         n -= static_cast<size_t>(put);
@@ -206,7 +214,7 @@ void PosixFile::Close() {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
-        throw qm::CKestException("can't close file: " + qm::LastErrorText());
+        Fail("close");
 }
 
 size_t MemoryFile::Read(char* buffer, size_t n) {

@@ -89,6 +89,21 @@ void setevaluationlimit(uint64_t n) {
     evaluationlimit.left = n;
 }
 
+void setstopquery(StopQuery query) {
+    evaluationlimit.stop = query;
+    evaluationlimit.untilstop = StopCheckSteps;
+}
+
+const char* stopreason() {
+    return evaluationlimit.stop != nullptr ? evaluationlimit.stop() : nullptr;
+}
+
+void checkstop() {
+    evaluationlimit.untilstop = StopCheckSteps;
+    if (const char* reason = stopreason())
+        fatal(reason);
+}
+
 void argoverflow() {
     fatal("argument stack overflow");
 }

@@ -651,7 +651,7 @@ void fatal(const char* message) {
     qm::Log().Append(message);
     qm::Log().Append("\r\n");
     stacks.evaltop = -1;
-    throw qm::CKestException(message, 0);
+    throw FatalError(message, 0);
 }
 
 } // namespace kest

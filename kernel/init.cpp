@@ -69,6 +69,7 @@ void initkernel() {
     // The switches a caller may have set for the kernel being replaced, and
     // the scratch a run abandoned by an error may have left behind.
     setevaluationlimit(0);
+    setstopquery(nullptr);
     readtimeevaluation = true;
     setblocklimit(0);
     errorreporting = false;

@@ -2,9 +2,12 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -76,6 +79,61 @@ ShellOpenCommand FindShellOpenCommand(const std::string& extension) {
     if (extension.empty() || extension == ".")
         return {};
     return {DesktopOpener(), ""};
+}
+
+namespace {
+
+// The first termination signal noted, and the pipe that wakes the program.
+volatile std::sig_atomic_t noted = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only async-signal-safe calls: the note, one byte into the pipe, and on a
+// second signal the default action.
+extern "C" void OnTerminationSignal(int signal) {
+    if (noted != 0) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    noted = signal;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+int InstallTerminationHandlers() {
+    if (wakeRead >= 0)
+        return wakeRead;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kTerminationSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kTerminationSignals)
+        ::sigaction(signal, &action, nullptr);
+    return wakeRead;
+}
+
+int TerminationSignal() {
+    return noted;
+}
+
+int TakeTerminationWakeUp() {
+    char bytes[16];
+    while (wakeRead >= 0 && ::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+    return noted;
 }
 
 } // namespace qm

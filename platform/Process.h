@@ -54,4 +54,20 @@ struct ShellOpenCommand {
 // platform the desktop's opener serves every type. An empty extension gives none.
 ShellOpenCommand FindShellOpenCommand(const std::string& extension);
 
+// ---- ending on a signal ----
+// SIGTERM, SIGINT and SIGHUP ask the program to end as it does on Exit. The
+// handler only notes the signal and wakes the program through a pipe; the
+// program watches the pipe's reading end and takes its one way out. A
+// second such signal ends the process at once (the signal's default), for a
+// program that cannot get to its way out.
+
+// Installs the handlers (once; later calls give the same pipe). Returns the
+// pipe's reading end (non-blocking, close-on-exec), or -1 when none could be
+// made: the signals then keep their default.
+int InstallTerminationHandlers();
+// The signal noted so far (the first one), 0 for none. Safe to ask anywhere.
+int TerminationSignal();
+// Empties the pipe after a wake-up; returns TerminationSignal().
+int TakeTerminationWakeUp();
+
 } // namespace qm

@@ -233,12 +233,12 @@ bool ReceiveAll(int fd, void* buffer, size_t count, bool peek, int timeoutMs,
     return true;
 }
 
-size_t ReceiveSome(int fd, void* buffer, size_t count, int timeoutMs) {
+size_t ReceiveSome(int fd, void* buffer, size_t count, int timeoutMs, const SocketWaiter* waiter) {
     if (fd < 0 || count == 0)
         return 0;
     const Deadline deadline(timeoutMs);
     for (;;) {
-        if (!WaitReady(fd, POLLIN, deadline, nullptr))
+        if (!WaitReady(fd, POLLIN, deadline, waiter))
             return 0;
         const ssize_t n = ::recv(fd, buffer, count, MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))

@@ -62,8 +62,10 @@ bool ReceiveAll(int fd, void* buffer, size_t count, bool peek, int timeoutMs,
                 const SocketWaiter* waiter = nullptr);
 
 // Receives what has arrived, at most count bytes, waiting up to timeoutMs for
-// the first; 0 when the peer closed, the connection failed or nothing came.
-size_t ReceiveSome(int fd, void* buffer, size_t count, int timeoutMs);
+// the first; 0 when the peer closed, the connection failed, nothing came or
+// the waiter gave the wait up.
+size_t ReceiveSome(int fd, void* buffer, size_t count, int timeoutMs,
+                   const SocketWaiter* waiter = nullptr);
 
 // ---- stream classes ----
 

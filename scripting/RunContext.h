@@ -50,6 +50,11 @@ class ScriptProgress {
     virtual void Pulse() = 0;
     // The run has ended, on every path out.
     virtual void End() = 0;
+    // Asked every few thousand steps of the script and while it waits on
+    // the network: may let the window repaint and take the user's Escape or
+    // Cancel. True once the user has asked to stop the run, which then ends
+    // with "script stopped by the user" in the log.
+    virtual bool StopRequested() { return false; }
 };
 
 // Installs the progress of script runs (null: none) and returns the one it

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PathHelpers.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "platform/TextHelpers.h"
 #include "scripting/LineMerge.h"
@@ -29,6 +30,31 @@ namespace {
 // Option bit of the settings: show the log window while scripts run.
 constexpr uint32_t kShowLogForScripts = 0x10;
 
+// Why the running script is to stop now, or null to go on: the program was
+// asked to end (a termination signal), or the user stopped the run.
+const char* RunStopReason() {
+    if (TerminationSignal() != 0)
+        return "script stopped: the program is asked to end";
+    ScriptProgress* progress = InstalledScriptProgress();
+    if (progress != nullptr && progress->StopRequested())
+        return "script stopped by the user";
+    return nullptr;
+}
+
+// A run ended by an exception: what ended it (which file could not be
+// written, and why) goes to the log, which a batch run writes to standard
+// error and the window shows. The kernel's fatal error has written its own
+// report; a failure the user has been shown needs none.
+void ReportRunFailure(const std::exception& error) {
+    if (dynamic_cast<const kest::FatalError*>(&error) != nullptr ||
+        dynamic_cast<const CIgnoreException*>(&error) != nullptr)
+        return;
+    const char* what = error.what();
+    Log().Show(true);
+    Log().Append(std::string("Script run failed: ") +
+                 (what != nullptr && *what != '\0' ? what : "unknown error") + "\r\n");
+}
+
 // The run from its mark to its clean-up: savemark, literal nil, the run
 // context with a new log channel; on every way out the log channel is
 // cleared and the channels, symbols and cells of the run are released.
@@ -46,12 +72,15 @@ class KernelRun {
     ~KernelRun() {
         if (progress_ != nullptr)
             progress_->End();
-        // What the script printed on standard output without ending its
-        // line is written out, so that a batch run shows all of it.
-        kest::flushpending(kest::stdchans.out);
-        kest::flushpending(kest::stdchans.err);
-        RunContext().log = nullptr;
-        kest::closeallchans();
+        // A run that ends by an exception has not closed its files yet: a
+        // failure to write them out now goes to the log, as nothing can
+        // raise it any more.
+        try {
+            CloseFiles();
+        } catch (const std::exception& error) {
+            ReportRunFailure(error);
+        }
+        kest::setstopquery(nullptr);
         kest::purgesymbols();
         kest::restoremark();
         // The script's literal setting does not carry over to what runs next.
@@ -61,6 +90,21 @@ class KernelRun {
     }
     KernelRun(const KernelRun&) = delete;
     KernelRun& operator=(const KernelRun&) = delete;
+
+    // Writes out and closes what the script left open; a file that cannot
+    // be written raises its failure (which file and why). Called at the end
+    // of a run that went well, so that such a failure fails the run.
+    void CloseFiles() {
+        if (filesClosed_)
+            return;
+        filesClosed_ = true;
+        // What the script printed on standard output without ending its
+        // line is written out, so that a batch run shows all of it.
+        kest::flushpending(kest::stdchans.out);
+        kest::flushpending(kest::stdchans.err);
+        RunContext().log = nullptr;
+        kest::closeallchans();
+    }
 
     // The run's target folder, before Begin.
     void SetTargetFolder(const std::string& folder) { context_.targetFolder = folder; }
@@ -82,6 +126,8 @@ class KernelRun {
         progress_ = InstalledScriptProgress();
         if (progress_ != nullptr)
             progress_->Begin(static_cast<int>(context_.project->Masters().Masters().size()));
+        // A script that loops or waits can be stopped.
+        kest::setstopquery(RunStopReason);
     }
 
     // Loads the script's definitions and evaluates form with errors caught.
@@ -98,6 +144,7 @@ class KernelRun {
     ScriptRunContext context_;
     std::optional<ScopedRunContext> scoped_;
     ScriptProgress* progress_ = nullptr; // the progress begun, ended with the run
+    bool filesClosed_ = false;
 };
 
 // The script's flag option AllowDebugging, bound as $AllowDebugging.
@@ -272,14 +319,16 @@ bool WriteGeneratedOutput(int task, const std::string& scriptPath, const std::st
                          Str(ScriptProjectName(project)), Str(targetFolder), Str(extraFolder),
                          Str(""), static_cast<kest::Cell*>(kest::nil), nullptr);
         completed = run.Run(scriptPath, form);
+        run.CloseFiles();
         // Only a documentation run that ended well offers what it wrote.
         if (!batch && task == TaskDocGen && completed &&
             MessageBox("Open Generated Document?", PromptIcon::Question, PromptButtons::YesNo) ==
                 PromptAnswer::Yes &&
             explorer != nullptr)
             explorer->OpenFirstGeneratedDocument();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         kest::resetstacks();
+        ReportRunFailure(error);
         flushMerged();
         return false;
     }
@@ -309,9 +358,10 @@ class SteppedLinksPause {
             return;
         try {
             model_->ChangeLinksLooks(&document_, model_->modelFlags | MfStepLink, false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // The looks are restored as far as they went; nothing more to undo.
             model_->modelFlags |= MfStepLink;
+            ReportRunFailure(error);
         }
     }
     SteppedLinksPause(const SteppedLinksPause&) = delete;
@@ -348,8 +398,10 @@ bool RunReverseScript(kest::Cell* files, const std::string& scriptPath,
             kest::mklist(kest::intern("KestReverse"), Str(ScriptProjectName(document)),
                          kest::mklist(kest::KernelSyms.quote, files, nullptr), nullptr);
         completed = run.Run(scriptPath, form);
-    } catch (const std::exception&) {
+        run.CloseFiles();
+    } catch (const std::exception& error) {
         kest::resetstacks();
+        ReportRunFailure(error);
         return false;
     }
     return completed;
@@ -362,8 +414,10 @@ bool RunTaskScript(const std::string& scriptPath, CCASEDoc& document, ScriptExpl
         KernelRun run(document, explorer);
         run.Begin(debug);
         completed = run.Run(scriptPath, kest::mklist(kest::intern("KestTask"), nullptr));
-    } catch (const std::exception&) {
+        run.CloseFiles();
+    } catch (const std::exception& error) {
         kest::resetstacks();
+        ReportRunFailure(error);
         return false;
     }
     return completed;

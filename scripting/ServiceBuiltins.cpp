@@ -5,6 +5,7 @@
 #include "document/Profile.h"
 #include "drawables/Model.h"
 #include "kernel/Channel.h"
+#include "kernel/Errors.h"
 #include "kernel/Eval.h"
 #include "kernel/Init.h"
 #include "kernel/Printer.h"
@@ -139,8 +140,10 @@ Cell* VxTry(Symbol*) {
                     return True();
             }
         }
+        // The kernel's fatal error goes on as what it was: its report is in
+        // the log already.
         if (failure)
-            throw CKestException(failure->message);
+            throw kest::FatalError(failure->message);
     }
     return nil;
 }

@@ -2,6 +2,7 @@
 
 #include "document/CCASEDoc.h"
 #include "document/ModelLibrary.h"
+#include "document/ProjectFile.h"
 #include "drawables/Model.h"
 #include "kernel/Kernel.h"
 #include "platform/Errors.h"
@@ -9,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/PagedDevice.h"
 #include "platform/PathHelpers.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "platform/TextHelpers.h"
 #include "repository/RepositorySession.h"
@@ -18,6 +20,8 @@
 #include "scripting/ScriptRunners.h"
 #include "shell/RepositorySession.h"
 #include "shell/bars/LibraryMenu.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +96,9 @@ bool CCASEApp::InitInstance(const std::vector<std::string>& arguments) {
 }
 
 void CCASEApp::StartUp(const std::vector<std::string>& arguments) {
+    // What killed or ended instances left behind: the journals of
+    // processes no longer running (never those of a live instance).
+    RemoveDeadJournals();
     // The environment: the kernel, the settings, the fonts.
     environment_ = std::make_unique<Environment>();
 
@@ -221,6 +228,13 @@ void CCASEApp::EndBatchRunNow(int code) {
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void CCASEApp::EndOnSignal(int signal) {
+    if (signal == 0)
+        return;
+    exitCode_ = 128 + signal;
+    QCoreApplication::exit(exitCode_);
 }
 
 AppRepositorySession& CCASEApp::Repository() {
@@ -399,6 +413,13 @@ void CheckSourcesReadable(kest::Cell* files) {
     }
 }
 
+// A termination signal ends a batch run between its steps (a script run
+// stops at once), with the exit code 128 + the signal.
+void EndIfAskedToEnd() {
+    if (const int signal = TerminationSignal())
+        throw CommandLineExit(128 + signal);
+}
+
 bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
     Environment& environment = *app.Env();
     const Profile& settings = environment.Settings();
@@ -412,6 +433,7 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
         environment.startupProject = 1;
         app.OnFileNew();
     }
+    EndIfAskedToEnd();
     CCASEDoc* document = environment.ActiveDocument();
     size_t reverseErrorFiles = 0;
     // Without a project every later step would work on nothing.
@@ -458,6 +480,7 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
             ran = WriteGeneratedOutput(task, script, folder, commandLine.file, options, *document,
                                        nullptr, true);
         }
+        EndIfAskedToEnd();
         // The script's error is in the log, which went to standard error; the
         // run ends there with a failure, before anything is saved, so that a
         // build server sees it and the project file stays as it was.
@@ -475,8 +498,10 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
                                  files, &commandLine.scriptOptions);
     }
 
+    EndIfAskedToEnd();
     if (commandLine.print)
         app.PrintDocument(*document);
+    EndIfAskedToEnd();
 
     if (commandLine.save) {
         if (!commandLine.saveAs.empty())

@@ -69,6 +69,16 @@ class CCASEApp {
     // takes it back faster than a large project gives it up.
     [[noreturn]] void EndBatchRunNow(int code);
 
+    // The one way out on a termination signal (SIGTERM, SIGINT, SIGHUP):
+    // leaves the event loop, and every dialog and inner loop open, at once,
+    // without asking about unsaved changes (nobody may be there to answer);
+    // main then runs ExitInstance as after Exit, and the documents go with
+    // the application, which removes their journal files. The exit code is
+    // 128 + the signal. A running script stops at its next step (its run
+    // watches the signal too); a batch run ends between its steps through
+    // EndBatchRunNow instead.
+    void EndOnSignal(int signal);
+
     // Logs out of the repository when the session is logged in (has a
     // session id); otherwise does nothing.
     virtual void LogoutRepository();

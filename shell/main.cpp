@@ -4,14 +4,17 @@
 #include "shell/MainWindow.h"
 
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "platform/UserFolders.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,9 @@ int main(int argc, char** argv) {
     // without a word, halfway through a save. Ignored, the write fails with
     // EFBIG instead: the save reports it and the previous file stays.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGTERM, SIGINT and SIGHUP end the program through its way out, so
+    // that the journal files go and the settings are kept.
+    const int terminationWake = qm::InstallTerminationHandlers();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // A batch run that ends when done needs no display: it never shows a
     // window, its message boxes are lines on standard error with their
@@ -91,6 +97,12 @@ int main(int argc, char** argv) {
     {
         qm::CCASEApp app(headless ? qm::CCASEApp::FrameFactory()
                                   : qm::CCASEApp::FrameFactory(qm::CreateMainWindow));
+        std::unique_ptr<QSocketNotifier> termination;
+        if (terminationWake >= 0) {
+            termination = std::make_unique<QSocketNotifier>(terminationWake, QSocketNotifier::Read);
+            QObject::connect(termination.get(), &QSocketNotifier::activated,
+                             [&app] { app.EndOnSignal(qm::TakeTerminationWakeUp()); });
+        }
         if (!app.InitInstance(arguments)) {
             // A batch run that is done (or refused) ends at once.
             if (batch)
@@ -105,7 +117,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         try {
-            code = QApplication::exec();
+            // A signal that came before the event loop ran ends it at once.
+            code =
+                qm::TerminationSignal() != 0 ? 128 + qm::TerminationSignal() : QApplication::exec();
         } catch (const qm::CommandLineExit& exit) {
             code = exit.Code();
         }

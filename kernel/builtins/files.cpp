@@ -123,7 +123,7 @@ Cell* bi_open(Symbol* self) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd >= 0) {
             const uint8_t chanmode = mode.size() > 1 && mode[0] == 'r' ? ChanReadWrite : ChanWrite;
-            ch = mkfilechan(new PosixFile(fd, true), chanmode, true);
+            ch = mkfilechan(new PosixFile(fd, true, path), chanmode, true);
         }
     }
     if (ch == nullptr)

@@ -11,20 +11,31 @@
 // its line end and refused, so both sides stay in step; a peer that closes
 // the connection ends the exchange with an error. The server listens on the
 // loopback address only, because it evaluates whatever arrives.
+//
+// A client waits at most SocketTimeoutMs for a connection, a send or a reply
+// (a server that never answers ends the call with an error), in short steps
+// between which it asks the run's watch, so that the user can stop a script
+// that waits. The server thread waits for requests without a limit.
 #include "kernel/Channel.h"
+#include "kernel/Eval.h"
 #include "kernel/Printer.h"
 #include "kernel/Reader.h"
 #include "kernel/Symbol.h"
 #include "kernel/builtins/Builtins.h"
 #include "platform/Errors.h"
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
 #include <new>
+#include <poll.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -35,16 +46,34 @@ namespace kest {
 namespace {
 
 constexpr size_t MessageLimit = 1024;
+constexpr int SocketTimeoutMs = 30000;
+constexpr int StopCheckMs = 100;
+constexpr const char* NoReplyText = "no reply within 30 seconds"; // SocketTimeoutMs
+
+// The client's wait: a short poll, then the run's watch; gives the wait up
+// when the run is to stop (the caller then raises the stop).
+const qm::SocketWaiter clientwaiter = [](int fd, bool forWriting, int timeoutMs) {
+    pollfd entry{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    ::poll(&entry, 1, timeoutMs < 0 ? StopCheckMs : std::min(timeoutMs, StopCheckMs));
+    return stopreason() == nullptr;
+};
 
 class StreamSocket final : public ChannelSocket {
   public:
-    explicit StreamSocket(int fd) : fd_(fd) {}
+    // timeoutMs: the longest wait of each receive and send (-1: none); a
+    // client's socket waits through clientwaiter.
+    StreamSocket(int fd, int timeoutMs, const qm::SocketWaiter* waiter)
+        : fd_(fd), timeoutMs_(timeoutMs), waiter_(waiter) {}
 
-    size_t Receive(char* buffer, size_t n) override { return qm::ReceiveSome(fd_, buffer, n, -1); }
+    size_t Receive(char* buffer, size_t n) override {
+        return qm::ReceiveSome(fd_, buffer, n, timeoutMs_, waiter_);
+    }
     void Send(const char* text, size_t n) override { SendAll(text, n); }
 
-    // Sends every byte; false when the connection failed.
-    bool SendAll(const char* text, size_t n) { return qm::SendAll(fd_, text, n, -1); }
+    // Sends every byte; false when the connection failed or the time ran out.
+    bool SendAll(const char* text, size_t n) {
+        return qm::SendAll(fd_, text, n, timeoutMs_, waiter_);
+    }
 
     enum Outcome { Message, TooLong, Closed };
 
@@ -78,6 +107,8 @@ class StreamSocket final : public ChannelSocket {
 
   private:
     int fd_;
+    int timeoutMs_;
+    const qm::SocketWaiter* waiter_;
     char held_[MessageLimit];
     size_t held_count_ = 0;
 };
@@ -171,7 +202,7 @@ void serve(int listener) {
         serverstate.form = findsym("server");
         if (fd < 0)
             scripterror(serverstate.form, "slaveserver accept failed");
-        StreamSocket socket(fd);
+        StreamSocket socket(fd, -1, nullptr);
         serverstate.channel = mkbufchan(MessageLimit, ChanReadWrite, &socket, false);
         for (;;) {
             switch (socket.ReceiveMessage(serverstate.request)) {
@@ -212,14 +243,17 @@ Cell* bi_client(Symbol* self) {
     const char* service = needtext(self, argument(1));
     const uint16_t port = serviceport(self, service);
     bool hostFound = false;
-    const int fd = qm::ConnectTcp(host, port, -1, &hostFound);
-    if (fd < 0)
+    const int fd = qm::ConnectTcp(host, port, SocketTimeoutMs, &hostFound, &clientwaiter);
+    if (fd < 0) {
+        checkstop();
         scripterror(self, hostFound ? "can't connect to service/host" : "can't get host entry");
+    }
     auto* record = static_cast<ConnectionRecord*>(heapalloc(sizeof(ConnectionRecord)));
     record->host = heapcopy(host);
     record->service = heapcopy(service);
     record->reserved = 0;
-    record->socket = new (heapalloc(sizeof(StreamSocket))) StreamSocket(fd);
+    record->socket =
+        new (heapalloc(sizeof(StreamSocket))) StreamSocket(fd, SocketTimeoutMs, &clientwaiter);
     record->channel = mkbufchan(MessageLimit, ChanReadWrite, record->socket, true);
     return mkdialog(record);
 }
@@ -234,10 +268,17 @@ Cell* bi_send(Symbol* self) {
     if (!messagetext(argument(0), text))
         scripterror(self, "message too long");
     resetbufchan(record->channel);
-    record->socket->SendAll(text.data(), text.size());
+    const auto started = std::chrono::steady_clock::now();
+    const bool sent = record->socket->SendAll(text.data(), text.size());
+    checkstop();
     std::string reply;
-    switch (record->socket->ReceiveMessage(reply)) {
+    switch (sent ? record->socket->ReceiveMessage(reply) : StreamSocket::Closed) {
     case StreamSocket::Closed:
+        // Stopped by the user, no answer in time, or the peer has gone.
+        checkstop();
+        if (std::chrono::steady_clock::now() - started >=
+            std::chrono::milliseconds(SocketTimeoutMs))
+            scripterror(self, NoReplyText, connection);
         scripterror(self, "connection closed", connection);
     case StreamSocket::TooLong:
         scripterror(self, "message too long");
@@ -261,8 +302,15 @@ Cell* bi_server(Symbol* self) {
         qm::CloseSocket(fd);
         scripterror(self, "can't create thread");
     }
-    for (;;)
+    // The kernel is the server thread's now: nothing here may touch it. A
+    // termination signal ends the process as the signal would by default.
+    for (;;) {
         ::pause();
+        if (const int signal = qm::TerminationSignal()) {
+            ::signal(signal, SIG_DFL);
+            ::raise(signal);
+        }
+    }
 }
 
 } // namespace kest

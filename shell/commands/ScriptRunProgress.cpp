@@ -1,12 +1,15 @@
-// The main window's side of a script run: progress, repaints and the
-// commands switched off while the script runs.
+// The main window's side of a script run: progress, repaints, the commands
+// switched off while the script runs, and the user's way to stop it.
 #include "shell/commands/ScriptRunProgress.h"
 
+#include "dialogs/print/ProgressDialog.h"
 #include "shell/frames/CMainFrame.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
@@ -30,9 +33,14 @@ ScriptRunProgress::ScriptRunProgress(CMainFrame& frame) : frame_(frame) {
         autoSaveWasActive_ = timer->isActive();
         timer->stop();
     }
+    qApp->installEventFilter(this);
+    sinceBegin_.start();
 }
 
 ScriptRunProgress::~ScriptRunProgress() {
+    qApp->removeEventFilter(this);
+    if (dialog_ != nullptr)
+        dialog_->Hide();
     if (QTimer* timer = frame_.AutoSaveTimer(); timer != nullptr && autoSaveWasActive_)
         timer->start();
     EnableCommands(frame_, true);
@@ -60,10 +68,45 @@ void ScriptRunProgress::End() {
     frame_.EndProgress("");
 }
 
+bool ScriptRunProgress::StopRequested() {
+    if (!stopRequested_)
+        Repaint(false);
+    return stopRequested_;
+}
+
+bool ScriptRunProgress::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog the script itself opened keeps its own Escape.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (modal == nullptr || modal == dialog_.get())) {
+        stopRequested_ = true;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScriptRunProgress::ShowCancelDialog() {
+    dialog_ = std::make_unique<ProgressDialog>(&frame_);
+    dialog_->setWindowTitle("Running Script");
+    // Modal: while the script runs, the dialog is the one window that takes
+    // input.
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->SetCancel([this] {
+        stopRequested_ = true;
+        dialog_->CancelButton()->setEnabled(false);
+    });
+    dialog_->Start(0);
+    dialog_->SetProgress("Running the script... (Escape or Cancel stops it)", 0);
+}
+
 void ScriptRunProgress::Repaint(bool now) {
     if (!now && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMilliseconds)
         return;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (dialog_ == nullptr && sinceBegin_.elapsed() >= kCancelDialogDelayMs)
+        ShowCancelDialog();
+    QApplication::processEvents(dialog_ != nullptr ? QEventLoop::AllEvents
+                                                   : QEventLoop::ExcludeUserInputEvents);
     sinceRepaint_.start();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/PathHelpers.h"
 #include "platform/Prompt.h"
 #include "platform/UserSettings.h"
+#include "platform/WaitCursor.h"
 #include "scripting/ScriptRunners.h"
 #include "shell/RepositorySession.h"
 #include "shell/bars/LibraryMenu.h"
@@ -22,6 +23,7 @@
 #include "shell/commands/LooksCommands.h"
 #include "shell/commands/ModelCommands.h"
 #include "shell/commands/ReverseCommands.h"
+#include "shell/commands/ScriptRunProgress.h"
 #include "shell/frames/AboutDialog.h"
 #include "shell/frames/CChildFrame.h"
 #include "shell/frames/LockKeys.h"
@@ -963,6 +965,8 @@ void CMainFrame::OnTask(int id) {
     CChildFrame* child = ActiveChild();
     ScriptExplorer* explorer =
         child != nullptr && &child->Document() == document ? child->Explorer() : nullptr;
+    WaitCursor wait;
+    ScriptRunProgress progress(*this);
     RunTaskScript(taskScripts_[index], *document, explorer);
 }
 

@@ -5,11 +5,15 @@
 #include "KernelFixture.h"
 
 #include "kernel/builtins/Builtins.h"
+#include "platform/Socket.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kest::test {
@@ -260,6 +264,65 @@ TEST_F(EvalTest, DeeplyNestedListsAreRefusedNotOverflowed) {
     EXPECT_EQ(printstring(run("(length (subst 1 2 (nest 5000)))")), "1");
     std::string printed = printstring(run("(nest 5000)"));
     EXPECT_EQ(printed.size(), 5000u * 2 + 3);
+}
+
+// A run's watch stops a script that loops, and one that waits for a server
+// that never answers, with the watch's reason as the kernel's fatal error;
+// a new kernel has no watch.
+int stopAsked = 0;
+int stopAfter = 0;
+const char* StopAfterSomeAsks() {
+    return ++stopAsked >= stopAfter ? "stopped by the watch" : nullptr;
+}
+
+TEST_F(EvalTest, AWatchStopsALoopAndAWaitForAReply) {
+    // A server that takes the connection (in its backlog) and never answers;
+    // it goes after ten seconds, so that a wait the watch cannot stop ends
+    // all the same (with another error).
+    uint16_t port = 0;
+    const int listener = qm::ListenTcp(nullptr, 0, 4, &port);
+    ASSERT_GE(listener, 0);
+    std::atomic<bool> done{false};
+    std::thread closer([listener, &done] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        qm::CloseSocket(listener);
+    });
+    struct Case {
+        const char* name;
+        std::string script;
+        int asks;
+    };
+    const Case cases[] = {
+        {"loop", "(prog () loop (go loop))", 3},
+        {"wait", "(send '(+ 1 2) (client \"127.0.0.1\" \"" + std::to_string(port) + "\"))", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopAsked = 0;
+        stopAfter = c.asks;
+        setstopquery(StopAfterSomeAsks);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            evaluate(read(c.script));
+            ADD_FAILURE() << "not stopped";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.Message(), "stopped by the watch");
+        } catch (const qm::CKestException& e) {
+            ADD_FAILURE() << "ended otherwise: " << e.Message();
+        }
+        resetstacks();
+        EXPECT_GE(stopAsked, c.asks);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_NE(log.Text().find("FATAL ERROR: stopped by the watch"), std::string::npos);
+        log.Clear();
+    }
+    setstopquery(StopAfterSomeAsks);
+    initkernel();
+    EXPECT_EQ(evaluationlimit.stop, nullptr);
+    done = true;
+    closer.join();
 }
 
 } // namespace

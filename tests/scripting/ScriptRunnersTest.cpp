@@ -13,6 +13,9 @@
 #include "platform/Files.h"
 #include "scripting/RunContext.h"
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -361,6 +364,51 @@ TEST_F(ScriptRunnersTest, EachRunnerAnswersWhetherItsEntryRanToItsEnd) {
     }
 }
 
+// A script whose file cannot be written (a full disk: /dev/full refuses
+// every write) fails its run, and the log says which file and why, whether
+// the script closed the file itself or left it to the end of the run.
+TEST_F(ScriptRunnersTest, AFileThatCannotBeWrittenFailsTheRunAndSaysWhichAndWhy) {
+    if (!FileExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string entries = "(def KestMain (lam (s n d x e m) BODY t))\n"
+                                "(def KestTask (lam () BODY t))\n"
+                                "(def KestReverse (lam (n f) BODY t))\n";
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"closed by the script",
+         "(let ((ch (open \"/dev/full\" \"w\"))) (princ \"header\" ch) (close ch))"},
+        {"left open", "(princ \"header\" (open \"/dev/full\" \"w\"))"},
+        {"opened for reading and writing", "(princ \"header\" (open \"/dev/full\" \"w+\"))"},
+    };
+    const std::string expected =
+        std::string("can't write file /dev/full: ") + std::strerror(ENOSPC) + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = entries;
+        for (size_t at; (at = text.find("BODY")) != std::string::npos;)
+            text.replace(at, 4, c.body);
+        const std::string script = Script("full.vxs", text);
+        const std::function<bool()> runners[] = {
+            [&] {
+                return WriteGeneratedOutput(TaskCodeGen, script, target, "", {}, *project, nullptr,
+                                            true);
+            },
+            [&] { return RunTaskScript(script, *project); },
+            [&] { return RunReverseScript(kest::nil, script, {}, "", *project, nullptr); },
+        };
+        for (const auto& run : runners) {
+            window.Clear();
+            window.shown = false;
+            EXPECT_FALSE(run());
+            EXPECT_NE(window.Text().find(expected), std::string::npos) << window.Text();
+            EXPECT_TRUE(window.shown);
+        }
+    }
+}
+
 TEST_F(ScriptRunnersTest, SteppedLinksAreRestoredAfterAReverseRunAlsoWhenItFails) {
     auto model = std::make_unique<Model>();
     model->name = "Classes";
@@ -386,8 +434,12 @@ TEST_F(ScriptRunnersTest, SteppedLinksAreRestoredAfterAReverseRunAlsoWhenItFails
         RunReverseScript(kest::nil, script, {}, "Classes", *project, nullptr);
         EXPECT_EQ(project->CurrentModel(), classes) << script;
         EXPECT_NE(classes->modelFlags & MfStepLink, 0u) << script;
-        if (script != scriptError) {
+        // The model code's failure that ended the run is in the log.
+        if (script == good) {
             EXPECT_EQ(window.Text(), during) << script;
+        }
+        if (script == failing) {
+            EXPECT_EQ(window.Text(), during + "Script run failed: model failure\r\n") << script;
         }
     }
     // A missing script file is a failure before the script runs.

@@ -4,12 +4,15 @@
 // event loop runs; the Tasks menu with its debug switch and its information
 // box; and the documentation run offering what it wrote.
 #include "dialogs/model/DialogServices.h"
+#include "dialogs/print/ProgressDialog.h"
 #include "dialogs/script/ScriptTaskDialog.h"
 #include "dialogs/sheets/CheckListBox.h"
 #include "document/CCASEDoc.h"
+#include "kernel/Eval.h"
 #include "model/CommandIds.h"
 #include "platform/Format.h"
 #include "platform/PathHelpers.h"
+#include "platform/Socket.h"
 #include "scripting/RunContext.h"
 #include "shell/Environment.h"
 #include "shell/commands/ScriptCommands.h"
@@ -25,11 +28,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace qm {
 namespace {
@@ -217,6 +226,104 @@ TEST_F(ScriptTasks, ALogShownByATaskLiesOverTheBottomOfTheMainFrame) {
     EXPECT_EQ(log.width(), area.width());
     log.hide();
     frame->hide();
+}
+
+// The visible dialog of a running script, or null.
+ProgressDialog* RunningScriptDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<ProgressDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// A task that loops, or waits for a server that never answers, does not
+// hold the window for ever: after a moment the modal dialog with Cancel
+// shows, Escape or Cancel stops the script, the log says so, and the window
+// takes commands again. (A limit on the steps and a server that goes after
+// twenty seconds end a run that cannot be stopped, with another message.)
+TEST_F(ScriptTasks, ARunningTaskIsStoppedByEscapeOrCancel) {
+    uint16_t port = 0;
+    const int listener = ListenTcp(nullptr, 0, 4, &port);
+    ASSERT_GE(listener, 0);
+    std::atomic<bool> done{false};
+    std::thread closer([listener, &done] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        CloseSocket(listener);
+    });
+    const std::string wait =
+        "(send '(+ 1 2) (client \"127.0.0.1\" \"" + std::to_string(port) + "\"))";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool escape; // else Cancel
+    };
+    const Case cases[] = {
+        {"loop, Escape", "(prog () loop (go loop))", true},
+        {"loop, Cancel", "(prog () loop (go loop))", false},
+        {"wait, Escape", wait, true},
+    };
+    kest::setevaluationlimit(200000000);
+    frame->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScript("Task/Stuck.vxs", "(def KestTask (lam () " + c.body + "))\n");
+        frame->FillTasksMenu();
+        bool shownModal = false;
+        bool menusOff = false;
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            ProgressDialog* dialog = RunningScriptDialog();
+            if (dialog == nullptr || shownModal)
+                return;
+            shownModal = dialog->windowModality() == Qt::ApplicationModal &&
+                         dialog->CancelButton()->isVisible();
+            menusOff = !frame->menuBar()->isEnabled();
+            if (c.escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->CancelButton()->click();
+        });
+        user.start();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(frame->RouteCommand(cmd::FirstTask));
+        user.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_TRUE(shownModal);
+        EXPECT_TRUE(menusOff);
+        ASSERT_NE(frame->Log(), nullptr);
+        EXPECT_NE(frame->Log()->Text().find("FATAL ERROR: script stopped by the user"),
+                  std::string::npos)
+            << frame->Log()->Text();
+        EXPECT_EQ(RunningScriptDialog(), nullptr);
+        EXPECT_TRUE(frame->menuBar()->isEnabled());
+        EXPECT_EQ(RunContext().project, nullptr);
+    }
+    kest::setevaluationlimit(0);
+    frame->Log()->hide();
+    frame->hide();
+    done = true;
+    closer.join();
+}
+
+// A task whose file cannot be written (a full disk: /dev/full refuses every
+// write) says in the log window which file and why.
+TEST_F(ScriptTasks, ATaskThatCannotWriteItsFileSaysWhichAndWhy) {
+    if (!FileExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    WriteScript("Task/Full.vxs", "(def KestTask (lam ()\n"
+                                 "  (setq c (open \"/dev/full\" \"w\"))\n"
+                                 "  (princ \"header\" c) (close c) t))\n");
+    frame->FillTasksMenu();
+    ASSERT_TRUE(frame->RouteCommand(cmd::FirstTask));
+    ASSERT_NE(frame->Log(), nullptr);
+    EXPECT_NE(frame->Log()->Text().find(std::string("can't write file /dev/full: ") +
+                                        std::strerror(ENOSPC)),
+              std::string::npos)
+        << frame->Log()->Text();
+    frame->Log()->hide();
 }
 
 TEST_F(ScriptTasks, OnlyADocumentationRunOffersTheFirstGeneratedDocument) {
