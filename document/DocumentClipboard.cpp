@@ -167,6 +167,12 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
 
     JournalChange change(this, ChangeKind::ProjectSaved);
     BeginProgress(100);
+    // A tool's design belongs to the notation, which other projects share:
+    // what it holds may not point into this project. A paste into it takes
+    // the shapes alone, leaving the places, links and tags (which show or
+    // join masters of a project) and the masters and models behind, so the
+    // design never draws a project's master nor a tool through itself.
+    const bool intoTool = target != nullptr && target->IsToolModel();
 
     const size_t firstMaster = masters_.Count();
     const size_t firstModel = models_.size();
@@ -190,9 +196,11 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
         scope.fileVersion = version;
         scope.readMap = &readMap;
         Cell* masters = kest::cdr(record);
-        if (masters != kest::nil && !(kest::ispair(masters) && kest::car(masters) == kest::nil))
-            something = true;
-        masters_.Persist(&scope, true, &added, record);
+        if (!intoTool) {
+            if (masters != kest::nil && !(kest::ispair(masters) && kest::car(masters) == kest::nil))
+                something = true;
+            masters_.Persist(&scope, true, &added, record);
+        }
 
         for (;;) {
             record = kest::readexpr(ch);
@@ -202,8 +210,8 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
                                    true);
             if (isDrawables)
                 break;
-            something = true;
-            if (target == nullptr || target->kind != MkTool) {
+            if (!intoTool) {
+                something = true;
                 RecordReader reader(kest::cdr(record), "customModel");
                 reader.Take("id");
                 int32_t kind = reader.Int("kind");
@@ -229,7 +237,7 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
         }
         ReportOperationFailure(kest::readexpr(ch) == kest::KernelSyms.eof,
                                "end of clipborad file expected", true);
-        if (rest != kest::nil)
+        if (rest != kest::nil && !intoTool)
             something = true;
         if (target != nullptr && target->kind != sourceKind &&
             (target->kind == MkSequence || sourceKind == MkSequence)) {
@@ -241,7 +249,10 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
             drawableScope.Select(target->IsToolModel());
             drawableScope.fileVersion = version;
             drawableScope.readMap = &readMap;
-            PersistDrawables(this, pasted, &drawableScope, target, nullptr, rest, nullptr, false);
+            PersistDrawables(this, pasted, &drawableScope, target, nullptr, rest, nullptr,
+                             intoTool);
+            if (!pasted.empty())
+                something = true;
         }
     } catch (...) {
         // Take back what this paste added: drawables, models, then masters.
@@ -317,7 +328,10 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
     for (size_t i = firstModel; i < models_.size(); ++i)
         Journal().AddChangedObject(this, models_[i].get(), nullptr);
     change.Record(ChangeKind::Paste, "Paste", drawn != nullptr ? drawn : firstNew, nullptr);
-    modified_ = true;
+    // A paste into a tool's design changed the notation (its record marks
+    // the template), not the project.
+    if (!intoTool)
+        modified_ = true;
     return true;
 }
 

@@ -464,12 +464,13 @@ void DocumentEvents::Publish() {
     if (toShow_.has_value()) {
         const std::string shown = std::move(*toShow_);
         toShow_.reset();
+        Model* model = StillHeld(shown);
         std::vector<Drawable*> select;
         for (const std::string& id : toSelect_)
-            if (Drawable* drawable = DrawableOf(id))
+            if (Drawable* drawable = model != nullptr ? DrawableOf(id, *model) : nullptr)
                 select.push_back(drawable);
         toSelect_.clear();
-        if (Model* model = StillHeld(shown))
+        if (model != nullptr)
             Send([&](DocumentObserver& o) { o.ReplayShows(*model, select); });
     }
 }
@@ -485,12 +486,11 @@ Model* DocumentEvents::StillHeld(const std::string& id) const {
     return nullptr;
 }
 
-Drawable* DocumentEvents::DrawableOf(const std::string& id) const {
-    for (GuidMap* map : {document_.ProjectMap(), document_.TemplateMap()})
-        if (map != nullptr)
-            if (auto* drawable = dynamic_cast<Drawable*>(map->Lookup(id.c_str())))
-                return drawable;
-    return nullptr;
+Drawable* DocumentEvents::DrawableOf(const std::string& id, const Model& model) const {
+    // A paste keeps the ids its target's map does not hold: a drawable of a
+    // tool's design and one of a diagram may share an id, each in its map.
+    GuidMap* map = model.IsToolModel() ? document_.TemplateMap() : document_.ProjectMap();
+    return map != nullptr ? dynamic_cast<Drawable*>(map->Lookup(id.c_str())) : nullptr;
 }
 
 void DocumentEvents::NoteModified() {

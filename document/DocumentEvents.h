@@ -185,9 +185,9 @@ class DocumentEvents {
     // The model registered under id among the document's models or the
     // tool models of its template; else null (a replay took it away).
     Model* StillHeld(const std::string& id) const;
-    // The drawable registered under id in the project or the template; null
-    // when none is.
-    Drawable* DrawableOf(const std::string& id) const;
+    // The drawable registered under id in the map that holds model's
+    // drawables (the template's for a tool's design); null when none is.
+    Drawable* DrawableOf(const std::string& id, const Model& model) const;
     static ModelState StateOf(Model& model);
     // Whether the last publish may be followed by one over the named
     // objects only.

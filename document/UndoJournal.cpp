@@ -413,7 +413,12 @@ void UndoJournal::ReplayRecord(const JournalRecord& record, bool redo) {
         return;
     HeapMark mark;
     Cell* form = ReadRecord(record);
-    templateRecord_ = kest::car(form) == kest::intern("toolModel");
+    // The head names the model changed; the records of objects removed and
+    // re-created keep it in their first element.
+    Cell* head = kest::car(form);
+    if (kest::ispair(head))
+        head = kest::car(head);
+    templateRecord_ = head == kest::intern("toolModel");
     scope_ = GuidScope(document_.ProjectMap(), document_.TemplateMap());
     if (handler.replayForm != nullptr) {
         (this->*handler.replayForm)(*kind, form, redo);

@@ -476,8 +476,10 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
         if (drawables != nil) {
             GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
                                     model->IsToolModel());
+            // A tool's design takes shapes alone: a record that would put a
+            // place into it reads short and fails as damaged below.
             PersistDrawables(&document_, newDrawables, &drawableScope, nullptr, nullptr, drawables,
-                             nullptr, false);
+                             nullptr, model->HoldsShapesOnly());
         }
     } catch (...) {
         discard();

@@ -65,6 +65,19 @@ void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope) {
         drawable->Detach(scope);
         return;
     }
+    // A drawable of a tool's design lives in the template's map, one of a
+    // diagram in the project's, whichever the scope has current: it leaves
+    // the map that holds it, so that no map keeps its address once freed.
+    for (GuidMap* other : {scope != nullptr ? scope->project : nullptr,
+                           scope != nullptr ? scope->templateMap : nullptr}) {
+        if (other == nullptr || other == map ||
+            other->Lookup(drawable->guid.Text()) != drawable.get())
+            continue;
+        GuidScope holder = *scope;
+        holder.current = other;
+        drawable->Detach(&holder);
+        return;
+    }
     // Not registered under its id (its record failed before the base run was
     // stored): its members may be, so they go one by one, and the map entry
     // under its id, which may be another object's, stays untouched.

@@ -18,8 +18,9 @@ std::unique_ptr<Drawable> CreateDrawableFromRecord(kest::Cell* record, GuidScope
 // True when the factory knows the head symbol.
 bool IsDrawableHead(kest::Cell* head);
 
-// Detaches a drawable from the scope's map (when it is registered there
-// under its id) and frees it; nothing for null.
+// Detaches a drawable from the map of the scope that holds it under its id
+// (the current map, else the project's or the template's) and frees it;
+// nothing for null.
 void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "drawables/HitIndex.h"
 #include "drawables/Link.h"
 #include "drawables/NotationTemplate.h"
+#include "drawables/NotationTool.h"
 #include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
@@ -747,7 +748,8 @@ Cell* Model::Persist(ModelDocument* document, GuidScope* scope, Cell* list) {
         return PersistFields(
             PersistDrawables(document, drawables_, scope, this, nullptr, nil, nullptr, false));
     Cell* records = ReadFields(scope, list);
-    PersistDrawables(document, drawables_, scope, this, nullptr, records, nullptr, false);
+    PersistDrawables(document, drawables_, scope, this, nullptr, records, nullptr,
+                     HoldsShapesOnly());
     return nil;
 }
 
@@ -769,7 +771,11 @@ void Model::ReadElements(ModelDocument* document, GuidScope* scope, RecordElemen
     }
     [[maybe_unused]] Cell* rest = ReadFields(scope, fields);
     assert(rest == nil && "the model's fields are read to the last");
-    ReadDrawables(document, drawables_, scope, this, elements);
+    ReadDrawables(document, drawables_, scope, this, elements, nullptr, nullptr, HoldsShapesOnly());
+}
+
+bool Model::HoldsShapesOnly() const {
+    return IsToolModel() || dynamic_cast<const NotationTool*>(this) != nullptr;
 }
 
 Cell* Model::ReadFields(GuidScope* scope, Cell* list) {

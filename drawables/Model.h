@@ -101,6 +101,9 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // list in step (the editing operations of selection come with the editor).
     void Select(Drawable* drawable, int on, int extend, int notify) override;
     bool IsToolModel() const override { return kind == MkTool; }
+    // A tool's design holds shapes alone: reading it drops the records of
+    // places, links and tags, which would show a project's masters.
+    bool HoldsShapesOnly() const;
     void ClearParentMaster() override { parentMaster = nullptr; }
 
     // ---- look-ups ----

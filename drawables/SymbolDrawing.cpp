@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -288,6 +289,24 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
                 double zoom, const CRect* fromFrame, const CRect* toFrame, int flag) {
     const CRect target = TargetRect(place, fromFrame, toFrame);
     NotationTool* tool = ToolOf(&master);
+    // The tools whose drawings are being drawn, outermost first. A tool's
+    // design holds shapes alone, but a design made some other way (a file
+    // of an older program, a damaged one) may hold a place of the tool
+    // itself, or of a tool whose design holds one of it: such a place is
+    // not drawn again inside itself, whatever the depth.
+    thread_local std::vector<const NotationTool*> drawing;
+    if (tool != nullptr) {
+        if (std::find(drawing.begin(), drawing.end(), tool) != drawing.end())
+            return;
+        drawing.push_back(tool);
+    }
+    struct Leave {
+        std::vector<const NotationTool*>* stack;
+        ~Leave() {
+            if (stack != nullptr)
+                stack->pop_back();
+        }
+    } leave{tool != nullptr ? &drawing : nullptr};
     if (tool == nullptr) {
         Looks unfilled = looks;
         unfilled.fillColor = kColorCodeNone;

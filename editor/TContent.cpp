@@ -144,6 +144,10 @@ Model* TContent::CurrentModel() const {
 ObjectHandle TContent::Handle(const ModelObject* object) const {
     if (object == nullptr)
         return {};
+    // The drawables of a tool's design are the template's.
+    GuidMap* notation = document_.TemplateMap();
+    if (notation != nullptr && notation->Lookup(object->Id().Text()) == object)
+        return ObjectHandle(object, notation);
     return ObjectHandle(object, &document_.IdMap());
 }
 

@@ -51,7 +51,7 @@ CPoint Centre(const CRect& r) {
 
 Cell* VxMakeLink(Symbol* self) {
     MakerForm form(self);
-    Model* model = MakerModelTarget(form);
+    Model* model = MakerDiagramTarget(form);
     GuidMap* map = MakerProjectMap(model);
     CCASEDoc* project = RunContext().project;
     DraftDrawable<Link> link(std::make_unique<Link>(map), map);

@@ -202,12 +202,24 @@ GuidMap* MakerProjectMap(Model* model) {
         if (custom->Document() != nullptr)
             return custom->Document()->ProjectMap();
     CCASEDoc* project = RunContext().project;
-    return project != nullptr ? &project->IdMap() : nullptr;
+    if (project == nullptr)
+        return nullptr;
+    // A tool's design registers its shapes in the template's map.
+    if (model != nullptr && model->IsToolModel())
+        return project->TemplateMap();
+    return &project->IdMap();
 }
 
 Model* MakerModelTarget(MakerForm& form) {
     return static_cast<Model*>(
         static_cast<ModelObject*>(form.Target(RefModel, kModelReferenceExpected)));
+}
+
+Model* MakerDiagramTarget(MakerForm& form) {
+    Model* model = MakerModelTarget(form);
+    if (model->HoldsShapesOnly())
+        form.Fail(kDiagramReferenceExpected, form.TargetCell());
+    return model;
 }
 
 void CollectDrawableTree(Drawable* drawable, std::vector<Drawable*>& out) {

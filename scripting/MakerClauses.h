@@ -109,11 +109,18 @@ void MarkRunProjectModified();
 // others (the inherit bit among them).
 void ReadLooksClauses(kest::Symbol* self, kest::Cell* clauses, Looks& looks);
 
-// The id map of the project that owns model (the run's project's when the
-// model knows none).
+// The id map that registers model's drawables: the template's for a tool's
+// design, else that of the project that owns model (the run's project's
+// when the model knows none).
 GuidMap* MakerProjectMap(Model* model);
 // The model a drawable maker's target names ("model reference expected").
 Model* MakerModelTarget(MakerForm& form);
+// As MakerModelTarget, for the makers of places, links, junctions and tags,
+// which show or join a project's masters: a tool's design, which the
+// projects on its notation share and which holds shapes alone, is refused.
+inline constexpr const char* kDiagramReferenceExpected =
+    "diagram reference expected (a tool's design holds shapes only)";
+Model* MakerDiagramTarget(MakerForm& form);
 
 // Every drawable of a drawable's tree: itself, the members of its groups
 // (depth first) and a place's junctions.

@@ -52,7 +52,7 @@ Swimlane* LaneOf(const MakerForm& form) {
 Cell* MakePlace(bool lane) {
     MakerForm form(intern("VxMakePlace"));
     Symbol* self = form.Self();
-    Model* model = MakerModelTarget(form);
+    Model* model = MakerDiagramTarget(form);
     GuidMap* map = MakerProjectMap(model);
     std::unique_ptr<Place> created;
     Swimlane* swimlane = nullptr;
@@ -135,7 +135,7 @@ Cell* VxMakeSwimlane(Symbol*) {
 
 Cell* VxMakeJunction(Symbol* self) {
     MakerForm form(self);
-    Model* model = MakerModelTarget(form);
+    Model* model = MakerDiagramTarget(form);
     GuidMap* map = MakerProjectMap(model);
     Place* pivot = nullptr;
     std::string text;

@@ -26,7 +26,7 @@ namespace {
 Cell* MakeTag(bool message) {
     MakerForm form(intern("VxMakeTag"));
     Symbol* self = form.Self();
-    Model* model = MakerModelTarget(form);
+    Model* model = MakerDiagramTarget(form);
     GuidMap* map = MakerProjectMap(model);
     std::unique_ptr<Tag> created;
     Floater* floater = nullptr;

@@ -524,7 +524,7 @@ class CreatePrimitive : public OperationBase {
 
     void Begin(OperationContext& context, const PointerEvent& event) override {
         press_ = last_ = event.point;
-        GuidMap* map = &context.document->IdMap();
+        GuidMap* map = DrawableMap(context);
         std::unique_ptr<Drawable> made;
         if (IsLineFamily(tool_)) {
             auto line = std::make_unique<LinePrimitive>(map);
@@ -696,7 +696,7 @@ class CreateIconInstance : public OneShot {
   public:
     explicit CreateIconInstance(int tool) : tool_(tool) {}
     void Begin(OperationContext& context, const PointerEvent& event) override {
-        auto box = std::make_unique<BoxPrimitive>(&context.document->IdMap());
+        auto box = std::make_unique<BoxPrimitive>(DrawableMap(context));
         const CPoint at(event.point.x - 8, event.point.y - 7);
         box->SetFrame(TkIcon, CRect(at, CSize(kIconInstanceWidth, kIconInstanceHeight)));
         box->SetIcon(tool_ - 500);
@@ -886,6 +886,13 @@ void AdoptIntoGroup(OperationContext& context, Drawable* drawable) {
 std::unique_ptr<EditOperation> MakeCreationOperation(OperationContext& context, int tool,
                                                      const PointerEvent& press) {
     Drawable* hit = press.hit;
+    // A tool's design holds shapes alone: places, links, tags, lanes,
+    // junctions and controls show or join a project's masters, which the
+    // notation, shared by every project on it, may not point to.
+    const bool shape =
+        (tool >= TkLine && tool <= TkPolygon) || tool == TkIcon || IsIconToolId(tool);
+    if (!shape && context.model != nullptr && context.model->HoldsShapesOnly())
+        return nullptr;
     if (tool == TkTag)
         return hit != nullptr && hit->IsPlace() ? std::make_unique<CreateTag>() : nullptr;
     if ((tool >= TkLine && tool <= TkPolygon) || tool == TkIcon)
@@ -936,6 +943,12 @@ std::unique_ptr<EditOperation> MakeCreationOperation(OperationContext& context, 
 void DropMaster(OperationContext& context, Master* master, CPoint clientPoint) {
     if (master == nullptr || context.model == nullptr)
         return;
+    // A master dropped on a tool's design would put a place of the project
+    // into the notation: refused.
+    if (context.model->HoldsShapesOnly()) {
+        MessageBeep();
+        return;
+    }
     const double inverse = context.zoom > 0 ? 1.0 / context.zoom : 1.0;
     const CPoint point = context.Snap(
         CPoint(static_cast<int32_t>((clientPoint.x + context.scrollOrigin.x) * inverse),

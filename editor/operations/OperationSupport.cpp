@@ -3,6 +3,7 @@
 
 #include "document/CCASEDoc.h"
 #include "document/UndoJournal.h"
+#include "drawables/DrawableFactory.h"
 #include "drawables/Model.h"
 #include "editor/EditorHost.h"
 #include "model/GuidMap.h"
@@ -13,10 +14,16 @@ UndoJournal& OperationBase::JournalOf(OperationContext& context) {
     return context.document->GetJournal();
 }
 
+GuidMap* OperationBase::DrawableMap(OperationContext& context) {
+    if (context.model != nullptr && context.model->IsToolModel())
+        return context.document->TemplateMap();
+    return &context.document->IdMap();
+}
+
 ObjectHandle OperationBase::HandleOf(OperationContext& context, const Drawable* drawable) {
     if (drawable == nullptr || context.document == nullptr)
         return {};
-    return ObjectHandle(drawable, &context.document->IdMap());
+    return ObjectHandle(drawable, DrawableMap(context));
 }
 
 void OperationBase::ReturnToPointer(OperationContext& context) {
@@ -56,11 +63,11 @@ void OperationBase::Discard(OperationContext& context, Drawable* drawable) {
     std::unique_ptr<Drawable> removed = context.model->RemoveDrawable(drawable, false);
     if (removed == nullptr)
         return;
-    GuidScope scope(&context.document->IdMap(), context.document->TemplateMap(), false);
-    if (context.document->IdMap().Lookup(removed->Id().Text()) == removed.get())
-        removed->Detach(&scope);
-    else
-        removed->SetDetached();
+    // A tool's design registers its drawables in the template's map: the
+    // drawable leaves whichever map holds it.
+    GuidScope scope(&context.document->IdMap(), context.document->TemplateMap(),
+                    context.model->IsToolModel());
+    DiscardDrawable(std::move(removed), &scope);
 }
 
 void OperationBase::BeginRepaint(const CRect& rect) {

@@ -29,7 +29,10 @@ class OperationBase : public EditOperation {
     using EditOperation::EditOperation;
 
     static UndoJournal& JournalOf(OperationContext& context);
-    // A handle of drawable in the document's map (empty for null).
+    // The map that registers the drawables of the context's model: the
+    // template's for a tool's design, else the project's.
+    static GuidMap* DrawableMap(OperationContext& context);
+    // A handle of drawable in the map of the context's model (empty for null).
     static ObjectHandle HandleOf(OperationContext& context, const Drawable* drawable);
     // Makes the pointer the current tool unless Shift keeps the tool.
     static void ReturnToPointer(OperationContext& context);

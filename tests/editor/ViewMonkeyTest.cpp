@@ -16,6 +16,7 @@
 #include "editor/TContent.h"
 
 #include "drawables/ScenarioPlace.h"
+#include "drawables/TemplateFile.h"
 #include "editor/TEdit.h"
 #include "editor/operations/OperationSupport.h"
 #include "model/CommandIds.h"
@@ -87,23 +88,30 @@ class ViewMonkeyTest : public test::OperationTest {
         context.document = doc.get();
         UseModel(diagram);
         monkeyHost.SetCurrentTool(TkPointer);
-        view = std::make_unique<TContent>(*doc, monkeyHost);
-        view->resize(700, 500);
-        view->show();
-        view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        // Undo and Redo reach the journal as the frame's menu shortcuts do.
+        view = OpenView(*doc);
+    }
+    ~ViewMonkeyTest() override { view.reset(); }
+
+    // A view of the project, shown and active. Undo and Redo reach the
+    // journal of the project the monkey works on as the frame's menu
+    // shortcuts do.
+    std::unique_ptr<TContent> OpenView(CCASEDoc& project) {
+        auto shown = std::make_unique<TContent>(project, monkeyHost);
+        shown->resize(700, 500);
+        shown->show();
+        shown->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shown.get()));
         for (const bool redo : {false, true}) {
             auto* shortcut = new QShortcut(
-                QKeySequence(redo ? Qt::CTRL | Qt::Key_Y : Qt::CTRL | Qt::Key_Z), view.get());
+                QKeySequence(redo ? Qt::CTRL | Qt::Key_Y : Qt::CTRL | Qt::Key_Z), shown.get());
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             QObject::connect(shortcut, &QShortcut::activated, [this, redo] {
                 ++replays;
                 doc->GetJournal().Replay(1, redo);
             });
         }
+        return shown;
     }
-    ~ViewMonkeyTest() override { view.reset(); }
 
     int Pick(int n) { return static_cast<int>(random() % uint32_t(n)); }
 
@@ -323,6 +331,153 @@ class SequenceMonkeyTest : public ViewMonkeyTest {
     SequenceMonkeyTest() : ViewMonkeyTest("every_record.pro", "Sequence", kSequenceDiagramTools) {}
 };
 
+// The monkey over two projects on one notation, each in a view of its own.
+// The first also edits the notation's tool designs (shown now and then in
+// place of its diagram); the second shows its class diagram, which draws
+// its places through those designs. The monkey switches between the two,
+// so that the clipboard carries classes and shapes from one to the other,
+// and now and then closes one without saving and opens it again: the other
+// repaints at once. The record check covers the notation's text as well as
+// the project's. At the end each project undoes to the text it was last
+// opened with, and the notation to the text it had then.
+// QM_NOTATION_MONKEY_SEEDS and QM_VIEW_MONKEY_EVENTS lengthen the run.
+class NotationMonkeyTest : public ViewMonkeyTest {
+  protected:
+    NotationMonkeyTest() : ViewMonkeyTest("every_record.pro", "Classes", kClassDiagramTools) {
+        text = ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
+    }
+    ~NotationMonkeyTest() override { other.view.reset(); }
+
+    // What the record check and the end compare: the project's text and
+    // the notation's.
+    std::string Both() { return Saved() + WriteTemplateText(*doc->Template()); }
+
+    // The project not being worked on.
+    struct Parked {
+        std::unique_ptr<CCASEDoc> doc;
+        std::unique_ptr<TContent> view;
+        Model* model = nullptr;
+    };
+
+    // Opens the project from text with its class diagram shown, the
+    // journal's check on and its start kept (the notation's too).
+    void Open(int side) {
+        doc = Load(starts[side].empty() ? text : starts[side]);
+        context.document = doc.get();
+        UseModel("Classes");
+        view = OpenView(*doc);
+        journal().SetRecordCheck([this] { return Both(); });
+        starts[side] = Saved();
+        if (side == 0)
+            notationStart = WriteTemplateText(*doc->Template());
+    }
+    // The other project becomes the one worked on.
+    void Switch() {
+        Settle();
+        std::swap(doc, other.doc);
+        std::swap(view, other.view);
+        std::swap(model, other.model);
+        context.document = doc.get();
+        current = 1 - current;
+        view->activateWindow();
+        QApplication::processEvents();
+    }
+    // The first project shows one of the notation's tools, or its diagram.
+    void ShowADesign() {
+        Settle();
+        static const int designs[] = {10, 11, 12, 13, 0, 1};
+        Model* shown = model;
+        if (Pick(3) != 0)
+            shown = doc->FindTool(designs[Pick(int(std::size(designs)))]);
+        if (shown != nullptr)
+            view->ShowModel(shown);
+        QApplication::processEvents();
+    }
+    // Closes the project worked on without saving (what it changed in the
+    // notation stays there), lets the other repaint, and opens it again.
+    void CloseAndReopen() {
+        Settle();
+        ++closes;
+        const std::string kept = starts[current];
+        view.reset();
+        doc.reset();
+        model = nullptr;
+        other.view->viewport()->repaint();
+        QApplication::processEvents();
+        starts[current] = kept;
+        Open(current);
+    }
+
+    void RunNotationMonkey() {
+        const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 600);
+        starts[0] = Saved();
+        journal().SetRecordCheck([this] { return Both(); });
+        notationStart = WriteTemplateText(*doc->Template());
+        // The second project, on the same notation.
+        std::swap(doc, other.doc);
+        std::swap(view, other.view);
+        std::swap(model, other.model);
+        Open(1);
+        ASSERT_EQ(doc->Template(), other.doc->Template());
+        current = 1;
+        Switch();
+        for (long event = 0; event < events; ++event) {
+            const int what = Pick(400);
+            if (what < 6)
+                Switch();
+            else if (what < 14 && current == 0)
+                ShowADesign();
+            else if (what == 14)
+                CloseAndReopen();
+            else
+                Event();
+            CheckRecords(event);
+        }
+        Settle();
+        CheckRecords(events);
+        std::printf("notation monkey: %ld events, %d closes, %d undo or redo keys\n", events,
+                    closes, replays);
+        // Each project undoes to its start, the second first: the first
+        // then gives the notation back as it was when it was opened.
+        if (current == 0)
+            Switch();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(current == 0 ? "the project that edits the notation" : "the other");
+            journal().SetRecordCheck(nullptr);
+            Settle();
+            view->ShowModel(model);
+            const std::string saved = Saved();
+            auto again = Load(saved);
+            ASSERT_NE(again, nullptr);
+            again->SetModifiedFlag(false);
+            EXPECT_TRUE(test::SameText(again->StoreText(), saved));
+            again.reset();
+            while (journal().CanUndo()) {
+                const JournalRecord& record = journal().Records()[size_t(journal().Position() - 1)];
+                ASSERT_TRUE(journal().Replay(1, false))
+                    << record.description << ": "
+                    << (keeping.asked.empty() ? "" : keeping.asked.back());
+            }
+            model->SetZoomFactor(1.0);
+            QApplication::processEvents();
+            EXPECT_TRUE(test::SameText(Saved(), starts[current]));
+            if (current == 0) {
+                EXPECT_TRUE(test::SameText(WriteTemplateText(*doc->Template()), notationStart));
+            }
+            if (round == 0)
+                Switch();
+        }
+    }
+
+    std::string text;
+    Parked other;
+    // 0: the project that edits the notation, 1: the other.
+    int current = 0;
+    std::string starts[2];
+    std::string notationStart;
+    int closes = 0;
+};
+
 // Delete while a line is being built point by point ends the line first:
 // the half-made line, which no record knows, leaves the model, and undoing
 // the delete gives back the text from before the line was begun.
@@ -531,6 +686,32 @@ TEST_F(SequenceMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart
     const std::vector<std::string> made = Descriptions();
     EXPECT_NE(std::find(made.begin(), made.end(), "Create Place"), made.end());
     EXPECT_NE(std::find(made.begin(), made.end(), "Create Link"), made.end());
+}
+
+// Random input over two projects on one notation, its tool designs and the
+// clipboard between them; a few seeds (more by hand, see the class).
+TEST_F(NotationMonkeyTest, RandomEventsOverToolDesignsAndTwoProjectsUndoToTheirStart) {
+    const long seeds = test::EnvironmentCount("QM_NOTATION_MONKEY_SEEDS", 2);
+    const long first = test::EnvironmentCount("QM_VIEW_MONKEY_SEED", 20261212);
+    for (long seed = first; seed < first + seeds; ++seed) {
+        SCOPED_TRACE(seed);
+        if (seed != first) {
+            // A fresh start: both projects closed, the notation let go.
+            Settle();
+            other.view.reset();
+            other.doc.reset();
+            view.reset();
+            doc.reset();
+            starts[0].clear();
+            starts[1].clear();
+            Open(0);
+            current = 0;
+        }
+        random.seed(uint32_t(seed));
+        RunNotationMonkey();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace

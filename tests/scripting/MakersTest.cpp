@@ -265,6 +265,30 @@ TEST_F(MakersTest, VxMakeModelNamesAndEntersItsModel) {
     EXPECT_EQ(project->GetModelAt(project->ModelCount() - 1)->name, "");
 }
 
+// A tool's design, which every project on the notation shares, takes
+// shapes (registered in the notation's map) and refuses what would show or
+// join a project's masters.
+TEST_F(MakersTest, AToolDesignTakesShapesAlone) {
+    Value("(setq c (VxMakeMaster p (name C) (tool class)))");
+    ToolModel* tool = project->FindTool(10);
+    ASSERT_NE(tool, nullptr);
+    Bind("t", References().MakeRef(static_cast<Model*>(tool), RefModel));
+    const size_t shapes = tool->Drawables().size();
+    for (const char* script : {"(VxMakePlace t (master c) (rect 0 0 80 40))",
+                               "(VxMakeSwimlane t (master c))", "(VxMakeTag t (text T))"}) {
+        const std::string value = Value(script);
+        EXPECT_NE(value.find("diagram reference expected"), std::string::npos)
+            << script << ": " << value;
+    }
+    EXPECT_EQ(tool->Drawables().size(), shapes);
+    EXPECT_EQ(project->Masters().At(0)->refCount, 0);
+    EXPECT_EQ(Value("(TestRefKind (VxMakeBox t (tool rectangle) (rect 1 1 20 20)))"), "4");
+    ASSERT_EQ(tool->Drawables().size(), shapes + 1);
+    const Drawable* box = tool->Drawables().back().get();
+    EXPECT_EQ(project->TemplateMap()->Lookup(box->Id().Text()), box);
+    EXPECT_EQ(project->IdMap().Lookup(box->Id().Text()), nullptr);
+}
+
 TEST_F(MakersTest, PlaceAndJunctionMakers) {
     Value("(setq c (VxMakeMaster p (name C) (tool class)))");
     Value("(setq m (VxMakeModel p (name M)))");
