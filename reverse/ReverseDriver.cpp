@@ -289,9 +289,8 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
         // and each file's reading depends on the file alone: a few threads
         // share it.
         constexpr unsigned kMaxGatherThreads = 4;
-        parser.GatherDefines(paths,
-                             std::min(kMaxGatherThreads, std::thread::hardware_concurrency()));
-        parser.DefineGatheredMacros();
+        parser.GatherRunMacros(paths,
+                               std::min(kMaxGatherThreads, std::thread::hardware_concurrency()));
     }
     long long total = 0;
     size_t filesWithErrors = 0;

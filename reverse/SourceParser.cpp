@@ -536,6 +536,7 @@ void SourceParser::ParseSourceFile(const std::string& path) {
         // Already logged by the tokenizer; the file is abandoned.
     }
     CloseSourceFile();
+    RestoreRunMacros();
 }
 
 } // namespace qm

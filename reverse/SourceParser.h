@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -214,6 +215,11 @@ class SourceParser : public SourceSymbolTable {
     // one after another.
     void GatherDefines(const std::vector<std::string>& paths, size_t threads);
     void DefineGatheredMacros();
+    // The macros of a run, before its first file is read: the #define
+    // lines of its files (and of what they include) gathered in the order
+    // of the files' paths, so that which of two texts of one macro is taken
+    // never depends on the order of the list.
+    void GatherRunMacros(const std::vector<std::string>& paths, size_t threads);
     // What the #define pass has gathered so far, one line per item (the
     // files, the #define lines and the #include lines to follow, each with
     // its conditions): for comparing two ways of gathering.
@@ -450,6 +456,20 @@ class SourceParser : public SourceSymbolTable {
         return (cppMacroBits_[bit / 64] >> (bit % 64) & 1) != 0;
     }
     void DefineCppMacro(const std::string& name, std::string_view definition);
+    // A file's #define and #undef lines hold up to the end of that file:
+    // each name the file changes keeps its state from before the change,
+    // put back when the file has been read, so that no file's reading
+    // depends on the files read before it.
+    struct MacroBefore {
+        std::string name;
+        bool defined = false;
+        std::optional<std::string> objectText;
+        std::optional<CppMacro> cppMacro;
+    };
+    std::vector<MacroBefore> fileMacroChanges_;
+    std::unordered_set<std::string> fileMacroNames_;
+    void NoteFileMacroChange(const std::string& name);
+    void RestoreRunMacros();
     // An expansion being read in the line buffer: the macro is not expanded
     // again before its end (so a macro naming itself stops).
     struct CppExpansion {

@@ -1006,6 +1006,7 @@ void SourceParser::PreprocessorLine() {
             if (word == "define" || word == "undef") {
                 std::string_view after = rest.substr(rest.find(word) + word.size());
                 std::string name(LeadingName(after));
+                NoteFileMacroChange(name);
                 objectMacros_.erase(name);
                 if (!name.empty() && word == "define") {
                     text = after.substr(after.find(name) + name.size());
@@ -1540,6 +1541,13 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
     }
 }
 
+void SourceParser::GatherRunMacros(const std::vector<std::string>& paths, size_t threads) {
+    std::vector<std::string> sorted = paths;
+    std::ranges::sort(sorted);
+    GatherDefines(sorted, threads);
+    DefineGatheredMacros();
+}
+
 // What the #define pass holds, for tests that compare two ways of gathering.
 std::string SourceParser::GatheredDump() const {
     std::string out;
@@ -1758,6 +1766,24 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
     }
+    // The macros standing for a kind or a name likewise hold in every file,
+    // not only in the files read after the one defining them.
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        const GatheredDefine& define = gathered_[i];
+        if (listRead[listOf[i]] == 0 || define.definition.starts_with('(') ||
+            objectMacros_.size() >= kMaxObjectMacros || objectMacros_.contains(define.name) ||
+            (language_ == kLangCpp && IsCppReservedWord(define.name))) {
+            continue;
+        }
+        std::string text;
+        AppendMacroText(text, define.definition);
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        if ((IsKindText(text) || IsNameText(text)) && text.size() <= kMaxMacroText) {
+            objectMacros_.emplace(define.name, std::move(text));
+        }
+    }
     gathered_.clear();
     gatheredText_ = 0;
     definedMacros_.insert(defined.begin(), defined.end());
@@ -1782,6 +1808,44 @@ const std::string* SourceParser::KindMacroText(std::string_view word) const {
 const std::string* SourceParser::NameMacroText(std::string_view word) const {
     const auto found = objectMacros_.find(word);
     return found != objectMacros_.end() && IsNameText(found->second) ? &found->second : nullptr;
+}
+
+void SourceParser::NoteFileMacroChange(const std::string& name) {
+    if (name.empty() || !fileMacroNames_.insert(name).second) {
+        return;
+    }
+    MacroBefore before;
+    before.name = name;
+    before.defined = definedMacros_.contains(name);
+    if (const auto object = objectMacros_.find(name); object != objectMacros_.end()) {
+        before.objectText = object->second;
+    }
+    if (const auto macro = cppMacros_.find(name); macro != cppMacros_.end()) {
+        before.cppMacro = macro->second;
+    }
+    fileMacroChanges_.push_back(std::move(before));
+}
+
+void SourceParser::RestoreRunMacros() {
+    for (MacroBefore& before : fileMacroChanges_) {
+        if (before.defined) {
+            definedMacros_.insert(before.name);
+        } else {
+            definedMacros_.erase(before.name);
+        }
+        if (before.objectText) {
+            objectMacros_[before.name] = std::move(*before.objectText);
+        } else {
+            objectMacros_.erase(before.name);
+        }
+        if (before.cppMacro) {
+            cppMacros_[before.name] = std::move(*before.cppMacro);
+        } else {
+            cppMacros_.erase(before.name);
+        }
+    }
+    fileMacroChanges_.clear();
+    fileMacroNames_.clear();
 }
 
 // Passes over whole lines up to and including the #endif that closes the

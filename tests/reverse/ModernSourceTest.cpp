@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -257,6 +258,46 @@ TEST_F(ModernSourceTest, ARelativeBaseIsTheClassOfTheNamespaceAroundIt) {
         }
         log.Clear();
     }
+}
+
+// A macro two files define differently has one text for the files that do
+// not define it, and a file's own #define holds in that file only: every
+// order of the list gives one model.
+TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
+    struct SourceFile {
+        const char* name;
+        const char* text;
+    };
+    const std::vector<SourceFile> files = {
+        {"a_config.h", "#define WIDTH_T int\n#define HAS_EXTRA 1\n"},
+        {"b_other.h", "#define WIDTH_T long\nclass B { WIDTH_T w; };\n"},
+        {"c_user.h", "class C { WIDTH_T w;\n#if HAS_EXTRA\n int extra;\n#endif\n};\n"},
+        {"d_plain.h", "class D { WIDTH_T* p; };\n"},
+    };
+    std::vector<std::string> paths;
+    for (const SourceFile& file : files) {
+        paths.push_back(scratch.Path() + "/" + file.name);
+        std::ofstream(paths.back(), std::ios::binary) << file.text;
+    }
+    const std::vector<std::string> expected = {"B@ | w:long |", "C@ | w:int extra:int |",
+                                               "D@ | p:int* |"};
+    std::vector<size_t> order = {0, 1, 2, 3};
+    do {
+        std::vector<std::string> list;
+        for (const size_t i : order) {
+            list.push_back(paths[i]);
+        }
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros(list, 1);
+        for (const std::string& path : list) {
+            parser.ParseSourceFile(path);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()), expected)
+            << order[0] << order[1] << order[2] << order[3];
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(ModernSourceTest, NestedDefinitionsMakeNoPackageAndTuplesKeepTheirText) {

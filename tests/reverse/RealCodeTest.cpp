@@ -99,6 +99,7 @@ TEST_F(RealCodeTest, InstalledCppHeadersParseAndQStringHasItsPublicMethods) {
     doc->Profile().flags = 0;
     DocumentReverseProject project(*doc);
     SourceParser parser(&project, kLangCpp);
+    parser.GatherRunMacros(files, 4);
     for (const std::string& path : files) {
         parser.ParseSourceFile(path);
         EXPECT_EQ(parser.Token(), kTokEnd) << path;
