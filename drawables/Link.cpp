@@ -37,18 +37,6 @@ namespace {
 // The link tool that stands in for one missing from the template.
 constexpr int kStandInLinkTool = 9;
 
-// The first four characters of an id as a little-endian 32-bit integer.
-int32_t IdNumber(const Guid& id) {
-    const char* text = id.Text();
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < 4 && text[i] != '\0'; ++i)
-        bytes[i] = uint8_t(text[i]);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | bytes[i];
-    return int32_t(v);
-}
-
 CPoint Centre(const CRect& r) {
     return CPoint(int32_t((int64_t(r.left) + r.right) / 2),
                   int32_t((int64_t(r.top) + r.bottom) / 2));
@@ -360,11 +348,11 @@ bool Link::RemoveVertex(int index) {
     return true;
 }
 
-void Link::AddMidBend() {
+void Link::AddMidBend(int32_t number) {
     if (VertexCount() != 2)
         return;
     const CPoint a = vertices_[0], b = vertices_[1];
-    const int64_t k = int64_t(IdNumber(guid) % 10) - 5;
+    const int64_t k = int64_t(std::abs(number % 10)) - 5;
     int64_t offset = k * (std::llabs(int64_t(a.x) - b.x) + std::llabs(int64_t(a.y) - b.y)) / 10;
     offset = std::clamp<int64_t>(offset, 40, 100);
     InsertVertex(1, CPoint(ClampCoordinate((int64_t(a.x) + b.x) / 2 + offset),
@@ -372,14 +360,14 @@ void Link::AddMidBend() {
     Reroute(0x3, true);
 }
 
-void Link::MakeSelfLoop() {
+void Link::MakeSelfLoop(int32_t number) {
     if (source_ == nullptr || static_cast<Drawable*>(source_) != target_ || VertexCount() >= 3)
         return;
     const CRect r = source_->bounds;
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     const CPoint c = Centre(r);
-    const int32_t v = IdNumber(guid);
+    const int32_t v = number == INT32_MIN ? 0 : std::abs(number);
     const int32_t a = v % r.Width();
     const int32_t b = v % r.Height();
     CRect outer = r;

@@ -105,8 +105,12 @@ class Link : public Drawable {
     // a text or the font changes.
     void MeasureLabels(DeviceContext& dc);
     void LayoutName();
-    void AddMidBend();
-    void MakeSelfLoop();
+    // A bend in the middle of a straight link beside another between the
+    // same two nodes, and a loop for a link from a place to itself; number
+    // (the link's place in its model's order, never a value of its id, so
+    // that the same drawing comes out whatever ids were made) says where.
+    void AddMidBend(int32_t number);
+    void MakeSelfLoop(int32_t number);
     int MakeStepped();
     // Normalises a stepped path after a move; knob (may be null) follows
     // the removal of vertices before it. The repaint rectangles before and

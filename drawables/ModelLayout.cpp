@@ -304,8 +304,12 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
         Drawable* b = link->GetTarget();
         between[std::minmax(a, b)].push_back(link);
     }
+    // A link's number, where its loop or bend goes, is its place in the
+    // component's list order (the order the links were made in).
+    int32_t number = -1;
     for (Drawable* d : members) {
         Link* link = AsLink(d);
+        ++number;
         if (link == nullptr)
             continue;
         const bool own = !link->IsMarked() && ComponentOf(link) == component;
@@ -321,7 +325,7 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
         if (own) {
             if (source != nullptr && source == target &&
                 static_cast<Drawable*>(link->GetSource()) == link->GetTarget()) {
-                link->MakeSelfLoop();
+                link->MakeSelfLoop(number);
             } else {
                 const auto& twins =
                     between[std::minmax<Drawable*>(link->GetSource(), link->GetTarget())];
@@ -330,7 +334,7 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
                         return other != link && other->VertexCount() == 2;
                     });
                 if (straightTwin)
-                    link->AddMidBend();
+                    link->AddMidBend(number);
             }
         }
         link->UpdateRepaintRect();

@@ -53,8 +53,8 @@ void ExerciseLink(qm::Link& link) {
     link.KeepStepped(dirty, &knob);
     link.MakeStepped();
     link.Reroute(0x3, true);
-    link.AddMidBend();
-    link.MakeSelfLoop();
+    link.AddMidBend(7);
+    link.MakeSelfLoop(13);
     link.LayoutName();
     link.NearestSegment(5, 5);
     link.IsOnPath(5, 5);

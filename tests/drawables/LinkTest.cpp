@@ -225,8 +225,7 @@ TEST_F(LinkTest, AnUnknownToolIsReportedAndDrawnAsNotInTemplate) {
 
 TEST_F(LinkTest, SelfLoopsAndMiddleBends) {
     Link* loop = NewLink(a, a);
-    loop->guid.SetText("AAAA0000000000A");
-    loop->MakeSelfLoop();
+    loop->MakeSelfLoop(0x41414141);
     ASSERT_EQ(loop->VertexCount(), 4);
     CRect outer = a->bounds;
     outer.InflateRect(50, 50);
@@ -236,23 +235,23 @@ TEST_F(LinkTest, SelfLoopsAndMiddleBends) {
                     v.y == outer.bottom)
             << v.x << "," << v.y;
     }
-    loop->MakeSelfLoop(); // 3 or more vertices: nothing
+    loop->MakeSelfLoop(3); // 3 or more vertices: nothing
     EXPECT_EQ(loop->VertexCount(), 4);
 
+    // The bend follows the link's number, whatever its id.
     struct Case {
-        const char* id;
+        int32_t number;
         int offset; // with a 1000-unit link
-    } cases[] = {{"ZZZZ", 40}, {"AAAA", 40}, {"9AAA", 100}, {"3AAA", 40}, {"8AAA", 100}};
+    } cases[] = {{90, 40}, {65, 40}, {57, 100}, {51, 40}, {56, 100}, {-9, 100}};
     for (const Case& c : cases) {
         Link* l = NewLink(a, b);
-        l->guid.SetText((std::string(c.id) + "00000000000").c_str());
         l->SetVertices({CPoint(0, 0), CPoint(1000, 0)});
         l->SetSource(nullptr);
         l->SetTarget(nullptr);
-        l->AddMidBend();
-        ASSERT_EQ(l->VertexCount(), 3) << c.id;
-        EXPECT_EQ(l->Vertices()[1], CPoint(500 + c.offset, c.offset)) << c.id;
-        l->AddMidBend();
+        l->AddMidBend(c.number);
+        ASSERT_EQ(l->VertexCount(), 3) << c.number;
+        EXPECT_EQ(l->Vertices()[1], CPoint(500 + c.offset, c.offset)) << c.number;
+        l->AddMidBend(c.number);
         EXPECT_EQ(l->VertexCount(), 3);
     }
 }

@@ -11,12 +11,14 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/Place.h"
 #include "drawables/ToolModel.h"
+#include "model/Guid.h"
 #include "model/Members.h"
 #include "reverse/ReverseDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace qm {
 namespace {
@@ -288,6 +290,68 @@ TEST_F(DocumentReverseProjectTest, ClassesNamedWithoutTheirNamespacesArePlacedOn
         SCOPED_TRACE(c.what);
         RunTwiceAddsNothing({WriteFile("v.h", c.source)});
     }
+}
+
+// Each id of a project text replaced by its order of first use, and every
+// run of blanks and line ends by one blank (a longer id printed breaks a
+// record's lines elsewhere): two texts that differ only in the values of
+// their ids become equal.
+std::string IdsByFirstUse(const std::string& text) {
+    std::map<std::string, size_t> order;
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ' || text[at] == '\n') {
+            if (out.empty() || out.back() != ' ')
+                out += ' ';
+            ++at;
+            continue;
+        }
+        if (text[at] != '"') {
+            out += text[at++];
+            continue;
+        }
+        // A quoted text, a ^ escaping the character after it.
+        size_t end = at + 1;
+        std::string shown;
+        while (end < text.size() && text[end] != '"') {
+            if (text[end] == '^' && end + 1 < text.size())
+                ++end;
+            shown += text[end++];
+        }
+        if (shown.size() != Guid::Length) {
+            out.append(text, at, end + 1 - at);
+        } else {
+            const auto [id, added] = order.emplace(shown, order.size());
+            out += "\"#" + std::to_string(id->second) + "\"";
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+// The same sources reverse-engineered twice, by runs whose ids differ (as
+// those of runs a second apart do), give the same project but for the ids:
+// the layout takes no order from the ids' values.
+TEST_F(DocumentReverseProjectTest, TheSameSourcesGiveTheSameProjectWhateverTheIds) {
+    std::string source;
+    for (const char* name : {"Engine", "Wheel", "Door", "Seat", "Mirror", "Light", "Pedal"})
+        source += std::string("class ") + name + " { };\n";
+    source += "class Car : public Engine { Wheel wheels[4]; Door* doors; Seat seat; };\n"
+              "class Van : public Car { Mirror mirror; Light lights[2]; };\n"
+              "class Bike { Wheel front; Wheel back; Light light; Pedal pedals[2]; };\n"
+              "class Cart { Wheel wheel; };\nclass Lone { };\n";
+    const std::vector<std::string> files = {WriteFile("cars.h", source)};
+    const GuidGeneratorState kept = GuidGenerator();
+    std::vector<std::string> texts;
+    for (int32_t start : {1000, 777777}) {
+        GuidGenerator().sequence = start;
+        auto doc = NewProject();
+        Run(*doc, files, {{"ShowRelationshipsGraphically", "true"}});
+        texts.push_back(doc->StoreText());
+    }
+    GuidGenerator() = kept;
+    ASSERT_NE(texts[0], texts[1]);
+    EXPECT_EQ(IdsByFirstUse(texts[0]), IdsByFirstUse(texts[1]));
 }
 
 void DocumentReverseProjectTest::RunTwiceAddsNothing(const std::vector<std::string>& files) {
