@@ -21,6 +21,7 @@
 #include "platform/DibRows.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/PainterDC.h"
 
 #include <fcntl.h>
@@ -35,6 +36,8 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -327,15 +330,20 @@ int ConvertBmpToPng(const std::string& input) {
     return ConvertBeside(input, "png", Coder::Png);
 }
 
-void ExportDiagramImage(Model* model, bool selectionOnly, const std::string& path,
-                        const std::string& format, const ImageLimits& limits) {
+bool ExportDiagramImage(Model* model, bool selectionOnly, const std::string& path,
+                        const std::string& format, const ImageLimits& limits, std::string* whyNot) {
+    auto refuse = [whyNot](std::string reason) {
+        if (whyNot != nullptr)
+            *whyNot = std::move(reason);
+        return false;
+    };
     if (model == nullptr)
-        return;
+        return refuse("No diagram to draw");
     const bool bmp = format == "bmp";
     const bool jpg = format == "jpg";
     const bool png = format == "png";
     if (!bmp && !jpg && !png)
-        return;
+        return refuse("Can't write images of format \"" + format + "\" (bmp, jpg or png)");
     CRect bounds;
     if (selectionOnly)
         model->GetSelectionBounds(bounds);
@@ -346,11 +354,14 @@ void ExportDiagramImage(Model* model, bool selectionOnly, const std::string& pat
     const int32_t height = frame.image.Height();
     // A picture no bitmap can hold ends the export, as a bitmap that cannot
     // be created does.
-    if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide)
-        return;
+    if (width < 1 || height < 1)
+        return refuse("Nothing to draw in the image of " + model->name);
+    if (width > kMaxBitmapSide || height > kMaxBitmapSide)
+        return refuse(Format("The image of %s would be too large: %d x %d pixels",
+                             model->name.c_str(), width, height));
     ImageDC dc(width, height);
     if (!dc.IsActive())
-        return;
+        return refuse("Can't make a bitmap for the image of " + model->name);
     // The image starts white: that is the background the picture is drawn on.
     dc.SetViewportOrg(CPoint(-frame.image.left, -frame.image.top));
     {
@@ -367,10 +378,11 @@ void ExportDiagramImage(Model* model, bool selectionOnly, const std::string& pat
         SaveDibFile(dc, width, height, kScreenColours, kScreenBitsPerPixel, temp.Name());
         if (!temp.MoveTo(target))
             throw CKestException(kWriteFailed);
-        return;
+        return true;
     }
     WriteCodedFile(target, jpg ? Coder::Jpeg : Coder::Png,
                    [&](RasterImage& image) { ReadDrawnPicture(dc, width, height, image); });
+    return true;
 }
 
 } // namespace qm

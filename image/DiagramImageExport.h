@@ -37,12 +37,15 @@ ExportFrame ComputeExportFrame(const CRect& bounds, const ImageLimits& limits);
 
 // Draws model (only its selected drawables with selectionOnly, framed by the
 // selection's bounds) and writes path + "." + format, format being "bmp",
-// "jpg" or "png" (lower case). Nothing for a null model. Failures throw
-// CKestException with the failure's text and leave no file of the export
-// behind; a file named path + ".bmp" that existed before a JPEG or PNG export
-// is never touched.
-void ExportDiagramImage(Model* model, bool selectionOnly, const std::string& path,
-                        const std::string& format, const ImageLimits& limits);
+// "jpg" or "png" (lower case). Failures throw CKestException with the
+// failure's text and leave no file of the export behind; a file named
+// path + ".bmp" that existed before a JPEG or PNG export is never touched.
+// Answers false, writing nothing, for a null model, another format and a
+// picture no bitmap can hold (none, or wider or taller than a bitmap can
+// be); whyNot (when given) then says which.
+bool ExportDiagramImage(Model* model, bool selectionOnly, const std::string& path,
+                        const std::string& format, const ImageLimits& limits,
+                        std::string* whyNot = nullptr);
 
 // Writes the first height rows of width pixels of the image-backed context
 // as a DIB file, for a device reporting colours (NUMCOLORS; 0 or less for a

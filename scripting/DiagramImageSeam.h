@@ -13,7 +13,8 @@ class DiagramImageWriter {
   public:
     virtual ~DiagramImageWriter() = default;
     // Draws model (only its selected drawables with selectionOnly) and writes
-    // path + "." + format ("bmp", "jpg" or "png"). A failure throws
+    // path + "." + format ("bmp", "jpg" or "png"). A failure, and an image
+    // that cannot be made (another format, nothing to draw), throws
     // CKestException with its text and leaves no file behind.
     virtual void WriteDiagramImage(Model& model, bool selectionOnly, const std::string& path,
                                    const std::string& format) = 0;

@@ -34,8 +34,9 @@ Cell* VxMakeModel(Symbol* self) {
         } else if (form.Is("type")) {
             model->kind = ModelKindFromSymbol(form.First());
         } else if (form.Is("access")) {
-            // Checked like every access clause; a model keeps no access code.
-            MemberAccessFromSymbol(self, form.First());
+            // A model keeps its access code in its setting word, where
+            // VxProps reads it back.
+            model->setting = MemberAccessFromSymbol(self, form.First());
         } else if (form.Is("comment")) {
             model->comment = form.Text();
         } else if (form.Is("flags")) {

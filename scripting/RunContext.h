@@ -68,9 +68,11 @@ struct ScriptRunContext {
     kest::Channel* log = nullptr;
     bool debug = false;
     // The absolute target folder of a generation run (empty in other runs):
-    // the folder the script writes into and the one that relative image
-    // folders are taken in.
+    // the folder the script writes into; in a documentation run also the one
+    // that relative image folders are taken in.
     std::string targetFolder;
+    // The task of a generation run (TaskCodeGen to TaskExport), -1 in other runs.
+    int task = -1;
 };
 
 // The context of the current run.

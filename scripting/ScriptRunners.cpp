@@ -106,8 +106,11 @@ class KernelRun {
         kest::closeallchans();
     }
 
-    // The run's target folder, before Begin.
-    void SetTargetFolder(const std::string& folder) { context_.targetFolder = folder; }
+    // The run's task and target folder, before Begin.
+    void SetTarget(int task, const std::string& folder) {
+        context_.task = task;
+        context_.targetFolder = folder;
+    }
 
     // Sets the run context and shows and clears the log window.
     void Begin(bool debug) {
@@ -306,7 +309,7 @@ bool WriteGeneratedOutput(int task, const std::string& scriptPath, const std::st
     };
     try {
         KernelRun run(project, explorer);
-        run.SetTargetFolder(targetFolder);
+        run.SetTarget(task, targetFolder);
         BindScriptOptions(options);
         run.Begin(DebugRequested());
         const uint32_t scope = project.Profile().flags;

@@ -316,12 +316,23 @@ Cell* VxSaveProject(Symbol* self) {
 
 namespace {
 
-// A relative image folder is taken in the working folder, as every file a
-// script opens is: a documentation script names it inside the target folder
-// it was given (which the runner made absolute), so the images land beside
-// the pages that show them.
+// A relative image folder is taken in the project's documentation folder,
+// whatever the process's working folder is: the target folder of the
+// documentation run under way, else the one the project keeps for its
+// documentation task, by default the project's folder. The images land
+// beside the pages a documentation run writes there.
 std::string ImageFolderPath(const std::string& folder) {
-    return folder;
+    const ScriptRunContext& run = RunContext();
+    if (folder.empty() || std::filesystem::path(folder).is_absolute() || run.project == nullptr)
+        return folder;
+    if (run.task == TaskDocGen && !run.targetFolder.empty())
+        return JoinPath(run.targetFolder, folder);
+    const TaskSettings settings = GenerationSettings(*run.project, TaskDocGen);
+    const std::string documents =
+        settings.targetFolder != nullptr && !settings.targetFolder->empty()
+            ? *settings.targetFolder
+            : DefaultTargetFolder(*run.project);
+    return JoinPath(documents, folder);
 }
 
 // The image's file name made of a model's name: a model called "a/b" or

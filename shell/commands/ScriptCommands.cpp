@@ -125,7 +125,10 @@ void ScriptCommands::OnSaveImage(int) {
     }
     try {
         WaitCursor wait;
-        ExportDiagramImage(model, !model->Selection().empty(), target.name, target.format, limits);
+        std::string whyNot;
+        if (!ExportDiagramImage(model, !model->Selection().empty(), target.name, target.format,
+                                limits, &whyNot))
+            throw CKestException(whyNot);
     } catch (const CKestException& failure) {
         MessageBox(failure.Message(), PromptIcon::Exclamation, PromptButtons::Ok);
     }

@@ -182,10 +182,29 @@ TEST_F(DiagramExportTest, AFolderThatCannotBeWrittenReportsAndLeavesNoFile) {
     EXPECT_EQ(files, 1) << "only the plain file";
 }
 
-TEST_F(DiagramExportTest, NullModelsAndOtherFormatsDoNothing) {
-    EXPECT_NO_THROW(ExportDiagramImage(nullptr, false, base, "png", {1000, 1000}));
-    EXPECT_NO_THROW(ExportDiagramImage(&model, false, base, "gif", {1000, 1000}));
+// What no image can be made of writes nothing and says why, so that no
+// caller reports an image that was never written.
+TEST_F(DiagramExportTest, NullModelsAndOtherFormatsWriteNothingAndSayWhy) {
+    const struct {
+        Model* model;
+        bool selectionOnly;
+        const char* format;
+        const char* why;
+    } cases[] = {
+        {nullptr, false, "png", "No diagram to draw"},
+        {&model, false, "gif", "Can't write images of format \"gif\" (bmp, jpg or png)"},
+        {&model, false, "PNG", "Can't write images of format \"PNG\" (bmp, jpg or png)"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(
+            ExportDiagramImage(c.model, c.selectionOnly, base, c.format, {1000, 1000}, &why))
+            << c.why;
+        EXPECT_EQ(why, c.why);
+        EXPECT_NO_THROW(ExportDiagramImage(c.model, c.selectionOnly, base, c.format, {1000, 1000}));
+    }
     EXPECT_TRUE(fs::is_empty(dir.path().toStdString()));
+    EXPECT_TRUE(ExportDiagramImage(&model, false, base, "png", {1000, 1000}));
 }
 
 TEST_F(DiagramExportTest, TheSelectionIsFramedByItsOwnBounds) {

@@ -249,6 +249,11 @@ TEST_F(MakersTest, VxMakeModelNamesAndEntersItsModel) {
     EXPECT_EQ(k->kind, 0);
     EXPECT_EQ(k->parentMaster, nullptr);
     EXPECT_EQ(k->parentModel, m);
+    // The access clause sets the model's access code, which VxProps reads back.
+    for (const char* access : {"private", "protected", "public", "package"}) {
+        Value(std::string("(setq a (VxMakeModel p (name A) (access ") + access + "))");
+        EXPECT_EQ(Value("(cadr (assoc 'access (VxProps a)))"), access);
+    }
 
     ExpectValues({
         {"(VxMakeModel c)", "error: VxMakeModel: project reference expected: <ref:5>"},

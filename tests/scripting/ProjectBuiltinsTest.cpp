@@ -75,7 +75,7 @@ class FakeImageWriter : public DiagramImageWriter {
     std::string failure;
 };
 
-TEST_F(ProjectBuiltinsTest, VxCreateImageWritesTheModelsImageInTheFolderAsGiven) {
+TEST_F(ProjectBuiltinsTest, VxCreateImageWritesTheModelsImageInTheDocumentationFolder) {
     CCASEDoc project(context, true);
     auto owned = std::make_unique<Model>();
     owned->name = "Shop";
@@ -83,15 +83,15 @@ TEST_F(ProjectBuiltinsTest, VxCreateImageWritesTheModelsImageInTheFolderAsGiven)
     project.AddModel(std::move(owned));
     const std::string docs = scratch / "docs";
     MakeDirectories(docs);
-    // A relative folder is taken in the working folder, like the pages a
-    // script writes; the documentation target stored in the project is not
-    // where the pages go and plays no part.
-    *GenerationSettings(project, TaskDocGen).targetFolder = scratch / "elsewhere";
+    MakeDirectories(scratch / "elsewhere");
+    // A relative folder is taken in the project's documentation folder, the
+    // target folder its documentation task keeps, not in the working folder.
+    *GenerationSettings(project, TaskDocGen).targetFolder = docs;
     struct WorkingFolder {
         std::filesystem::path saved = std::filesystem::current_path();
         explicit WorkingFolder(const std::string& folder) { std::filesystem::current_path(folder); }
         ~WorkingFolder() { std::filesystem::current_path(saved); }
-    } working(docs);
+    } working(scratch / "elsewhere");
     ScriptRunContext run;
     run.project = &project;
     ScopedRunContext scopedRun(run);
@@ -123,6 +123,15 @@ TEST_F(ProjectBuiltinsTest, VxCreateImageWritesTheModelsImageInTheFolderAsGiven)
     }
     model->name = "Shop";
     EXPECT_FALSE(FileExists(docs + "/up.png"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "elsewhere"));
+    // Without a folder stored for the documentation task, the project's own
+    // folder is the documentation folder.
+    project.SetPathName(scratch / "proj/shop.pro");
+    MakeDirectories(scratch / "proj");
+    GenerationSettings(project, TaskDocGen).targetFolder->clear();
+    EXPECT_EQ(Value("(VxCreateImage m nil \"png\" \"img\")"), "\"img/Shop.png\"");
+    EXPECT_TRUE(FileExists(scratch / "proj/img/Shop.png"));
+    *GenerationSettings(project, TaskDocGen).targetFolder = docs;
 
     // A master's reference makes no image; a folder that cannot be made,
     // or an export that fails, answers nil (the failure in the log).
@@ -130,7 +139,7 @@ TEST_F(ProjectBuiltinsTest, VxCreateImageWritesTheModelsImageInTheFolderAsGiven)
     EXPECT_EQ(Value("(VxCreateImage master nil \"png\" \"img2\")"), "nil");
     ASSERT_TRUE(WriteFileReplacing(docs + "/plain", "x"));
     EXPECT_EQ(Value("(VxCreateImage m nil \"png\" \"plain/sub\")"), "nil");
-    EXPECT_EQ(log.Text(), "Can't make image folder: plain/sub\r\n");
+    EXPECT_EQ(log.Text(), "Can't make image folder: " + docs + "/plain/sub\r\n");
     EXPECT_TRUE(writer.calls.empty());
     writer.failure = "Can't write image file";
     EXPECT_EQ(Value("(VxCreateImage m nil \"png\" \"img\")"), "nil");
