@@ -847,8 +847,19 @@ void CChildFrame::OnUpdateResetDefault(int, CommandState& state) {
 
 FrameLayout CChildFrame::CurrentLayout() const {
     FrameLayout layout;
-    layout.frameWidth = width();
-    layout.frameHeight = height();
+    const QSize normal = isMaximized() || isMinimized() ? normalSize_ : size();
+    layout.frameWidth = normal.width();
+    layout.frameHeight = normal.height();
+    const QList<int> columns = mainSplitter_->sizes();
+    const QList<int> rows = subSplitter_->sizes();
+    // Panes not yet laid out hold the sizes they will start with.
+    layout.explorerWidth = lastSize_.isEmpty() || columns.isEmpty() ? startWidth_ : columns[0];
+    layout.explorerHeight = lastSize_.isEmpty() || rows.isEmpty() ? startHeight_ : rows[0];
+    if (const TLister* lister = extraPane_ != nullptr ? extraPane_->Lister() : nullptr) {
+        for (size_t i = 0; i < layout.listerWidths.size(); ++i)
+            layout.listerWidths[i] = lister->columnWidth(int(i));
+        layout.listerSortColumn = lister->SortColumn();
+    }
     return layout;
 }
 
@@ -892,8 +903,28 @@ bool CChildFrame::Show(Model* model, const ShowOptions& options) {
 void CChildFrame::ApplyLayout(const FrameLayout& layout, bool maximize) {
     if (layout.frameWidth > 0 && layout.frameHeight > 0)
         FitInto(QSize(layout.frameWidth, layout.frameHeight));
-    if (maximize)
+    if (maximize) {
+        LoadToolBarBitmaps();
         showMaximized();
+    }
+    startWidth_ = std::max(kMinimumPaneSize, layout.explorerWidth);
+    startHeight_ = std::max(kMinimumPaneSize, layout.explorerHeight);
+    if (!lastSize_.isEmpty())
+        SetLeftPanes(mainSplitter_->size(), startWidth_, startHeight_);
+    if (TLister* lister = extraPane_ != nullptr ? extraPane_->Lister() : nullptr) {
+        for (size_t i = 0; i < layout.listerWidths.size(); ++i)
+            lister->setColumnWidth(int(i), std::max(0, layout.listerWidths[i]));
+        // A column the list does not have (an edited file) sorts by the first.
+        const int column = layout.listerSortColumn;
+        lister->SortByColumn(column >= 0 && column < lister->columnCount() ? column : 0);
+    }
+}
+
+void CChildFrame::SetLeftPanes(QSize room, int left, int top) {
+    const int width = room.width() - mainSplitter_->handleWidth();
+    const int height = room.height() - subSplitter_->handleWidth();
+    mainSplitter_->setSizes({left, std::max(kMinimumPaneSize, width - left)});
+    subSplitter_->setSizes({top, std::max(kMinimumPaneSize, height - top)});
 }
 
 void CChildFrame::BeginProgress(int range) {
@@ -1103,16 +1134,15 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 
 void CChildFrame::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
+    if (!isMaximized() && !isMinimized())
+        normalSize_ = event->size();
     if (isMinimized() || mainSplitter_ == nullptr)
         return;
     const QSize after = mainSplitter_->size();
     // The first size the panes get sets the left column and the explorer to
     // their starting size; later ones keep their share of the window.
     if (lastSize_.isEmpty() && after.width() > 0 && after.height() > 0) {
-        const int width = after.width() - mainSplitter_->handleWidth();
-        const int height = after.height() - subSplitter_->handleWidth();
-        mainSplitter_->setSizes({kLeftPaneSize, std::max(kMinimumPaneSize, width - kLeftPaneSize)});
-        subSplitter_->setSizes({kLeftPaneSize, std::max(kMinimumPaneSize, height - kLeftPaneSize)});
+        SetLeftPanes(after, startWidth_, startHeight_);
     } else if (lastSize_.width() >= 1 && lastSize_.height() >= 1 && after != lastSize_) {
         QList<int> columns = mainSplitter_->sizes();
         QList<int> rows = subSplitter_->sizes();
@@ -1121,10 +1151,7 @@ void CChildFrame::resizeEvent(QResizeEvent* event) {
                 std::max(kMinimumPaneSize, columns[0] * after.width() / lastSize_.width());
             const int top =
                 std::max(kMinimumPaneSize, rows[0] * after.height() / lastSize_.height());
-            const int width = after.width() - mainSplitter_->handleWidth();
-            const int height = after.height() - subSplitter_->handleWidth();
-            mainSplitter_->setSizes({left, std::max(kMinimumPaneSize, width - left)});
-            subSplitter_->setSizes({top, std::max(kMinimumPaneSize, height - top)});
+            SetLeftPanes(after, left, top);
         }
     }
     lastSize_ = after;

@@ -176,6 +176,9 @@ class CChildFrame : public QMdiSubWindow,
     void RefitView();
     // Takes size, no larger than the room to the area's bottom-right corner.
     void FitInto(QSize size);
+    // Gives the left column width left and the explorer height top (the
+    // other pane of each splitter the rest of room, the main splitter's size).
+    void SetLeftPanes(QSize room, int left, int top);
     // Set by the main frame before it removes the window itself.
     bool closingByApp = false;
     // Deletes the panes at once (the document is closing) and marks the
@@ -267,6 +270,13 @@ class CChildFrame : public QMdiSubWindow,
     QPointer<CFindSheet> findSheet_;
     bool findSheetHost_ = false;
     QSize lastSize_;
+    // The frame's size while neither maximised nor minimised: what a saved
+    // layout stores, whatever state the frame is in when it is saved.
+    QSize normalSize_;
+    // The left column's width and the explorer's height the panes take when
+    // they first get a size (a project's layout may set them before that).
+    int startWidth_ = kLeftPaneSize;
+    int startHeight_ = kLeftPaneSize;
     std::unique_ptr<ModelCommands> modelCommands_;
     std::unique_ptr<LooksCommands> looksCommands_;
     std::unique_ptr<LibraryCommands> libraryCommands_;

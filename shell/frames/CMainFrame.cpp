@@ -230,12 +230,10 @@ CMainFrame::CMainFrame(CCASEApp& app)
         // Windows removed while the environment ends activate nothing.
         if (app_.Env() == nullptr)
             return;
+        // Whether project windows open maximised is the user's setting: it
+        // is read, never written, by the windows (the state of one window
+        // left behind is no choice the user made for all of them).
         auto* child = dynamic_cast<CChildFrame*>(window);
-        // The window left behind stores whether it was maximised.
-        if (auto* previous = dynamic_cast<CChildFrame*>(lastActive_.data());
-            previous != nullptr && previous != child && !previous->closingByApp)
-            StoreChildState(previous);
-        lastActive_ = window;
         undoList_->SetDocument(child != nullptr ? &child->Document() : nullptr);
         if (child == nullptr)
             return;
@@ -483,7 +481,6 @@ bool CMainFrame::CloseFrame() {
     placement.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
     placement.normalPosition = CRect(normal.left(), normal.top(), normal.left() + normal.width(),
                                      normal.top() + normal.height());
-    StoreChildState(nullptr);
     return environment.Documents().CloseAll();
 }
 
@@ -627,18 +624,6 @@ void CMainFrame::CloseProjectWindows(const std::string& path, bool discard) {
             document->SetModifiedFlag(false);
         app_.Env()->Documents().CloseDocument(document);
     }
-}
-
-void CMainFrame::StoreChildState(CChildFrame* child) {
-    if (child == nullptr)
-        child = ActiveChild();
-    if (child == nullptr)
-        return;
-    uint32_t& settings = app_.Env()->Settings().Settings;
-    if (child->isMaximized())
-        settings |= kSettingsMaximizeChildFrames;
-    else
-        settings &= ~kSettingsMaximizeChildFrames;
 }
 
 // ---- bars ----

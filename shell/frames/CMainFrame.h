@@ -94,8 +94,6 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     // Closes the windows of the project at path (no regard to case), first
     // marking it unmodified when discard is set.
     void CloseProjectWindows(const std::string& path, bool discard);
-    // Stores whether child (null: the active one) is maximised in the settings.
-    void StoreChildState(CChildFrame* child);
 
     // ---- bars ----
     TToolBar* MainToolBar() const { return mainToolBar_; }
@@ -208,7 +206,6 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     std::unique_ptr<class WindowFileDialogs> dialogs_;
     CommandRouting routing_;
     QMdiArea* area_ = nullptr;
-    QPointer<QMdiSubWindow> lastActive_;
     std::vector<CChildFrame*> childFrames_;
     // Windows of closed documents waiting for their deferred deletion; any
     // still waiting go before this frame, which they refer to.

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,60 @@ TEST_F(ProjectFrameTest, PrintSetupKeepsTheMarginsBetweenRunsAndOffersThemAgain)
     next.SetDefaults();
     ASSERT_TRUE(next.PageSetup.Margins.has_value());
     EXPECT_EQ(*next.PageSetup.Margins, (std::array<int32_t, 4>{300, 400, 500, 600}));
+}
+
+// The window layout a project file holds is what its window shows (the
+// explorer's width and height, the lister's six column widths and its sort
+// column), and what the window saves again, the frame's normal size even
+// while it is maximised. Maximising a project window is no setting of the
+// user's: the settings' word is left as it was.
+TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
+    const auto genProfile = [](const std::string& text) {
+        const size_t at = text.find("(genProfile");
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at, text.find("(codeFiles") - at);
+    };
+    const std::string before = genProfile(ReadWholeFile(project, 1 << 20).value_or(""));
+    ASSERT_NE(before.find("640 480 200 220 51 52 83 54 85 66 2 3)"), std::string::npos) << before;
+    CChildFrame& child = Frame();
+    child.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(child.MainSplitter()->sizes()[0], 200);
+    EXPECT_EQ(child.SubSplitter()->sizes()[0], 220);
+    TLister* lister = child.Extra()->Lister();
+    ASSERT_NE(lister, nullptr);
+    const int widths[] = {51, 52, 83, 54, 85, 66};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(lister->columnWidth(i), widths[i]) << i;
+    EXPECT_EQ(lister->SortColumn(), 2);
+
+    const FrameLayout layout = child.CurrentLayout();
+    EXPECT_EQ(layout.explorerWidth, 200);
+    EXPECT_EQ(layout.explorerHeight, 220);
+    EXPECT_EQ(layout.listerWidths, (std::array<int32_t, 6>{51, 52, 83, 54, 85, 66}));
+    EXPECT_EQ(layout.listerSortColumn, 2);
+    const QSize normal = child.size();
+    const uint32_t settingWord = app->Env()->Settings().Settings;
+    child.showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(child.isMaximized());
+    EXPECT_EQ(child.CurrentLayout().frameWidth, normal.width());
+    EXPECT_EQ(child.CurrentLayout().frameHeight, normal.height());
+    child.showNormal();
+    QApplication::processEvents();
+
+    // A save from the window writes the layout the window shows.
+    Document().SetModifiedFlag(true);
+    ASSERT_TRUE(Document().OnSaveDocument(project));
+    const std::string saved = genProfile(ReadWholeFile(project, 1 << 20).value_or(""));
+    EXPECT_NE(saved.find(std::to_string(normal.width()) + " " + std::to_string(normal.height()) +
+                         " 200 220 51 52 83 54 85 66 2 "),
+              std::string::npos)
+        << saved;
+    child.showMaximized();
+    QApplication::processEvents();
+    frame->CloseFrame();
+    EXPECT_EQ(app->Env()->Settings().Settings, settingWord);
 }
 
 } // namespace
