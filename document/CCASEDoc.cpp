@@ -76,13 +76,13 @@ void WriteModelRecord(ModelDocument* document, Model& model, GuidScope* scope, k
     // released after each, as the streaming writer assumes.
     Cell* fields = model.PersistFields(kest::nil);
     const auto& drawables = model.Drawables();
-    if (drawables.empty() ||
+    if ((drawables.empty() && model.keptRecords.empty()) ||
         kest::printstring(kest::mkcons(kest::sym::customModel, fields)).size() <
             size_t(kest::LineWidth)) {
         kest::prettyprint(WriteModelRecord(document, model, scope), out, 0, 0);
         return;
     }
-    size_t count = drawables.size();
+    size_t count = drawables.size() + model.keptRecords.size();
     for (Cell* at = fields; at != kest::nil; at = kest::cdr(at))
         ++count;
     kest::PrettyListWriter writer(kest::sym::customModel, count, out, 0, 0);
@@ -92,8 +92,12 @@ void WriteModelRecord(ModelDocument* document, Model& model, GuidScope* scope, k
     // are made, and written in order.
     writer.LayOutAhead();
     auto next = drawables.begin();
-    writer.WriteMade(drawables.size(),
-                     [&](size_t) { return (*next++)->Persist(scope, kest::nil); });
+    // The records this version does not know follow, as they were read.
+    writer.WriteMade(drawables.size() + model.keptRecords.size(), [&](size_t i) {
+        if (i < drawables.size())
+            return (*next++)->Persist(scope, kest::nil);
+        return model.KeptRecord(i - drawables.size());
+    });
     writer.End();
 }
 
@@ -259,6 +263,11 @@ bool CCASEDoc::FindTemplate(std::string& name, bool fallBack) {
         name = kInternal;
         return true;
     }
+    // A batch run has nobody to browse for another template, and a project
+    // made or saved under another notation than its own would lose its
+    // tools: the run ends there, naming the file.
+    if (context_.batch)
+        throw CKestException("Can't find template \"" + name + "\"");
     const std::string missing = "Can't find template \"" + name + "\" \n";
     if (fallBack) {
         MessageBox(missing + "Will use <Internal> template instead.", PromptIcon::Exclamation);

@@ -78,6 +78,9 @@ struct DocumentContext {
     // A library or reference project is being read: a missing template falls
     // back to the built-in one without a word.
     bool libraryLoad = false;
+    // A batch run: nobody answers a question, so a project whose template
+    // cannot be found is not made or opened under another one.
+    bool batch = false;
     // Adds a path to the recent-file list; may be empty.
     std::function<void(const std::string&)> recentFiles;
 };

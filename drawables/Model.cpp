@@ -19,6 +19,7 @@
 #include "model/GuidMap.h"
 #include "model/MasterCollection.h"
 #include "model/ModelDocument.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cassert>
@@ -744,13 +745,28 @@ Cell* Model::PersistFields(Cell* drawables) {
 }
 
 Cell* Model::Persist(ModelDocument* document, GuidScope* scope, Cell* list) {
-    if (list == nullptr || list == nil)
-        return PersistFields(
-            PersistDrawables(document, drawables_, scope, this, nullptr, nil, nullptr, false));
+    if (list == nullptr || list == nil) {
+        Cell* drawables =
+            PersistDrawables(document, drawables_, scope, this, nullptr, nil, nullptr, false);
+        return PersistFields(kest::nconc(drawables, KeptRecordCells(nil)));
+    }
     Cell* records = ReadFields(scope, list);
+    keptRecords.clear();
     PersistDrawables(document, drawables_, scope, this, nullptr, records, nullptr,
                      HoldsShapesOnly());
     return nil;
+}
+
+Cell* Model::KeptRecordCells(Cell* tail) const {
+    Cell* out = tail;
+    for (size_t i = keptRecords.size(); i > 0; --i)
+        out = mkcons(KeptRecord(i - 1), out);
+    return out;
+}
+
+Cell* Model::KeptRecord(size_t index) const {
+    kest::LocalChannel in(keptRecords.at(index), kest::ChanRead);
+    return kest::readexpr(in.get());
 }
 
 void Model::ReadElements(ModelDocument* document, GuidScope* scope, RecordElements& elements) {
@@ -771,6 +787,7 @@ void Model::ReadElements(ModelDocument* document, GuidScope* scope, RecordElemen
     }
     [[maybe_unused]] Cell* rest = ReadFields(scope, fields);
     assert(rest == nil && "the model's fields are read to the last");
+    keptRecords.clear();
     ReadDrawables(document, drawables_, scope, this, elements, nullptr, nullptr, HoldsShapesOnly());
 }
 
@@ -890,6 +907,30 @@ void Model::ResolveRefs(ModelDocument* document, GuidScope* scope, bool byDocume
     }
 }
 
+namespace {
+
+// A record of a drawable list that no drawable reads (a later version's
+// drawable): a model keeps those of its own list and writes them back as
+// read; elsewhere (a group's members, a paste) it cannot be kept, and the
+// log says so. Either way the log names it.
+void KeepUnknownRecord(DrawableModel* model, const DrawableList& list, Cell* record) {
+    std::string text = kest::printstring(record);
+    auto* owner = dynamic_cast<Model*>(model);
+    const std::string where = owner != nullptr ? " of diagram \"" + owner->name + "\"" : "";
+    constexpr size_t kShown = 200;
+    const std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+    if (owner != nullptr && &list == &owner->Drawables()) {
+        Log().Append("Kept a drawing record this version does not know" + where +
+                     ", to be saved as read: " + shown + "\r\n");
+        owner->keptRecords.push_back(std::move(text));
+        return;
+    }
+    Log().Append("Left out a drawing record this version does not know" + where + ": " + shown +
+                 "\r\n");
+}
+
+} // namespace
+
 Cell* PersistDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope,
                        DrawableModel* model, DrawableRefList* second, Cell* records, CRect* repaint,
                        bool primitivesOnly) {
@@ -914,6 +955,8 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
     auto last = wasEmpty ? list.end() : std::prev(list.end());
     while (Cell* record = records.Next()) {
         std::unique_ptr<Drawable> drawable = CreateDrawableFromRecord(record, scope);
+        if (drawable == nullptr)
+            KeepUnknownRecord(model, list, record);
         records.Release();
         if (drawable == nullptr)
             continue;

@@ -94,6 +94,15 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // A new model holding the five fields (Clone's copy).
     std::unique_ptr<Model> CloneModel() const;
 
+    // The records of the model's drawable list that this version does not
+    // know (drawables of a later version), each as its printed text: kept
+    // as read and written back after the drawables, so that a save loses
+    // none of them.
+    std::vector<std::string> keptRecords;
+    // The kept records as cells in order, ahead of tail; the one at index.
+    kest::Cell* KeptRecordCells(kest::Cell* tail) const;
+    kest::Cell* KeptRecord(size_t index) const;
+
     // ---- DrawableModel and MasterSubmodel ----
     const DrawableList& Drawables() const override { return drawables_; }
     Drawable* FindObjectById(const char* id) override;

@@ -188,6 +188,12 @@ void SetGuidStoreMode(int mode) {
     generator.storeMode = mode;
 }
 
+void StoreGuidGenerator() {
+    SetGuidStoreMode(GuidStoreAtExit);
+    Guid stored;
+    (void)stored;
+}
+
 void SetHostAddressSource(HostAddressSource source) {
     hostSource = source != nullptr ? source : ResolveOwnHost;
 }

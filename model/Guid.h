@@ -76,6 +76,11 @@ struct GuidGeneratorState {
 GuidGeneratorState& GuidGenerator();
 void SetGuidStoreMode(int mode);
 
+// Keeps the generator's sequence and host number for the next run: switches
+// to storing and makes one more id, which writes both values. Every way a
+// run ends goes through it, so that the next run's ids follow this run's.
+void StoreGuidGenerator();
+
 // The highest sequence number: 94 to the power 3, less 1. The next one is 0.
 constexpr int32_t GuidSequenceLimit = 830583;
 

@@ -5,6 +5,7 @@
 #include "document/ProjectFile.h"
 #include "drawables/Model.h"
 #include "kernel/Kernel.h"
+#include "kernel/LastError.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
@@ -219,6 +220,9 @@ void CCASEApp::EndBatchRunNow(int code) {
     }
     if (modelLibrary_ != nullptr && modelLibrary_->Document() != nullptr)
         modelLibrary_->Document()->OnCloseDocument();
+    // The quick exit runs no destructor: what the environment's end stores
+    // is stored here.
+    Environment::StoreRunState();
     try {
         kest::flushstdchans();
     } catch (...) {
@@ -420,6 +424,25 @@ void EndIfAskedToEnd() {
         throw CommandLineExit(128 + signal);
 }
 
+// What a failure says: its message, the reader's own for a script error of
+// the reader, else the last error the kernel recorded.
+std::string FailureReason(std::exception_ptr failure) {
+    std::string reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CKestException& e) {
+        reason = e.Message();
+    } catch (const CException& e) {
+        reason = ExceptionMessage(e);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    if ((reason.empty() || reason == "KestScript Error") && !kest::lasterror().empty())
+        reason = kest::lasterror();
+    return reason.empty() ? "unreadable" : reason;
+}
+
 bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
     Environment& environment = *app.Env();
     const Profile& settings = environment.Settings();
@@ -427,11 +450,21 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
         if (app.OpenDocumentFile(commandLine.fileName) == nullptr)
             CommandLineError("can't open project", ": ", commandLine.fileName);
     } else if (!commandLine.newTemplate.empty()) {
-        environment.newProjectTemplate =
+        const std::string notation =
             CommandLineTemplatePath(settings.NotationFolder, commandLine.newTemplate);
+        environment.newProjectTemplate = notation;
         environment.fileNewArmed = 1;
         environment.startupProject = 1;
-        app.OnFileNew();
+        // A template that cannot be read ends the run, naming it and why.
+        kest::clearlasterror();
+        try {
+            app.OnFileNew();
+        } catch (const CommandLineExit&) {
+            throw;
+        } catch (...) {
+            CommandLineError("Can't read template", ": ",
+                             notation + ": " + FailureReason(std::current_exception()));
+        }
     }
     EndIfAskedToEnd();
     CCASEDoc* document = environment.ActiveDocument();
@@ -527,6 +560,15 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
 } // namespace
 
 bool RunBatch(BatchCommandLineInfo& commandLine, CCASEApp& app) {
+    // Nobody answers the steps' questions; the windows a run that goes on
+    // afterwards keeps ask the user again.
+    struct BatchSteps {
+        bool& flag;
+        explicit BatchSteps(bool& batch) : flag(batch) { flag = true; }
+        ~BatchSteps() { flag = false; }
+        BatchSteps(const BatchSteps&) = delete;
+        BatchSteps& operator=(const BatchSteps&) = delete;
+    } steps(app.Env()->Context().batch);
     try {
         return RunBatchSteps(commandLine, app);
     } catch (const CommandLineExit&) {

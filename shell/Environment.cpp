@@ -4,6 +4,7 @@
 #include "image/DiagramImageExport.h"
 #include "kernel/Kernel.h"
 #include "model/Guid.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/PathHelpers.h"
 #include "platform/Process.h"
@@ -22,8 +23,10 @@ class SettingsImageWriter : public DiagramImageWriter {
     explicit SettingsImageWriter(const Profile& settings) : settings_(settings) {}
     void WriteDiagramImage(Model& model, bool selectionOnly, const std::string& path,
                            const std::string& format) override {
-        ExportDiagramImage(&model, selectionOnly, path, format,
-                           {settings_.MaxImageWidth, settings_.MaxImageHeight});
+        std::string whyNot;
+        if (!ExportDiagramImage(&model, selectionOnly, path, format,
+                                {settings_.MaxImageWidth, settings_.MaxImageHeight}, &whyNot))
+            throw CKestException(whyNot);
     }
 
   private:
@@ -58,9 +61,13 @@ Environment::Environment()
 
 Environment::~Environment() {
     documents_.reset();
-    SetGuidStoreMode(GuidStoreAtExit);
+    StoreRunState();
     if (theEnvironment == this)
         theEnvironment = nullptr;
+}
+
+void Environment::StoreRunState() {
+    StoreGuidGenerator();
 }
 
 Environment* Environment::Current() {

@@ -36,6 +36,12 @@ class Environment : public TemplateList,
     Environment();
     // Stores the id generator's counter; releases the documents and templates.
     ~Environment() override;
+    // What every end of a run does, whichever way it ends (the environment's
+    // destructor, a batch run's quick exit, a termination request): the id
+    // generator's sequence and host number are stored, so that the ids of
+    // the next run, even one started within the same second, differ from
+    // this run's.
+    static void StoreRunState();
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 

@@ -63,6 +63,35 @@ TEST_F(DocumentTest, EveryRecordLoadsAndSavesToTheSameBytes) {
     EXPECT_EQ(saved.back(), '\n');
 }
 
+// A drawing record this version does not know (a later version's drawable)
+// is kept with its diagram and saved as it was read, and the log says so;
+// nothing of it is lost over a save and a second read.
+TEST_F(DocumentTest, UnknownDrawingRecordsAreKeptAndSavedAsRead) {
+    std::string text = EveryRecord();
+    const std::string last = "(0 0 0 0) 4 0 (nil 1 -12 0 0 4 15 0) \"\"))";
+    const size_t at = text.find(last);
+    ASSERT_NE(at, std::string::npos);
+    const std::string unknown = "(hologram \"h-000000000001\" (1 2 3) \"a text\" 45 sym)";
+    text.insert(at + last.size() - 1, "\n             " + unknown);
+    log.Clear();
+    auto doc = Load(text);
+    Model* model = doc->FindModelByName("Default");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Drawables().size(), 1u);
+    ASSERT_EQ(model->keptRecords.size(), 1u);
+    EXPECT_NE(log.Text().find("Kept a drawing record this version does not know of diagram "
+                              "\"Default\", to be saved as read: " +
+                              unknown),
+              std::string::npos)
+        << log.Text();
+    const std::string saved = doc->StoreText();
+    EXPECT_NE(saved.find(unknown), std::string::npos) << saved.substr(0, 2000);
+    auto again = Load(saved);
+    EXPECT_EQ(again->StoreText(), saved);
+    // Written after the drawables the model knows.
+    EXPECT_LT(saved.find("\"line-1\""), saved.find("(hologram"));
+}
+
 // A project is read from its file as the reader goes, in blocks: records,
 // strings and lines that run across the blocks read as they do from the
 // whole text.

@@ -9,6 +9,7 @@
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "drawables/ZoomScaling.h"
+#include "model/Guid.h"
 #include "platform/Files.h"
 #include "platform/RecordingDC.h"
 #include "platform/Registry.h"
@@ -18,6 +19,9 @@
 #include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 namespace qm {
 namespace {
@@ -52,6 +56,29 @@ class App : public test::ModelTest {
     }
     static std::string Text(const std::string& path) {
         return ReadWholeFile(path, 1 << 24).value_or("<missing>");
+    }
+    // The user's settings file less the id generator's two values, which
+    // every run stores at its end.
+    static std::string SettingsText() {
+        std::string kept;
+        std::istringstream lines(Text(UserRegistryFile()));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(std::string(GuidSequenceValue) + "=", 0) != 0 &&
+                line.rfind(std::string(GuidHostValue) + "=", 0) != 0)
+                kept += line + "\n";
+        }
+        return kept;
+    }
+    // The ids a project file holds, in the order they are written.
+    static std::vector<std::string> IdsOf(const std::string& text) {
+        std::vector<std::string> ids;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string head = "(customModel \"";
+            if (line.rfind(head, 0) == 0)
+                ids.push_back(line.substr(head.size(), Guid::Length));
+        }
+        return ids;
     }
 };
 
@@ -221,15 +248,33 @@ TEST_F(App, BatchMakesOpensAndSavesProjects) {
         {{scratch / "Notations/UML2.1.not", "-batch"},
          "file is not a Quillmark project: " + (scratch / "Notations/UML2.1.not")},
     };
-    // A template that cannot be read: its failure shown, then the run ends
-    // with an empty command-line error, nothing saved.
+    // A template that cannot be read: the run ends with a command-line
+    // error naming the file and why, nothing saved.
     ASSERT_TRUE(WriteFileReplacing(scratch / "Notations/Bad.not", "garbage ("));
-    {
+    const std::string good = Text(scratch / "Notations/UML2.1.not");
+    ASSERT_TRUE(WriteFileReplacing(scratch / "Notations/Cut.not", good.substr(0, good.size() / 2)));
+    const struct {
+        const char* name;
+        const char* why;
+    } notations[] = {
+        {"Bad.not", ""},
+        {"Cut.not", ""},
+        {"Gone.not", "Can't open template file: "},
+    };
+    for (const auto& n : notations) {
+        SCOPED_TRACE(n.name);
         CCASEApp app;
-        EXPECT_FALSE(
-            Start(app, {"-batch", "-exit", "-new=Bad.not", "-save=" + (scratch / "bad.pro")}));
+        EXPECT_FALSE(Start(app, {"-batch", "-exit", std::string("-new=") + n.name,
+                                 "-save=" + (scratch / "bad.pro")}));
         EXPECT_EQ(app.ExitCode(), 1);
-        EXPECT_EQ(prompts.asked.back(), "Command Line Error: .\nQuillmark will exit!");
+        ASSERT_FALSE(prompts.asked.empty());
+        const std::string& said = prompts.asked.back();
+        const std::string path = scratch / (std::string("Notations/") + n.name);
+        EXPECT_EQ(said.rfind("Command Line Error: Can't read template: " + path + ": " + n.why, 0),
+                  0u)
+            << said;
+        EXPECT_EQ(said.find("KestScript Error"), std::string::npos) << said;
+        EXPECT_EQ(said.find(": .\n"), std::string::npos) << said;
         EXPECT_FALSE(FileExists(scratch / "bad.pro"));
     }
     for (const auto& c : failures) {
@@ -358,7 +403,7 @@ TEST_F(App, BatchLeavesTheUsersSettingsAlone) {
         app.Env()->Settings().AutosavePeriod = 7;
         EXPECT_EQ(app.ExitInstance(), 0);
     }
-    const std::string stored = Text(UserRegistryFile());
+    const std::string stored = SettingsText();
     ASSERT_NE(stored.find("7"), std::string::npos);
     const struct {
         std::vector<std::string> items;
@@ -376,7 +421,51 @@ TEST_F(App, BatchLeavesTheUsersSettingsAlone) {
         app.Env()->Settings().AutosavePeriod = 9;
         EXPECT_EQ(app.ExitInstance(), 0);
     }
-    EXPECT_EQ(Text(UserRegistryFile()), stored);
+    EXPECT_EQ(SettingsText(), stored);
+}
+
+// A project whose notation file is missing is neither opened nor saved under
+// another notation by a batch run: the run ends with exit code 1, naming the
+// file and why, and the project file stays as it was.
+TEST_F(App, BatchEndsOnAProjectsMissingNotation) {
+    const std::string made = MakeProject("made.pro");
+    std::string text = Text(made);
+    const std::string builtIn = "(notation \"<Internal>\")";
+    ASSERT_NE(text.find(builtIn), std::string::npos);
+    text.replace(text.find(builtIn), builtIn.size(), "(notation \"Gone.not\")");
+    ASSERT_TRUE(WriteFileReplacing(made, text));
+    CCASEApp app;
+    EXPECT_FALSE(Start(app, {made, "-batch", "-exit", "-save"}));
+    EXPECT_EQ(app.ExitCode(), 1);
+    std::string all;
+    for (const std::string& asked : prompts.asked)
+        all += asked + "\n";
+    EXPECT_NE(all.find("Can't find template \"" + (scratch / "Notations/Gone.not") + "\""),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("browse"), std::string::npos) << all;
+    EXPECT_EQ(prompts.asked.back(),
+              "Command Line Error: can't open project: " + made + ".\nQuillmark will exit!");
+    EXPECT_EQ(Text(made), text);
+}
+
+// Two projects made by two runs within the same second share no id: the end
+// of the first run stores the generator's sequence and host number, and the
+// second run, starting the generator afresh as a new process does, goes on
+// from them.
+TEST_F(App, TwoRunsInOneSecondMakeDifferentIds) {
+    const GuidGeneratorState kept = GuidGenerator();
+    std::vector<std::string> made[2];
+    for (int run = 0; run < 2; ++run) {
+        GuidGenerator() = GuidGeneratorState{};
+        made[run] = IdsOf(Text(MakeProject("run" + std::to_string(run) + ".pro")));
+        ASSERT_FALSE(made[run].empty());
+    }
+    for (const std::string& id : made[1])
+        EXPECT_EQ(std::count(made[0].begin(), made[0].end(), id), 0) << id;
+    EXPECT_NE(Text(UserRegistryFile()).find(std::string(GuidSequenceValue) + "="),
+              std::string::npos);
+    GuidGenerator() = kept;
 }
 
 // The exit logs out of the repository only while the session is logged in;
@@ -563,7 +652,8 @@ TEST_F(App, BatchGenerationRefusesAScopeWithNothingToWorkOn) {
 }
 
 // A documentation script exports a diagram through the environment's image
-// writer.
+// writer: a relative folder is taken in the documentation folder, and a
+// format no image is written in answers nil with the reason in the log.
 TEST_F(App, BatchDocumentationScriptsExportDiagramImages) {
     const std::string project = scratch / "shop.pro";
     ASSERT_TRUE(CopyFile(std::string(QM_FIXTURES) + "/scripting/KestScript.pro", project));
@@ -573,6 +663,10 @@ TEST_F(App, BatchDocumentationScriptsExportDiagramImages) {
                                    "  (setq c (open extra \"w\"))\n"
                                    "  (princ (VxCreateImage (car (VxList 'model)) nil \"png\" "
                                    "(concat target \"/img\")) c)\n"
+                                   "  (princ (VxCreateImage (car (VxList 'model)) nil \"png\" "
+                                   "\"rel\") c)\n"
+                                   "  (princ (VxCreateImage (car (VxList 'model)) nil \"gif\" "
+                                   "\"img\") c)\n"
                                    "  (close c)))\n"));
     const std::string out = scratch / "docs/written.txt";
     CCASEApp app;
@@ -580,8 +674,14 @@ TEST_F(App, BatchDocumentationScriptsExportDiagramImages) {
                              "-folder=" + (scratch / "docs"), "-file=" + out, "-exit"}));
     EXPECT_EQ(app.ExitCode(), 0);
     const std::string image = scratch / "docs/img/Default.png";
-    EXPECT_EQ(Text(out), image + "\n") << log.Text();
+    EXPECT_EQ(Text(out), image + "\nrel/Default.png\nnil\n") << log.Text();
     EXPECT_EQ(Text(image).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(Text(scratch / "docs/rel/Default.png").substr(0, 8),
+              std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(FileExists(scratch / "docs/img/Default.gif"));
+    EXPECT_NE(log.Text().find("Can't write images of format \"gif\" (bmp, jpg or png)"),
+              std::string::npos)
+        << log.Text();
 }
 
 // The shipped default notation template is the built-in one written out:

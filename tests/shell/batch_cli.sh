@@ -25,6 +25,14 @@ expect() {
   grep -qF -- "$text" "$work/err" || { fail "$* did not say: $text"; cat "$work/err"; }
 }
 
+# What a run wrote into the user's settings beyond the id generator's two
+# values, which every run stores at its end.
+settings_written() {
+  find "$XDG_CONFIG_HOME" -type f ! -name Quillmark8.ini
+  find "$XDG_CONFIG_HOME" -type f -name Quillmark8.ini -exec cat {} + |
+    grep -vE '^(\[Software\\Brindlex\\Quillmark8\\Profile\]|GuidSeq=-?[0-9]+|PseudoIP=-?[0-9]+|)$'
+}
+
 appdir=$(dirname "$app")
 expect 1 $'Command Line Error: Invalid Scope: foo.\nQuillmark will exit!' -scope=foo
 expect 1 "Command Line Error: Script name expected: script." -script
@@ -42,7 +50,17 @@ grep -qF '(notation "<Internal>")' out.pro || fail "out.pro does not name <Inter
 [ "$(grep -c '^(customModel ' out.pro)" -eq 1 ] || fail "out.pro does not hold exactly one model"
 # An id may hold a quote, written escaped with a ^.
 grep -qE '^\(customModel "([^"^]|\^.)*" 0 [0-9]* "Untitled" ' out.pro || fail "out.pro's model is not the default one"
-[ -z "$(find "$XDG_CONFIG_HOME" -type f)" ] || fail "the batch run wrote settings: $(find "$XDG_CONFIG_HOME" -type f)"
+[ -z "$(settings_written)" ] || fail "the batch run wrote settings: $(settings_written)"
+
+# Two projects made one after the other, within the same second, share no
+# id: each run stores where its ids ended, the quick exit of a batch run
+# included, and the next run goes on from there.
+"$app" -batch -exit "-new=<Internal>" -save=second.pro 2>"$work/err" || fail "the second new project exited $?"
+ids() { grep -oE '^\(customModel "([^"^]|\^.)*"' "$1"; }
+[ -n "$(ids out.pro)" ] || fail "out.pro holds no model id"
+[ "$(ids out.pro)" != "$(ids second.pro)" ] || fail "two runs made the same id: $(ids out.pro)"
+grep -qE '^GuidSeq=[0-9]+' "$XDG_CONFIG_HOME"/Brindlex/Quillmark8.ini || fail "the batch run did not store the id sequence"
+grep -qE '^PseudoIP=[0-9]+' "$XDG_CONFIG_HOME"/Brindlex/Quillmark8.ini || fail "the batch run did not store the host number"
 
 # -p prints the project's first diagram into a PDF beside it; opening a
 # project leaves the user settings (and their recent files) alone too.
@@ -50,7 +68,7 @@ cp "$fixtures/shell/shapes.pro" shapes.pro
 "$app" shapes.pro -batch -exit -p 2>"$work/err" || { fail "-p exited $?"; cat "$work/err"; }
 [ "$(grep -ac '^/Type /Page$' shapes.pdf)" -eq 1 ] || fail "shapes.pdf does not hold one page"
 grep -qF "Printed 1 page(s) to shapes.pdf" "$work/err" || { fail "-p did not say where it printed"; cat "$work/err"; }
-[ -z "$(find "$XDG_CONFIG_HOME" -type f)" ] || fail "the batch run wrote settings: $(find "$XDG_CONFIG_HOME" -type f)"
+[ -z "$(settings_written)" ] || fail "the batch run wrote settings: $(settings_written)"
 
 expect 1 "Need -add=addFiles.txt" out.pro -batch -exit -revLang=Java
 
