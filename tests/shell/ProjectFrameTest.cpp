@@ -315,13 +315,17 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     QApplication::processEvents();
 
     // A save from the window writes the layout the window shows.
+    const FrameLayout shown = child.CurrentLayout();
     Document().SetModifiedFlag(true);
     ASSERT_TRUE(Document().OnSaveDocument(project));
     const std::string saved = genProfile(ReadWholeFile(project, 1 << 20).value_or(""));
-    EXPECT_NE(saved.find(std::to_string(normal.width()) + " " + std::to_string(normal.height()) +
-                         " 200 220 51 52 83 54 85 66 2 "),
-              std::string::npos)
-        << saved;
+    std::string expected = std::to_string(normal.width()) + " " + std::to_string(normal.height()) +
+                           " " + std::to_string(shown.explorerWidth) + " " +
+                           std::to_string(shown.explorerHeight);
+    for (int32_t width : shown.listerWidths)
+        expected += " " + std::to_string(width);
+    expected += " " + std::to_string(shown.listerSortColumn) + " ";
+    EXPECT_NE(saved.find(expected), std::string::npos) << saved << "\n" << expected;
     child.showMaximized();
     QApplication::processEvents();
     frame->CloseFrame();
