@@ -81,12 +81,21 @@ const CommandRow<Owner>* FindCommandRow(std::span<const CommandRow<Owner>> rows,
     return nullptr;
 }
 
-// Runs the row of the table that takes id; false when none does.
+// Runs the row of the table that takes id; false when none does. The row's
+// update rule is asked first, however the command arrives (menu, shortcut,
+// button, a pane's key, a direct call): a command its rule disables is taken
+// and does nothing.
 template <class Owner>
 bool DispatchCommand(Owner& owner, std::span<const CommandRow<Owner>> rows, int id) {
     const CommandRow<Owner>* row = FindCommandRow(rows, id);
     if (row == nullptr)
         return false;
+    if (row->update != nullptr) {
+        CommandState state;
+        (owner.*row->update)(id, state);
+        if (!state.enabled)
+            return true;
+    }
     if (row->handler != nullptr)
         (owner.*row->handler)(id);
     return true;

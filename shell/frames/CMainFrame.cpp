@@ -32,8 +32,10 @@
 #include "shell/panes/Explorer.h"
 #include "shell/panes/LogWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -218,12 +220,14 @@ CMainFrame::CMainFrame(CCASEApp& app)
     keepAliveTimer_ = new QTimer(this);
     QObject::connect(keepAliveTimer_, &QTimer::timeout, [this] { OnKeepAliveTimer(); });
     StartKeepAlive();
-    // Tool-bar buttons follow the state when the application is idle.
+    // Menu items and tool-bar buttons follow the state when the application
+    // is idle.
     idleTimer_ = new QTimer(this);
     QObject::connect(idleTimer_, &QTimer::timeout, [this] {
-        UpdateToolBars();
+        UpdateCommandStates();
         UpdateIndicators();
     });
+    qApp->installEventFilter(this);
     idleTimer_->start(300);
 
     QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* window) {
@@ -490,10 +494,13 @@ bool CMainFrame::AskPageSetup(PageSetup& setup) {
         QPageSize(QSizeF(setup.PaperWidth / 1000.0, setup.PaperHeight / 1000.0), QPageSize::Inch));
     if (setup.PaperWidth > setup.PaperHeight)
         printer.setPageOrientation(QPageLayout::Landscape);
-    if (const auto& m = setup.Margins)
-        printer.setPageMargins(
-            QMarginsF((*m)[0] / 1000.0, (*m)[1] / 1000.0, (*m)[2] / 1000.0, (*m)[3] / 1000.0),
-            QPageLayout::Inch);
+    // The margins in inches as well, the printer's own before a set-up chose
+    // some: the dialog then shows the paper and the margins in one unit.
+    const auto& m = setup.Margins;
+    printer.setPageMargins(
+        m ? QMarginsF((*m)[0] / 1000.0, (*m)[1] / 1000.0, (*m)[2] / 1000.0, (*m)[3] / 1000.0)
+          : printer.pageLayout().margins(QPageLayout::Inch),
+        QPageLayout::Inch);
     QPageSetupDialog dialog(&printer, this);
     if (RunModal(dialog) != QDialog::Accepted)
         return false;
@@ -548,12 +555,16 @@ bool CMainFrame::WalkChain(CommandTarget* origin, CChildFrame* child,
 }
 
 bool CMainFrame::RouteCommand(int id, CommandTarget* origin, CChildFrame* child) {
+    // Every route comes through here, and the rule of the target that takes
+    // the command decides now, whatever a menu item or button last showed.
     bool taken = false;
-    app_.RunCommand([&] {
-        taken =
-            WalkChain(origin, child, [id](CommandTarget& target) { return target.OnCommand(id); });
-    });
-    UpdateToolBars();
+    if (RouteUpdate(id, origin, child).enabled) {
+        app_.RunCommand([&] {
+            taken = WalkChain(origin, child,
+                              [id](CommandTarget& target) { return target.OnCommand(id); });
+        });
+    }
+    UpdateCommandStates();
     return taken;
 }
 
@@ -572,6 +583,25 @@ void CMainFrame::UpdateToolBars() {
     for (TToolBar* bar : {mainToolBar_, miscToolBar_, customToolBar_})
         if (bar != nullptr)
             bar->UpdateButtons(routing_);
+}
+
+void CMainFrame::UpdateCommandStates() {
+    UpdateToolBars();
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            UpdateMenuItems(*menu, routing_);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A shortcut hangs on its menu item, which lets it through only while
+    // enabled: before the key is matched, the items with that key follow
+    // their rule as it is now.
+    if (event->type() == QEvent::ShortcutOverride && app_.Env() != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination keys(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        UpdateShortcutItems(*menuBar(), QKeySequence(keys), routing_);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::OnCommand(int id) {
@@ -663,7 +693,8 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::SetStatusText(const std::string& text) {
-    messagePane_->setText(QString::fromStdString(text));
+    // No text is the idle message.
+    messagePane_->setText(text.empty() ? QString("Ready") : QString::fromStdString(text));
 }
 
 bool CMainFrame::PopupPaletteFor(int id, QRect screenRect) {

@@ -72,7 +72,9 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     // pop-up menu, click or key raised it), then child (null: the active
     // one), its active pane, the child's rows for a pane that passed (the
     // diagram view's Properties and Select All), then this frame with the
-    // document's and the application's rows. False when nobody takes it.
+    // document's and the application's rows. The command's rule is asked
+    // first, by the same walk: false when it disables the command (which
+    // then does nothing) or nobody takes it.
     bool RouteCommand(int id) override { return RouteCommand(id, nullptr, nullptr); }
     bool RouteCommand(int id, CommandTarget* origin, CChildFrame* child);
     // The state of a command by the same walk (disabled when nobody takes it).
@@ -80,6 +82,9 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     const CommandRouting& Routing() const { return routing_; }
     // Brings the tool bars' buttons up to date (done on idle, too).
     void UpdateToolBars();
+    // Brings the tool bars' buttons and the menus' items up to date: on
+    // idle and after every routed command.
+    void UpdateCommandStates();
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
     static std::span<const CommandRow<CMainFrame>> CommandTable();
@@ -106,6 +111,7 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     void BeginProgress(int range);
     void SetProgressPos(int position);
     void EndProgress(const std::string& text);
+    // Shows text in the message pane; "" shows "Ready" again.
     void SetStatusText(const std::string& text);
     // The CAP, NUM and SCRL panes follow the lock keys: a pane shows its text
     // while its key is on and is blank otherwise. Run when idle.
@@ -169,6 +175,7 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend struct MainFrameTable;

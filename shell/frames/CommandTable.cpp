@@ -199,6 +199,14 @@ void UpdateMenuItems(QMenu& menu, const CommandRouting& routing) {
     }
 }
 
+void UpdateShortcutItems(QMenuBar& bar, const QKeySequence& keys, const CommandRouting& routing) {
+    if (keys.isEmpty())
+        return;
+    for (QAction* action : bar.findChildren<QAction*>())
+        if (!action->shortcut().isEmpty() && action->shortcut() == keys)
+            UpdateCommandItem(*action, routing);
+}
+
 void UpdateCommandItem(QAction& action, const CommandRouting& routing) {
     if (!action.data().isValid())
         return;

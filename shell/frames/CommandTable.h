@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenuBar;
 class QMenu;
 
@@ -23,7 +24,7 @@ std::string PlainLabel(const std::string& label);
 std::string ShortcutOfLabel(const std::string& label);
 
 // What a built menu item calls: the walk along the chain for a command, and
-// for its state when the menu opens.
+// for its state.
 struct CommandRouting {
     std::function<void(int id)> run;
     std::function<void(int id, CommandState& state)> update;
@@ -35,7 +36,8 @@ struct CommandRouting {
 // given; paneRows go at the pane slot of their menu, rows naming a slot at
 // the mark of that slot. Items carry their id as
 // data, their label (the text before the tab) and their shortcut; a menu
-// brings its items up to date through routing.update before it opens.
+// brings its items up to date through routing.update before it opens (the
+// owner of the bar does so on idle, too).
 void BuildMenuBar(QMenuBar& bar, const std::vector<std::string>& topMenus,
                   const std::vector<std::vector<CommandEntry>>& tables,
                   const std::vector<CommandEntry>& paneRows, const CommandRouting& routing);
@@ -44,5 +46,7 @@ void BuildMenuBar(QMenuBar& bar, const std::vector<std::string>& topMenus,
 void UpdateCommandItem(QAction& action, const CommandRouting& routing);
 // Brings the items of menu (and of its sub-menus) up to date.
 void UpdateMenuItems(QMenu& menu, const CommandRouting& routing);
+// Brings the items of the menu bar whose shortcut is keys up to date.
+void UpdateShortcutItems(QMenuBar& bar, const QKeySequence& keys, const CommandRouting& routing);
 
 } // namespace qm

@@ -195,7 +195,7 @@ TEST_F(ScriptTasks, TasksMenuRunsTaskScriptsInTheDebugModeOfTheWindow) {
     EXPECT_FALSE(frame->RouteUpdate(cmd::RunInDebugMode).checked);
     // An entry past the collected scripts does nothing.
     EXPECT_FALSE(frame->RouteUpdate(cmd::FirstTask + 1).enabled);
-    EXPECT_TRUE(frame->RouteCommand(cmd::FirstTask + 1));
+    EXPECT_FALSE(frame->RouteCommand(cmd::FirstTask + 1));
 
     prompts.asked.clear();
     frame->RouteCommand(cmd::DefineNewTask);
