@@ -79,18 +79,27 @@ void UndoJournal::ReplayNewModel(ChangeKind /*kind*/, Cell* form, bool redo) {
 }
 
 Cell* UndoJournal::BuildNewToolForm(const FormArgs& args) {
-    Model* model = args.model;
-    // The new tool model names itself in the head.
-    return model != nullptr && model->IsToolModel() ? kest::mklist(args.head, args.id, nullptr)
-                                                    : nil;
+    auto* tool = dynamic_cast<ToolModel*>(args.model);
+    if (tool == nullptr)
+        return nil;
+    // The new tool model names itself in the head; a tool the change hid
+    // was deleted, and its record says so.
+    return tool->IsHidden() ? kest::mklist(args.head, args.id, kest::intern("deleted"), nullptr)
+                            : kest::mklist(args.head, args.id, nullptr);
 }
 
 void UndoJournal::ReplayNewTool(ChangeKind /*kind*/, Model* model, Cell* fields, bool redo) {
-    // Undo hides the new tool, redo shows it again.
+    // Undo hides a new tool and shows a deleted one again; redo the reverse.
     auto* tool = dynamic_cast<ToolModel*>(model);
-    if (tool == nullptr || fields != nil)
+    if (tool == nullptr)
         throw CKestException(kDamaged);
-    if (redo)
+    bool deleted = false;
+    if (fields != nil) {
+        deleted = Next(fields) == kest::intern("deleted");
+        if (!deleted || fields != nil)
+            throw CKestException(kDamaged);
+    }
+    if (redo != deleted)
         tool->modelFlags &= ~uint32_t(MfToolHidden);
     else
         tool->modelFlags |= MfToolHidden;
@@ -186,14 +195,26 @@ void UndoJournal::ReplayModelStep(ChangeKind /*kind*/, Model* model, Cell* field
 }
 
 void UndoJournal::MoveModelOneStep(Model* model, bool up) {
+    // Past its neighbour among the models of its parent, as the explorer
+    // moves it: the siblings' order is their order in the list.
     const size_t index = document_.GetModelIndex(model);
+    const size_t count = document_.ModelCount();
+    Model* neighbour = nullptr;
+    for (size_t i = index; up ? i-- > 0 : ++i < count;) {
+        Model* other = document_.GetModelAt(i);
+        if (other->parentModel == model->parentModel) {
+            neighbour = other;
+            break;
+        }
+    }
+    if (neighbour == nullptr)
+        return;
     if (up) {
-        if (index > 0)
-            document_.MoveModel(model, document_.GetModelAt(index - 1), true);
+        document_.MoveModel(model, neighbour, true);
         return;
     }
-    if (index + 1 < document_.ModelCount())
-        document_.MoveModel(model, document_.GetModelAt(index + 2), false);
+    const size_t after = document_.GetModelIndex(neighbour) + 1;
+    document_.MoveModel(model, after < count ? document_.GetModelAt(after) : nullptr, false);
 }
 
 } // namespace qm

@@ -351,8 +351,17 @@ void TExplorer::SyncModelItems() {
     }
     if (!selectedId.isEmpty()) {
         auto at = modelItems_.find(selectedId.toStdString());
-        if (at != modelItems_.end())
+        if (at != modelItems_.end()) {
             setCurrentItem(at->second);
+        } else {
+            // The selected model went (an undone New Model, a delete): the
+            // tree highlights the model the view shows, not whichever item
+            // took the place of the one that went.
+            QTreeWidgetItem* shown = FindToolItem(document_.CurrentModel());
+            setCurrentItem(shown);
+            if (shown == nullptr)
+                clearSelection();
+        }
     }
     syncing_ = false;
 }
@@ -430,8 +439,7 @@ void TExplorer::DeleteFolderChildren(int folder) {
     if (folder < 0 || folder >= EfFolderCount || folders_[size_t(folder)] == nullptr)
         return;
     qDeleteAll(folders_[size_t(folder)]->takeChildren());
-    if (std::vector<std::string>* files = document_.Folders().Of(folder))
-        files->clear();
+    document_.Folders().Clear(folder);
 }
 
 void TExplorer::AddFileItem(int folder, const std::string& path) {
@@ -439,10 +447,7 @@ void TExplorer::AddFileItem(int folder, const std::string& path) {
         return;
     // The document keeps the generated and reversed lists the project file
     // stores; the tree shows them.
-    if (std::vector<std::string>* files = document_.Folders().Of(folder)) {
-        if (std::find(files->begin(), files->end(), path) == files->end())
-            files->push_back(path);
-    }
+    document_.Folders().Add(folder, path);
     auto* item = new QTreeWidgetItem(folders_[size_t(folder)]);
     item->setText(0, QString::fromStdString(path));
     item->setData(0, kKindRole, ItemFile);
@@ -528,31 +533,26 @@ void TExplorer::MoveModelUpDown(Model* model, bool up, bool noJournal) {
         Prompts().Beep();
         return;
     }
+    // Siblings stand in the tree in the order of the project's list, which
+    // the file keeps: the model goes just before its neighbour in the list,
+    // or just after it, and the tree, the file and the next reading agree.
     if (up) {
         document_.MoveModel(model, other, false);
     } else {
-        // Before the model that follows the neighbour in tree order (its
-        // next sibling, else the next sibling of its nearest ancestor that
-        // has one), or to the end.
-        Model* before = nullptr;
-        for (QTreeWidgetItem* at = neighbour; at != nullptr && before == nullptr;
-             at = at->parent()) {
-            QTreeWidgetItem* up_ = at->parent();
-            if (up_ == nullptr)
-                break;
-            const int i = up_->indexOfChild(at);
-            if (i + 1 < up_->childCount())
-                before = dynamic_cast<Model*>(ModelOfItem(up_->child(i + 1)));
-            if (up_ == folders_[EfModels] || before != nullptr)
-                break;
-        }
-        document_.MoveModel(model, before, false);
+        const size_t after = document_.GetModelIndex(other) + 1;
+        document_.MoveModel(
+            model, after < document_.ModelCount() ? document_.GetModelAt(after) : nullptr, false);
     }
-    // The tree shows the new order whether or not the list's events come.
+    // The tree shows the new order whether or not the list's events come;
+    // the moved model stays selected and shown, its neighbour is never shown
+    // on the way.
+    syncing_ = true;
     QTreeWidgetItem* taken = parent->takeChild(index);
     parent->insertChild(up ? index - 1 : index + 1, taken);
     setCurrentItem(taken);
+    syncing_ = false;
     scrollToItem(taken);
+    window_.ShowModel(model);
     if (!noJournal) {
         const ChangeKind kind = up ? ChangeKind::MoveModelUp : ChangeKind::MoveModelDown;
         UndoJournal& journal = document_.GetJournal();
@@ -622,30 +622,36 @@ void TExplorer::DeleteModel(ModelObject* object, int journalKind, bool confirm, 
         return;
     if (confirm && !ConfirmModel(document_, "delete", model->name))
         return;
-    const auto kind = static_cast<ChangeKind>(journalKind);
-    if (tool == nullptr) {
-        if (!document_.HasModel(model))
-            return;
-        if (model->parentMaster != nullptr && model->parentMaster->submodel == model)
-            model->parentMaster->submodel = nullptr;
-        window_.ShowModel(model->parentModel != nullptr && document_.HasModel(model->parentModel)
-                              ? model->parentModel
-                              : nullptr);
-    }
     UndoJournal& journal = document_.GetJournal();
     std::optional<JournalChange> change;
-    if (!noJournal)
-        change.emplace(journal, kind);
     if (tool != nullptr) {
-        if (document_.Template() != nullptr)
-            document_.Template()->HideTool(*tool);
+        // A tool of the template is hidden, not removed: its record is the
+        // reverse of a new tool's, so that undo shows it again.
+        if (document_.Template() == nullptr)
+            return;
+        if (!noJournal)
+            change.emplace(journal, ChangeKind::NewToolModel);
+        document_.Template()->HideTool(*tool);
         if (QTreeWidgetItem* item = FindToolItem(tool))
             delete item;
-    } else {
-        document_.RemoveModel(model, false);
-        journal.AddChangedObject(model, nullptr);
-        RemoveModelItem(*model);
+        if (change)
+            change->Record("Delete Model", tool, nullptr);
+        document_.Events().Publish();
+        return;
     }
+    if (!document_.HasModel(model))
+        return;
+    if (model->parentMaster != nullptr && model->parentMaster->submodel == model)
+        model->parentMaster->submodel = nullptr;
+    window_.ShowModel(model->parentModel != nullptr && document_.HasModel(model->parentModel)
+                          ? model->parentModel
+                          : nullptr);
+    const auto kind = static_cast<ChangeKind>(journalKind);
+    if (!noJournal)
+        change.emplace(journal, kind);
+    document_.RemoveModel(model, false);
+    journal.AddChangedObject(model, nullptr);
+    RemoveModelItem(*model);
     // The record is the project's: the removed models go to the journal's
     // file with it and are freed there.
     if (change)
@@ -714,11 +720,12 @@ void TExplorer::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TExplorer::keyPressEvent(QKeyEvent* event) {
-    // The key is the command: it keeps the command's rule, so that a
-    // built-in tool, which the rule does not let go, stays.
-    CommandState state;
-    if (event->key() == Qt::Key_Delete && OnUpdateCommand(cmd::EditDelete, state) && state.enabled)
-        OnCommand(cmd::EditDelete);
+    // The key is Edit/Delete, by the same door and under the same rule, so
+    // that a built-in tool, which the rule does not let go, stays.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        window_.Host().RouteCommand(cmd::EditDelete, *this);
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 
@@ -728,8 +735,15 @@ void TExplorer::mouseMoveEvent(QMouseEvent* event) {
         window_.Host().SetStatusText(item->toolTip(0).toStdString());
     } else if (auto* model = dynamic_cast<Model*>(ModelOfItem(item))) {
         window_.Host().SetStatusText(model->comment);
+    } else {
+        window_.Host().SetStatusText("");
     }
     QTreeWidget::mouseMoveEvent(event);
+}
+
+void TExplorer::leaveEvent(QEvent* event) {
+    window_.Host().SetStatusText("");
+    QTreeWidget::leaveEvent(event);
 }
 
 void TExplorer::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -744,12 +758,13 @@ void TExplorer::OnSelectionChanged() {
     auto* model = dynamic_cast<Model*>(ModelOfItem(item));
     if (window_.ShowModel(model)) {
         // A file item shows its text in the view, a diagram type its
-        // properties; the view then shows no model.
+        // properties, opening the sheet when it is hidden; the view then
+        // shows no model.
         std::string path;
         if (GetFileItemText(item, path))
             window_.ShowFileText(path);
         else if (KindOfItem(item) == ItemDiagramType && item != nullptr)
-            ShowSelectionProperties(false);
+            ShowSelectionProperties(true);
         return;
     }
     // The view refused: the current model's item is selected again.
@@ -767,6 +782,23 @@ void TExplorer::ModelsChanged(ModelsChange, const std::vector<Model*>&) {
 
 void TExplorer::ObjectsRemoved(const std::vector<Guid>&) {
     SyncModelItems();
+}
+
+void TExplorer::ToolChanged(Model& model) {
+    // An undone or redone delete (or new tool) shows or hides the tool.
+    auto* tool = dynamic_cast<ToolModel*>(&model);
+    if (tool == nullptr || root_ == nullptr)
+        return;
+    QTreeWidgetItem* item = FindToolItem(tool);
+    if (tool->IsHidden()) {
+        delete item;
+    } else if (item == nullptr) {
+        syncing_ = true;
+        item = AddToolItem(*tool);
+        if (item != nullptr && document_.CurrentModel() == tool)
+            setCurrentItem(item);
+        syncing_ = false;
+    }
 }
 
 void TExplorer::CurrentModelChanged(Model* model) {

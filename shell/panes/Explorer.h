@@ -113,10 +113,12 @@ class TExplorer : public QTreeWidget,
     void ModelsChanged(ModelsChange change, const std::vector<Model*>& models) override;
     void ObjectsRemoved(const std::vector<Guid>& ids) override;
     void CurrentModelChanged(Model* model) override;
+    void ToolChanged(Model& model) override;
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
