@@ -628,8 +628,11 @@ void TContent::ShowCursor(int cursor) {
 }
 
 void TContent::HoverText(Drawable* drawable, int part) {
-    if (drawable == nullptr)
+    // Off the drawables the status bar says "Ready" again.
+    if (drawable == nullptr) {
+        host_.SetStatusText("");
         return;
+    }
     // The drawable's kind says which class it is, so a hover casts at most
     // once to make sure of it.
     std::string text;
@@ -901,6 +904,11 @@ bool TContent::ShowModel(Model* model) {
     document_.SetCurrentModel(model);
     if (iconEditing && model != nullptr && model->kind == MkTool)
         SetIconEditing(true);
+    // The edit-mode buttons follow the model shown.
+    if (const auto* shownTool = dynamic_cast<const ToolModel*>(model))
+        host_.ToolEditModeShown(shownTool->iconEditing ? 1 : 0);
+    else
+        host_.ToolEditModeShown(2);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     scrollSizesPending_ = true;
@@ -1427,7 +1435,7 @@ void TContent::ReplayShows(Model& model, const std::vector<Drawable*>& select) {
     // scroll area and the frame's mode follow the model's flag.
     if (const auto* tool = dynamic_cast<const ToolModel*>(&model)) {
         UpdateScrollSizes(false);
-        host_.ToolEditingShown(tool->iconEditing);
+        host_.ToolEditModeShown(tool->iconEditing ? 1 : 0);
     }
     if (!select.empty())
         SelectList(select);

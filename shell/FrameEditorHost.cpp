@@ -175,7 +175,11 @@ void FrameEditorHost::MasterShownChanged(Master& master) {
 }
 
 void FrameEditorHost::SetStatusText(const std::string& text) {
-    mainWindow_.statusBar()->showMessage(QString::fromStdString(text));
+    // One message pane for every prompt, which "" returns to "Ready".
+    if (auto* main = dynamic_cast<CMainFrame*>(&mainWindow_))
+        main->SetStatusText(text);
+    else
+        mainWindow_.statusBar()->showMessage(QString::fromStdString(text));
 }
 
 int FrameEditorHost::PopupMenu(const std::vector<std::string>& items, CPoint screenPoint) {
@@ -192,9 +196,9 @@ int FrameEditorHost::PopupMenu(const std::vector<std::string>& items, CPoint scr
     return -1;
 }
 
-void FrameEditorHost::ToolEditingShown(bool iconEditing) {
+void FrameEditorHost::ToolEditModeShown(int mode) {
     if (frame_ != nullptr)
-        frame_->SetToolEditMode(iconEditing ? 1 : 0);
+        frame_->SetToolEditMode(mode);
 }
 
 void FrameEditorHost::ViewScrolled(bool sizesChanged) {

@@ -45,7 +45,7 @@ class FrameEditorHost : public EditorHost {
                               int item) override;
     void MasterShownChanged(Master& master) override;
     void ViewScrolled(bool sizesChanged) override;
-    void ToolEditingShown(bool iconEditing) override;
+    void ToolEditModeShown(int mode) override;
     // The symbol of the application's library menu behind the tool, placed
     // as a place while the menu's "Use As Place" is checked.
     LibrarySymbol LibrarySymbolForTool(int tool) override;

@@ -30,6 +30,8 @@ class UiControlPlace;
 class CCtrlSheet : public QDialog {
   public:
     explicit CCtrlSheet(QWidget* parent = nullptr);
+    // Escape is Cancel: the edits are dropped, not kept for a later OK.
+    void reject() override { CloseSheet(false); }
 
     // Moves the sheet to the control target of document (applying the edits
     // of the control shown before); an empty or stale handle leaves the

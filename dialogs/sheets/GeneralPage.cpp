@@ -184,6 +184,11 @@ void CObjPage1::Layout() {
 
     connect(okButton, &QPushButton::clicked, this, [this] { sheet_.CloseSheet(true); });
     connect(cancel, &QPushButton::clicked, this, [this] { sheet_.CloseSheet(false); });
+    // An editable combo box keeps Enter to itself: in this page's, Enter
+    // presses OK, as it does in the other fields.
+    for (QComboBox* combo : {name, nameSpace, type, linkTo, stereotype})
+        if (QLineEdit* edit = combo->lineEdit())
+            connect(edit, &QLineEdit::returnPressed, okButton, &QPushButton::click);
     connect(name, &QComboBox::editTextChanged, this, [this] { ApplyCaption(); });
     connect(kind, &QComboBox::activated, this, &CObjPage1::OnKindChanged);
     connect(graphical, &QCheckBox::toggled, this, [this] { ShowStereotype(!noStereotype_); });
@@ -269,6 +274,9 @@ void CObjPage1::FillGraphicalList() {
 }
 
 void CObjPage1::LoadPage() {
+    // The sheet has one default button, which each page's own buttons take
+    // in turn: shown, this page's OK is the one Enter presses.
+    okButton->setDefault(true);
     ModelObject* copy = sheet_.WorkingCopy();
     if (copy == nullptr)
         return;

@@ -79,6 +79,11 @@ void MethodCodeWindow::Append(const QString& text) {
     edit_->setTextCursor(cursor);
 }
 
+void MethodCodeWindow::reject() {
+    Forget();
+    QDialog::reject();
+}
+
 void MethodCodeWindow::closeEvent(QCloseEvent* event) {
     StoreCode();
     QDialog::closeEvent(event);

@@ -17,6 +17,8 @@ class MasterMethod;
 class MethodCodeWindow : public QDialog {
   public:
     explicit MethodCodeWindow(CObjSheet& sheet);
+    // Escape drops the typed code.
+    void reject() override;
 
     // Stores the text shown so far, then shows method's code, titled with its
     // signature, and brings the window up.

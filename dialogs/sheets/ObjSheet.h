@@ -58,6 +58,8 @@ class CObjSheet : public QDialog, public DocumentObserver {
   public:
     explicit CObjSheet(QWidget* parent = nullptr);
     ~CObjSheet() override;
+    // Escape is Cancel: the edits are dropped, not kept for a later OK.
+    void reject() override { CloseSheet(false); }
 
     // Moves the sheet to target (empty: none) of kind (a PropertyTargetKind)
     // in document, reached through place (empty: none). With apply the edits

@@ -51,6 +51,7 @@ CObjPage5::CObjPage5(CObjSheet& sheet) : SheetPage(sheet, QStringLiteral("Tools"
     layout->addWidget(selected, 1, 2);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     buttons->addStretch();
@@ -73,6 +74,9 @@ CObjPage5::CObjPage5(CObjSheet& sheet) : SheetPage(sheet, QStringLiteral("Tools"
 }
 
 void CObjPage5::LoadPage() {
+    // Shown, this page's OK is the sheet's default button again.
+    if (auto* ok = findChild<QPushButton*>("OK"))
+        ok->setDefault(true);
     available->clear();
     selected->clear();
     auto* type = dynamic_cast<DiagramType*>(sheet_.WorkingCopy());

@@ -1466,11 +1466,12 @@ TEST_F(Frames, ToolEditModesSwitchIconEditing) {
     EXPECT_TRUE(child->OnCommand(cmd::ToolDesignEdit));
     EXPECT_FALSE(tool->iconEditing);
 
-    // Model Edit returns to the diagram shown before and leaves the mode.
+    // Model Edit returns to the diagram shown before; the buttons follow
+    // the diagram shown.
     EXPECT_TRUE(child->OnCommand(cmd::ToolIconEdit));
     EXPECT_TRUE(child->OnCommand(cmd::ModelEdit));
     EXPECT_EQ(Document().CurrentModel(), diagram);
-    EXPECT_EQ(child->ToolEditMode(), 1);
+    EXPECT_EQ(child->ToolEditMode(), 2);
 }
 
 // Undoing an icon edit shows the icon again in icon editing, whatever mode
@@ -1659,6 +1660,9 @@ TEST_F(Frames, AboutBoxAndSplash) {
 
     // A dialog's Help button opens its page through the same viewer.
     started.clear();
+    environment.Settings().HelpFolder = scratch / "Help";
+    MakeDirectories(scratch / "Help");
+    ASSERT_TRUE(WriteFileReplacing(scratch / "Help/Chapter8.html", "<html></html>"));
     ShowDialogHelp("Chapter8.html#Edit:Find");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_NE(started[0].back().find("Chapter8.html"), std::string::npos);

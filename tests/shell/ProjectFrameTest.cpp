@@ -5,15 +5,19 @@
 #include "dialogs/sheets/ObjSheet.h"
 #include "document/CCASEDoc.h"
 #include "document/Profile.h"
+#include "document/UndoJournal.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
+#include "drawables/ToolModel.h"
 #include "editor/TContent.h"
 #include "editor/ViewClipboard.h"
+#include "model/ChangeJournal.h"
 #include "model/CommandIds.h"
 #include "platform/DesktopClipboard.h"
 #include "shell/Environment.h"
 #include "shell/FrameEditorHost.h"
 #include "shell/frames/CChildFrame.h"
+#include "shell/frames/CMainFrame.h"
 #include "shell/panes/Explorer.h"
 #include "shell/panes/Lister.h"
 #include "shell/panes/PaneCommands.h"
@@ -26,10 +30,15 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -330,6 +339,186 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     QApplication::processEvents();
     frame->CloseFrame();
     EXPECT_EQ(app->Env()->Settings().Settings, settingWord);
+// The unit the page set-up dialog starts in, and the paper's text.
+class PageSetupLook : public DialogAnswerer {
+  public:
+    void Answer(QDialog& dialog) override {
+        if (auto* units = dialog.findChild<QComboBox*>("unitCombo"))
+            unit = units->currentText().toStdString();
+        dialog.reject();
+    }
+    std::string unit;
+};
+
+TEST_F(ProjectFrameTest, PageSetupShowsThePaperAndTheMarginsInInches) {
+    PageSetupLook look;
+    ScopedDialogAnswerer answering{&look};
+    ASSERT_EQ(frame->PageMargins(), nullptr);
+    ASSERT_TRUE(frame->RouteCommand(cmd::FilePrintSetup));
+    EXPECT_NE(look.unit.find("Inch"), std::string::npos) << look.unit;
+}
+
+// What File/Open offers at first in its name field.
+class OpenLook : public DialogAnswerer {
+  public:
+    void Answer(QDialog& dialog) override {
+        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            name = edit->text().toStdString();
+        dialog.reject();
+    }
+    std::string name;
+};
+
+TEST_F(ProjectFrameTest, FileOpenStartsWithTheProjectPattern) {
+    OpenLook look;
+    ScopedDialogAnswerer answering{&look};
+    ASSERT_TRUE(frame->RouteCommand(cmd::FileOpen));
+    EXPECT_EQ(look.name, "*.pro");
+}
+
+// Escape on the object sheet is Cancel: what was typed is dropped, and a
+// later OK on the same object applies nothing.
+TEST_F(ProjectFrameTest, EscapeOnThePropertySheetThenOkAppliesNothing) {
+    TExplorer& explorer = Explorer();
+    Model* classes = ModelNamed("Classes");
+    ASSERT_NE(classes, nullptr);
+    explorer.setCurrentItem(explorer.FindToolItem(classes));
+    explorer.ShowSelectionProperties(true);
+    CObjSheet& sheet = ObjectSheetOf(*frame);
+    ASSERT_EQ(sheet.Target(), classes);
+    sheet.General().name->setEditText("Abandoned");
+    QTest::keyClick(sheet.General().name, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isHidden());
+
+    explorer.ShowSelectionProperties(true);
+    ASSERT_FALSE(sheet.isHidden());
+    EXPECT_EQ(sheet.General().name->currentText().toStdString(), "Classes");
+    sheet.General().okButton->click();
+    EXPECT_EQ(classes->name, "Classes");
+}
+
+// Enter presses the default button: OK on the General page too.
+TEST_F(ProjectFrameTest, EnterOnTheGeneralPagePressesOk) {
+    TExplorer& explorer = Explorer();
+    Model* classes = ModelNamed("Classes");
+    explorer.setCurrentItem(explorer.FindToolItem(classes));
+    explorer.ShowSelectionProperties(true);
+    CObjSheet& sheet = ObjectSheetOf(*frame);
+    ASSERT_EQ(sheet.Target(), classes);
+    sheet.General().name->setEditText("Renamed");
+    QTest::keyClick(sheet.General().name, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isHidden());
+    EXPECT_EQ(classes->name, "Renamed");
+}
+
+// A single click on a diagram type shows its properties, opening the sheet
+// when it is hidden.
+TEST_F(ProjectFrameTest, ChoosingADiagramTypeOpensTheHiddenSheet) {
+    CObjSheet& sheet = ObjectSheetOf(*frame);
+    sheet.hide();
+    QTreeWidgetItem* type = Explorer().Folder(EfDiagrams)->child(1);
+    Explorer().setCurrentItem(type);
+    EXPECT_FALSE(sheet.isHidden());
+    EXPECT_EQ(sheet.Kind(), 2);
+    auto* shown = dynamic_cast<DiagramType*>(sheet.Target());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name, type->text(0).toStdString());
+    sheet.hide();
+}
+
+// The edit-mode buttons follow the model shown: a tool model in design
+// editing checks Tool Design Edit, a diagram Model Edit.
+TEST_F(ProjectFrameTest, TheEditModeButtonsFollowTheModelShown) {
+    ToolModel* tool = Document().Template()->GetTool(10);
+    ASSERT_NE(tool, nullptr);
+    Explorer().setCurrentItem(Explorer().FindToolItem(tool));
+    ASSERT_EQ(Document().CurrentModel(), tool);
+    EXPECT_TRUE(frame->RouteUpdate(cmd::ToolDesignEdit).checked);
+    EXPECT_FALSE(frame->RouteUpdate(cmd::ModelEdit).checked);
+    Explorer().setCurrentItem(Explorer().FindToolItem(ModelNamed("Classes")));
+    EXPECT_TRUE(frame->RouteUpdate(cmd::ModelEdit).checked);
+    EXPECT_FALSE(frame->RouteUpdate(cmd::ToolDesignEdit).checked);
+}
+
+// The window's title names the file the project was saved as.
+TEST_F(ProjectFrameTest, TheTitleNamesTheFileAfterSaveAs) {
+    const std::string saved = scratch / "renamed.pro";
+    ASSERT_TRUE(Document().OnSaveDocument(saved));
+    Document().SetPathName(saved);
+    EXPECT_TRUE(Frame().windowTitle().startsWith("renamed.pro"))
+        << Frame().windowTitle().toStdString();
+}
+
+// A prompt in the status bar gives way to "Ready" again.
+TEST_F(ProjectFrameTest, TheStatusBarReturnsToReady) {
+    frame->SetStatusText("");
+    QLabel* pane = nullptr;
+    for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+        if (label->text() == "Ready")
+            pane = label;
+    ASSERT_NE(pane, nullptr);
+    Frame().Host().SetStatusText("A comment");
+    EXPECT_EQ(pane->text().toStdString(), "A comment");
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+    Frame().Host().SetStatusText("");
+    EXPECT_EQ(pane->text().toStdString(), "Ready");
+    // Off every item of the explorer.
+    Frame().Host().SetStatusText("A comment");
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, Explorer().viewport()->height() - 2),
+                     QPointF(Explorer().viewport()->mapToGlobal(QPoint(5, 5))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Explorer().viewport(), &move);
+    EXPECT_EQ(pane->text().toStdString(), "Ready");
+}
+
+// Move Up gives one order in the tree, in the file and after reopening, and
+// the moved diagram stays selected and shown.
+TEST_F(ProjectFrameTest, MoveUpKeepsOneOrderInTheTreeTheFileAndAfterReopening) {
+    TExplorer& explorer = Explorer();
+    Model* later = Document().NewModel(12, nullptr);
+    later->name = "Later";
+    Document().Events().Publish();
+    auto topNames = [](TExplorer& tree) {
+        std::vector<std::string> names;
+        QTreeWidgetItem* models = tree.Folder(EfModels);
+        for (int i = 0; i < models->childCount(); ++i)
+            names.push_back(models->child(i)->text(0).toStdString());
+        return names;
+    };
+    ASSERT_EQ(topNames(explorer), (std::vector<std::string>{"Classes", "Later"}));
+    explorer.setCurrentItem(explorer.FindToolItem(later));
+    ASSERT_EQ(Document().CurrentModel(), later);
+    ASSERT_TRUE(frame->RouteCommand(cmd::ModelMoveUp));
+    EXPECT_EQ(topNames(explorer), (std::vector<std::string>{"Later", "Classes"}));
+    EXPECT_EQ(explorer.GetSelectedModel(), later);
+    EXPECT_EQ(Document().CurrentModel(), later);
+
+    const std::string saved = scratch / "ordered.pro";
+    ASSERT_TRUE(Document().OnSaveDocument(saved));
+    Document().SetModifiedFlag(false);
+    app->Env()->Documents().CloseDocument(&Document());
+    ASSERT_NE(app->Env()->OpenDocumentFile(saved), nullptr);
+    EXPECT_EQ(topNames(Explorer()), (std::vector<std::string>{"Later", "Classes"}));
+}
+
+// After New Model is undone the tree highlights the model the view shows.
+TEST_F(ProjectFrameTest, UndoOfNewModelLeavesTheShownModelHighlighted) {
+    TExplorer& explorer = Explorer();
+    Model* classes = ModelNamed("Classes");
+    explorer.setCurrentItem(explorer.FindToolItem(classes));
+    Model* made = Document().NewModel(12, nullptr);
+    made->name = "Made";
+    Document().Events().Publish();
+    explorer.setCurrentItem(explorer.FindToolItem(made));
+    ASSERT_EQ(Document().CurrentModel(), made);
+    {
+        JournalChange change(Document().GetJournal(), ChangeKind::NewModel);
+        change.Record("New Model", made, nullptr);
+    }
+    ASSERT_TRUE(frame->RouteCommand(cmd::EditUndo));
+    EXPECT_EQ(ModelNamed("Made"), nullptr);
+    Model* shown = Document().CurrentModel();
+    EXPECT_EQ(explorer.GetSelectedModel(), shown);
 }
 
 } // namespace
