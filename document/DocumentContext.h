@@ -58,7 +58,9 @@ class DocumentFrame : public ProjectFrame {
     // Ends the progress and shows the status word ("Loaded", "Saved", "Failed").
     virtual void EndProgress(const std::string& text) = 0;
     virtual void ClearLog() = 0;
-    // The template folder of the project tree is labelled with this name.
+    // The template folder of the project tree is labelled with this name;
+    // called each time the document's title is set (read, saved under a new
+    // name, another template), so the window's title follows it too.
     virtual void SetTemplateLabel(const std::string& name) = 0;
     // Shows the document's first model (a new document).
     virtual void ShowFirstModel() = 0;

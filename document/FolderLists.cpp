@@ -5,6 +5,8 @@
 #include "model/ListRecords.h"
 #include "platform/Errors.h"
 
+#include <algorithm>
+
 namespace qm {
 
 using kest::Cell;
@@ -66,6 +68,17 @@ std::vector<std::string>* FolderLists::Of(int folder) {
     default:
         return nullptr;
     }
+}
+
+void FolderLists::Add(int folder, const std::string& path) {
+    if (std::vector<std::string>* files = Of(folder);
+        files != nullptr && std::find(files->begin(), files->end(), path) == files->end())
+        files->push_back(path);
+}
+
+void FolderLists::Clear(int folder) {
+    if (std::vector<std::string>* files = Of(folder))
+        files->clear();
 }
 
 } // namespace qm

@@ -47,6 +47,10 @@ struct FolderLists {
 
     // The list of a folder index; null for a folder that holds no files.
     std::vector<std::string>* Of(int folder);
+    // Adds path to the folder's list once; empties the folder's list. A
+    // folder that holds no files is left alone.
+    void Add(int folder, const std::string& path);
+    void Clear(int folder);
     bool operator==(const FolderLists&) const = default;
 };
 

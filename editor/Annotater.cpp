@@ -287,6 +287,8 @@ void TAnnotater::mouseMoveEvent(QMouseEvent* event) {
                                     : std::string());
         else
             host_.SetStatusText(CommentOf(MemberOf(row)));
+    } else {
+        host_.SetStatusText("");
     }
     QListWidget::mouseMoveEvent(event);
 }

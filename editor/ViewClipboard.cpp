@@ -28,7 +28,7 @@ namespace {
 constexpr qsizetype kMaxPastedText = 0x1FFFF;
 
 // What is copied: the selection in its order, or every drawable in drawing
-// order, with the bounds of them all.
+// order, with the area they are drawn on.
 std::vector<Drawable*> CopiedDrawables(Model& model, bool all, CRect& bounds) {
     std::vector<Drawable*> list;
     if (all) {
@@ -39,6 +39,10 @@ std::vector<Drawable*> CopiedDrawables(Model& model, bool all, CRect& bounds) {
         model.GetSelectionBounds(bounds);
         list.assign(model.Selection().begin(), model.Selection().end());
     }
+    // The picture takes the repaint margin, which holds what is drawn past
+    // the bounds (the borders' right and bottom pixels, the shadows).
+    if (!bounds.IsRectEmpty())
+        bounds.InflateRect(kRepaintMargin, kRepaintMargin);
     return list;
 }
 

@@ -152,10 +152,15 @@ Cell* VxScope(Symbol*) {
     return progn(SpecialFormArgs());
 }
 
+// The project's file lists take what the tree built-ins say with a window
+// or without one (a batch run); the window's explorer shows them as well.
 Cell* VxClearTree(Symbol* self) {
     VxFrame frame(self, 1, 1);
+    const int folder = FolderOf(frame.Arg(0));
+    if (CCASEDoc* project = RunContext().project)
+        project->Folders().Clear(folder);
     if (ScriptExplorer* explorer = RunContext().explorer)
-        explorer->DeleteFolderChildren(FolderOf(frame.Arg(0)));
+        explorer->DeleteFolderChildren(folder);
     return True();
 }
 
@@ -163,6 +168,8 @@ Cell* VxAddTree(Symbol* self) {
     VxFrame frame(self, 3, 3);
     const int folder = FolderOf(frame.Arg(0));
     const std::string name = frame.Path(1);
+    if (CCASEDoc* project = RunContext().project)
+        project->Folders().Add(folder, name);
     if (ScriptExplorer* explorer = RunContext().explorer) {
         explorer->AddFileItem(folder, name);
         if (frame.Arg(2) != nil)

@@ -6,10 +6,13 @@
 #include "model/Guid.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/PathHelpers.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "scripting/VxBuiltins.h"
+
+#include <QUrl>
 
 namespace qm {
 
@@ -121,7 +124,22 @@ void Environment::SaveModifiedTemplates() {
 }
 
 void Environment::ShowHelpTopic(const std::string& topic) {
-    OpenHtmlPage(JoinPath(profile.HelpFolder, topic));
+    // The anchor ("Chapter8.html#Tools:Options") is no part of the file's
+    // name: the file is looked for without it, and a page with an anchor is
+    // opened by its address, which keeps the anchor.
+    const size_t mark = topic.find('#');
+    const std::string file = JoinPath(profile.HelpFolder, topic.substr(0, mark));
+    if (!FileExists(file)) {
+        MessageBox(Format("Can't access file '%s'.", file.c_str()), PromptIcon::Exclamation,
+                   PromptButtons::Ok);
+        return;
+    }
+    if (mark == std::string::npos) {
+        OpenHtmlPage(file);
+        return;
+    }
+    OpenHtmlPage(QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString() +
+                 topic.substr(mark));
 }
 
 void Environment::OpenHtmlPage(const std::string& path) {
@@ -152,8 +170,6 @@ void Environment::OpenFile(const std::string& path, bool isHelp) {
     // desktop's opener serves every type, so it would otherwise never be asked.
     if (StartViewer(path, extension))
         return;
-    // A help topic may carry an anchor ("Chapter8.html#Tools:Options"); the
-    // file itself is what the opener is given.
     const ShellOpenCommand command = FindShellOpenCommand(extension);
     if (command.program.empty()) {
         if (openWithViewer) {

@@ -983,6 +983,10 @@ void CChildFrame::SetTemplateLabel(const std::string& name) {
     const CChildFrame* active = mainFrame_.ActiveChild();
     if (active == nullptr || active == this)
         LoadToolBarBitmaps();
+    // The document sets its title with the label (a project read, saved
+    // under another name or switched to another template): the window's
+    // title names the file as it is now.
+    UpdateTitle();
 }
 
 void CChildFrame::UpdateLibraryPane(bool fill) {

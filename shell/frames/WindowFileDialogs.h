@@ -25,6 +25,9 @@ class WindowFileDialogs : public FileDialogs {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+        // Opening starts with the pattern ("*.pro") in the name field.
+        if (Initial(request.initialName).isEmpty() && !request.initialName.empty())
+            dialog.selectFile(QString::fromStdString(request.initialName));
         return Run(dialog);
     }
     std::optional<std::string> AskSaveFile(const FileDialogRequest& request) override {
@@ -45,7 +48,7 @@ class WindowFileDialogs : public FileDialogs {
     }
 
   private:
-    // A pattern such as "*.pro" names no file: the dialog starts empty.
+    // A pattern such as "*.pro" names no file to start from.
     static QString Initial(const std::string& name) {
         return name.find('*') != std::string::npos ? QString() : QString::fromStdString(name);
     }

@@ -261,9 +261,9 @@ void MasterList::mouseMoveEvent(QMouseEvent* event) {
     } else if (dragItem_ == -2) {
         dragItem_ = -1;
     }
-    if (auto* row = dynamic_cast<MasterRow*>(itemAt(point)))
-        if (Master* master = row->GetMaster())
-            window_.Host().SetStatusText(master->comment);
+    const auto* row = dynamic_cast<MasterRow*>(itemAt(point));
+    const Master* master = row != nullptr ? row->GetMaster() : nullptr;
+    window_.Host().SetStatusText(master != nullptr ? master->comment : std::string());
     QTreeWidget::mouseMoveEvent(event);
 }
 
@@ -374,6 +374,14 @@ void TLister::ObjectsRemoved(const std::vector<Guid>& ids) {
         if (row != nullptr && row->GetMaster() == nullptr)
             RemoveMaster(id);
     }
+    // A place deleted with them leaves its master one reference fewer.
+    RedrawAllItems();
+}
+
+void TLister::DrawablesChanged(Model&, const CRect&) {
+    // Places made, deleted or brought back change their masters' reference
+    // counts, which the "Ref" column shows.
+    RedrawAllItems();
 }
 
 void TLister::ModelsChanged(ModelsChange change, const std::vector<Model*>&) {

@@ -117,6 +117,7 @@ class TLister : public MasterList, public DocumentObserver {
     // ---- DocumentObserver ----
     void MastersChanged(const std::vector<Master*>& masters) override;
     void ObjectsRemoved(const std::vector<Guid>& ids) override;
+    void DrawablesChanged(Model& model, const CRect& area) override;
     void ModelsChanged(ModelsChange change, const std::vector<Model*>& models) override;
 
   protected:

@@ -887,7 +887,15 @@ TEST_F(ViewTest, CopyPutsTheSelectionAsSvgAndAsAnImageAtFullSize) {
     CRect bounds;
     classes->GetSelectionBounds(bounds);
     const QImage image = qvariant_cast<QImage>(data->imageData());
-    EXPECT_EQ(image.size(), QSize(bounds.Width(), bounds.Height()));
+    EXPECT_EQ(image.size(),
+              QSize(bounds.Width() + 2 * kRepaintMargin, bounds.Height() + 2 * kRepaintMargin));
+    // The borders and shadows are in the picture: nothing reaches its right
+    // or bottom edge, where they were clipped.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int x = 0; x < rgb.width(); ++x)
+        ASSERT_EQ(rgb.pixel(x, rgb.height() - 1), qRgb(255, 255, 255)) << x;
+    for (int y = 0; y < rgb.height(); ++y)
+        ASSERT_EQ(rgb.pixel(rgb.width() - 1, y), qRgb(255, 255, 255)) << y;
     // The masters clipboard file is referred to beside the pictures, and
     // copying changed nothing in the project.
     EXPECT_TRUE(data->hasFormat(kMastersClipboardMime));

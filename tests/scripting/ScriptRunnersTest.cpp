@@ -585,5 +585,19 @@ TEST_F(ScriptRunnersTest, RunsReportTheirFilesAndLogLinesAndEndOnEveryPath) {
     EXPECT_TRUE(progress.events.empty());
 }
 
+// A batch run, with no window and so no explorer, records the files it
+// writes in the project's lists as a run in the window does.
+TEST_F(ScriptRunnersTest, ABatchRunRecordsItsFilesInTheProjectsLists) {
+    project->Folders().codeFiles = {"old.h"};
+    const std::string script =
+        Script("lists.vxs", "(def KestMain (lam (s n d x e m) (VxClearTree 'codeModel)"
+                            " (VxAddTree 'codeModel \"a.h\" nil) (VxAddTree 'codeModel \"a.h\" nil)"
+                            " (VxAddTree 'docoModel \"index.html\" t) t))\n");
+    ASSERT_TRUE(
+        WriteGeneratedOutput(TaskCodeGen, script, target, "extra", {}, *project, nullptr, true));
+    EXPECT_EQ(project->Folders().codeFiles, std::vector<std::string>{"a.h"});
+    EXPECT_EQ(project->Folders().docFiles, std::vector<std::string>{"index.html"});
+}
+
 } // namespace
 } // namespace qm::test

@@ -305,13 +305,26 @@ TEST_F(App, FilesAndPageSize) {
     ASSERT_GE(started[0].size(), 2u);
     EXPECT_EQ(started[0].back(), scratch / "my \"notes\"; rm -rf x.zzz");
     environment.Settings().HelpFolder = scratch / "Help";
+    MakeDirectories(scratch / "Help");
+    ASSERT_TRUE(WriteFileReplacing(scratch / "Help/Contents.html", "<html></html>"));
+    ASSERT_TRUE(WriteFileReplacing(scratch / "Help/Chapter8.html", "<html></html>"));
     app.OnHelpContents();
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[1].back(), scratch / "Help/Contents.html");
+    // A topic with an anchor opens its page at the anchor; a missing page
+    // says so and starts nothing.
+    environment.ShowHelpTopic("Chapter8.html#Tools:Options");
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[2].back(), "file://" + scratch / "Help/Chapter8.html#Tools:Options");
+    prompts.asked.clear();
+    environment.ShowHelpTopic("Chapter9.html#Edit:Properties");
+    EXPECT_EQ(started.size(), 3u);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0], "Can't access file '" + scratch / "Help/Chapter9.html" + "'.");
     // A project opens as a document.
     const std::string project = MakeProject("opened.pro");
     environment.OpenFile(project, false);
-    EXPECT_EQ(started.size(), 2u);
+    EXPECT_EQ(started.size(), 3u);
     EXPECT_EQ(environment.ActiveDocument()->GetPathName(), project);
 
     // Page size: equal sizes change nothing, another size marks every document.
