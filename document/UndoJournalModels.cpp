@@ -195,26 +195,14 @@ void UndoJournal::ReplayModelStep(ChangeKind /*kind*/, Model* model, Cell* field
 }
 
 void UndoJournal::MoveModelOneStep(Model* model, bool up) {
-    // Past its neighbour among the models of its parent, as the explorer
-    // moves it: the siblings' order is their order in the list.
     const size_t index = document_.GetModelIndex(model);
-    const size_t count = document_.ModelCount();
-    Model* neighbour = nullptr;
-    for (size_t i = index; up ? i-- > 0 : ++i < count;) {
-        Model* other = document_.GetModelAt(i);
-        if (other->parentModel == model->parentModel) {
-            neighbour = other;
-            break;
-        }
-    }
-    if (neighbour == nullptr)
-        return;
     if (up) {
-        document_.MoveModel(model, neighbour, true);
+        if (index > 0)
+            document_.MoveModel(model, document_.GetModelAt(index - 1), true);
         return;
     }
-    const size_t after = document_.GetModelIndex(neighbour) + 1;
-    document_.MoveModel(model, after < count ? document_.GetModelAt(after) : nullptr, false);
+    if (index + 1 < document_.ModelCount())
+        document_.MoveModel(model, document_.GetModelAt(index + 2), false);
 }
 
 } // namespace qm
