@@ -350,8 +350,8 @@ def report(name, res, show, out):
 # ------------------------------------------------------------------ driver
 
 
-def cpp_tree(spec, args, work):
-    mode, folder = spec.split(":", 1)
+def cpp_tree(tree_arg, args, work):
+    mode, folder = tree_arg.split(":", 1)
     folder = os.path.realpath(folder)
     flags = include_flags(folder)
     headers = tree_headers(folder)
@@ -363,9 +363,9 @@ def cpp_tree(spec, args, work):
     return alone, ref, "C++"
 
 
-def java_tree(spec, args, work):
+def java_tree(tree_arg, args, work):
     # java:SRCZIP:module/package,...  e.g. java:/usr/lib/jvm/.../src.zip:java.base/java/util
-    _, rest = spec.split(":", 1)
+    _, rest = tree_arg.split(":", 1)
     zpath, packages = rest.rsplit(":", 1)
     src = os.path.join(work, "src")
     files = []
@@ -462,23 +462,23 @@ def main():
     extra = [] if args.links else ["-ShowRelationshipsGraphically=false"]
     total = None
     below = []
-    for i, spec in enumerate(args.trees):
+    for i, tree_arg in enumerate(args.trees):
         work = os.path.join(work_root, "t%d" % i)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        kind = spec.split(":", 1)[0]
-        cache = os.path.join(args.cache, re.sub(r"[^\w.-]", "_", spec) + ".json") if args.cache else None
+        kind = tree_arg.split(":", 1)[0]
+        cache = os.path.join(args.cache, re.sub(r"[^\w.-]", "_", tree_arg) + ".json") if args.cache else None
         if cache and os.path.exists(cache):
             with open(cache) as f:
                 got_tree = json.load(f)
         else:
-            got_tree = java_tree(spec, args, work) if kind == "java" else cpp_tree(spec, args, work)
+            got_tree = java_tree(tree_arg, args, work) if kind == "java" else cpp_tree(tree_arg, args, work)
             if cache and got_tree is not None:
                 os.makedirs(args.cache, exist_ok=True)
                 with open(cache, "w") as f:
                     json.dump(got_tree, f)
         if got_tree is None:
-            print("%s: nothing compiles alone" % spec)
+            print("%s: nothing compiles alone" % tree_arg)
             continue
         files, ref, language = got_tree
         pro, rc, errors = run_program(program, files, work, "project", language, extra)
@@ -488,7 +488,7 @@ def main():
             pass
         res = compare(ref, got)
         res["exit"] = rc
-        name = spec if len(spec) < 40 else "..." + spec[-37:]
+        name = tree_arg if len(tree_arg) < 40 else "..." + tree_arg[-37:]
         report(name, res, args.show, sys.stdout)
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
