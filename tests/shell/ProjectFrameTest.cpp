@@ -35,8 +35,8 @@
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
-#include <QSplitter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -339,6 +339,8 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     QApplication::processEvents();
     frame->CloseFrame();
     EXPECT_EQ(app->Env()->Settings().Settings, settingWord);
+}
+
 // The unit the page set-up dialog starts in, and the paper's text.
 class PageSetupLook : public DialogAnswerer {
   public:
