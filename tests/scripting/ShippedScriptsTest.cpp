@@ -403,7 +403,8 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
         (TPlace tBufferMaster)
         (setq tQuery (TClass "?"))
         (setq tBlank (TClass "_"))
-        (setq tLong (TClass )kest") + "\"" + longName + "\"" + R"kest())
+        (setq tLong (TClass )kest") +
+                         "\"" + longName + "\"" + R"kest())
         (VxMakeLink m (tool Realization) (source tSquare) (target tShape))
         (VxMakeLink m (tool Association) (source tClient) (target tOrder) (name holds)
                     (role "" "orders") (card "1" "*") (access public))
