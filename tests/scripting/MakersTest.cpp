@@ -251,7 +251,9 @@ TEST_F(MakersTest, VxMakeModelNamesAndEntersItsModel) {
     EXPECT_EQ(k->parentModel, m);
     // The access clause sets the model's access code, which VxProps reads back.
     for (const char* access : {"private", "protected", "public", "package"}) {
-        Value(std::string("(setq a (VxMakeModel p (name A) (access ") + access + "))");
+        EXPECT_EQ(Value(std::string("(TestRefKind (setq a (VxMakeModel p (name A) (access ") +
+                        access + "))))"),
+                  "0");
         EXPECT_EQ(Value("(cadr (assoc 'access (VxProps a)))"), access);
     }
 

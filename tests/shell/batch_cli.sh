@@ -30,7 +30,7 @@ expect() {
 settings_written() {
   find "$XDG_CONFIG_HOME" -type f ! -name Quillmark8.ini
   find "$XDG_CONFIG_HOME" -type f -name Quillmark8.ini -exec cat {} + |
-    grep -vE '^(\[Software\\Brindlex\\Quillmark8\\Profile\]|GuidSeq=-?[0-9]+|PseudoIP=-?[0-9]+|)$'
+    grep -vE '^(\[Software\\Brindlex\\Quillmark8\\Profile\]|;.*|GuidSeq=-?[0-9]+|PseudoIP=-?[0-9]+|)$'
 }
 
 appdir=$(dirname "$app")
