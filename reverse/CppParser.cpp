@@ -182,6 +182,17 @@ std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
     return {kept, memberConst};
 }
 
+// Appends the key word a class was declared with: an elaborated type names
+// it the same way.
+void AppendClassKey(TypeText& text, bool isStruct, bool isUnion) {
+    if (isStruct)
+        text.AppendToken(kTokStruct, "struct");
+    else if (isUnion)
+        text.AppendToken(kTokUnion, "union");
+    else
+        text.AppendToken(kTokClass, "class");
+}
+
 } // namespace
 
 int SourceParser::ParseCppFile(const std::string& path) {
@@ -609,12 +620,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                                                  token_ == kTokAssign || token_ == kTokLBracket ||
                                                  token_ == kTokLParen || token_ == kTokColon);
         if (named || (token_ != kTokColon && token_ != kTokLBrace && token_ != kTokSemicolon)) {
-            elaborated->AppendToken(isStruct  ? kTokStruct
-                                    : isUnion ? kTokUnion
-                                              : kTokClass,
-                                    isStruct  ? "struct"
-                                    : isUnion ? "union"
-                                              : "class");
+            AppendClassKey(*elaborated, isStruct, isUnion);
             if (named) {
                 elaborated->AppendToken(kTokIdentifier, previous);
                 *declarator = name;
@@ -722,12 +728,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     cppClassParams_.resize(outerParams);
     if (elaborated != nullptr) {
         // What a typedef of the class is an alias of.
-        elaborated->AppendToken(isStruct  ? kTokStruct
-                                : isUnion ? kTokUnion
-                                          : kTokClass,
-                                isStruct  ? "struct"
-                                : isUnion ? "union"
-                                          : "class");
+        AppendClassKey(*elaborated, isStruct, isUnion);
         elaborated->AppendToken(kTokIdentifier, name);
     }
     if (opened) {

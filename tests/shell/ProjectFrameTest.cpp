@@ -341,41 +341,39 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     EXPECT_EQ(app->Env()->Settings().Settings, settingWord);
 }
 
-// The unit the page set-up dialog starts in, and the paper's text.
-class PageSetupLook : public DialogAnswerer {
+// Reads the text a dialog shows at first in one named field, then cancels
+// the dialog.
+template <typename Field> class FirstTextLook : public DialogAnswerer {
   public:
+    explicit FirstTextLook(const char* fieldName) : fieldName_(fieldName) {}
     void Answer(QDialog& dialog) override {
-        if (auto* units = dialog.findChild<QComboBox*>("unitCombo"))
-            unit = units->currentText().toStdString();
+        if (auto* field = dialog.findChild<Field*>(fieldName_))
+            text = FieldText(*field);
         dialog.reject();
     }
-    std::string unit;
+    std::string text;
+
+  private:
+    static std::string FieldText(const QComboBox& box) { return box.currentText().toStdString(); }
+    static std::string FieldText(const QLineEdit& edit) { return edit.text().toStdString(); }
+    const char* fieldName_;
 };
 
+// The unit the page set-up dialog starts in.
 TEST_F(ProjectFrameTest, PageSetupShowsThePaperAndTheMarginsInInches) {
-    PageSetupLook look;
+    FirstTextLook<QComboBox> look("unitCombo");
     ScopedDialogAnswerer answering{&look};
     ASSERT_EQ(frame->PageMargins(), nullptr);
     ASSERT_TRUE(frame->RouteCommand(cmd::FilePrintSetup));
-    EXPECT_NE(look.unit.find("Inch"), std::string::npos) << look.unit;
+    EXPECT_NE(look.text.find("Inch"), std::string::npos) << look.text;
 }
 
 // What File/Open offers at first in its name field.
-class OpenLook : public DialogAnswerer {
-  public:
-    void Answer(QDialog& dialog) override {
-        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
-            name = edit->text().toStdString();
-        dialog.reject();
-    }
-    std::string name;
-};
-
 TEST_F(ProjectFrameTest, FileOpenStartsWithTheProjectPattern) {
-    OpenLook look;
+    FirstTextLook<QLineEdit> look("fileNameEdit");
     ScopedDialogAnswerer answering{&look};
     ASSERT_TRUE(frame->RouteCommand(cmd::FileOpen));
-    EXPECT_EQ(look.name, "*.pro");
+    EXPECT_EQ(look.text, "*.pro");
 }
 
 // Escape on the object sheet is Cancel: what was typed is dropped, and a
