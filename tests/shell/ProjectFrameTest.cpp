@@ -51,6 +51,16 @@ class ProjectFrameTest : public ProjectWindowTest {
     CChildFrame& Frame() { return *frame->ActiveChild(); }
     TExplorer& Explorer() { return *dynamic_cast<TExplorer*>(Frame().GetExplorerPane()); }
     QPlainTextEdit* TextView() { return Frame().View()->findChild<QPlainTextEdit*>("TextView"); }
+    // Chooses the explorer's second diagram type; the property sheet shows it.
+    void ExpectChoosingADiagramTypeShowsIt(CObjSheet& sheet) {
+        QTreeWidgetItem* type = Explorer().Folder(EfDiagrams)->child(1);
+        Explorer().setCurrentItem(type);
+        EXPECT_FALSE(sheet.isHidden());
+        EXPECT_EQ(sheet.Kind(), 2);
+        auto* shown = dynamic_cast<DiagramType*>(sheet.Target());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->name, type->text(0).toStdString());
+    }
     // The item of a file of the explorer's generated "Other" folder.
     QTreeWidgetItem* FileItem(const std::string& path) {
         QTreeWidgetItem* folder = Explorer().Folder(EfOtherGenerated);
@@ -99,13 +109,8 @@ TEST_F(ProjectFrameTest, ChoosingAFileOrADiagramTypeItemShowsItsTextOrProperties
     CObjSheet& sheet = ObjectSheetOf(*frame);
     ASSERT_FALSE(sheet.isHidden());
     EXPECT_EQ(sheet.Target(), classes);
-    QTreeWidgetItem* type = explorer.Folder(EfDiagrams)->child(1);
-    explorer.setCurrentItem(type);
+    ExpectChoosingADiagramTypeShowsIt(sheet);
     EXPECT_EQ(Document().CurrentModel(), nullptr);
-    EXPECT_EQ(sheet.Kind(), 2);
-    auto* shown = dynamic_cast<DiagramType*>(sheet.Target());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->name, type->text(0).toStdString());
     sheet.hide();
 }
 
@@ -416,13 +421,7 @@ TEST_F(ProjectFrameTest, EnterOnTheGeneralPagePressesOk) {
 TEST_F(ProjectFrameTest, ChoosingADiagramTypeOpensTheHiddenSheet) {
     CObjSheet& sheet = ObjectSheetOf(*frame);
     sheet.hide();
-    QTreeWidgetItem* type = Explorer().Folder(EfDiagrams)->child(1);
-    Explorer().setCurrentItem(type);
-    EXPECT_FALSE(sheet.isHidden());
-    EXPECT_EQ(sheet.Kind(), 2);
-    auto* shown = dynamic_cast<DiagramType*>(sheet.Target());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->name, type->text(0).toStdString());
+    ExpectChoosingADiagramTypeShowsIt(sheet);
     sheet.hide();
 }
 
