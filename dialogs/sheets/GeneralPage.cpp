@@ -332,9 +332,9 @@ void CObjPage1::LoadPage() {
     const bool flagged = k == PtModel || k == PtDiagramType || k == PtMaster || k == PtLink;
     modes_->setVisible(true);
     genCode->setVisible(flagged);
-    // Models and diagram types keep no access code, so their empty group
-    // is not shown; masters and links show the four radios.
-    const bool accessible = k == PtMaster || k == PtLink;
+    // Models (their setting word), diagram types (the setting they give new
+    // models), masters and links keep an access code.
+    const bool accessible = flagged;
     accessGroup_->setVisible(accessible);
     for (QRadioButton* radio : access)
         radio->setVisible(accessible);
@@ -396,6 +396,7 @@ void CObjPage1::LoadPage() {
         check1145->setChecked((model->modelFlags & 0x2) != 0);
         check1144->setChecked((model->modelFlags & 0x100) != 0);
         comment->setPlainText(Q(model->comment));
+        SetAccessRadios(model->setting);
     } else if (diagramType != nullptr) {
         name->setEditText(Q(diagramType->name));
         const uint32_t flags = uint32_t(diagramType->newModelFlags);
@@ -404,6 +405,7 @@ void CObjPage1::LoadPage() {
         check1144->setChecked((flags & 0x8) != 0);
         check1121->setChecked((flags & 0x10) != 0);
         comment->setPlainText(Q(diagramType->description));
+        SetAccessRadios(diagramType->newModelSetting);
     } else if (master != nullptr) {
         QString shown = Q(master->name);
         if (place != nullptr && classTool && (place->placeFlags & PfInstanceLabel) != 0)
@@ -504,6 +506,7 @@ void CObjPage1::StorePage() {
             toolModel && semantics->currentIndex() >= 0)
             toolModel->semantics = uint8_t(semantics->currentIndex());
         model->comment = commentText;
+        model->setting = StoredAccess(model->setting);
     } else if (auto* diagramType = dynamic_cast<DiagramType*>(copy)) {
         uint32_t flags = 0;
         SetBit(flags, 0x1, genCode->isChecked());
@@ -513,6 +516,7 @@ void CObjPage1::StorePage() {
         diagramType->newModelFlags = int32_t(flags);
         diagramType->name = nameText;
         diagramType->description = commentText;
+        diagramType->newModelSetting = StoredAccess(diagramType->newModelSetting);
     } else if (auto* master = dynamic_cast<Master*>(copy)) {
         NameAndType parts{nameText, {}, false};
         if (sheet_.ThePlace() != nullptr && HasSemantics(master->tool, SemClass))
@@ -541,7 +545,7 @@ void CObjPage1::StorePage() {
         SetBit(flags, 0x20, graphical->isChecked());
         master->masterFlags = int32_t(flags);
         master->comment = commentText;
-        master->access = AccessFromRadios();
+        master->access = StoredAccess(master->access);
     } else if (auto* link = dynamic_cast<Link*>(copy)) {
         link->name = nameText;
         link->stereotype = graphical->isChecked() ? link->stereotype : S(stereotype->currentText());
@@ -555,7 +559,7 @@ void CObjPage1::StorePage() {
         SetBit(flags, LoGraphical, graphical->isChecked());
         link->options = int32_t(flags);
         link->comment = commentText;
-        link->access = AccessFromRadios();
+        link->access = StoredAccess(link->access);
     } else if (auto* text = dynamic_cast<TextPrimitive*>(copy)) {
         uint32_t flags = 0;
         SetBit(flags, 0x1, check1121->isChecked());
@@ -692,8 +696,9 @@ void CObjPage1::OnGraphicalChanged() {
     sheet_.RefreshPageSet();
 }
 
-int CObjPage1::AccessFromRadios() const {
-    return RadioCode(access, 4);
+int32_t CObjPage1::StoredAccess(int32_t loaded) const {
+    const int chosen = RadioCode(access, 4);
+    return chosen != 0 ? chosen : loaded;
 }
 
 void CObjPage1::SetAccessRadios(int value) {

@@ -77,7 +77,10 @@ class CObjPage1 : public SheetPage {
     void ApplyCaption();
     void OnKindChanged(int index);
     void OnGraphicalChanged();
-    int AccessFromRadios() const;
+    // The access code the radios give. The radios cannot be cleared, so
+    // none checked means the loaded code was one no radio stands for: it is
+    // kept rather than rewritten.
+    int32_t StoredAccess(int32_t loaded) const;
     void SetAccessRadios(int access);
     void ShowStereotype(bool shown);
     void FillGraphicalList();

@@ -5,12 +5,14 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/Primitives.h"
 #include "drawables/Tag.h"
+#include "drawables/TemplateFile.h"
 #include "tests/dialogs/SheetFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -170,20 +172,106 @@ TEST_F(SheetGeneralTest, AMessageLoadsAndStoresReverseAndUrl) {
     }
 }
 
-// Models and diagram types keep no access code: no empty Access box; masters
-// and links show the four radios.
-TEST_F(SheetGeneralTest, TheAccessBoxIsShownOnlyWithItsRadios) {
+// The Access group shows, with its four radios, for the kinds that keep an
+// access code (a model its setting word, a diagram type the setting it gives
+// new models) and for no other.
+TEST_F(SheetGeneralTest, TheAccessGroupShowsForTheKindsThatKeepAnAccessCode) {
     CObjPage1& page = sheet.General();
     QWidget* group = page.access[0]->parentWidget();
-    OpenOn(Handle(model), PtModel, {});
-    EXPECT_FALSE(group->isVisibleTo(&page));
+    auto* text = dynamic_cast<TextPrimitive*>(doc->IdMap().Lookup("text-1"));
+    ASSERT_NE(text, nullptr);
+    auto* floater =
+        dynamic_cast<Floater*>(model->AddDrawable(std::make_unique<Floater>(&doc->IdMap())));
     DiagramType& type = doc->Template()->diagramTypes[0];
-    OpenOn(ObjectHandle(&type, &doc->Template()->guidMap), PtDiagramType, {});
-    EXPECT_FALSE(group->isVisibleTo(&page));
-    OpenOn(Handle(link), PtLink, {});
-    EXPECT_TRUE(group->isVisibleTo(&page));
-    for (QRadioButton* radio : page.access)
-        EXPECT_TRUE(radio->isVisibleTo(&page));
+    struct Case {
+        const char* what;
+        ObjectHandle target;
+        int kind;
+        bool shown;
+    } cases[] = {
+        {"model", Handle(model), PtModel, true},
+        {"diagram type", ObjectHandle(&type, &doc->Template()->guidMap), PtDiagramType, true},
+        {"master", Handle(circlePlace->master), PtMaster, true},
+        {"link", Handle(link), PtLink, true},
+        {"text", Handle(text), PtTextPrimitive, false},
+        {"message", Handle(floater), PtMessageFloater, false},
+    };
+    for (const Case& c : cases) {
+        OpenOn(c.target, c.kind, {});
+        EXPECT_EQ(group->isVisibleTo(&page), c.shown) << c.what;
+        for (QRadioButton* radio : page.access)
+            EXPECT_EQ(radio->isVisibleTo(&page), c.shown) << c.what;
+        sheet.CloseSheet(false);
+    }
+}
+
+// A model's access code is its setting word: the radios show it, a click
+// stores it as one undoable step, and the project file keeps it.
+TEST_F(SheetGeneralTest, AModelsAccessIsEditedUndoneAndSaved) {
+    model->setting = 3;
+    const std::string before = Saved();
+    OpenOn(Handle(model), PtModel, {});
+    CObjPage1& page = sheet.General();
+    EXPECT_TRUE(page.access[2]->isChecked());
+    test::Click(page.access[1]);
+    test::Click(page.okButton);
+    EXPECT_EQ(model->setting, 2);
+    const std::string after = Saved();
+    ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+    EXPECT_EQ(model->setting, 3);
+    EXPECT_EQ(Saved(), before);
+    ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+    EXPECT_EQ(Saved(), after);
+    std::unique_ptr<CCASEDoc> again = Load(after);
+    Model* read = again->FindModelByName(model->name);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->setting, 2);
+}
+
+// A diagram type's access code is the setting its new models take: edited
+// on the sheet, undone, and kept by the template file.
+TEST_F(SheetGeneralTest, ADiagramTypesAccessIsEditedUndoneAndSaved) {
+    NotationTemplate& notation = *doc->Template();
+    DiagramType& type = notation.diagramTypes[0];
+    ASSERT_EQ(type.newModelSetting, 3);
+    OpenOn(ObjectHandle(&type, &notation.guidMap), PtDiagramType, {});
+    CObjPage1& page = sheet.General();
+    EXPECT_TRUE(page.access[2]->isChecked());
+    test::Click(page.access[3]);
+    test::Click(page.okButton);
+    EXPECT_EQ(type.newModelSetting, 4);
+    EXPECT_TRUE(notation.modified);
+    NotationTemplate reread;
+    ReadTemplateText(reread, WriteTemplateText(notation));
+    EXPECT_EQ(reread.diagramTypes.FindByKind(type.kind)->newModelSetting, 4);
+    ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+    EXPECT_EQ(type.newModelSetting, 3);
+}
+
+// OK with the radios untouched keeps every access code, also one no radio
+// stands for.
+TEST_F(SheetGeneralTest, OkKeepsAnAccessCodeNoRadioShows) {
+    DiagramType& type = doc->Template()->diagramTypes[0];
+    struct Case {
+        const char* what;
+        ObjectHandle target;
+        int kind;
+        int32_t* code;
+    } cases[] = {
+        {"model", Handle(model), PtModel, &model->setting},
+        {"diagram type", ObjectHandle(&type, &doc->Template()->guidMap), PtDiagramType,
+         &type.newModelSetting},
+        {"master", Handle(circlePlace->master), PtMaster, &circlePlace->master->access},
+        {"link", Handle(link), PtLink, &link->access},
+    };
+    for (const Case& c : cases) {
+        for (int32_t code : {0, 1, 4, 7}) {
+            *c.code = code;
+            OpenOn(c.target, c.kind, {});
+            sheet.CloseSheet(true);
+            EXPECT_EQ(*c.code, code) << c.what;
+        }
+    }
 }
 
 } // namespace
