@@ -350,7 +350,22 @@ class NotationMonkeyTest : public ViewMonkeyTest {
 
     // What the record check and the end compare: the project's text and
     // the notation's.
-    std::string Both() { return Saved() + WriteTemplateText(*doc->Template()); }
+    std::string Both() { return Saved() + NotationText(); }
+    // The notation's text with every tool design at zoom 1: the zoom is the
+    // view's, kept with the model but never journaled, and the first
+    // project's view zooms the designs it shows.
+    std::string NotationText() {
+        NotationTemplate& notation = *doc->Template();
+        std::vector<double> zooms;
+        for (int i = 0; i < notation.ToolCount(); ++i) {
+            zooms.push_back(notation.ToolAt(i)->zoom);
+            notation.ToolAt(i)->SetZoomFactor(1.0);
+        }
+        std::string written = WriteTemplateText(notation);
+        for (int i = 0; i < notation.ToolCount(); ++i)
+            notation.ToolAt(i)->SetZoomFactor(zooms[size_t(i)]);
+        return written;
+    }
 
     // The project not being worked on.
     struct Parked {
@@ -369,7 +384,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
         journal().SetRecordCheck([this] { return Both(); });
         starts[side] = Saved();
         if (side == 0)
-            notationStart = WriteTemplateText(*doc->Template());
+            notationStart = NotationText();
     }
     // The other project becomes the one worked on.
     void Switch() {
@@ -412,7 +427,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 600);
         starts[0] = Saved();
         journal().SetRecordCheck([this] { return Both(); });
-        notationStart = WriteTemplateText(*doc->Template());
+        notationStart = NotationText();
         // The second project, on the same notation.
         std::swap(doc, other.doc);
         std::swap(view, other.view);
@@ -462,7 +477,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
             QApplication::processEvents();
             EXPECT_TRUE(test::SameText(Saved(), starts[current]));
             if (current == 0) {
-                EXPECT_TRUE(test::SameText(WriteTemplateText(*doc->Template()), notationStart));
+                EXPECT_TRUE(test::SameText(NotationText(), notationStart));
             }
             if (round == 0)
                 Switch();
