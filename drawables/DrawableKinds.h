@@ -42,4 +42,11 @@ inline Floater* AsFloater(Drawable* drawable) {
                                                         : nullptr;
 }
 
+// The drawable as a note (a tag that is no message floater), or null.
+inline Tag* AsNote(Drawable* drawable) {
+    return drawable != nullptr && drawable->IsTag() && !drawable->IsFloater()
+               ? dynamic_cast<Tag*>(drawable)
+               : nullptr;
+}
+
 } // namespace qm

@@ -4,6 +4,7 @@
 // and the upkeep that brings links, tags and message floaters back into
 // shape after places moved.
 #include "drawables/DiagramView.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -395,11 +396,17 @@ void Model::AutoSize(ModelDocument* document, CRect& repaint) {
     for (Drawable* drawable : selection_) {
         drawable->SaveBounds();
         auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable) : nullptr;
-        if (place == nullptr)
+        // A note fits its text as a place does; a message label is sized
+        // with its link.
+        Tag* note = AsNote(drawable);
+        if (place == nullptr && note == nullptr)
             continue;
         Journal().AddChangedObject(document, drawable, nullptr);
         CRect natural;
-        place->ComputeAutoSize(&borrowed.dc(), natural);
+        if (place != nullptr)
+            place->ComputeAutoSize(&borrowed.dc(), natural);
+        else
+            natural = note->FittedBounds(borrowed.dc(), false);
         CRect area;
         SetDrawableBounds(drawable, natural, area);
         repaint.UnionRect(repaint, area);

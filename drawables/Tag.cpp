@@ -3,6 +3,7 @@
 #include "drawables/Tag.h"
 #include "drawables/DrawableIdIndex.h"
 
+#include "drawables/FontFaceTable.h"
 #include "drawables/Place.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/TextDrawing.h"
@@ -78,6 +79,37 @@ bool Tag::Relayout(DeviceContext&, double zoom, CRect& dirty) {
     LayoutLabel();
     UpdateRepaintRect();
     return true;
+}
+
+void Tag::SetBounds(const CRect& rect, int flag) {
+    Drawable::SetBounds(rect, flag);
+    if (IsFloater())
+        return;
+    ComputeAnchor();
+    LayoutLabel();
+    UpdateRepaintRect();
+}
+
+CRect Tag::FittedBounds(DeviceContext& dc, bool growOnly) const {
+    if (text.empty())
+        return bounds;
+    CFont& font = FontFaces().FirstWorkFont();
+    FontFaces().UpdateFont(font, looks, 1.0);
+    const LogFont old = dc.SelectObject(font);
+    CRect measured(0, 0, kNoteTextWidth, 0);
+    dc.DrawText(text, measured, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+    dc.SelectFont(old);
+    // A tenth and two units to spare, as a fitted label has, and the three
+    // units the label keeps inside the bounds on every side.
+    const int64_t w = int64_t(measured.Width()) + measured.Width() / 10 + 2 + 6;
+    const int64_t h = int64_t(measured.Height()) + measured.Height() / 10 + 2 + 6;
+    CRect fitted(bounds.left, bounds.top, ClampCoordinate(bounds.left + w),
+                 ClampCoordinate(bounds.top + h));
+    if (growOnly) {
+        fitted.right = std::max(fitted.right, bounds.right);
+        fitted.bottom = std::max(fitted.bottom, bounds.bottom);
+    }
+    return ClampRect(fitted);
 }
 
 Drawable* Tag::BindAttached(GuidScope* scope, DrawableModel* model) {

@@ -15,6 +15,9 @@ namespace qm {
 class Link;
 class MenuWindow;
 
+// The widest a note's text runs before its lines break, in model units.
+constexpr int32_t kNoteTextWidth = 200;
+
 class Tag : public Drawable {
   public:
     // Kind code 25, kind byte tag, nothing attached.
@@ -33,6 +36,11 @@ class Tag : public Drawable {
     virtual void LayoutLabel();
     // Lays the tag out again after a zoom change; false when the bounds are empty.
     bool Relayout(DeviceContext& dc, double zoom, CRect& dirty);
+    // The bounds that hold the text: the top-left corner kept, the text laid
+    // out in lines at most kNoteTextWidth wide in the tag's font at zoom 1,
+    // with the margins the label keeps. With growOnly neither side becomes
+    // smaller than it is. An empty text keeps the bounds as they are.
+    CRect FittedBounds(DeviceContext& dc, bool growOnly) const;
     Drawable* Attached() const { return attached_; }
     const ObjectRef& PendingAttached() const { return attachedRef_; }
 
@@ -57,6 +65,9 @@ class Tag : public Drawable {
     void UpdateRepaintRect() override;
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
     void MoveBy(int dx, int dy, CRect& dirty) override;
+    // A note's label and pointer follow its new bounds; a message label keeps
+    // the layout beside its link that it has.
+    void SetBounds(const CRect& rect, int flag = 0) override;
     std::string* GetEditableText(CRect& rect) override;
     // Record: (tag "attached id" (x y) "text" <base run>).
     kest::Cell* Persist(GuidScope* scope, kest::Cell* list) override;

@@ -1115,6 +1115,8 @@ void TContent::NotifyChange(int code, ModelObject* object, bool suppress) {
         AutoSizeLabel(EditContext(), *drawable, "Auto-size Message", repaint);
     } else if (code == VcJunction && drawable->IsJunction() && !suppress) {
         AutoSizeLabel(EditContext(), *drawable, "Auto-size Junction", repaint);
+    } else if (code == VcOther && AsNote(drawable) != nullptr && !suppress) {
+        AutoSizeLabel(EditContext(), *drawable, "Auto-size Tag", repaint);
     }
     InvalidateLogicalRect(repaint);
     InvalidateModelRect(drawable->repaintRect);

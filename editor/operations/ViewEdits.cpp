@@ -122,6 +122,21 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
         return;
     Model& model = *context.model;
     std::unique_ptr<Drawable> saved = SavedRects(drawable);
+    if (Tag* note = AsNote(&drawable)) {
+        // A note grows to hold its text and never shrinks behind the user's
+        // back; the Auto Size command fits it exactly.
+        CRect grown;
+        {
+            BorrowedDC borrowed(context.document);
+            grown = note->FittedBounds(borrowed.dc(), true);
+        }
+        CRect area;
+        if (grown == note->bounds || !model.SetDrawableBounds(note, grown, area))
+            return;
+        repaint.UnionRect(repaint, area);
+        RecordAutoSize(context.document->GetJournal(), model, drawable, std::move(saved), name);
+        return;
+    }
     CRect fitted;
     {
         BorrowedDC borrowed(context.document);

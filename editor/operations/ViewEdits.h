@@ -39,8 +39,8 @@ CRect NudgeSelection(const OperationContext& context, int dx, int dy);
 CRect SwapLane(const OperationContext& context, Swimlane& lane, bool left);
 
 // With automatic sizing on, fits the label of a link, junction or message
-// floater to its text as one entry under name ("Auto-size Link"); repaint
-// gains the area changed, in view units.
+// floater to its text, or grows a note to hold its text, as one entry under
+// name ("Auto-size Link"); repaint gains the area changed, in view units.
 void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const char* name,
                    CRect& repaint);
 

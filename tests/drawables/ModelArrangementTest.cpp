@@ -1,6 +1,7 @@
 // Arrangement: drawing order and its undo, flips and rotations, Reposition,
 // moves that drag links along, drag refusals, bounds changes, reshapes and
 // the model's link style.
+#include "drawables/FontFaceTable.h"
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/Tag.h"
 #include "platform/PainterDC.h"
@@ -469,6 +470,64 @@ TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
     EXPECT_EQ(model.Drawables().front().get(), b);
     EXPECT_EQ(model.IndexOf(a), 0);
     EXPECT_EQ(a->Parent(), group);
+}
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// The height the text takes laid out in lines as wide as the label, in the
+// tag's font at zoom 1.
+int32_t WrappedHeight(const Tag& note) {
+    ImageDC dc(1, 1);
+    CFont& font = FontFaces().FirstWorkFont();
+    FontFaces().UpdateFont(font, note.looks, 1.0);
+    const LogFont old = dc.SelectObject(font);
+    CRect measured(0, 0, note.labelRect.Width(), 0);
+    dc.DrawText(note.text, measured, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+    dc.SelectFont(old);
+    return measured.Height();
+}
+
+// Auto Size fits a note to its text as it fits a place: a long text wraps at
+// the note width and the box grows to hold every line, a short one in a
+// large box shrinks it; the top-left corner and the label inside stay.
+TEST_F(ModelArrangementTest, AutoSizeFitsANoteToItsText) {
+    const struct {
+        const char* text;
+        CRect bounds;
+    } cases[] = {
+        {"Bookings are kept for seven years, then archived; a cancelled booking keeps its "
+         "slot until the end of the day, so that it can be taken back.",
+         CRect(300, 0, 370, 50)},
+        {"short", CRect(300, 0, 500, 200)},
+        {"first line\r\nsecond line\r\nthird line\r\nfourth line", CRect(300, 0, 370, 50)},
+    };
+    Place* place = NewPlace(CRect(0, 0, 100, 60), "A");
+    for (const auto& c : cases) {
+        auto made = std::make_unique<Tag>(&project);
+        made->Attach(TkTag, c.bounds, place);
+        made->text = c.text;
+        auto* note = dynamic_cast<Tag*>(model.AddDrawable(std::move(made)));
+        ASSERT_NE(note, nullptr);
+        model.DeselectAll(nullptr, false);
+        model.Select(note, true, nullptr, false);
+        journal.entries.clear();
+        CRect repaint;
+        model.AutoSize(&document, repaint);
+        EXPECT_EQ(note->bounds.TopLeft(), c.bounds.TopLeft()) << c.text;
+        EXPECT_NE(note->bounds, c.bounds) << c.text;
+        EXPECT_LE(note->labelRect.Width(), kNoteTextWidth + 30) << c.text;
+        EXPECT_GE(note->labelRect.Height(), WrappedHeight(*note)) << c.text;
+        CRect inner = note->bounds;
+        inner.DeflateRect(3, 3);
+        EXPECT_EQ(note->labelRect, inner) << c.text;
+        EXPECT_EQ(note->savedBounds, c.bounds) << c.text;
+        ASSERT_EQ(journal.entries.size(), 1u);
+        EXPECT_EQ(journal.entries[0].name, "Auto Size");
+    }
 }
 
 } // namespace

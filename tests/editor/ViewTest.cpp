@@ -7,6 +7,7 @@
 #include "document/UndoJournal.h"
 #include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
+#include "drawables/FontFaceTable.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -22,6 +23,7 @@
 #include "model/CommandIds.h"
 #include "platform/Colors.h"
 #include "platform/DesktopClipboard.h"
+#include "platform/PainterDC.h"
 #include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
 #include "tests/editor/OpFixture.h"
@@ -1748,6 +1750,56 @@ TEST_F(EverythingViewTest, ChangedLabelsAreSizedToTheirTextWithAutomaticSizing) 
     EXPECT_EQ(link->labelRect, before);
     EXPECT_TRUE(ProjectDescriptions().empty());
     linkTool->modelFlags = toolFlags;
+}
+
+// A note's text typed in place: a text longer than the box grows the box,
+// in its own undo step after the text, so that every line shows; a short
+// text leaves the box as it is.
+TEST_F(EverythingViewTest, ANoteTypedInPlaceGrowsToHoldItsText) {
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    auto* note = dynamic_cast<Tag*>(project->IdMap().Lookup("t-place-0001"));
+    ASSERT_NE(note, nullptr);
+    const CRect before = note->bounds;
+    const struct {
+        const char* text;
+        bool grows;
+    } cases[] = {
+        {"kept", false},
+        {"Every booking belongs to one patient and one practitioner; a cancelled booking "
+         "keeps its slot until the end of the day.",
+         true},
+    };
+    for (const auto& c : cases) {
+        project->GetJournal().Reset();
+        second->EditLabel(note);
+        second->LabelEditor()->selectAll();
+        QTest::keyClicks(second->LabelEditor(), c.text);
+        second->EditLabel(nullptr);
+        ASSERT_EQ(note->text, c.text);
+        if (!c.grows) {
+            EXPECT_EQ(note->bounds, before) << c.text;
+            EXPECT_EQ(ProjectDescriptions(), std::vector<std::string>{"Text Edit"});
+            continue;
+        }
+        EXPECT_EQ(note->bounds.TopLeft(), before.TopLeft());
+        EXPECT_GT(note->bounds.Height(), before.Height());
+        CRect measured(0, 0, note->labelRect.Width(), 0);
+        {
+            ImageDC dc(1, 1);
+            CFont& font = FontFaces().FirstWorkFont();
+            FontFaces().UpdateFont(font, note->looks, 1.0);
+            const LogFont old = dc.SelectObject(font);
+            dc.DrawText(note->text, measured, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+            dc.SelectFont(old);
+        }
+        EXPECT_GE(note->labelRect.Height(), measured.Height()) << "every line shows";
+        EXPECT_EQ(ProjectDescriptions(), (std::vector<std::string>{"Text Edit", "Auto-size Tag"}));
+        ASSERT_TRUE(project->GetJournal().Replay(1, false));
+        EXPECT_EQ(note->bounds, before);
+        CRect inner = before;
+        inner.DeflateRect(3, 3);
+        EXPECT_EQ(note->labelRect, inner);
+    }
 }
 
 // The zoom animation: eleven outlines 10 ms apart between the place (or the
