@@ -90,13 +90,20 @@ def project_types(path):
 
     def add_master(m):
         # (master id flags tool "Name" "stereotype" "file" "comment"
-        #  "namespace" "url" access (attributes) (methods) ...)
+        #  "namespace" "url" ["imports"] access (attributes) (methods) ...):
+        # the imports text is written only where a class has some.
         name = m[4]
         space = m[8] if isinstance(m[8], str) else ""
         if not isinstance(name, str):
             return
         q = space.replace(".", "::") + "::" + name if space else name
         rec = types.setdefault(q, {"fields": {}, "methods": {}})
+        at = 10
+        while at < len(m) and isinstance(m[at], str):
+            at += 1
+        m = m[:10] + m[at:]
+        if len(m) < 13:
+            return
         attrs = m[11] if is_list(m[11]) else []
         for a in attrs:
             if is_list(a) and len(a) >= 3 and isinstance(a[0], str):
@@ -104,6 +111,10 @@ def project_types(path):
                 bounds = a[2] if isinstance(a[2], str) else ""
                 if bounds:
                     t += "[" + bounds + "]"
+                # (name type bounds ... comment access mode id): the const of
+                # the member itself is a mode, not part of its type text.
+                if len(a) >= 8 and isinstance(a[7], tuple) and a[7][1].isdigit() and int(a[7][1]) & 2:
+                    t = t + " const" if top_level_indirection(t) else "const " + t
                 rec["fields"][a[0]] = t
         methods = m[12] if is_list(m[12]) else []
         for me in methods:
@@ -114,6 +125,18 @@ def project_types(path):
 
     walk(forms)
     return types
+
+
+def top_level_indirection(t):
+    """Whether the type text is a pointer or reference (a * or & outside
+    brackets), whose own const is written after it."""
+    depth = 0
+    for c in t:
+        depth += c in "<(["
+        depth -= c in ">)]"
+        if depth == 0 and c in "*&":
+            return True
+    return False
 
 
 def run_program(program, files, work, tag, language, extra=()):
@@ -284,9 +307,134 @@ def norm_type(t):
     return t
 
 
+TOKEN = re.compile(r"[A-Za-z_]\w*|::|\.\.\.|\S")
+# Words that are part of a type even as the last word of a parameter.
+TYPE_WORDS = {"const", "volatile", "unsigned", "signed", "short", "long", "int", "char", "bool",
+              "float", "double", "void", "wchar_t", "char16_t", "char32_t", "char8_t",
+              "struct", "class", "union", "enum", "typename", "auto"}
+
+
+def const_first(tokens):
+    """`char const*` as `const char*`: a const written after the words of a
+    type that opens the text or follows ( , or < moves before them."""
+    out = list(tokens)
+    i = 0
+    while i < len(out):
+        if i == 0 or out[i - 1] in ("(", ",", "<"):
+            j = i
+            while j < len(out) and (out[j] == "::" or (re.match(r"[A-Za-z_]", out[j]) and
+                                                        out[j] not in ("const", "volatile"))):
+                j += 1
+                if j < len(out) and out[j] == "<":  # template arguments go with the word
+                    depth = 0
+                    while j < len(out):
+                        depth += out[j] == "<"
+                        depth -= out[j] == ">"
+                        j += 1
+                        if depth == 0:
+                            break
+            if j > i and j < len(out) and out[j] == "const":
+                del out[j]
+                out.insert(i, "const")
+        i += 1
+    return out
+
+
+def without_parameter_names(tokens):
+    """A function type's parameters without their names: clang writes
+    `void (*)(int)` where the source says `void (*)(int size)`."""
+    out = []
+    i = 0
+    while i < len(tokens):
+        out.append(tokens[i])
+        if tokens[i] == "(" and i > 0 and tokens[i - 1] == ")":
+            depth = 1
+            param = []
+            i += 1
+            while i < len(tokens) and depth > 0:
+                tk = tokens[i]
+                depth += tk in ("(", "<")
+                depth -= tk in (")", ">")
+                if depth == 0 or (depth == 1 and tk == ","):
+                    if (len(param) > 1 and re.match(r"[A-Za-z_]\w*$", param[-1]) and
+                            param[-1] not in TYPE_WORDS and
+                            any(p not in TYPE_WORDS or p in ("int", "char", "long", "short", "bool", "void",
+                                                             "float", "double") for p in param[:-1])):
+                        param = param[:-1]
+                    out.extend(param)
+                    out.append(tk)
+                    param = []
+                else:
+                    param.append(tk)
+                i += 1
+            continue
+        i += 1
+    return out
+
+
+def canon_type(t, parameter_names=False):
+    """The type text with differences of spelling only taken out: besides
+    norm_type's, the place of const and (unless parameter_names) a function
+    type's parameter names."""
+    t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
+    t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
+    tokens = const_first(TOKEN.findall(t))
+    return "".join(tokens if parameter_names else without_parameter_names(tokens))
+
+
+def bound_as_written(ref_t, got_t):
+    """An array whose bound the source writes as a name or an expression,
+    which clang gives as its value: the same array."""
+    m1 = re.match(r"^(.*?)((?:\[[^\]]*\])+)$", norm_type(ref_t))
+    m2 = re.match(r"^(.*?)((?:\[[^\]]*\])+)$", norm_type(got_t))
+    if not m1 or not m2 or canon_type(m1.group(1)) != canon_type(m2.group(1)):
+        return False
+    b1 = re.findall(r"\[([^\]]*)\]", m1.group(2))
+    b2 = re.findall(r"\[([^\]]*)\]", m2.group(2))
+    return len(b1) == len(b2) and all(x == y or (x.isdigit() and not y.isdigit()) for x, y in zip(b1, b2))
+
+
+def spelling(ref_t, got_t):
+    """Why two type texts differ in spelling only, or None when they differ."""
+    if canon_type(ref_t) == canon_type(got_t):
+        if canon_type(ref_t, True) == canon_type(got_t, True):
+            return "const placement"
+        return "function type's parameter names"
+    if bound_as_written(ref_t, got_t):
+        return "array bound as written"
+    return None
+
+
+def unequal_cause(ref_t, got_t):
+    """The kind of a real difference between a reference type and the project's."""
+    r, g = canon_type(ref_t), canon_type(got_t)
+    if not g:
+        return "type empty"
+    if r.replace("const", "") == g.replace("const", ""):
+        return "const lost or added"
+    if re.sub(r"[*&]", "", r) == re.sub(r"[*&]", "", g):
+        return "pointer or reference differs"
+    if re.sub(r"\[[^\]]*\]", "", r) == re.sub(r"\[[^\]]*\]", "", g):
+        return "array bounds differ"
+    caps = set(re.findall(r"\b[A-Z][A-Z0-9_]{2,}\b", got_t)) - set(re.findall(r"\b\w+\b", ref_t))
+    if caps:
+        return "macro word kept"
+    return "other"
+
+
 def compare(ref, got):
     res = {"types": len(ref), "found": 0, "missing": [], "invented": [], "misnamed": [],
-           "members": 0, "members_found": 0, "members_equal": 0, "unequal": []}
+           "members": 0, "members_found": 0, "members_equal": 0, "unequal": [], "causes": []}
+    causes = res["causes"]
+
+    def same(ref_t, got_t):
+        if norm_type(ref_t) == norm_type(got_t):
+            return True
+        why = spelling(ref_t, got_t)
+        if why:
+            causes.append("member equal but for spelling: " + why)
+        return why is not None
+
     for q, r in ref.items():
         g = got.get(q)
         if g is None:
@@ -295,24 +443,46 @@ def compare(ref, got):
         res["found"] += 1
         for name, t in r["fields"].items():
             res["members"] += 1
-            if name in g["fields"]:
-                res["members_found"] += 1
-                if norm_type(g["fields"][name]) == norm_type(t):
-                    res["members_equal"] += 1
-                else:
-                    res["unequal"].append("%s.%s: %s / %s" % (q, name, t, g["fields"][name]))
+            if name not in g["fields"]:
+                causes.append("member not found: field")
+                continue
+            res["members_found"] += 1
+            if same(t, g["fields"][name]):
+                res["members_equal"] += 1
+            else:
+                causes.append("member type unequal: field, " + unequal_cause(t, g["fields"][name]))
+                res["unequal"].append("%s.%s: %s / %s" % (q, name, t, g["fields"][name]))
         for name, sigs in r["methods"].items():
-            gs = [list(map(norm_type, s)) for s in g["methods"].get(name, [])]
+            gs = g["methods"].get(name, [])
             for s in sigs:
                 res["members"] += 1
                 if name not in g["methods"]:
+                    causes.append("member not found: method")
                     continue
                 res["members_found"] += 1
-                if list(map(norm_type, s)) in gs:
+                if any(len(x) == len(s) and all(map(same, s, x)) for x in gs):
                     res["members_equal"] += 1
+                    continue
+                alike = [x for x in gs if len(x) == len(s)]
+                if not alike:
+                    causes.append("member type unequal: method, parameter count")
                 else:
-                    res["unequal"].append("%s::%s(%s) / %s" % (q, name, ", ".join(s),
-                                                               " | ".join("(" + ", ".join(x) + ")" for x in gs)))
+                    kinds = [unequal_cause(a, b) for a, b in zip(s, alike[0]) if not same(a, b)]
+                    causes.append("member type unequal: method, " + (kinds[0] if kinds else "overload"))
+                res["unequal"].append("%s::%s(%s) / %s" % (q, name, ", ".join(s),
+                                                           " | ".join("(" + ", ".join(x) + ")" for x in gs)))
+    got_last = {}
+    for q in got:
+        got_last.setdefault(q.split("::")[-1], []).append(q)
+    for q in res["missing"]:
+        parts = q.split("::")
+        parent = "::".join(parts[:-1])
+        if any(x not in ref for x in got_last.get(parts[-1], [])):
+            causes.append("type missing: found under another scope")
+        elif parent in ref:
+            causes.append("type missing: nested, enclosing type %s" % ("found" if parent in got else "missing"))
+        else:
+            causes.append("type missing: at namespace level")
     missing_last = {}
     for q in res["missing"]:
         missing_last.setdefault(q.split("::")[-1], q)
@@ -328,6 +498,8 @@ def compare(ref, got):
                 res["misnamed"].append("%s (is %s)" % (q, missing_last[last]))
             else:
                 res["invented"].append(q)
+                causes.append("type invented: %s" % ("with members" if got[q]["fields"] or got[q]["methods"]
+                                                     else "no members (declared, base or specialisation)"))
     return res
 
 
@@ -335,12 +507,18 @@ def pct(a, b):
     return 100.0 * a / b if b else 100.0
 
 
-def report(name, res, show, out):
+def report(name, res, show, out, breakdown=False):
     out.write("%-40s types %5d found %5d (%.1f%%) missing %4d invented %4d misnamed %3d | "
               "members %6d found %6d equal %6d (%.1f%%)\n"
               % (name, res["types"], res["found"], pct(res["found"], res["types"]), len(res["missing"]),
                  len(res["invented"]), len(res["misnamed"]), res["members"], res["members_found"],
                  res["members_equal"], pct(res["members_equal"], res["members"])))
+    if breakdown:
+        counts = {}
+        for c in res["causes"]:
+            counts[c] = counts.get(c, 0) + 1
+        for c, n in sorted(counts.items(), key=lambda x: (x[0].split(":")[0], -x[1], x[0])):
+            out.write("    %6d  %s\n" % (n, c))
     if show:
         for key in ("missing", "invented", "misnamed", "unequal"):
             for x in res[key][:show]:
@@ -452,6 +630,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--show", type=int, default=0, help="list up to N faults of each kind per tree")
     ap.add_argument("--shuffle", type=int, default=0)
+    ap.add_argument("--breakdown", action="store_true",
+                    help="count the missing, invented and unequal by their cause, per tree and overall")
     ap.add_argument("--cache", help="folder keeping each tree's reference between runs")
     ap.add_argument("--links", action="store_true",
                     help="keep the default of showing relationships graphically")
@@ -489,7 +669,7 @@ def main():
         res = compare(ref, got)
         res["exit"] = rc
         name = tree_arg if len(tree_arg) < 40 else "..." + tree_arg[-37:]
-        report(name, res, args.show, sys.stdout)
+        report(name, res, args.show, sys.stdout, args.breakdown)
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
         if args.shuffle:
@@ -510,7 +690,7 @@ def main():
             total[k] = total[k] + v
         sys.stdout.flush()
     if total:
-        report("OVERALL", total, 0, sys.stdout)
+        report("OVERALL", total, 0, sys.stdout, args.breakdown)
         print("below 99%% types / 98%% members (trees above 50 types): %s" % (", ".join(below) or "none"))
 
 
