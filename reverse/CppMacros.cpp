@@ -111,14 +111,27 @@ std::string Stringified(std::string_view argument) {
     return out;
 }
 
+// Whether the body has "##" after text[at], blanks between.
+bool PastedAfter(std::string_view text, size_t at) {
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
+    }
+    return text.substr(at, 2) == "##";
+}
+
 // The body with each parameter replaced by its argument: "#p" by the
-// argument as a string literal, and the two sides of each "##" joined.
+// argument as a string literal, and the two sides of each "##" joined. A
+// parameter neither stringified nor pasted takes its argument with the
+// macros in it expanded first (expanded, when given), as the preprocessor
+// does: "CAT(x, SUFFIX)" pastes the suffix's text, not its name.
 std::string Substituted(const std::string& body, const std::vector<std::string>& params,
-                        const std::vector<std::string>& arguments) {
-    auto argumentOf = [&](std::string_view word) -> const std::string* {
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::string>* expanded = nullptr) {
+    auto argumentOf = [&](std::string_view word,
+                          const std::vector<std::string>& from) -> const std::string* {
         for (size_t i = 0; i < params.size(); ++i) {
             if (params[i] == word) {
-                return i < arguments.size() ? &arguments[i] : nullptr;
+                return i < from.size() ? &from[i] : nullptr;
             }
         }
         return nullptr;
@@ -144,6 +157,7 @@ std::string Substituted(const std::string& body, const std::vector<std::string>&
             i += 2;
             continue;
         }
+        const bool pasted = pasting; // this word is the right side of a "##"
         pasting = false;
         if (c == '#') {
             // "#param": the argument as a string; any other "#" would be
@@ -159,7 +173,7 @@ std::string Substituted(const std::string& body, const std::vector<std::string>&
             const bool named =
                 end > at && std::ranges::find(params, text.substr(at, end - at)) != params.end();
             if (named) {
-                const std::string* argument = argumentOf(text.substr(at, end - at));
+                const std::string* argument = argumentOf(text.substr(at, end - at), arguments);
                 out += Stringified(argument != nullptr ? *argument : none);
                 i = end;
             } else {
@@ -181,7 +195,8 @@ std::string Substituted(const std::string& body, const std::vector<std::string>&
             }
             const std::string_view word = text.substr(i, end - i);
             if (std::ranges::find(params, word) != params.end()) {
-                const std::string* argument = argumentOf(word);
+                const bool raw = expanded == nullptr || pasted || PastedAfter(text, end);
+                const std::string* argument = argumentOf(word, raw ? arguments : *expanded);
                 out += argument != nullptr ? *argument : none;
             } else {
                 out.append(word);
@@ -266,6 +281,57 @@ bool SourceParser::JoinNextLine() {
     cppExpansions_ = std::move(expansions);
     lineExpansions_ = count;
     return joined;
+}
+
+// The argument of a call to `callee` with the object-like macros in it
+// replaced by their texts, again in what they give, a few rounds at most;
+// neither the callee nor a macro being expanded is replaced, and the text
+// stays within the bound of a macro's text (past it, the argument as it is).
+std::string SourceParser::PrescannedCppArgument(const std::string& argument,
+                                                std::string_view callee) const {
+    std::string text = argument;
+    for (int round = 0; round < 8; ++round) {
+        std::string out;
+        bool changed = false;
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '"' || c == '\'') {
+                const size_t end = LiteralEnd(text, i);
+                out.append(text, i, end - i);
+                i = end;
+                continue;
+            }
+            if (!IsWordByte(c)) {
+                out += text[i++];
+                continue;
+            }
+            size_t end = i;
+            while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            const std::string_view word(text.data() + i, end - i);
+            const bool digitFirst = std::isdigit(c) != 0;
+            const auto found =
+                digitFirst || !MayBeCppMacro(word) ? cppMacros_.end() : cppMacros_.find(word);
+            if (found == cppMacros_.end() || found->second.functionLike || word == callee ||
+                std::ranges::any_of(cppExpansions_,
+                                    [word](const CppExpansion& e) { return e.name == word; })) {
+                out.append(word);
+            } else {
+                out += found->second.expansion;
+                changed = true;
+            }
+            i = end;
+        }
+        if (out.size() > kMaxMacroDefinition) {
+            return argument;
+        }
+        if (!changed) {
+            break;
+        }
+        text = std::string(TrimmedBlanks(out));
+    }
+    return text;
 }
 
 bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
@@ -384,9 +450,14 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
             arguments.resize(macro.params.size() - 1);
             arguments.push_back(std::move(rest));
         }
+        std::vector<std::string> expanded;
+        expanded.reserve(arguments.size());
+        for (const std::string& argument : arguments) {
+            expanded.push_back(PrescannedCppArgument(argument, name));
+        }
         // Blanks on both sides keep the expansion from joining the words
         // around it.
-        called = " " + Substituted(macro.body, macro.params, arguments) + " ";
+        called = " " + Substituted(macro.body, macro.params, arguments, &expanded) + " ";
     }
     const std::string& replacement = macro.functionLike ? called : macro.expansion;
     if (lineLen_ - (replacedEnd - start) + replacement.size() > kMaxExpandedLine) {

@@ -482,6 +482,9 @@ class SourceParser : public SourceSymbolTable {
     // function-like macro) by its expansion; false when the word is no macro
     // of the run, is being expanded, or the line would grow past its bound.
     bool ExpandCppMacro(size_t start, size_t end);
+    // A call's argument as the preprocessor substitutes it where it is
+    // neither stringified nor pasted: with the macros in it expanded.
+    std::string PrescannedCppArgument(const std::string& argument, std::string_view callee) const;
     bool JoinNextLine();
     std::function<const std::string*(std::string_view)> MacroBodies() const;
     bool RestOfLineIsBlank() const;

@@ -1655,9 +1655,29 @@ void SourceParser::DefineGatheredMacros() {
     std::vector<char> textFalse(texts.size(), 0);
     std::vector<std::vector<size_t>> textsOfName(names.size());
     std::vector<std::string_view> asked;
+    // The value an object-like macro gives a condition ("#if RENAMING" with
+    // "#define RENAMING 0" is false) is its first #define line read with the
+    // set, as for the macros taken at the end; none for a function-like one.
+    constexpr size_t kNoBody = ~size_t(0);
+    std::vector<size_t> bodyLine(names.size(), kNoBody);
+    std::unordered_map<size_t, std::string> bodyTexts;
+    const MacroBodyLookup bodyOf = [&](std::string_view name) -> const std::string* {
+        const size_t n = indexOf(name);
+        if (n >= names.size() || bodyLine[n] == kNoBody) {
+            return nullptr;
+        }
+        const auto [text, added] = bodyTexts.try_emplace(bodyLine[n]);
+        if (added) {
+            std::string_view definition = gathered_[bodyLine[n]].definition;
+            definition =
+                definition.substr(0, std::min(definition.find("//"), definition.find("/*")));
+            AppendMacroText(text->second, definition);
+        }
+        return &text->second;
+    };
     auto weigh = [&](size_t t) {
         asked.clear();
-        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked));
+        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked), bodyOf);
         for (const std::string_view name : asked) {
             const size_t n = indexOf(name);
             if (n < names.size() && (textsOfName[n].empty() || textsOfName[n].back() != t)) {
@@ -1698,11 +1718,19 @@ void SourceParser::DefineGatheredMacros() {
     // made again only when the marks change.
     std::vector<char> marked(names.size(), 0);
     std::vector<char> next(names.size(), 0);
+    std::vector<size_t> nextBody(names.size(), kNoBody);
     for (int round = 0; round < 16; ++round) {
         for (size_t n = 0; n < names.size(); ++n) {
             next[n] = readLines[n] != 0 ? 1 : 0;
         }
-        if (next == marked) {
+        std::ranges::fill(nextBody, kNoBody);
+        for (size_t i = 0; i < gathered_.size(); ++i) {
+            if (listRead[listOf[i]] != 0 && nextBody[nameOf[i]] == kNoBody &&
+                !gathered_[i].definition.starts_with('(')) {
+                nextBody[nameOf[i]] = i;
+            }
+        }
+        if (next == marked && nextBody == bodyLine) {
             break;
         }
         // The set holds the marked names, in the names' order: one walk
@@ -1714,7 +1742,7 @@ void SourceParser::DefineGatheredMacros() {
             } else if (next[n] != 0) {
                 defined.emplace_hint(at, names[n]);
             }
-            if (marked[n] != next[n]) {
+            if (marked[n] != next[n] || bodyLine[n] != nextBody[n]) {
                 for (const size_t t : textsOfName[n]) {
                     if (textDirty[t] == 0) {
                         textDirty[t] = 1;
@@ -1724,6 +1752,7 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
         std::swap(marked, next);
+        std::swap(bodyLine, nextBody);
         // The values for the new set.
         for (size_t d = 0; d < dirtyTexts.size(); ++d) {
             const size_t t = dirtyTexts[d];

@@ -722,6 +722,7 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
         const char* source;
         const char* name;
         const char* tree;
+        const char* space = nullptr; // the class's namespace
     };
     const Case cases[] = {
         // An object-like macro naming a type.
@@ -737,6 +738,14 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
         {"#define NAMED(x, v) static const char* x##_name = #x; int x = v\n"
          "class A { NAMED(count,\n  f(1, 2)); };",
          "A", "A/5/0{count_name/7/11:const char*=\"count\",count/7/1:int=f(1,2)}"},
+        // An argument's macros are expanded before it is substituted, so
+        // that a macro pasting its parameters pastes their texts; pasted
+        // and stringified directly, the argument stays as written.
+        {"#define SUFFIX _72\n#define CAT(x, y) x##y\n#define CAT2(x, y) CAT(x, y)\n"
+         "#define STR(x) #x\n#define NS CAT2(lib, SUFFIX)\n"
+         "namespace NS { class A { int CAT(n, SUFFIX); int CAT2(m, SUFFIX); "
+         "const char* s = STR(SUFFIX); }; }",
+         "A", "A/5/0{nSUFFIX/7/1:int,m_72/7/1:int,s/7/1:const char*=\"SUFFIX\"}", "lib_72"},
         // "..." takes the rest of the arguments.
         {"#define LIST(...) int values[3] = {__VA_ARGS__}\nclass A { LIST(1, 2, 3); };", "A",
          "A/5/0{values/7/1:int[3]={1,2,3}}"},
@@ -752,7 +761,10 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
     };
     for (const Case& c : cases) {
         Reset();
-        EXPECT_EQ(Parse(c.source, c.name), c.tree) << c.source;
+        EXPECT_EQ(Parse(c.source, c.name,
+                        c.space != nullptr ? OwnedText(c.space) : OwnedText(std::nullopt)),
+                  c.tree)
+            << c.source;
     }
 }
 
@@ -973,6 +985,18 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
          "#if defined(X) || defined(Y)\n#define TA int\n#elif 0\n#define TB long\n#else\n"
          "#define TC char\n#define X\n#endif\n",
          "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+        // A macro's value decides a condition that names it: a switch
+        // defined as 0 is off, through another macro too, and a comparison
+        // reads the number.
+        {"a switch defined as 0",
+         "#ifndef RENAMING\n#define RENAMING 0 /* off */\n#endif\n#if RENAMING\n#define TA int\n"
+         "#else\n#define TA long\n#endif\n#define LEVEL RENAMING\n#if !LEVEL\n#define TB short\n"
+         "#endif\n#define MAJOR 72\n#if MAJOR >= 70\n#define TC char\n#endif\n",
+         "Box/5/0{a/7/1:long,b/7/1:short,c/7/1:char}"},
+        {"a value defined after the condition",
+         "#if FLAG > 1\n#define TA int\n#endif\n#if FLAG == 1\n#define TB long\n#endif\n"
+         "#define FLAG 1\n",
+         "Box/5/0{a/7/1:TA,b/7/1:long,c/7/1:TC}"},
     };
     for (const auto& c : cases) {
         std::ofstream(macros) << c.text;
