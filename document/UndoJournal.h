@@ -50,8 +50,8 @@ struct ChangeContext {
 
 // The geometry of the drawables that follow a move or reshape rather than
 // being changed themselves (every link, tag and message floater of a model,
-// and its place groups), by id: their points and rectangles as integers, as
-// UndoJournal::CaptureFollowers takes them.
+// its place groups and the junctions of its places), by id: their points and rectangles as
+// integers, as UndoJournal::CaptureFollowers takes them.
 using FollowerShapes = std::unordered_map<std::string, std::vector<int32_t>>;
 
 // The change being prepared: what an editing operation hands the journal

@@ -9,6 +9,7 @@
 #include "document/CCASEDoc.h"
 #include "document/UndoJournal.h"
 #include "document/UndoJournalRecords.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -44,9 +45,13 @@ const DrawableList* ListOf(const PlaceGroup* group, const Model* model) {
 }
 
 // The outermost group holding drawable (drawable itself when it lies in no
-// group); null when the chain of groups is broken.
+// group; a junction lies where its pivot lies); null when the chain of
+// groups is broken.
 const Drawable* TopOf(const Drawable* drawable) {
     const Drawable* top = drawable;
+    if (const auto* junction = dynamic_cast<const Junction*>(drawable);
+        junction != nullptr && junction->Pivot() != nullptr)
+        top = junction->Pivot();
     for (int depth = 0; top->Parent() != nullptr; ++depth) {
         if (depth > kMaxDepth)
             return nullptr;
@@ -90,16 +95,21 @@ bool InsideAny(Drawable* drawable, const std::unordered_set<const Drawable*>& th
 // A follower's words: its bounds and label rectangle; a link adds its name
 // segment, its name and end-label rectangles and its vertices (count
 // first); a tag its anchor; a message floater its segment and the points of
-// its arrow and of the segment's frame.
+// its arrow and of the segment's frame; a junction its side, its point and
+// its repaint rectangle (laid out when its glyph was drawn).
 constexpr size_t kBaseWords = 8;
 constexpr size_t kLinkWords = 14;
 constexpr size_t kTagWords = 2;
 constexpr size_t kFloaterWords = 15;
+constexpr size_t kJunctionWords = 7;
 
-// The followers: links, tags and floaters, and the place groups (with the
-// groups that hold their members), whose bounds follow what they hold.
+// The followers: links, tags and floaters, the place groups (with the
+// groups that hold their members), whose bounds follow what they hold, and
+// the junctions, which a new rectangle of their place maps onto its border
+// with a rounding that undo would not take back.
 bool Follows(const Drawable* drawable) {
-    if (drawable->IsLink() || drawable->IsTag() || drawable->IsPlaceGroup())
+    if (drawable->IsLink() || drawable->IsTag() || drawable->IsPlaceGroup() ||
+        drawable->IsJunction())
         return true;
     return drawable->IsGroup() && drawable->Parent() != nullptr &&
            drawable->Parent()->IsPlaceGroup();
@@ -135,6 +145,11 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
               floater->localPosition, floater->segmentStart, floater->segmentEnd})
             PutPoint(words, point);
     }
+    if (const auto* junction = dynamic_cast<const Junction*>(drawable)) {
+        words.push_back(junction->side);
+        PutPoint(words, junction->point);
+        PutRect(words, junction->repaintRect);
+    }
     return words;
 }
 
@@ -154,6 +169,11 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
         size += kTagWords;
     if (dynamic_cast<const Floater*>(drawable) != nullptr)
         size += kFloaterWords;
+    if (dynamic_cast<const Junction*>(drawable) != nullptr) {
+        size += kJunctionWords;
+        if (words.size() == size && (words[kBaseWords] < JsNone || words[kBaseWords] > JsBottom))
+            return false;
+    }
     if (words.size() != size)
         return false;
     return std::all_of(words.begin(), words.end(), [](int32_t word) {
@@ -163,6 +183,8 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
 
 // Gives drawable the geometry of words (which ShapeFits accepted).
 void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t>& words) {
+    if (drawable->IsJunction() && words == ShapeWords(drawable))
+        return;
     size_t at = 0;
     auto rect = [&] {
         const CRect out(words[at], words[at + 1], words[at + 2], words[at + 3]);
@@ -197,6 +219,17 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
               &floater->localPosition, &floater->segmentStart, &floater->segmentEnd})
             *to = point();
     }
+    // A junction takes its rectangles as recorded; its place's repaint
+    // rectangle, which holds the junction's, is laid out again only when the
+    // junction was not already there (a move of its place carries both).
+    if (auto* junction = dynamic_cast<Junction*>(drawable)) {
+        junction->side = words[at++];
+        junction->point = point();
+        model.SetLabelRect(drawable, label);
+        model.SetRepaintRect(drawable, rect());
+        UpdatePivotRepaint(drawable);
+        return;
+    }
     model.SetLabelRect(drawable, label);
     // A link takes back its path, name and bounds exactly as recorded (laying
     // out its name again would move a name the file placed elsewhere); its
@@ -220,17 +253,21 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
 }
 
 // The followers of model in its order, each place group followed by the
-// group that holds its members.
+// group that holds its members, each place's junctions after the place.
 std::vector<Drawable*> FollowersOf(const Model& model) {
     std::vector<Drawable*> all;
     model.CollectAllDrawables(all);
     std::vector<Drawable*> out;
     for (Drawable* drawable : all) {
-        if (!Follows(drawable))
-            continue;
-        out.push_back(drawable);
-        if (PlaceGroup* group = AsPlaceGroup(drawable))
-            out.push_back(&group->MemberGroup());
+        if (Follows(drawable)) {
+            out.push_back(drawable);
+            if (PlaceGroup* group = AsPlaceGroup(drawable))
+                out.push_back(&group->MemberGroup());
+        }
+        if (const Place* place = AsPlace(drawable)) {
+            for (const auto& junction : place->Junctions())
+                out.push_back(junction.get());
+        }
     }
     return out;
 }
@@ -720,9 +757,10 @@ void UndoJournal::ReplayReshape(ChangeKind /*kind*/, Model* model, Cell* fields,
         const ChangeContext& lifeLine = redo ? after : before;
         if (auto* scenario = dynamic_cast<ScenarioPlace*>(first); scenario && lifeLine.source)
             RestoreCallBoxes(*scenario, *lifeLine.source, lifeLine.sourcePoint);
-        if (redo) {
+        if (redo && !junctions.empty()) {
             for (auto& [junction, at] : junctions)
                 junction->MoveJunction(at.x - junction->point.x, at.y - junction->point.y);
+            UpdatePivotRepaint(junctions.front().first);
         }
     }
     toSelect_.push_back(first);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -39,18 +40,27 @@ std::unique_ptr<Drawable> SavedRects(const Drawable& drawable) {
     return saved;
 }
 
+// Records drawable's new rectangle, saved holding the one before; followers,
+// when given, are the model's followers before the change (see
+// UndoJournal::CaptureFollowers).
 void RecordAutoSize(UndoJournal& journal, Model& model, Drawable& drawable,
-                    std::unique_ptr<Drawable> saved, const char* name) {
+                    std::unique_ptr<Drawable> saved, const char* name,
+                    std::optional<FollowerShapes> followers = std::nullopt) {
     JournalChange change(journal, ChangeKind::AutoSizeDrawable);
     journal.AddChangedObject(&drawable, std::move(saved));
+    if (followers.has_value())
+        journal.SetFollowersBefore(std::move(*followers));
     change.Record(name, &model, &drawable);
 }
 
 // Gives place the rectangle natural, recorded as "Auto-size Place" when its
-// bounds changed; repaint gains the model area changed.
+// bounds changed; repaint gains the model area changed. The links and the
+// junctions the new rectangle moves are recorded too, so that undo and redo
+// put back exactly their geometry rather than map it again.
 void ResizePlaceRecorded(const OperationContext& context, Place& place, const CRect& natural,
                          CRect& repaint) {
     std::unique_ptr<Drawable> previous = SavedRects(place);
+    FollowerShapes followers = UndoJournal::CaptureFollowers(*context.model);
     CRect area;
     if (natural == place.bounds || !context.model->SetDrawableBounds(&place, natural, area))
         return;
@@ -61,7 +71,7 @@ void ResizePlaceRecorded(const OperationContext& context, Place& place, const CR
     if (place.bounds == previous->bounds)
         return;
     RecordAutoSize(context.document->GetJournal(), *context.model, place, std::move(previous),
-                   "Auto-size Place");
+                   "Auto-size Place", std::move(followers));
 }
 
 } // namespace

@@ -146,6 +146,56 @@ TEST_F(OpViewEditsTest, AutomaticSizingFitsALabelOnlyWhenTheOptionIsOn) {
     EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
+// A new rectangle for a place maps its junctions onto the new border, which
+// rounds: undo and redo of the change give each junction back exactly where
+// it was, whether the place grew to its text or by its corner knob, and
+// wherever on the border the junction sits.
+TEST_F(OpViewEditsTest, APlaceResizedAndUndoneGivesBackItsJunctionsExactly) {
+    struct Case {
+        const char* what;
+        CRect rect;  // the place's rectangle before
+        CPoint at;   // where its junction is added
+        bool byKnob; // the corner knob dragged, else the place grown to its text
+    };
+    const Case cases[] = {
+        {"grown, junction on the left", CRect(300, 200, 317, 213), CPoint(300, 207), false},
+        {"grown, junction on the top", CRect(300, 200, 317, 213), CPoint(311, 200), false},
+        {"grown, junction on the bottom", CRect(300, 200, 317, 213), CPoint(305, 213), false},
+        {"knob, junction on the left", CRect(300, 200, 400, 260), CPoint(300, 207), true},
+        {"knob, junction on the right", CRect(300, 200, 400, 260), CPoint(400, 251), true},
+        {"knob, junction on the top", CRect(300, 200, 400, 260), CPoint(377, 200), true},
+    };
+    context.snapOn = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = Load(ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or(""));
+        context.document = doc.get();
+        UseModel("Classes");
+        auto* circle = Find<Place>("p-circle-0001");
+        ASSERT_NE(circle, nullptr);
+        circle->SetBounds(c.rect);
+        ASSERT_NE(circle->AddJunction(&doc->IdMap(), c.at.x, c.at.y, kFirstJunctionTool), nullptr);
+        circle->UpdateRepaintRect();
+        // The link to the place as the model routes it.
+        model->ChangeLinksLooks(doc.get(), MfCurveLink, true);
+        model->ChangeLinksLooks(doc.get(), 0, true);
+        doc->GetJournal().Reset();
+        const std::string before = Saved();
+        if (c.byKnob) {
+            SelectOnly(circle);
+            host.SetCurrentTool(24);
+            const CPoint corner = circle->bounds.BottomRight();
+            Drag(DM_DRAG_KNOB, circle, 2, HpKnob,
+                 {corner, corner + CSize(17, 9), corner + CSize(33, 19)});
+        } else {
+            GrowEditedPlace(context, *circle);
+        }
+        ASSERT_EQ(Descriptions().size(), 1u);
+        ASSERT_NE(circle->bounds, c.rect);
+        EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+    }
+}
+
 TEST_F(OpViewEditsTest, TheCursorFollowsTheToolAndWhatLiesUnderTheMouse) {
     auto* circle = Find<Place>("p-circle-0001");
     auto* link = Find<Link>("l-inherit-001");
