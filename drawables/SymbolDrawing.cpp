@@ -13,6 +13,7 @@
 #include "drawables/Primitives.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/TextDrawing.h"
+#include "drawables/ToolModel.h"
 #include "drawables/ZoomScaling.h"
 #include "model/Master.h"
 #include "platform/UserSettings.h"
@@ -196,14 +197,37 @@ void DrawSection(DeviceContext& dc, const Looks& looks, Looks& imposed, std::str
                       compartment.right - kSectionPad, compartment.bottom - kSectionPad - 1, zoom);
 }
 
+// The first line primitive of a tool's drawing, or null.
+const LinePrimitive* FirstOutline(const NotationTool& tool) {
+    for (const auto& d : tool.Drawing())
+        if (const auto* line = dynamic_cast<const LinePrimitive*>(d.get()))
+            return line;
+    return nullptr;
+}
+
+// A lifeline's head: the sample frame's box mapped onto the place, drawn
+// with the looks of the tool's outline, and nothing inside it.
+void DrawLifelineHead(const LinePrimitive& outline, DeviceContext& dc, const Looks& looks,
+                      double zoom, const CRect& sample, const CRect& target, int flag) {
+    CPoint corners[4] = {CPoint(sample.left, sample.top), CPoint(sample.right - 1, sample.top),
+                         CPoint(sample.right - 1, sample.bottom - 1),
+                         CPoint(sample.left, sample.bottom - 1)};
+    MapPointsBetweenRects(4, corners, corners, sample, target, false);
+    LinePrimitive box;
+    box.looks = outline.looks;
+    if (!box.SetPoints(TkPolygon, 4, corners))
+        return;
+    box.Draw(dc, &looks, zoom, nullptr, nullptr, flag);
+}
+
 } // namespace
 
 void DrawName(const Master& master, DeviceContext& dc, Place& place, const CRect& rect,
               const Looks& looks, double zoom) {
+    // A lifeline's name is written "instance : Class", not underlined: it
+    // names a participant, not an instance specification.
     const bool instance = (place.style & DsScenarioPlace) != 0;
     Looks nameLooks = looks;
-    if (instance)
-        nameLooks.style |= kStyleUnderline;
     if (master.IsAbstract())
         nameLooks.style |= kStyleItalic;
     if ((Settings().OptionWord() & ShowHyperLinks) != 0 && !master.link.empty())
@@ -323,9 +347,15 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     const TextPrimitive* compartmentFrame = TextFrameWithFlag(*tool, TextPrimitive::kCompartments);
     const bool listsMembers = (place.placeFlags & PfCompartments) != 0;
     const std::string stereotype = master.ShownStereotype();
+    // A lifeline shows a class as its head only, the name centred in the
+    // box: the compartments it would leave empty are not drawn.
+    const LinePrimitive* head = (place.style & DsScenarioPlace) != 0 && !listsMembers &&
+                                        tool->IsPlaceTool() && tool->Semantics() == SemClass
+                                    ? FirstOutline(*tool)
+                                    : nullptr;
     // The line height is measured only for what is laid out by lines.
-    const bool byLines =
-        listsMembers || master.submodel != nullptr || (!stereotype.empty() && nameFrame == nullptr);
+    const bool byLines = listsMembers || master.submodel != nullptr || head != nullptr ||
+                         (!stereotype.empty() && nameFrame == nullptr);
     const int32_t lineHeight = byLines ? LineHeightOf(dc, looks) : 16;
     std::string text, codes;
     CompartmentLayout layout;
@@ -338,7 +368,10 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     const Dividers dividers = listsMembers && compartmentFrame == nullptr
                                   ? LayOutDividers(*tool, target, nameLines, layout, lineHeight)
                                   : Dividers{};
-    for (const auto& d : tool->Drawing()) {
+    static const DrawableList kNothing;
+    if (head != nullptr)
+        DrawLifelineHead(*head, dc, looks, zoom, sample, target, flag);
+    for (const auto& d : head != nullptr ? kNothing : tool->Drawing()) {
         if (d->kindCode == TkText)
             continue;
         const auto* line = dynamic_cast<const LinePrimitive*>(d.get());
@@ -359,6 +392,11 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     // the outline, which its opaque background would otherwise erase.
     if (nameFrame == nullptr)
         nameText.DeflateRect(1, 1);
+    if (head != nullptr && nameFrame == nullptr)
+        nameText.top = ClampCoordinate(
+            int64_t(nameText.top) +
+            std::max<int64_t>(0,
+                              (int64_t(nameText.Height()) - int64_t(nameLines) * lineHeight) / 2));
     if ((master.flags & MoToolMissing) != 0) {
         Looks warning = looks;
         warning.height = int16_t(warning.height - 1);

@@ -8,6 +8,7 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/Place.h"
 #include "drawables/PrimitiveGroup.h"
+#include "drawables/ScenarioPlace.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "platform/PainterDC.h"
@@ -490,6 +491,48 @@ TEST_F(ClassDiagramTest, AModelRecordReadsItsPlacesAndLinksBack) {
         d->Detach(&again);
     other.Remove(&shape);
     other.Remove(&circle);
+}
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A lifeline's head is drawn as a box with the name in it: a class, which
+// a lifeline shows without its members, has no empty compartments drawn
+// across the head; the name stands in the box's middle band.
+TEST_F(ClassDiagramTest, ALifelineHeadIsABoxWithTheNameAndNoEmptyCompartments) {
+    auto owned = std::make_unique<ScenarioPlace>(&project);
+    ScenarioPlace* lifeline = owned.get();
+    lifeline->Setup(10, CRect(400, 40, 540, 100), &shape, true);
+    lifeline->AddMasterReference();
+    lifeline->placeFlags &= ~uint32_t(PfCompartments);
+    model->AddDrawable(std::move(owned));
+    CBitmap bitmap;
+    bitmap.CreateBitmap(600, 400);
+    {
+        PainterDC dc(bitmap);
+        lifeline->Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+    }
+    const QImage image = bitmap.Image()->copy();
+    const CRect& head = lifeline->bounds;
+    // The share of dark pixels along a row of the head.
+    auto darkAlong = [&](int y) {
+        int dark = 0;
+        for (int x = head.left + 1; x < head.right - 1; ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+        return double(dark) / (head.Width() - 2);
+    };
+    EXPECT_GT(darkAlong(head.top), 0.3) << "the top edge";
+    int text = 0;
+    for (int y = head.top + 2; y < head.bottom - 2; ++y) {
+        EXPECT_LT(darkAlong(y), 0.3) << "a line across the head at y = " << y;
+        if (darkAlong(y) > 0.0)
+            text = text == 0 ? y : text;
+    }
+    // The name's first dark row lies below the top quarter of the box.
+    EXPECT_GT(text, head.top + head.Height() / 4);
 }
 
 } // namespace
