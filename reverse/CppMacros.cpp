@@ -283,21 +283,22 @@ bool SourceParser::JoinNextLine() {
     return joined;
 }
 
-// The argument of a call to `callee` with the object-like macros in it
-// replaced by their texts, again in what they give, a few rounds at most;
-// neither the callee nor a macro being expanded is replaced, and the text
-// stays within the bound of a macro's text (past it, the argument as it is).
+// The argument of a call to `callee` with each word that names an
+// object-like macro replaced by the text it finally gives, when that text
+// names no macro (so "SUFFIX" becomes "_72"). A word whose text would name
+// a macro still (a function-like one, or one being expanded) stays as it
+// is, to be expanded where the line is read again, as before; the rounds
+// and the text are bounded.
 std::string SourceParser::PrescannedCppArgument(const std::string& argument,
                                                 std::string_view callee) const {
-    std::string text = argument;
-    for (int round = 0; round < 8; ++round) {
-        std::string out;
-        bool changed = false;
+    // Calls each word of the text outside literals with its place; the
+    // bytes between words are copied to out.
+    auto eachWord = [](std::string_view text, std::string& out, auto&& onWord) {
         for (size_t i = 0; i < text.size();) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (c == '"' || c == '\'') {
                 const size_t end = LiteralEnd(text, i);
-                out.append(text, i, end - i);
+                out.append(text.substr(i, end - i));
                 i = end;
                 continue;
             }
@@ -309,29 +310,55 @@ std::string SourceParser::PrescannedCppArgument(const std::string& argument,
             while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) {
                 ++end;
             }
-            const std::string_view word(text.data() + i, end - i);
-            const bool digitFirst = std::isdigit(c) != 0;
-            const auto found =
-                digitFirst || !MayBeCppMacro(word) ? cppMacros_.end() : cppMacros_.find(word);
-            if (found == cppMacros_.end() || found->second.functionLike || word == callee ||
-                std::ranges::any_of(cppExpansions_,
-                                    [word](const CppExpansion& e) { return e.name == word; })) {
-                out.append(word);
-            } else {
-                out += found->second.expansion;
-                changed = true;
-            }
+            onWord(text.substr(i, end - i));
             i = end;
         }
-        if (out.size() > kMaxMacroDefinition) {
-            return argument;
+    };
+    // The macro a word names (its name kept by the table), or none.
+    auto macroOf = [this](std::string_view word) {
+        if (std::isdigit(static_cast<unsigned char>(word.front())) != 0 || !MayBeCppMacro(word)) {
+            return cppMacros_.end();
         }
-        if (!changed) {
-            break;
+        return cppMacros_.find(word);
+    };
+    std::string out;
+    eachWord(argument, out, [&](std::string_view word) {
+        std::vector<std::string_view> painted{callee};
+        for (const CppExpansion& e : cppExpansions_) {
+            painted.push_back(e.name);
         }
-        text = std::string(TrimmedBlanks(out));
-    }
-    return text;
+        std::string text(word);
+        bool final = false;
+        for (int round = 0; round < 8 && text.size() <= kMaxMacroDefinition; ++round) {
+            std::string next;
+            bool replaced = false;
+            bool stays = false; // a macro word that will not be replaced here
+            eachWord(text, next, [&](std::string_view w) {
+                const auto macro = macroOf(w);
+                if (macro == cppMacros_.end()) {
+                    next.append(w);
+                } else if (macro->second.functionLike ||
+                           std::ranges::find(painted, w) != painted.end()) {
+                    stays = true;
+                    next.append(w);
+                } else {
+                    painted.push_back(macro->first);
+                    next += macro->second.expansion;
+                    replaced = true;
+                }
+            });
+            if (stays) {
+                break;
+            }
+            text = std::string(TrimmedBlanks(next));
+            if (!replaced) {
+                final = true;
+                break;
+            }
+        }
+        out += final ? " " + text + " " : std::string(word);
+    });
+    return std::string(TrimmedBlanks(out));
 }
 
 bool SourceParser::ExpandCppMacro(size_t start, size_t end) {

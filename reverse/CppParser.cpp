@@ -1993,6 +1993,12 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     if (token_ != kTokRParen) {
         return ReportParseError(method.get(), ") expected");
     }
+    // "f(void)" declares no parameter: it is "f()".
+    if (const SourceSymbol* only = method->firstChild.get();
+        only != nullptr && only->next == nullptr && only->kind == kNodeParameter &&
+        only->name.empty() && only->text1 == "void" && !only->text2.has_value()) {
+        method->DeleteChildAfter(nullptr);
+    }
     GetToken();
     for (;;) {
         if (token_ == kTokConst) {

@@ -69,6 +69,9 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class K { virtual void f(int n = 3) const = 0; };", "K",
          "K/5/0{f/8/429:void{n/9/0:int=3}}"},
         {"class A { A(); virtual ~A(); };", "A", "A/5/0{A/8/1:,~A/8/21:}"},
+        // "(void)" is no parameter; a pointer to void is one.
+        {"class A { int f(void); void g(void*); int h(void) const; };", "A",
+         "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
         // A dependent type after "const" is one parameter's type.
         {"class K { void f(const typename T::ValueType& x, int y); };", "K",
          "K/5/0{f/8/1:void{x/9/0:const typename T::ValueType&,y/9/0:int}}"},
@@ -746,6 +749,12 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "namespace NS { class A { int CAT(n, SUFFIX); int CAT2(m, SUFFIX); "
          "const char* s = STR(SUFFIX); }; }",
          "A", "A/5/0{nSUFFIX/7/1:int,m_72/7/1:int,s/7/1:const char*=\"SUFFIX\"}", "lib_72"},
+        // A macro renaming a word through itself is expanded once, the
+        // word given as an argument too.
+        {"#define SUFFIX _72\n#define CAT(x, y) x##y\n#define CAT2(x, y) CAT(x, y)\n"
+         "#define RENAME(x) CAT2(x, SUFFIX)\n#define close_fn RENAME(close_fn)\n"
+         "#define POINTER(T, f) class T { decltype(&f) p; };\nPOINTER(P, close_fn)",
+         "P", "P/5/0{p/7/1:decltype(& close_fn_72)}"},
         // "..." takes the rest of the arguments.
         {"#define LIST(...) int values[3] = {__VA_ARGS__}\nclass A { LIST(1, 2, 3); };", "A",
          "A/5/0{values/7/1:int[3]={1,2,3}}"},
