@@ -38,11 +38,11 @@ void Unite(CRect& extent, const CRect& rect, int32_t slack) {
     extent.UnionRect(extent, widened);
 }
 
-void AddExtent(const Drawable& drawable, CRect& extent, int depth) {
+// points is scratch space, kept from one drawable to the next.
+void AddExtent(const Drawable& drawable, CRect& extent, int depth, std::vector<CPoint>& points) {
     Unite(extent, drawable.repaintRect, kExtentSlack);
     Unite(extent, drawable.bounds, kExtentSlack);
     Unite(extent, drawable.labelRect, kExtentSlack);
-    std::vector<CPoint> points;
     drawable.GetVertices(points);
     for (const CPoint& p : points)
         Unite(extent, CRect(p.x, p.y, p.x, p.y), kExtentSlack);
@@ -50,7 +50,7 @@ void AddExtent(const Drawable& drawable, CRect& extent, int depth) {
         Unite(extent, place->nameRect, kExtentSlack);
         Unite(extent, place->parameterBox, kExtentSlack);
         for (const auto& junction : place->Junctions())
-            AddExtent(*junction, extent, depth + 1);
+            AddExtent(*junction, extent, depth + 1, points);
         if (dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
             const CPoint& end = place->lifeLinePoint;
             Unite(extent, CRect(end.x, place->bounds.bottom, end.x, end.y), kExtentSlack);
@@ -61,16 +61,17 @@ void AddExtent(const Drawable& drawable, CRect& extent, int depth) {
     // Members are asked through their group; the list is only read here.
     if (const DrawableList* members = const_cast<Drawable&>(drawable).GetMemberList()) {
         for (const auto& member : *members)
-            AddExtent(*member, extent, depth + 1);
+            AddExtent(*member, extent, depth + 1, points);
     }
 }
 
 } // namespace
 
 CRect HitExtent(const Drawable& drawable) {
+    std::vector<CPoint> points;
     CRect extent;
     extent.SetRectEmpty();
-    AddExtent(drawable, extent, 0);
+    AddExtent(drawable, extent, 0, points);
     return extent;
 }
 
@@ -79,23 +80,37 @@ void HitIndex::Clear() {
     order_.clear();
     extents_.clear();
     large_.clear();
-    cells_.clear();
+    cellStart_.clear();
+    cellEntries_.clear();
     columns_ = rows_ = 0;
+}
+
+bool HitIndex::CellRange(const CRect& e, int64_t& c0, int64_t& r0, int64_t& c1, int64_t& r1) const {
+    c0 = (int64_t(e.left) - area_.left) / cellSize_;
+    r0 = (int64_t(e.top) - area_.top) / cellSize_;
+    c1 = std::min(columns_ - 1, (int64_t(e.right) - 1 - area_.left) / cellSize_);
+    r1 = std::min(rows_ - 1, (int64_t(e.bottom) - 1 - area_.top) / cellSize_);
+    return (c1 - c0 + 1) * (r1 - r0 + 1) <= kMostCellsPerDrawable;
 }
 
 void HitIndex::Build(const DrawableList& list, uint64_t changeCount) {
     Clear();
     area_.SetRectEmpty();
+    std::vector<CPoint> points;
+    order_.reserve(list.size());
+    extents_.reserve(list.size());
     for (const auto& drawable : list) {
         order_.push_back(drawable.get());
-        extents_.push_back(HitExtent(*drawable));
-        const CRect& e = extents_.back();
-        if (e.IsRectEmpty())
+        CRect extent;
+        extent.SetRectEmpty();
+        AddExtent(*drawable, extent, 0, points);
+        extents_.push_back(extent);
+        if (extent.IsRectEmpty())
             continue;
         if (area_.IsRectEmpty())
-            area_ = e;
+            area_ = extent;
         else
-            area_.UnionRect(area_, e);
+            area_.UnionRect(area_, extent);
     }
     built_ = true;
     changeCount_ = changeCount;
@@ -109,32 +124,54 @@ void HitIndex::Build(const DrawableList& list, uint64_t changeCount) {
         cellSize_ *= 2;
     columns_ = (width + cellSize_ - 1) / cellSize_;
     rows_ = (height + cellSize_ - 1) / cellSize_;
-    cells_.assign(size_t(columns_ * rows_), {});
+    // Counted first, then each drawable entered behind the ones before it
+    // in its cells, so that every cell lists its drawables in list order.
+    const auto cells = size_t(columns_ * rows_);
+    cellStart_.assign(cells + 1, 0);
+    int64_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
     for (uint32_t i = 0; i < uint32_t(order_.size()); ++i) {
         const CRect& e = extents_[i];
         if (e.IsRectEmpty())
             continue;
-        const int64_t c0 = (int64_t(e.left) - area_.left) / cellSize_;
-        const int64_t r0 = (int64_t(e.top) - area_.top) / cellSize_;
-        const int64_t c1 = std::min(columns_ - 1, (int64_t(e.right) - 1 - area_.left) / cellSize_);
-        const int64_t r1 = std::min(rows_ - 1, (int64_t(e.bottom) - 1 - area_.top) / cellSize_);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCellsPerDrawable) {
+        if (!CellRange(e, c0, r0, c1, r1)) {
             large_.push_back(i);
             continue;
         }
         for (int64_t r = r0; r <= r1; ++r) {
             for (int64_t c = c0; c <= c1; ++c)
-                cells_[size_t(r * columns_ + c)].push_back(i);
+                ++cellStart_[size_t(r * columns_ + c) + 1];
+        }
+    }
+    for (size_t cell = 0; cell < cells; ++cell)
+        cellStart_[cell + 1] += cellStart_[cell];
+    cellEntries_.resize(cellStart_[cells]);
+    std::vector<uint32_t> filled(cellStart_.begin(), cellStart_.end() - 1);
+    size_t nextLarge = 0;
+    for (uint32_t i = 0; i < uint32_t(order_.size()); ++i) {
+        const CRect& e = extents_[i];
+        if (e.IsRectEmpty())
+            continue;
+        if (nextLarge < large_.size() && large_[nextLarge] == i) {
+            ++nextLarge;
+            continue;
+        }
+        CellRange(e, c0, r0, c1, r1);
+        for (int64_t r = r0; r <= r1; ++r) {
+            for (int64_t c = c0; c <= c1; ++c)
+                cellEntries_[filled[size_t(r * columns_ + c)]++] = i;
         }
     }
 }
 
-const std::vector<uint32_t>* HitIndex::CellAt(const CPoint& point) const {
-    if (cells_.empty() || !area_.PtInRect(point))
-        return nullptr;
+void HitIndex::CellAt(const CPoint& point, const uint32_t*& first, const uint32_t*& last) const {
+    first = last = nullptr;
+    if (cellStart_.empty() || !area_.PtInRect(point))
+        return;
     const int64_t c = (int64_t(point.x) - area_.left) / cellSize_;
     const int64_t r = (int64_t(point.y) - area_.top) / cellSize_;
-    return &cells_[size_t(r * columns_ + c)];
+    const auto cell = size_t(r * columns_ + c);
+    first = cellEntries_.data() + cellStart_[cell];
+    last = cellEntries_.data() + cellStart_[cell + 1];
 }
 
 } // namespace qm

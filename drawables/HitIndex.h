@@ -33,14 +33,14 @@ class HitIndex {
     // Calls visit(drawable) for every drawable whose hit extent holds point,
     // in list order, until visit answers false.
     template <class Visit> void ForEachAt(const CPoint& point, Visit visit) const {
-        const std::vector<uint32_t>* cell = CellAt(point);
-        const std::vector<uint32_t> none;
-        const std::vector<uint32_t>& inCell = cell != nullptr ? *cell : none;
-        size_t a = 0, b = 0;
-        while (a < inCell.size() || b < large_.size()) {
+        const uint32_t* a = nullptr;
+        const uint32_t* aEnd = nullptr;
+        CellAt(point, a, aEnd);
+        size_t b = 0;
+        while (a != aEnd || b < large_.size()) {
             uint32_t next;
-            if (b == large_.size() || (a < inCell.size() && inCell[a] < large_[b]))
-                next = inCell[a++];
+            if (b == large_.size() || (a != aEnd && *a < large_[b]))
+                next = *a++;
             else
                 next = large_[b++];
             if (extents_[next].PtInRect(point) && !visit(order_[next]))
@@ -49,7 +49,12 @@ class HitIndex {
     }
 
   private:
-    const std::vector<uint32_t>* CellAt(const CPoint& point) const;
+    // The drawables listed in the cell holding point, [first, last); empty
+    // outside the grid.
+    void CellAt(const CPoint& point, const uint32_t*& first, const uint32_t*& last) const;
+    // The grid cells a drawable's extent covers, false when there are too
+    // many to enter it in each.
+    bool CellRange(const CRect& extent, int64_t& c0, int64_t& r0, int64_t& c1, int64_t& r1) const;
 
     bool built_ = false;
     uint64_t changeCount_ = 0;
@@ -61,7 +66,12 @@ class HitIndex {
     CRect area_;
     int64_t cellSize_ = 64;
     int64_t columns_ = 0, rows_ = 0;
-    std::vector<std::vector<uint32_t>> cells_;
+    // The cells' lists, one after the other (cell i holds the entries from
+    // cellStart_[i] up to cellStart_[i + 1]), so that a rebuild after every
+    // edit of a large diagram fills two arrays rather than allocating a list
+    // for each cell.
+    std::vector<uint32_t> cellStart_;
+    std::vector<uint32_t> cellEntries_;
 };
 
 } // namespace qm

@@ -224,9 +224,10 @@ void GuidMap::SetAt(const char* text, ModelObject* object) {
 void GuidMap::Remove(const ModelObject* object) {
     // Only the object's own entry is cleared: another object may have been
     // registered under the same text since (a pasted copy that kept its id).
-    ModelObject* held = nullptr;
-    if (texts_.Lookup(object->guid.Text(), held) && held == object)
-        texts_.ClearValue(object->guid.Text());
+    // One search: every drawable a large delete discards leaves this way.
+    GuidTree::Node* node = texts_.FindNode(object->guid.Text(), false);
+    if (node != nullptr && node->value == object)
+        node->value = nullptr;
 }
 
 void GuidMap::Register(int32_t number, const char* text, bool isText, ModelObject* object) {
