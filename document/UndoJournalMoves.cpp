@@ -181,6 +181,58 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
     });
 }
 
+// The words of drawable's shape moved by offset: every coordinate moves, a
+// rectangle that is not set (all four words 0) stays unset, and the counts
+// and segment numbers stay. Empty when a coordinate would leave the
+// drawables' range or the words are not of the drawable's kind.
+std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t> words,
+                                  CPoint offset) {
+    size_t at = 0;
+    bool fits = true;
+    auto move = [&](int32_t& word, int32_t by) {
+        const int64_t moved = int64_t(word) + by;
+        if (moved < -kMaxCoordinate || moved > kMaxCoordinate)
+            fits = false;
+        else
+            word = int32_t(moved);
+    };
+    auto point = [&] {
+        move(words[at], offset.x);
+        move(words[at + 1], offset.y);
+        at += 2;
+    };
+    auto rect = [&] {
+        if (words[at] != 0 || words[at + 1] != 0 || words[at + 2] != 0 || words[at + 3] != 0) {
+            point();
+            point();
+        } else {
+            at += 4;
+        }
+    };
+    if (!ShapeFits(drawable, words))
+        return {};
+    rect();
+    rect();
+    if (drawable->IsLink()) {
+        ++at;
+        rect();
+        rect();
+        rect();
+        for (int32_t n = words[at++]; n > 0; --n)
+            point();
+    }
+    if (dynamic_cast<const Tag*>(drawable) != nullptr)
+        point();
+    if (dynamic_cast<const Floater*>(drawable) != nullptr) {
+        ++at;
+        for (int i = 0; i < 7; ++i)
+            point();
+    }
+    if (!fits)
+        return {};
+    return words;
+}
+
 // Gives drawable the geometry of words (which ShapeFits accepted).
 void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t>& words) {
     if (drawable->IsJunction() && words == ShapeWords(drawable))
@@ -307,6 +359,13 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
             kept.insert(&group->MemberGroup());
         }
     }
+    // A follower the change moved by its offset and no more (every link
+    // between drawables that moved together) is written as that offset
+    // alone, (dx dy) in place of its two shapes: the record of a move of a
+    // whole diagram then stays small. The offset is written only where it
+    // gives each shape from the other exactly.
+    const CPoint offset = pending_.offset;
+    const CPoint back(-offset.x, -offset.y);
     Cell* entries = nil;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         auto before = pending_.followersBefore->find((*it)->Id().Text());
@@ -314,6 +373,12 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
         if (before == pending_.followersBefore->end() ||
             (before->second == after && kept.count(*it) == 0))
             continue;
+        if (offset != CPoint() && ShiftedShape(*it, before->second, offset) == after &&
+            ShiftedShape(*it, after, back) == before->second) {
+            entries =
+                kest::mkcons(Str((*it)->Id().Text()), kest::mkcons(PointCell(offset), entries));
+            continue;
+        }
         entries = kest::mkcons(
             Str((*it)->Id().Text()),
             kest::mkcons(IntList(before->second), kest::mkcons(IntList(after), entries)));
@@ -348,12 +413,27 @@ std::optional<UndoJournal::Followers> UndoJournal::TakeFollowers(Cell*& fields, 
     ModelMembership inModel(model);
     for (Cell* entries = form; entries != nil;) {
         Drawable* drawable = LookupDrawable(Next(entries));
-        const std::vector<int32_t> before = ReadInts(Next(entries));
-        std::vector<int32_t> after = ReadInts(Next(entries));
-        if (model == nullptr || !inModel.Holds(drawable) || !Follows(drawable) ||
-            !ShapeFits(drawable, before) || !ShapeFits(drawable, after))
+        std::vector<int32_t> before = ReadInts(Next(entries));
+        if (model == nullptr || !inModel.Holds(drawable) || !Follows(drawable))
             throw CKestException(kDamaged);
-        followers.emplace_back(drawable->Id().Text(), redo ? std::move(after) : before);
+        if (before.size() == 2) {
+            // Moved by the offset alone: the shape it has now, moved back
+            // for undo, on again for redo.
+            if (before[0] < -kMaxCoordinate || before[0] > kMaxCoordinate ||
+                before[1] < -kMaxCoordinate || before[1] > kMaxCoordinate)
+                throw CKestException(kDamaged);
+            const CPoint offset =
+                redo ? CPoint(before[0], before[1]) : CPoint(-before[0], -before[1]);
+            std::vector<int32_t> moved = ShiftedShape(drawable, ShapeWords(drawable), offset);
+            if (moved.empty())
+                throw CKestException(kDamaged);
+            followers.emplace_back(drawable->Id().Text(), std::move(moved));
+            continue;
+        }
+        std::vector<int32_t> after = ReadInts(Next(entries));
+        if (!ShapeFits(drawable, before) || !ShapeFits(drawable, after))
+            throw CKestException(kDamaged);
+        followers.emplace_back(drawable->Id().Text(), redo ? std::move(after) : std::move(before));
     }
     if (!taken)
         return std::nullopt;

@@ -38,6 +38,49 @@ TEST_F(OpViewEditsTest, ANudgeIsOneEntryAndANudgeByNothingRecordsNone) {
     EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
+// A link whose ends both move with a nudge moves by the nudge alone: its
+// record entry is that offset, not its two shapes; a link only one of whose
+// ends moves is rerouted and keeps both shapes. Undo and redo give back the
+// texts either way.
+TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> selected;
+        CPoint by;
+        bool offsetAlone;
+    };
+    const Case cases[] = {
+        {"both ends", {"p-circle-0001", "p-shape-00001"}, CPoint(10, -10), true},
+        {"both ends and the link",
+         {"p-circle-0001", "p-shape-00001", "l-inherit-001"},
+         CPoint(-3, 7),
+         true},
+        {"one end", {"p-circle-0001"}, CPoint(10, -10), false},
+    };
+    auto squeeze = [](std::string text) {
+        for (size_t at; (at = text.find('\n')) != std::string::npos;)
+            text.replace(at, 1, " ");
+        for (size_t at; (at = text.find("  ")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseModel("Classes");
+        model->DeselectAll(nullptr, false);
+        for (const char* id : c.selected)
+            model->Select(Find(id), true, nullptr, false);
+        const std::string before = Saved();
+        NudgeSelection(context, c.by.x, c.by.y);
+        const std::string after = Saved();
+        const std::string text = squeeze(FileText(journal().FileName()));
+        const std::string offsetEntry = "(followers \"l-inherit-001\" (" + std::to_string(c.by.x) +
+                                        " " + std::to_string(c.by.y) + "))";
+        EXPECT_EQ(text.find(offsetEntry) != std::string::npos, c.offsetAlone) << text;
+        EXPECT_TRUE(UndoRedoUndo(before, after));
+    }
+}
+
 TEST_F(OpViewEditsTest, ALaneSwapsWithItsNeighbourAndStaysSelected) {
     UseModel("Interaction");
     CRect repaint;
