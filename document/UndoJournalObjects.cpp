@@ -111,6 +111,7 @@ std::vector<Drawable*> UndoJournal::ChangedDrawables() const {
 std::vector<int32_t> UndoJournal::DrawablePositions(Model* model,
                                                     const std::vector<Drawable*>& drawables) const {
     std::unordered_set<const ModelObject*> heldSet;
+    heldSet.reserve(held_.size());
     for (const auto& object : held_)
         heldSet.insert(object.get());
     std::vector<int32_t> positions;

@@ -178,6 +178,7 @@ int32_t ListPositions::IndexOf(const Drawable* drawable) {
         return -1;
     if (!gathered_) {
         int32_t index = 0;
+        at_.reserve(list_->size());
         for (const auto& owned : *list_)
             at_.emplace(owned.get(), index++);
         gathered_ = true;
