@@ -182,8 +182,8 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
 }
 
 // The words of drawable's shape moved by offset: every coordinate moves, a
-// rectangle that is not set (all four words 0) stays unset, and the counts
-// and segment numbers stay. Empty when a coordinate would leave the
+// rectangle that is not set (all four words 0) stays unset, and the counts,
+// segment numbers and sides stay. Empty when a coordinate would leave the
 // drawables' range or the words are not of the drawable's kind.
 std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t> words,
                                   CPoint offset) {
@@ -227,6 +227,11 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
         ++at;
         for (int i = 0; i < 7; ++i)
             point();
+    }
+    if (dynamic_cast<const Junction*>(drawable) != nullptr) {
+        ++at;
+        point();
+        rect();
     }
     if (!fits)
         return {};

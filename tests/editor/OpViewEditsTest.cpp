@@ -74,9 +74,13 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
         NudgeSelection(context, c.by.x, c.by.y);
         const std::string after = Saved();
         const std::string text = squeeze(FileText(journal().FileName()));
-        const std::string offsetEntry = "(followers \"l-inherit-001\" (" + std::to_string(c.by.x) +
-                                        " " + std::to_string(c.by.y) + "))";
+        const std::string offsetEntry =
+            "\"l-inherit-001\" (" + std::to_string(c.by.x) + " " + std::to_string(c.by.y) + ")";
         EXPECT_EQ(text.find(offsetEntry) != std::string::npos, c.offsetAlone) << text;
+        // The junction of the Shape place moves with it.
+        const std::string junctionEntry =
+            "\"j-shape-00001\" (" + std::to_string(c.by.x) + " " + std::to_string(c.by.y) + ")";
+        EXPECT_EQ(text.find(junctionEntry) != std::string::npos, c.offsetAlone) << text;
         EXPECT_TRUE(UndoRedoUndo(before, after));
     }
 }
