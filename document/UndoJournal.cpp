@@ -621,6 +621,11 @@ void DocumentChangeJournal::AddPoints(ModelDocument* document, const std::vector
         journal->AddPoints(points);
 }
 
+void DocumentChangeJournal::AddSavedOptions(ModelDocument* document, uint32_t options) {
+    if (UndoJournal* journal = JournalOf(document))
+        journal->AddSavedOptions(options);
+}
+
 void DocumentChangeJournal::SetSwimlanes(ModelDocument* document, ModelObject* left,
                                          const CRect& leftRect, ModelObject* entered,
                                          const CRect& enteredRect) {

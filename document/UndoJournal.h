@@ -67,6 +67,8 @@ struct PendingChange {
     CPoint offset;
     uint32_t savedFlags = 0;
     std::vector<CPoint> oldVertices;
+    // Each changed link's option word before a link style change.
+    std::vector<uint32_t> savedOptions;
     // The swimlanes a drag left and entered, their saved rectangles, and
     // the list the drawables left as it stood before they changed groups.
     Drawable* oldSwimlane = nullptr;
@@ -146,6 +148,7 @@ class UndoJournal final : public JournalCalls {
     void SetOffset(CPoint offset) { pending_.offset = offset; }
     void SetSavedFlags(uint32_t flags) { pending_.savedFlags = flags; }
     void AddPoints(const std::vector<CPoint>& points);
+    void AddSavedOptions(uint32_t options) { pending_.savedOptions.push_back(options); }
     // The place groups a drag leaves and enters (null: the model), with the
     // rectangle saved for each; called before the drawables change groups.
     void SetSwimlanes(ModelObject* left, const CRect& leftRect, ModelObject* entered,
@@ -447,6 +450,7 @@ class DocumentChangeJournal : public ChangeJournal {
     void SaveDragContext(ModelDocument* document, const std::vector<CRect>& before,
                          const std::vector<CRect>& after, CPoint lifeLine) override;
     void AddPoints(ModelDocument* document, const std::vector<CPoint>& points) override;
+    void AddSavedOptions(ModelDocument* document, uint32_t options) override;
     void SetSwimlanes(ModelDocument* document, ModelObject* left, const CRect& leftRect,
                       ModelObject* entered, const CRect& enteredRect) override;
     void SaveFollowers(ModelDocument* document, ModelObject* model) override;

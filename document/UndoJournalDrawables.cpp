@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace qm {
@@ -287,6 +288,7 @@ Cell* UndoJournal::BuildGeometryForm(const FormArgs& args) {
     // Mode 2: the geometry before and after; the vertices before come
     // in order from the points the operation handed over.
     size_t taken = 0;
+    size_t linksTaken = 0;
     Cell* entries = nil;
     for (Drawable* drawable : drawables) {
         Cell* before;
@@ -306,8 +308,19 @@ Cell* UndoJournal::BuildGeometryForm(const FormArgs& args) {
             before = RectCell(drawable->savedBounds);
             after = RectCell(drawable->bounds);
         }
-        entries =
-            kest::mkcons(kest::mklist(Str(drawable->Id().Text()), before, after, nullptr), entries);
+        Cell* entry = kest::mklist(Str(drawable->Id().Text()), before, after, nullptr);
+        // A style change keeps each link's own stepped and curved bits,
+        // before and after: a link need not have had the model's style.
+        auto* link = dynamic_cast<Link*>(drawable);
+        if (kind == ChangeKind::LinksLooksChange && link != nullptr &&
+            linksTaken < pending_.savedOptions.size()) {
+            constexpr uint32_t kLinkStyle = LoStepped | LoCurved;
+            const uint32_t was = pending_.savedOptions[linksTaken++] & kLinkStyle;
+            kest::nconc(entry,
+                        kest::mklist(kest::mkint(int32_t(was)),
+                                     kest::mkint(int32_t(link->options & kLinkStyle)), nullptr));
+        }
+        entries = kest::mkcons(entry, entries);
     }
     entries = kest::mkcons(kest::intern("drawable"), kest::nreverse(entries));
     if (kind == ChangeKind::AutoSize)
@@ -334,6 +347,8 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
         Drawable* drawable;
         CRect rect;
         std::vector<CPoint> points;
+        // A link's stepped and curved bits, when the record keeps them.
+        std::optional<uint32_t> linkStyle;
     };
     std::vector<Entry> read;
     for (Cell* rest = kest::cdr(entries); rest != nil;) {
@@ -342,11 +357,19 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
         Cell* before = Next(entry);
         Cell* after = Next(entry);
         Cell* value = redo ? after : before;
-        Entry e{drawable, CRect(), {}};
+        Entry e{drawable, CRect(), {}, std::nullopt};
         if (HasVertices(drawable))
             e.points = ReadPoints(value);
         else
             e.rect = ReadRect(value);
+        if (kind == ChangeKind::LinksLooksChange && entry != nil) {
+            const int32_t was = NextInt(entry);
+            const int32_t now = NextInt(entry);
+            const int32_t bits = redo ? now : was;
+            if ((bits & ~int32_t(LoStepped | LoCurved)) != 0 || !drawable->IsLink())
+                throw CKestException(kDamaged);
+            e.linkStyle = uint32_t(bits);
+        }
         read.push_back(std::move(e));
     }
     if (kind == ChangeKind::LinksLooksChange) {
@@ -360,10 +383,15 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
             if (auto* link = dynamic_cast<Link*>(drawable);
                 link != nullptr && kind == ChangeKind::LinksLooksChange) {
                 link->options &= ~(LoStepped | LoCurved);
-                if ((style & int32_t(MfStepLink)) != 0)
-                    link->options |= LoStepped;
-                if ((style & int32_t(MfCurveLink)) != 0)
-                    link->options |= LoCurved;
+                if (entry.linkStyle.has_value()) {
+                    link->options |= *entry.linkStyle;
+                } else {
+                    // A record without the links' own bits gives them the model's.
+                    if ((style & int32_t(MfStepLink)) != 0)
+                        link->options |= LoStepped;
+                    if ((style & int32_t(MfCurveLink)) != 0)
+                        link->options |= LoCurved;
+                }
             }
             if (!entry.points.empty())
                 SetVerticesOf(drawable, entry.points);

@@ -720,6 +720,8 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
     if (!noJournal) {
         change.emplace(document, ChangeKind::LinksLooksChange);
         Journal().SetSavedFlags(document, modelFlags);
+        // The message floaters on the links move with them.
+        Journal().SaveFollowers(document, this);
     }
     modelFlags = (modelFlags & ~kStyleBits) | style;
     for (const auto& drawable : drawables_) {
@@ -730,6 +732,7 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
             Journal().AddChangedObject(document, link, nullptr);
             link->savedVertexCount = uint8_t(link->VertexCount());
             Journal().AddPoints(document, link->Vertices());
+            Journal().AddSavedOptions(document, link->options);
         }
         const bool wasStepped = (link->options & LoStepped) != 0;
         link->options &= ~(LoStepped | LoCurved);

@@ -112,6 +112,10 @@ class DocumentRouter : public ChangeJournal {
         if (ChangeJournal* journal = Of(document))
             journal->AddPoints(document, points);
     }
+    void AddSavedOptions(ModelDocument* document, uint32_t options) override {
+        if (ChangeJournal* journal = Of(document))
+            journal->AddSavedOptions(document, options);
+    }
     void SetSwimlanes(ModelDocument* document, ModelObject* left, const CRect& leftRect,
                       ModelObject* entered, const CRect& enteredRect) override {
         if (ChangeJournal* journal = Of(document))

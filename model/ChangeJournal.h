@@ -112,6 +112,9 @@ class ChangeJournal {
     virtual void SetOffset(ModelDocument* /*document*/, CPoint /*offset*/) {}
     virtual void SetSavedFlags(ModelDocument* /*document*/, uint32_t /*flags*/) {}
     virtual void AddPoints(ModelDocument* /*document*/, const std::vector<CPoint>& /*points*/) {}
+    // The option word a changed link had before a link style change, one for
+    // each link added, in the order they were added.
+    virtual void AddSavedOptions(ModelDocument* /*document*/, uint32_t /*options*/) {}
     // The swimlanes (or other place groups) a drag of drawables leaves and
     // enters, null for the model itself, each with the rectangle saved for
     // it at the drop; entered is the group the drawables end in (null when

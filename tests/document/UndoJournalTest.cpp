@@ -11,6 +11,7 @@
 #include "drawables/PlaceGroup.h"
 #include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
+#include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "kernel/Kernel.h"
 #include "model/Master.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -122,9 +124,34 @@ class UndoJournalTest : public test::DocumentTest {
         const char* name;
         Apply apply;
         Apply prepare = nullptr; // the project's state before, when not the fixture's
+        // A change of the template's tools: the template's text is compared
+        // too, and the project's may stay as it was.
+        bool tool = false;
     };
+    // The changes of masters and models the side panes and sheets record,
+    // each undone with its model shown.
+    static std::vector<Operation> ProjectCases();
     // The editing operations of the model and the document that record a change.
     static std::vector<Operation> OperationCases();
+    // The changes of the template's tools.
+    static std::vector<Operation> TemplateCases();
+    // The template's file text, written to a scratch file; the template's
+    // path and flags stay as they were.
+    std::string TemplateText() {
+        NotationTemplate* notation = doc->Template();
+        if (notation == nullptr)
+            return {};
+        const std::string path = notation->path;
+        const bool modified = notation->modified;
+        const bool builtIn = notation->builtIn;
+        notation->path = WriteFile("scratch.not", "");
+        SerializeTemplateFile(*notation, true);
+        std::string text = FileText(notation->path);
+        notation->path = path;
+        notation->modified = modified;
+        notation->builtIn = builtIn;
+        return text;
+    }
     static void AddJunction(UndoJournalTest& t);
     // Two swimlanes in the Interaction model: "Queue" in the first, "Page"
     // and "Rest" in the model's own list.
@@ -356,76 +383,20 @@ TEST_F(UndoJournalTest, ARecordTheFileRefusesIsDroppedWithTheUndoneRecordsItReac
 
 // Each operation applied to the project, recorded, undone (the saved text is
 // the text before) and redone (the text after).
+// Each operation applied to the project, recorded, undone (the saved text is
+// the text before) and redone (the text after). Every record kind has a case:
+// a kind no case records fails the table.
 TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation) {
-    struct Case {
-        const char* name;
-        std::function<void(UndoJournalTest&)> apply;
-    };
-    const std::vector<Case> cases = {
-        {"annotate an attribute", [](UndoJournalTest& t) { t.ToggleMember(0); }},
-        {"annotate a method", [](UndoJournalTest& t) { t.ToggleMember(3); }},
-        {"annotate the place",
-         [](UndoJournalTest& t) {
-             t.place->placeFlags &= ~PfCompartments;
-             t.place->master->Mark(0, 1, 0);
-             ASSERT_TRUE(t.place->Annotate(t.doc.get(), 0xF));
-         }},
-        {"replace in a master",
-         [](UndoJournalTest& t) {
-             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
-             t.place->master->Mark(0, 1, 0);
-             ASSERT_GT(t.place->master->ReplaceText(t.doc.get(), "Shape", "Form", ReplaceAndRecord),
-                       0);
-             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
-                                    nullptr);
-         }},
-        {"replace in a link's name",
-         [](UndoJournalTest& t) {
-             auto* link = dynamic_cast<Link*>(t.Find("l-inherit-001"));
-             ASSERT_NE(link, nullptr);
-             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
-             ASSERT_GT(link->FindReplaceText(t.doc.get(), "is", "was", RF_REPLACE), 0);
-             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
-                                    nullptr);
-         }},
-        {"replace in a junction's text",
-         [](UndoJournalTest& t) {
-             auto* junction = dynamic_cast<Junction*>(t.Find("j-shape-00001"));
-             ASSERT_NE(junction, nullptr);
-             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
-             ASSERT_GT(junction->FindReplaceText(t.doc.get(), "port", "gate", RF_REPLACE), 0);
-             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
-                                    nullptr);
-         }},
-        {"change a master's properties", [](UndoJournalTest& t) { t.ChangeComment(t.model); }},
-        {"change properties without a model", [](UndoJournalTest& t) { t.ChangeComment(nullptr); }},
-        {"change a place's flags alone",
-         [](UndoJournalTest& t) { t.ChangeSheet(t.model, nullptr, PfCompartments); }},
-        {"change a master and its place's flags",
-         [](UndoJournalTest& t) {
-             t.ChangeSheet(t.model, "new", PfCompartments | PfInstanceLabel);
-         }},
-        {"move a model up",
-         [](UndoJournalTest& t) {
-             Model* previous = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) - 1);
-             t.doc->MoveModel(t.model, previous, true);
-             t.journal().BeginChange(ChangeKind::MoveModelUp);
-             t.journal().RecordChange(ChangeKind::MoveModelUp, "Move Model Up", t.model, nullptr);
-         }},
-        {"move a model down",
-         [](UndoJournalTest& t) {
-             Model* next = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) + 2);
-             t.doc->MoveModel(t.model, next, false);
-             t.journal().BeginChange(ChangeKind::MoveModelDown);
-             t.journal().RecordChange(ChangeKind::MoveModelDown, "Move Model Down", t.model,
-                                      nullptr);
-         }},
-    };
-    std::vector<Operation> all;
-    for (const Case& c : cases)
-        all.push_back({c.name, c.apply});
-    for (Operation& operation : OperationCases())
-        all.push_back(std::move(operation));
+    // Kinds that keep no record to replay: a save changes nothing to undo
+    // (checked on its own), and a replay that takes objects away again
+    // frees them itself.
+    const std::set<ChangeKind> unrecorded = {ChangeKind::ProjectSaved, ChangeKind::UndoneCreate};
+    const std::vector<Operation> shown = ProjectCases();
+    std::vector<Operation> all = shown;
+    for (std::vector<Operation> more : {OperationCases(), TemplateCases()})
+        for (Operation& operation : more)
+            all.push_back(std::move(operation));
+    std::set<int> recorded;
     for (size_t i = 0; i < all.size(); ++i) {
         const Operation& c = all[i];
         SCOPED_TRACE(c.name);
@@ -436,22 +407,40 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
         ASSERT_EQ(doc->GetModelIndex(model), 1u);
         if (c.prepare)
             c.prepare(*this);
-        const std::string before = Saved(*doc);
+        auto text = [&] { return c.tool ? Saved(*doc) + TemplateText() : Saved(*doc); };
+        const std::string before = text();
         c.apply(*this);
-        const std::string after = Saved(*doc);
+        const std::string after = text();
         EXPECT_NE(before, after);
-        EXPECT_EQ(journal().Position(), 1) << testing::PrintToString(prompts.asked);
-        if (journal().Position() != 1)
+        // One record, or one group of records, which a step replays whole.
+        const std::vector<JournalRecord>& records = journal().Records();
+        for (const JournalRecord& record : records)
+            recorded.insert(record.kind);
+        const bool oneStep =
+            journal().Position() == 1 ||
+            (records.size() > 1 && records.front().flags == 2 && records.back().flags == 1 &&
+             journal().Position() == int32_t(records.size()));
+        EXPECT_TRUE(oneStep) << journal().Position() << testing::PrintToString(prompts.asked);
+        if (!oneStep)
             continue;
         doc->SetModifiedFlag(false);
         EXPECT_TRUE(journal().Replay(1, false)) << testing::PrintToString(prompts.asked);
-        EXPECT_EQ(Saved(*doc), before);
-        EXPECT_TRUE(doc->IsModified());
-        if (i < cases.size() && std::string(c.name) != "change properties without a model") {
+        EXPECT_EQ(journal().Position(), 0);
+        EXPECT_EQ(text(), before);
+        if (!c.tool) {
+            EXPECT_TRUE(doc->IsModified());
+        }
+        if (i < shown.size() && std::string(c.name) != "change properties without a model") {
             EXPECT_EQ(journal().ModelToShow(), model);
         }
         EXPECT_TRUE(journal().Replay(1, true)) << testing::PrintToString(prompts.asked);
-        EXPECT_EQ(Saved(*doc), after);
+        EXPECT_EQ(text(), after);
+    }
+    for (int number = 0; number < kChangeKindCount; ++number) {
+        const ChangeKind kind = static_cast<ChangeKind>(number);
+        if (unrecorded.count(kind) == 0) {
+            EXPECT_EQ(recorded.count(number), 1u) << "no case records " << ChangeKindName(kind);
+        }
     }
 }
 
@@ -578,6 +567,69 @@ void UndoJournalTest::DragCallBox(UndoJournalTest& t, int index, CPoint by, bool
         Journal().AddChangedObject(t.doc.get(), drawable, nullptr);
     Journal().SaveDragContext(t.doc.get(), before, user->callBoxes.boxes, user->lifeLinePoint);
     Journal().RecordChange(t.doc.get(), ChangeKind::DragCallBox, "Drag Call-box", sequence, user);
+}
+
+std::vector<UndoJournalTest::Operation> UndoJournalTest::ProjectCases() {
+    return {
+        {"annotate an attribute", [](UndoJournalTest& t) { t.ToggleMember(0); }},
+        {"annotate a method", [](UndoJournalTest& t) { t.ToggleMember(3); }},
+        {"annotate the place",
+         [](UndoJournalTest& t) {
+             t.place->placeFlags &= ~PfCompartments;
+             t.place->master->Mark(0, 1, 0);
+             ASSERT_TRUE(t.place->Annotate(t.doc.get(), 0xF));
+         }},
+        {"replace in a master",
+         [](UndoJournalTest& t) {
+             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
+             t.place->master->Mark(0, 1, 0);
+             ASSERT_GT(t.place->master->ReplaceText(t.doc.get(), "Shape", "Form", ReplaceAndRecord),
+                       0);
+             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
+                                    nullptr);
+         }},
+        {"replace in a link's name",
+         [](UndoJournalTest& t) {
+             auto* link = dynamic_cast<Link*>(t.Find("l-inherit-001"));
+             ASSERT_NE(link, nullptr);
+             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
+             ASSERT_GT(link->FindReplaceText(t.doc.get(), "is", "was", RF_REPLACE), 0);
+             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
+                                    nullptr);
+         }},
+        {"replace in a junction's text",
+         [](UndoJournalTest& t) {
+             auto* junction = dynamic_cast<Junction*>(t.Find("j-shape-00001"));
+             ASSERT_NE(junction, nullptr);
+             Journal().BeginChange(t.doc.get(), ChangeKind::Replace);
+             ASSERT_GT(junction->FindReplaceText(t.doc.get(), "port", "gate", RF_REPLACE), 0);
+             Journal().RecordChange(t.doc.get(), ChangeKind::Replace, "Replace All", t.model,
+                                    nullptr);
+         }},
+        {"change a master's properties", [](UndoJournalTest& t) { t.ChangeComment(t.model); }},
+        {"change properties without a model", [](UndoJournalTest& t) { t.ChangeComment(nullptr); }},
+        {"change a place's flags alone",
+         [](UndoJournalTest& t) { t.ChangeSheet(t.model, nullptr, PfCompartments); }},
+        {"change a master and its place's flags",
+         [](UndoJournalTest& t) {
+             t.ChangeSheet(t.model, "new", PfCompartments | PfInstanceLabel);
+         }},
+        {"move a model up",
+         [](UndoJournalTest& t) {
+             Model* previous = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) - 1);
+             t.doc->MoveModel(t.model, previous, true);
+             t.journal().BeginChange(ChangeKind::MoveModelUp);
+             t.journal().RecordChange(ChangeKind::MoveModelUp, "Move Model Up", t.model, nullptr);
+         }},
+        {"move a model down",
+         [](UndoJournalTest& t) {
+             Model* next = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) + 2);
+             t.doc->MoveModel(t.model, next, false);
+             t.journal().BeginChange(ChangeKind::MoveModelDown);
+             t.journal().RecordChange(ChangeKind::MoveModelDown, "Move Model Down", t.model,
+                                      nullptr);
+         }},
+    };
 }
 
 std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
@@ -949,6 +1001,20 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
              t.model->ChangeLinksLooks(t.doc.get(), 0, true);
          }},
+        {"links looks over a link of its own style with a message on it",
+         [](UndoJournalTest& t) { t.model->ChangeLinksLooks(t.doc.get(), MfStepLink, false); },
+         [](UndoJournalTest& t) {
+             // The link is curved while the model's style is plain, and a
+             // message floater sits on it: undo gives each back its own.
+             auto* link = dynamic_cast<Link*>(t.doc->IdMap().Lookup("l-inherit-001"));
+             ASSERT_NE(link, nullptr);
+             link->options |= LoCurved;
+             auto* diagram = dynamic_cast<CustomModel*>(t.model);
+             ASSERT_NE(diagram, nullptr);
+             diagram->SetDocument(t.doc.get());
+             ASSERT_NE(diagram->CreateFloater("1. draw()", link, CPoint(200, 100)), nullptr);
+             t.journal().Reset();
+         }},
         {"group as primitive",
          [](UndoJournalTest& t) {
              Model* in = t.SelectIn("Classes", {"text-1", "box-1"});
@@ -1217,6 +1283,45 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
                                     t.Sequence(), call);
          },
          [](UndoJournalTest& t) { AddServer(t, true); }},
+        {"renumber messages",
+         [](UndoJournalTest& t) {
+             auto* diagram = dynamic_cast<CustomModel*>(t.model);
+             ASSERT_NE(diagram, nullptr);
+             std::vector<Floater*> floaters;
+             for (const auto& drawable : diagram->Drawables())
+                 if (auto* floater = dynamic_cast<Floater*>(drawable.get()))
+                     floaters.push_back(floater);
+             ASSERT_EQ(floaters.size(), 2u);
+             CRect rect;
+             diagram->ToggleRenumberMessages();
+             EXPECT_TRUE(diagram->PickMessage(floaters[0], false, rect));
+             EXPECT_TRUE(diagram->PickMessage(floaters[1], false, rect));
+             diagram->ToggleRenumberMessages();
+         },
+         [](UndoJournalTest& t) {
+             // Two messages on the link, numbered out of order, their labels
+             // fitting their texts as renumbering measures them.
+             auto* diagram = dynamic_cast<CustomModel*>(t.model);
+             ASSERT_NE(diagram, nullptr);
+             diagram->SetDocument(t.doc.get());
+             auto* link = dynamic_cast<Link*>(t.Find("l-inherit-001"));
+             ASSERT_NE(link, nullptr);
+             for (Floater* floater : {diagram->CreateFloater("7. a()", link, CPoint(200, 100)),
+                                      diagram->CreateFloater("c()", link, CPoint(250, 150))}) {
+                 ASSERT_NE(floater, nullptr);
+                 floater->MeasureLabel(t.doc.get(), diagram->zoom);
+             }
+             t.journal().Reset();
+         }},
+        {"annotate the selection",
+         [](UndoJournalTest& t) {
+             auto* diagram = dynamic_cast<CustomModel*>(
+                 t.SelectIn("Classes", {"p-shape-00001", "p-circle-0001"}));
+             ASSERT_NE(diagram, nullptr);
+             CRect rect;
+             diagram->AnnotateSelection(t.doc.get(), 0xF, rect);
+         },
+         [](UndoJournalTest& t) { t.place->placeFlags &= ~PfCompartments; }},
         {"delete a junction with its link",
          [](UndoJournalTest& t) {
              Junction* junction = t.place->Junctions().back().get();
@@ -1251,6 +1356,55 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
                  nullptr);
              t.journal().Reset();
          }},
+    };
+}
+
+std::vector<UndoJournalTest::Operation> UndoJournalTest::TemplateCases() {
+    return {
+        {"new tool model",
+         [](UndoJournalTest& t) {
+             bool enlarge = false;
+             ToolModel* tool = t.doc->Template()->AddTool(
+                 std::make_unique<ToolModel>(t.doc->TemplateMap()), enlarge);
+             ASSERT_NE(tool, nullptr);
+             Journal().BeginChange(t.doc.get(), ChangeKind::NewToolModel);
+             Journal().RecordChange(t.doc.get(), ChangeKind::NewToolModel, "New Tool Model", tool,
+                                    nullptr);
+         },
+         nullptr, true},
+        {"resize a tool",
+         [](UndoJournalTest& t) {
+             ToolModel* tool = t.doc->FindTool(10);
+             ASSERT_NE(tool, nullptr);
+             Journal().BeginChange(t.doc.get(), ChangeKind::ResizeTool);
+             CRect& frame = tool->printFrame;
+             Journal().SetToolSize(t.doc.get(), CPoint(frame.Width(), frame.Height()), false);
+             frame.right += 30;
+             frame.bottom += 20;
+             Journal().SetToolSize(t.doc.get(), CPoint(frame.Width(), frame.Height()), true);
+             Journal().RecordChange(t.doc.get(), ChangeKind::ResizeTool, "Resize Tool", tool,
+                                    nullptr);
+         },
+         nullptr, true},
+        {"paint a tool's icon",
+         [](UndoJournalTest& t) {
+             ToolModel* tool = t.doc->FindTool(10);
+             ASSERT_NE(tool, nullptr);
+             ASSERT_TRUE(Journal().SaveIconForEdit(t.doc.get(), tool));
+             ToolBitmap& strip = t.doc->Template()->toolBitmap;
+             const int32_t x = tool->iconSlot * kIconWidth;
+             for (int32_t i = 0; i < kIconHeight; ++i)
+                 strip.SetPixel(x + i, i, 9);
+             tool->iconChanged = true;
+             Journal().BeginChange(t.doc.get(), ChangeKind::IconEdit);
+             Journal().RecordChange(t.doc.get(), ChangeKind::IconEdit, "Icon Edit", tool, nullptr);
+         },
+         [](UndoJournalTest& t) {
+             // The icon editor paints in the tool's icon editing.
+             ASSERT_NE(t.doc->FindTool(10), nullptr);
+             t.doc->FindTool(10)->SetIconEditing(true);
+         },
+         true},
     };
 }
 
