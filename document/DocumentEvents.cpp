@@ -11,6 +11,7 @@
 #include "model/Master.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -168,7 +169,12 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     size_t highest = 0;
     bool any = false;
     const auto& touchedList = touched_[model.Id().Text()];
-    const std::unordered_set<std::string> touched(touchedList.begin(), touchedList.end());
+    // The ids the change named, looked at in place (a nudge of a whole
+    // diagram names every drawable).
+    std::unordered_set<std::string_view> touched;
+    touched.reserve(touchedList.size());
+    for (const std::string& id : touchedList)
+        touched.insert(id);
     for (const auto& owned : model.Drawables()) {
         const Drawable* drawable = owned.get();
         const CRect& rect = drawable->repaintRect;

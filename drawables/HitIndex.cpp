@@ -9,6 +9,7 @@
 #include "drawables/ScenarioPlace.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qm {
 
@@ -22,20 +23,36 @@ constexpr int64_t kMostCellsPerDrawable = 1024;
 constexpr int64_t kMostCells = int64_t(1) << 18;
 constexpr int kMaxDepth = 1000;
 
-void Unite(CRect& extent, const CRect& rect, int32_t slack) {
-    if (rect.IsRectEmpty() && rect.TopLeft() == CPoint())
-        return;
-    CRect widened = rect;
-    widened.NormalizeRect();
-    widened = ClampRect(CRect(ClampCoordinate(int64_t(widened.left) - slack),
-                              ClampCoordinate(int64_t(widened.top) - slack),
-                              ClampCoordinate(int64_t(widened.right) + slack + 1),
-                              ClampCoordinate(int64_t(widened.bottom) + slack + 1)));
+int32_t Clamped(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// extent grows by rect (its corners in any order) widened by slack.
+void UniteWidened(CRect& extent, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  int32_t slack) {
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const CRect widened(Clamped(int64_t(left) - slack), Clamped(int64_t(top) - slack),
+                        Clamped(int64_t(right) + slack + 1), Clamped(int64_t(bottom) + slack + 1));
     if (extent.IsRectEmpty()) {
         extent = widened;
         return;
     }
-    extent.UnionRect(extent, widened);
+    if (widened.IsRectEmpty())
+        return;
+    extent.left = std::min(extent.left, widened.left);
+    extent.top = std::min(extent.top, widened.top);
+    extent.right = std::max(extent.right, widened.right);
+    extent.bottom = std::max(extent.bottom, widened.bottom);
+}
+
+// A rectangle that is empty at the origin is no rectangle set.
+void Unite(CRect& extent, const CRect& rect, int32_t slack) {
+    if (rect.IsRectEmpty() && rect.left == 0 && rect.top == 0)
+        return;
+    UniteWidened(extent, rect.left, rect.top, rect.right, rect.bottom, slack);
 }
 
 // points is scratch space, kept from one drawable to the next.
@@ -44,8 +61,25 @@ void AddExtent(const Drawable& drawable, CRect& extent, int depth, std::vector<C
     Unite(extent, drawable.bounds, kExtentSlack);
     Unite(extent, drawable.labelRect, kExtentSlack);
     drawable.GetVertices(points);
-    for (const CPoint& p : points)
-        Unite(extent, CRect(p.x, p.y, p.x, p.y), kExtentSlack);
+    // The points' bounds, each point widened alike (a point at the origin
+    // counts as none, as an unset rectangle does).
+    bool any = false;
+    CRect span;
+    for (const CPoint& p : points) {
+        if (p.x == 0 && p.y == 0)
+            continue;
+        if (!any) {
+            span = CRect(p.x, p.y, p.x, p.y);
+            any = true;
+            continue;
+        }
+        span.left = std::min(span.left, p.x);
+        span.top = std::min(span.top, p.y);
+        span.right = std::max(span.right, p.x);
+        span.bottom = std::max(span.bottom, p.y);
+    }
+    if (any)
+        UniteWidened(extent, span.left, span.top, span.right, span.bottom, kExtentSlack);
     if (const auto* place = dynamic_cast<const Place*>(&drawable)) {
         Unite(extent, place->nameRect, kExtentSlack);
         Unite(extent, place->parameterBox, kExtentSlack);
