@@ -854,11 +854,14 @@ bool SourceParser::SkipCppAttributes() {
             SkipBalanced(discarded, true, false);
         } else if (token_ == kTokIdentifier &&
                    (IsAttributeWord(tokenText_) || IsMacroWord(tokenText_))) {
+            std::string word = IsAttributeWord(tokenText_) ? std::string() : tokenText_;
             GetToken();
             if (token_ == kTokLParen) {
                 TypeText discarded;
                 SkipBalanced(discarded, true, false);
+                word.clear();
             }
+            cppMacroWord_ = std::move(word);
         } else {
             return skipped;
         }
@@ -1432,6 +1435,7 @@ int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags)
 // body.
 int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment,
                                  std::string functionTemplate) {
+    cppMacroWord_.clear();
     for (;;) {
         if (IsAccessWord(token_)) {
             access = ModifierBitOf(token_);
@@ -1488,6 +1492,19 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         cppMemberTemplate_ = CppTemplateHeadText(params);
     }
     TypeText type;
+    // A word shaped like a macro that the run does not define is passed
+    // over as an attribute macro (EXPORT_API static int n;), unless a "*" or
+    // "&" follows it or nothing else gives the member a type: then it is
+    // the type's name (BIO_ADDR* addr; BIO_ADDR addr;).
+    auto macroWordIsType = [&] {
+        if (!cppMacroWord_.empty() && OnlyQualifiers(type.Text())) {
+            type.AppendToken(kTokIdentifier, cppMacroWord_);
+        }
+        cppMacroWord_.clear();
+    };
+    if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
+        macroWordIsType();
+    }
     std::string pendingName; // a member's name read with its class's
     if (token_ == kTokClass || token_ == kTokStruct) {
         SymbolList none;
@@ -1616,6 +1633,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             // A brace after a typed name initialises it: int count{0};
             if (token_ == kTokComma || token_ == kTokAssign || token_ == kTokSemicolon ||
                 ((token_ == kTokLBracket || token_ == kTokLBrace) && !type.IsEmpty())) {
+                macroWordIsType();
                 return ParseCppAttribute(cls, name, comment, type, flags, line);
             }
             if (token_ == kTokColon && !type.IsEmpty()) {
@@ -1627,6 +1645,11 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 return ParseCppAttribute(cls, name, comment, type, flags, line);
             }
             if (IsMacroWord(name) && name != cls->name) {
+                if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
+                    type.AppendToken(kTokIdentifier, name); // a type: const BIO_ADDR* p
+                } else if (OnlyQualifiers(type.Text())) {
+                    cppMacroWord_ = name;
+                }
                 continue; // an attribute macro inside the declaration
             }
             type.AppendToken(kTokIdentifier, name);

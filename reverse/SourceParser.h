@@ -562,6 +562,10 @@ class SourceParser : public SourceSymbolTable {
     // "template <...>" of a member function template being read, put before
     // its return type; empty for any other member.
     std::string cppMemberTemplate_;
+    // The last word shaped like a macro that SkipCppAttributes passed over
+    // without arguments, or that a member's declaration passed over before
+    // its type; empty when none.
+    std::string cppMacroWord_;
     // The template parameters of the class templates being read, innermost
     // last: a base named by one of them is a type argument, not a class.
     std::vector<std::string> cppClassParams_;

@@ -69,6 +69,14 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class K { virtual void f(int n = 3) const = 0; };", "K",
          "K/5/0{f/8/429:void{n/9/0:int=3}}"},
         {"class A { A(); virtual ~A(); };", "A", "A/5/0{A/8/1:,~A/8/21:}"},
+        // A word shaped like a macro that the run does not define names
+        // the type when a "*" or "&" follows it or the member has no other
+        // type; otherwise it is an attribute macro.
+        {"struct S { const OSSL_ITEM *items; BIO_ADDR *addr; BIO_ADDR peer; const BIO_ADDR &r; "
+         "EXPORT_API static int n; EXPORT_API int f(); EXPORT_API Peer p; };",
+         "S",
+         "S/5/20000{items/7/4:const OSSL_ITEM*,addr/7/4:BIO_ADDR*,peer/7/4:BIO_ADDR,"
+         "r/7/4:const BIO_ADDR&,n/7/14:int,f/8/4:int,p/7/4:Peer}"},
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
@@ -911,18 +919,18 @@ TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
     std::ofstream(dir / "real" / "size.h") << "#define SIZE_T long\n";
     std::ofstream(dir / "real" / "copy.h") << "#define SIZE_T long\n";
     // The first #include of the file is read under a false condition, so
-    // that its #define is not taken (an unknown word before a member's name
-    // is no type); the second names the same file again (through a linked
+    // that its #define is not taken (the member's type is the macro's name);
+    // the second names the same file again (through a linked
     // folder, "..", a link to the file) and reads nothing more, while
     // another file with that text is read.
     const struct {
         std::string second;
         std::string tree;
     } cases[] = {
-        {"", "Box/5/0{n/7/1:}"},
-        {"../linked/size.h", "Box/5/0{n/7/1:}"},
-        {"sub/../size.h", "Box/5/0{n/7/1:}"},
-        {"alias.h", "Box/5/0{n/7/1:}"},
+        {"", "Box/5/0{n/7/1:SIZE_T}"},
+        {"../linked/size.h", "Box/5/0{n/7/1:SIZE_T}"},
+        {"sub/../size.h", "Box/5/0{n/7/1:SIZE_T}"},
+        {"alias.h", "Box/5/0{n/7/1:SIZE_T}"},
         {"copy.h", "Box/5/0{n/7/1:long}"},
     };
     const std::string user = (dir / "real" / "user.h").string();
