@@ -422,6 +422,28 @@ def unequal_cause(ref_t, got_t):
     return "other"
 
 
+def own_name(t, own):
+    """A class template's own name in a member's type as the source may write
+    it: clang spells out its arguments (`const Stack<Allocator> &` for
+    `const Stack&`)."""
+    return re.sub(r"\b%s<[^<>]*(?:<[^<>]*>[^<>]*)*>" % re.escape(own), own, t)
+
+
+def method_name(name, own, got_methods):
+    """The reference's name of a method as the source writes it: clang names a
+    class template's constructors and destructor with its arguments
+    (`Stack<Allocator>`), and writes a template parameter in a conversion's
+    name by its place (`operator Action<type-parameter-1-0>`)."""
+    name = own_name(name, own) if name.lstrip("~").startswith(own + "<") else name
+    if "type-parameter-" in name:
+        pattern = re.escape(re.sub(r"\s+", "", name))
+        pattern = re.sub(r"type\\-parameter\\-\d+\\-\d+", r"\\w+", pattern)
+        for g in got_methods:
+            if re.fullmatch(pattern, re.sub(r"\s+", "", g)):
+                return g
+    return name
+
+
 def compare(ref, got):
     res = {"types": len(ref), "found": 0, "missing": [], "invented": [], "misnamed": [],
            "members": 0, "members_found": 0, "members_equal": 0, "unequal": [], "causes": []}
@@ -452,8 +474,11 @@ def compare(ref, got):
             else:
                 causes.append("member type unequal: field, " + unequal_cause(t, g["fields"][name]))
                 res["unequal"].append("%s.%s: %s / %s" % (q, name, t, g["fields"][name]))
-        for name, sigs in r["methods"].items():
+        own = q.split("::")[-1]
+        for ref_name, sigs in r["methods"].items():
+            name = method_name(ref_name, own, g["methods"])
             gs = g["methods"].get(name, [])
+            sigs = [[own_name(t, own) for t in s] for s in sigs]
             for s in sigs:
                 res["members"] += 1
                 if name not in g["methods"]:
