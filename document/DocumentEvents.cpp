@@ -263,16 +263,21 @@ void DocumentEvents::CompareMasters(bool confined, std::vector<Master*>& changed
                 changed.push_back(found->second);
         }
     }
+    // A master still in the collection under the id it had is not gone:
+    // only the others are looked up in the id maps.
+    std::vector<bool> stayed(masters_.size(), false);
     for (const auto& master : collection.Masters()) {
         const auto known = masterAt_.find(master.get());
         const std::string id = master->Id().Text();
         const bool same = known != masterAt_.end() && masters_[known->second].id == id;
+        if (same)
+            stayed[known->second] = true;
         if ((!same || touchedMasters.count(id) != 0 || mastersReplayed_) && reported.count(id) == 0)
             changed.push_back(master.get());
     }
-    for (const MasterState& before : masters_)
-        if (!Registered(before.id))
-            removedIds.push_back(Guid(Guid::FromText{before.id.c_str()}));
+    for (size_t i = 0; i < masters_.size(); ++i)
+        if (!stayed[i] && !Registered(masters_[i].id))
+            removedIds.push_back(Guid(Guid::FromText{masters_[i].id.c_str()}));
 }
 
 void DocumentEvents::TakeMasters(bool whole) {
