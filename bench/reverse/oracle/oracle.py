@@ -98,6 +98,7 @@ def project_types(path):
             return
         q = space.replace(".", "::") + "::" + name if space else name
         rec = types.setdefault(q, {"fields": {}, "methods": {}})
+        rec["tool"] = m[3][1] if isinstance(m[3], tuple) else ""
         at = 10
         while at < len(m) and isinstance(m[at], str):
             at += 1
@@ -303,6 +304,10 @@ def collect(ast, root, types):
 def norm_type(t):
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)  # qualifiers: written or not, one type
+    # Java: javap writes packages and nested types with $ (java.util.Map$Entry),
+    # and a parameter's final is no part of its type.
+    t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
+    t = re.sub(r"\bfinal\s+", "", t)
     t = re.sub(r"\s+", "", t)
     return t
 
@@ -378,6 +383,8 @@ def canon_type(t, parameter_names=False):
     type's parameter names."""
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
+    t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
+    t = re.sub(r"\bfinal\s+", "", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
@@ -442,6 +449,10 @@ def method_name(name, own, got_methods):
             if re.fullmatch(pattern, re.sub(r"\s+", "", g)):
                 return g
     return name
+
+
+# The tool of the masters a run makes for namespaces and packages.
+PACKAGE_TOOL = "3"
 
 
 def compare(ref, got):
@@ -521,6 +532,10 @@ def compare(ref, got):
             last = q.split("::")[-1]
             if last in missing_last:
                 res["misnamed"].append("%s (is %s)" % (q, missing_last[last]))
+            elif got[q].get("tool") == PACKAGE_TOOL:
+                causes.append("not compared: namespace or package")
+            elif "<" in last:
+                causes.append("not compared: template specialisation")
             else:
                 res["invented"].append(q)
                 causes.append("type invented: %s" % ("with members" if got[q]["fields"] or got[q]["methods"]
@@ -588,9 +603,26 @@ def java_tree(tree_arg, args, work):
                 base = os.path.basename(f)[:-5]
                 if base not in ("package-info", "module-info"):
                     classes.append(pkg.replace("/", ".") + "." + base)
+    # Nested types (Map$Entry), named in the JDK's module image beside the
+    # sources; anonymous and local classes (Outer$1, Outer$1Local) are left out.
+    home = os.path.dirname(os.path.dirname(os.path.realpath(zpath)))
+    javap = os.path.join(home, "bin", "javap")
+    javap = javap if os.path.exists(javap) else "javap"
+    jimage = os.path.join(home, "bin", "jimage")
+    if os.path.exists(jimage):
+        listing = subprocess.run([jimage, "list", os.path.join(home, "lib", "modules")],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(errors="replace")
+        wanted = {p.split("/", 1)[1] for p in packages.split(",")}
+        for line in listing.splitlines():
+            n = line.strip()
+            if not n.endswith(".class") or "$" not in n or re.search(r"\$\d", n):
+                continue
+            folder, base = n.rsplit("/", 1)
+            if folder in wanted:
+                classes.append(folder.replace("/", ".") + "." + base[:-6])
     for i in range(0, len(classes), 200):
         chunk = classes[i:i + 200]
-        r = subprocess.run(["javap", "-p"] + chunk, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        r = subprocess.run([javap, "-p"] + chunk, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         parse_javap(r.stdout.decode(errors="replace"), ref)
     return files, ref, "Java"
 
@@ -686,6 +718,11 @@ def main():
             print("%s: nothing compiles alone" % tree_arg)
             continue
         files, ref, language = got_tree
+        if kind != "java":
+            # Only the types of the files read: a header that does not compile
+            # alone is read by neither, though others include it.
+            read = {os.path.realpath(f) for f in files}
+            ref = {q: r for q, r in ref.items() if os.path.realpath(r.get("file", "")) in read}
         pro, rc, errors = run_program(program, files, work, "project", language, extra)
         got = project_types(pro)
         if kind == "java":
