@@ -295,7 +295,18 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
         link->CoverRepaintRect();
         return;
     }
+    // A place group lays out its repaint rectangle with the group of its
+    // members, which fits itself around them: that group is a follower of
+    // its own and keeps the rectangles it has here.
+    PlaceGroup* placeGroup = AsPlaceGroup(drawable);
+    const CRect memberBounds = placeGroup != nullptr ? placeGroup->MemberGroup().bounds : CRect();
+    const CRect memberRepaint =
+        placeGroup != nullptr ? placeGroup->MemberGroup().repaintRect : CRect();
     drawable->UpdateRepaintRect();
+    if (placeGroup != nullptr) {
+        placeGroup->MemberGroup().bounds = memberBounds;
+        placeGroup->MemberGroup().repaintRect = memberRepaint;
+    }
     // A swimlane lays itself out to its page's height when its repaint
     // rectangle is computed. A lane of another height (a stored file may
     // hold one, and moving a lane keeps its height) keeps the height it had,

@@ -338,8 +338,15 @@ void CObjSheet::ApplyMaster(Master& target, Master& copy, Place* place, Model* m
     Master* master = &target;
     if (place != nullptr && (clash || target.name == "?")) {
         // The place takes the master of the new name (an existing one, or
-        // its own renamed) instead of renaming the master it shows.
+        // its own renamed) instead of renaming the master it shows. Laid
+        // out again, a place group fits the group of its members around
+        // them: the followers keep that.
+        std::optional<FollowerShapes> followers;
+        if (model != nullptr)
+            followers = UndoJournal::CaptureFollowers(*model);
         JournalChange change(journal, ChangeKind::PlaceMasterSwitch);
+        if (followers.has_value())
+            journal.SetFollowersBefore(std::move(*followers));
         journal.AddChangedObject(place->master, nullptr);
         std::string oldText = place->master != nullptr ? place->master->name : std::string();
         Master* switched = document.RenamePlaceMaster(place, copy.name, copy.nameSpace, true);

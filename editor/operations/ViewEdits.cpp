@@ -333,7 +333,11 @@ CRect ChangeSelectionLooks(const OperationContext& context, const Looks& mask, c
                            bool placesAndLinksOnly) {
     Model& model = *context.model;
     UndoJournal& journal = context.document->GetJournal();
+    // New looks lay the drawables out again, and a place group's layout
+    // fits the group of its members around them: the followers keep that.
+    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
     JournalChange change(journal, ChangeKind::LooksChange);
+    journal.SetFollowersBefore(std::move(followers));
     CRect repaint;
     model.ChangeSelectionLooks(mask, looks, repaint, nullptr, placesAndLinksOnly);
     const std::vector<Drawable*> selection(model.Selection().begin(), model.Selection().end());
@@ -365,7 +369,11 @@ ModelObject* EndTextEdit(CCASEDoc& document, Model& model, Drawable& drawable, s
     if (auto* place = AsPlace(&drawable)) {
         Master* old = place->master;
         const std::string oldText = text;
+        // The place is laid out again, and a place group's layout fits the
+        // group of its members around them: the followers keep that.
+        FollowerShapes followers = UndoJournal::CaptureFollowers(model);
         JournalChange change(journal, ChangeKind::PlaceMasterSwitch);
+        journal.SetFollowersBefore(std::move(followers));
         Master* master = document.RenamePlaceMaster(place, newText, old->nameSpace, false);
         if (master == nullptr)
             return nullptr;

@@ -137,6 +137,36 @@ TEST_F(SheetTest, OneApplyIsOneUndoStepThatRestoresTheSavedText) {
             "Property Changes");
 }
 
+// Naming a place group's "?" master on its sheet switches the place to a
+// master of that name and lays the place group out again, which fits the
+// group of its members around a member moved past it: undo gives that
+// group's rectangle back with the rest.
+TEST_F(SheetTest, NamingAPlaceGroupUndoesItsMemberGroupToo) {
+    model->DeselectAll(nullptr, false);
+    model->Select(circlePlace, true, nullptr, false);
+    CRect repaint;
+    model->Group(doc.get(), nullptr, repaint, true, nullptr, nullptr, 0, nullptr,
+                 ChangeKind::GroupAsPlace, "Group as Place");
+    auto* group = dynamic_cast<Place*>(model->Selection().front());
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->master, nullptr);
+    ASSERT_EQ(group->master->name, "?");
+    model->DeselectAll(nullptr, false);
+    model->Select(circlePlace, true, nullptr, false);
+    model->MoveDrawables(circlePlace->Parent(), 20, 20, false);
+    doc->GetJournal().Reset();
+    const std::string before = Saved();
+
+    OpenOn(Handle(group->master), PtMaster, Handle(group));
+    sheet.General().name->setEditText(QStringLiteral("Group"));
+    sheet.CloseSheet(true);
+    ASSERT_EQ(group->master->name, "Group");
+    ASSERT_TRUE(doc->GetJournal().CanUndo());
+    while (doc->GetJournal().CanUndo())
+        ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+    EXPECT_EQ(Saved(), before);
+}
+
 TEST_F(SheetTest, CancelDropsTheEditsAndRecordsNothing) {
     Master* shape = shapePlace->master;
     const size_t records = doc->GetJournal().Records().size();

@@ -243,6 +243,59 @@ TEST_F(OpViewEditsTest, APlaceResizedAndUndoneGivesBackItsJunctionsExactly) {
     }
 }
 
+// A place group whose member was nudged past the group that holds its
+// members: an edit that lays the place group out again fits that group
+// around its members, and undo and redo give its rectangle back with the
+// rest, whichever edit it was.
+TEST_F(OpViewEditsTest, AnEditThatLaysOutAPlaceGroupUndoesItsMemberGroupToo) {
+    struct Case {
+        const char* what;
+        std::function<void(Place& group)> edit;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"a new name",
+         [&](Place& group) {
+             CRect rect;
+             std::string* text = group.GetEditableText(rect);
+             ASSERT_NE(text, nullptr);
+             EndTextEdit(*doc, *model, group, *text, "Group");
+         },
+         "Place Master Switch"},
+        {"new looks",
+         [&](Place& group) {
+             SelectOnly(&group);
+             Looks mask = Looks::EmptyMask();
+             mask.fillColor = 1;
+             Looks looks;
+             looks.fillColor = 0x0000FF;
+             ChangeSelectionLooks(context, mask, looks, false);
+         },
+         "Looks Change"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = Load(ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or(""));
+        context.document = doc.get();
+        UseModel("Classes");
+        auto* circle = Find<Place>("p-circle-0001");
+        ASSERT_NE(circle, nullptr);
+        SelectOnly(circle);
+        CRect repaint;
+        model->Group(doc.get(), nullptr, repaint, true, nullptr, nullptr, 0, nullptr,
+                     ChangeKind::GroupAsPlace, "Group as Place");
+        auto* group = dynamic_cast<Place*>(model->Selection().front());
+        ASSERT_NE(group, nullptr);
+        SelectOnly(circle);
+        NudgeSelection(context, 20, 20);
+        doc->GetJournal().Reset();
+        const std::string before = Saved();
+        c.edit(*group);
+        ASSERT_EQ(Descriptions(), std::vector<std::string>{c.description});
+        EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+    }
+}
+
 TEST_F(OpViewEditsTest, TheCursorFollowsTheToolAndWhatLiesUnderTheMouse) {
     auto* circle = Find<Place>("p-circle-0001");
     auto* link = Find<Link>("l-inherit-001");
