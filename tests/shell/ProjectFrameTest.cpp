@@ -328,8 +328,11 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     child.showNormal();
     QApplication::processEvents();
 
-    // A save from the window writes the layout the window shows.
+    // A save from the window writes the layout the window shows; the
+    // column widths follow the panes' new sizes, the sort column stays the
+    // one the file held.
     const FrameLayout shown = child.CurrentLayout();
+    EXPECT_EQ(shown.listerSortColumn, 2);
     Document().SetModifiedFlag(true);
     ASSERT_TRUE(Document().OnSaveDocument(project));
     const std::string saved = genProfile(ReadWholeFile(project, 1 << 20).value_or(""));
