@@ -199,6 +199,7 @@ int SourceParser::ParseCppFile(const std::string& path) {
     if (!OpenSourceFile(path)) {
         return 0;
     }
+    HideOwnRunMacros(path);
     ParseCppInput();
     return CloseSourceFile() == 0 ? 1 : 0;
 }

@@ -469,6 +469,12 @@ class SourceParser : public SourceSymbolTable {
     std::vector<MacroBefore> fileMacroChanges_;
     std::unordered_set<std::string> fileMacroNames_;
     void NoteFileMacroChange(const std::string& name);
+    // A macro of the run that the file being read defines itself, with the
+    // text the run took, holds in that file from its #define line on, as
+    // the compiler reads it: before the line a word of that name is the
+    // file's own (a field named like a macro defined further down).
+    std::unordered_map<std::string, std::string> runMacroTexts_;
+    void HideOwnRunMacros(const std::string& path);
     void RestoreRunMacros();
     // An expansion being read in the line buffer: the macro is not expanded
     // again before its end (so a macro naming itself stops).

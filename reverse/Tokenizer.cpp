@@ -1792,6 +1792,7 @@ void SourceParser::DefineGatheredMacros() {
             const GatheredDefine& define = gathered_[i];
             if (listRead[listOf[i]] != 0 && !cppMacros_.contains(define.name)) {
                 DefineCppMacro(define.name, define.definition);
+                runMacroTexts_[define.name] = define.definition;
             }
         }
     }
@@ -1837,6 +1838,29 @@ const std::string* SourceParser::KindMacroText(std::string_view word) const {
 const std::string* SourceParser::NameMacroText(std::string_view word) const {
     const auto found = objectMacros_.find(word);
     return found != objectMacros_.end() && IsNameText(found->second) ? &found->second : nullptr;
+}
+
+void SourceParser::HideOwnRunMacros(const std::string& path) {
+    if (runMacroTexts_.empty()) {
+        return;
+    }
+    DefineScan scan;
+    std::unique_ptr<char[]> buffer;
+    if (!ScanDefines(path, buffer, scan)) {
+        return;
+    }
+    for (const DefineScan::Item& item : scan.items) {
+        if (item.include) {
+            continue;
+        }
+        const std::string_view name = scan.View(item.name);
+        const auto taken = runMacroTexts_.find(std::string(name));
+        if (taken != runMacroTexts_.end() && taken->second == scan.View(item.definition)) {
+            NoteFileMacroChange(taken->first);
+            cppMacros_.erase(taken->first);
+            objectMacros_.erase(taken->first);
+        }
+    }
 }
 
 void SourceParser::NoteFileMacroChange(const std::string& name) {

@@ -852,6 +852,46 @@ TEST_F(CppParserTest, MacrosOfOtherFilesOfTheRunAreExpanded) {
     std::filesystem::remove_all(dir);
 }
 
+// A macro a file of the run defines holds in that file from its #define
+// on: a field named like it further up is the field, while the other files
+// of the run expand it wherever they use it, in either order.
+TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("qm-cpp-own-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string globals = (dir / "globals.h").string();
+    const std::string user = (dir / "user.h").string();
+    std::ofstream(globals) << "struct Early { int (*xmlFree)(void*); int size_type; };\n"
+                              "#define xmlFree (*(get_free()))\n"
+                              "#define size_type unsigned long\n"
+                              "struct Late { size_type n; };\n";
+    std::ofstream(user) << "struct Other { size_type m; };\n";
+    for (const bool globalsFirst : {true, false}) {
+        Reset();
+        parser_->GatherDefines(std::vector<std::string>{globals, user}, 1);
+        parser_->DefineGatheredMacros();
+        for (const std::string& file :
+             globalsFirst ? std::vector{globals, user} : std::vector{user, globals}) {
+            EXPECT_EQ(parser_->ParseCppFile(file), 1);
+        }
+        EXPECT_EQ(log_.Text().find("ERROR"), std::string::npos) << log_.Text();
+        const struct {
+            const char* name;
+            const char* tree;
+        } cases[] = {
+            {"Early", "Early/5/20000{xmlFree/7/4:int(*)(void*),size_type/7/4:int}"},
+            {"Late", "Late/5/20000{n/7/4:unsigned long}"},
+            {"Other", "Other/5/20000{m/7/4:unsigned long}"},
+        };
+        for (const auto& c : cases) {
+            ASSERT_NE(Top(c.name), nullptr) << c.name;
+            EXPECT_EQ(DumpNode(*Top(c.name)), c.tree) << globalsFirst;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /

@@ -605,7 +605,8 @@ def java_tree(tree_arg, args, work):
                     classes.append(pkg.replace("/", ".") + "." + base)
     # Nested types (Map$Entry), named in the JDK's module image beside the
     # sources; anonymous and local classes (Outer$1, Outer$1Local) are left out.
-    home = os.path.dirname(os.path.dirname(os.path.realpath(zpath)))
+    # The JDK of the src.zip named (which may be a link into another folder).
+    home = os.path.dirname(os.path.dirname(os.path.abspath(zpath)))
     javap = os.path.join(home, "bin", "javap")
     javap = javap if os.path.exists(javap) else "javap"
     jimage = os.path.join(home, "bin", "jimage")
