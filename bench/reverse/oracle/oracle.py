@@ -409,6 +409,11 @@ def spelling(ref_t, got_t):
         return "function type's parameter names"
     if bound_as_written(ref_t, got_t):
         return "array bound as written"
+    erased = norm_type(got_t)
+    while re.search(r"<[^<>]*>", erased):
+        erased = re.sub(r"<[^<>]*>", "", erased)
+    if "." in ref_t and "<" not in ref_t and erased == norm_type(ref_t):
+        return "type arguments the reference erased"  # javap's raw types
     return None
 
 
