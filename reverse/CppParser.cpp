@@ -1684,12 +1684,23 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             TypeText declarator;
             declarator.AppendToken(kTokLParen, "(");
             // Class::* of a pointer to a member function stays in the type.
+            std::string word; // the one token read, when it is a name
+            int tokens = 0;
             while (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
                    token_ == kTokScope ||
                    (token_ == kTokIdentifier && declarator.Text().back() != '*' &&
                     declarator.Text().back() != '&')) {
+                word = ++tokens == 1 && token_ == kTokIdentifier ? tokenText_ : std::string();
                 declarator.AppendToken(token_, tokenText_);
                 GetToken();
+            }
+            if (token_ == kTokRParen && !word.empty()) {
+                // A method's name in parentheses: static auto (check)(int t);
+                GetToken();
+                if (token_ == kTokLParen) {
+                    return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags);
+                }
+                return ReportParseError(nullptr, "bad function type");
             }
             if (declarator.Length() < 2 || token_ != kTokIdentifier) {
                 return ReportParseError(nullptr, "bad function type");

@@ -77,6 +77,9 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "S",
          "S/5/20000{items/7/4:const OSSL_ITEM*,addr/7/4:BIO_ADDR*,peer/7/4:BIO_ADDR,"
          "r/7/4:const BIO_ADDR&,n/7/14:int,f/8/4:int,p/7/4:Peer}"},
+        // A method's name may stand in parentheses.
+        {"class W { static auto (check)(int t) -> bool; static int (other)(); int n; };", "W",
+         "W/5/0{check/8/11:bool{t/9/0:int},other/8/11:int,n/7/1:int}"},
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
