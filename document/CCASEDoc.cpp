@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <typeinfo>
 #include <unistd.h>
@@ -741,6 +742,43 @@ void CCASEDoc::MoveModel(Model* model, Model* other, bool toFront) {
     if (other == nullptr || before == models_.end())
         before = toFront ? models_.begin() : models_.end();
     models_.insert(before, std::move(moved));
+    modified_ = true;
+}
+
+Model* CCASEDoc::SiblingModel(const Model* model, bool before) const {
+    auto parentOf = [this](const Model* m) -> const Model* {
+        return m->parentModel != nullptr && m->parentModel != m && HasModel(m->parentModel)
+                   ? m->parentModel
+                   : nullptr;
+    };
+    auto at = std::find_if(models_.begin(), models_.end(),
+                           [&](const std::unique_ptr<Model>& m) { return m.get() == model; });
+    if (model == nullptr || at == models_.end())
+        return nullptr;
+    const Model* parent = parentOf(model);
+    auto sibling = [&](const std::unique_ptr<Model>& m) {
+        return IsDiagramKind(m->kind) && parentOf(m.get()) == parent;
+    };
+    if (before) {
+        auto found = std::find_if(std::make_reverse_iterator(at), models_.rend(), sibling);
+        return found != models_.rend() ? found->get() : nullptr;
+    }
+    auto found = std::find_if(std::next(at), models_.end(), sibling);
+    return found != models_.end() ? found->get() : nullptr;
+}
+
+void CCASEDoc::SwapModels(Model* model, Model* other) {
+    auto find = [this](const Model* wanted) {
+        return std::find_if(models_.begin(), models_.end(),
+                            [&](const std::unique_ptr<Model>& m) { return m.get() == wanted; });
+    };
+    auto first = find(model);
+    auto second = find(other);
+    if (model == nullptr || other == nullptr || first == models_.end() || second == models_.end()) {
+        MessageBeep();
+        return;
+    }
+    std::iter_swap(first, second);
     modified_ = true;
 }
 

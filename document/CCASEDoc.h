@@ -152,6 +152,15 @@ class CCASEDoc : public ModelDocument {
     // Moves model before other; without other to the front (toFront) or the
     // end. Sets the modified flag. A model not in the list only beeps.
     void MoveModel(Model* model, Model* other, bool toFront);
+    // The nearest diagram before (or after) model in the list that stands
+    // beside it in the project tree: one under the same parent model, or,
+    // when model has no parent model in the project, one that has none
+    // either. Null when there is none or model is not in the list.
+    Model* SiblingModel(const Model* model, bool before) const;
+    // Exchanges the places of two models in the list, so that moving a model
+    // past its sibling and back is the same exchange twice. Sets the modified
+    // flag; a model not in the list only beeps.
+    void SwapModels(Model* model, Model* other);
     // The model whose drawables (or whose groups' members) hold drawable, or null.
     Model* FindModelOfDrawable(const Drawable* drawable) const;
     // The first place of master in any model, with its model; null when none.

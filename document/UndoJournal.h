@@ -310,8 +310,8 @@ class UndoJournal final : public JournalCalls {
     void ReplaySubmodelLink(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
     kest::Cell* BuildModelStepForm(const FormArgs& args);
     void ReplayModelStep(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
-    // Moves a model of the document's list one place towards the front (up)
-    // or the end; nothing at either end.
+    // Exchanges a model with its nearest sibling towards the front (up) or
+    // the end of the document's list; nothing when it has none there.
     void MoveModelOneStep(Model* model, bool up);
 
     // ---- objects removed and re-created (UndoJournalObjects.cpp) ----

@@ -195,14 +195,10 @@ void UndoJournal::ReplayModelStep(ChangeKind /*kind*/, Model* model, Cell* field
 }
 
 void UndoJournal::MoveModelOneStep(Model* model, bool up) {
-    const size_t index = document_.GetModelIndex(model);
-    if (up) {
-        if (index > 0)
-            document_.MoveModel(model, document_.GetModelAt(index - 1), true);
-        return;
-    }
-    if (index + 1 < document_.ModelCount())
-        document_.MoveModel(model, document_.GetModelAt(index + 2), false);
+    // A move exchanged the model with its sibling in the list; the same
+    // exchange, with the sibling on the other side now, takes it back.
+    if (Model* sibling = document_.SiblingModel(model, up))
+        document_.SwapModels(model, sibling);
 }
 
 } // namespace qm

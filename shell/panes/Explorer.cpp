@@ -534,15 +534,10 @@ void TExplorer::MoveModelUpDown(Model* model, bool up, bool noJournal) {
         return;
     }
     // Siblings stand in the tree in the order of the project's list, which
-    // the file keeps: the model goes just before its neighbour in the list,
-    // or just after it, and the tree, the file and the next reading agree.
-    if (up) {
-        document_.MoveModel(model, other, false);
-    } else {
-        const size_t after = document_.GetModelIndex(other) + 1;
-        document_.MoveModel(
-            model, after < document_.ModelCount() ? document_.GetModelAt(after) : nullptr, false);
-    }
+    // the file keeps: the model and its neighbour exchange their places in
+    // the list, so the tree, the file and the next reading agree, and undo
+    // (the same exchange) gives back the very order the file had.
+    document_.SwapModels(model, other);
     // The tree shows the new order whether or not the list's events come;
     // the moved model stays selected and shown, its neighbour is never shown
     // on the way.

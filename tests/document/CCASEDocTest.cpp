@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -664,6 +665,51 @@ TEST_F(DocumentTest, ModelListOperations) {
     EXPECT_EQ(prompts.beeps, 1);
     doc->SetCurrentModel(models[2]);
     EXPECT_EQ(doc->CurrentModelIndex(), 2);
+}
+
+// A model's siblings are the diagrams beside it in the project tree: under
+// the same parent model, or at the top when it has no parent in the project
+// (a parent that is not there counts as none). Swapping with one and back
+// gives the list as it was.
+TEST_F(DocumentTest, SiblingsOfAModelAndTheirExchange) {
+    auto doc = NewDoc();
+    Model outside;
+    std::map<std::string, Model*> named;
+    for (const char* name : {"a", "a1", "b", "a2", "c"}) {
+        std::unique_ptr<Model> model = CreateModelOfKind(&doc->IdMap(), doc->Template(), MkClass);
+        model->name = name;
+        named[name] = model.get();
+        doc->AddModel(std::move(model));
+    }
+    named["a1"]->parentModel = named["a"];
+    named["a2"]->parentModel = named["a"];
+    named["c"]->parentModel = &outside;
+    struct Case {
+        const char* model;
+        bool before;
+        const char* sibling;
+    } cases[] = {
+        {"a", true, nullptr},  {"a", false, "b"},   {"b", true, "a"},   {"b", false, "c"},
+        {"a1", true, nullptr}, {"a1", false, "a2"}, {"a2", true, "a1"}, {"c", true, "b"},
+    };
+    for (const Case& c : cases) {
+        Model* found = doc->SiblingModel(named[c.model], c.before);
+        EXPECT_EQ(found, c.sibling != nullptr ? named[c.sibling] : nullptr)
+            << c.model << (c.before ? " before" : " after");
+    }
+    EXPECT_EQ(doc->SiblingModel(&outside, true), nullptr);
+    doc->SwapModels(named["a1"], named["a2"]);
+    EXPECT_EQ(doc->GetModelAt(1), named["a2"]);
+    EXPECT_EQ(doc->GetModelAt(3), named["a1"]);
+    EXPECT_EQ(doc->SiblingModel(named["a2"], false), named["a1"]);
+    doc->SwapModels(named["a2"], named["a1"]);
+    EXPECT_EQ(doc->GetModelAt(1), named["a1"]);
+    EXPECT_EQ(doc->GetModelAt(3), named["a2"]);
+    doc->SwapModels(named["a"], &outside);
+    EXPECT_EQ(doc->GetModelAt(0), named["a"]);
+    EXPECT_EQ(prompts.beeps, 1);
+    for (auto& [name, model] : named)
+        model->parentModel = nullptr;
 }
 
 TEST_F(DocumentTest, QueriesOverModelsAndDrawables) {

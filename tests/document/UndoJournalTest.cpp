@@ -616,15 +616,14 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::ProjectCases() {
          }},
         {"move a model up",
          [](UndoJournalTest& t) {
-             Model* previous = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) - 1);
-             t.doc->MoveModel(t.model, previous, true);
+             t.doc->SwapModels(t.model, t.doc->SiblingModel(t.model, true));
              t.journal().BeginChange(ChangeKind::MoveModelUp);
              t.journal().RecordChange(ChangeKind::MoveModelUp, "Move Model Up", t.model, nullptr);
          }},
         {"move a model down",
          [](UndoJournalTest& t) {
-             Model* next = t.doc->GetModelAt(t.doc->GetModelIndex(t.model) + 2);
-             t.doc->MoveModel(t.model, next, false);
+             // Past its sibling, over the child diagram between them.
+             t.doc->SwapModels(t.model, t.doc->SiblingModel(t.model, false));
              t.journal().BeginChange(ChangeKind::MoveModelDown);
              t.journal().RecordChange(ChangeKind::MoveModelDown, "Move Model Down", t.model,
                                       nullptr);

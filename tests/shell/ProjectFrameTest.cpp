@@ -22,6 +22,7 @@
 #include "shell/panes/Lister.h"
 #include "shell/panes/PaneCommands.h"
 #include "shell/panes/SidePane.h"
+#include "tests/shell/CommandChecks.h"
 #include "tests/shell/WindowedAppFixture.h"
 
 #include <QApplication>
@@ -501,6 +502,55 @@ TEST_F(ProjectFrameTest, MoveUpKeepsOneOrderInTheTreeTheFileAndAfterReopening) {
     app->Env()->Documents().CloseDocument(&Document());
     ASSERT_NE(app->Env()->OpenDocumentFile(saved), nullptr);
     EXPECT_EQ(topNames(Explorer()), (std::vector<std::string>{"Later", "Classes"}));
+}
+
+// Moving a diagram among its siblings is one step of the undo history:
+// undo puts the tree and the saved order back as they were, redo moves it
+// again, and the moved diagram stays selected throughout. The diagram that
+// moves has a child diagram, so other models lie between siblings in the
+// project's list.
+TEST_F(ProjectFrameTest, UndoAndRedoOfMoveUpAndDownRestoreTheOrder) {
+    TExplorer& explorer = Explorer();
+    Model* classes = ModelNamed("Classes");
+    ASSERT_NE(classes, nullptr);
+    Model* later = Document().NewModel(12, nullptr);
+    later->name = "Later";
+    Document().Events().Publish();
+    auto tree = [&] {
+        std::string text;
+        QTreeWidgetItem* models = explorer.Folder(EfModels);
+        for (int i = 0; i < models->childCount(); ++i)
+            text += (i ? " " : "") + models->child(i)->text(0).toStdString() + "/" +
+                    std::to_string(models->child(i)->childCount());
+        return text;
+    };
+    ASSERT_EQ(tree(), "Classes/1 Later/0");
+    struct Case {
+        const char* moved;
+        int command;
+        const char* after;
+    } cases[] = {
+        {"Classes", cmd::ModelMoveDown, "Later/0 Classes/1"},
+        {"Later", cmd::ModelMoveUp, "Later/0 Classes/1"},
+    };
+    for (const Case& c : cases) {
+        Model* moved = ModelNamed(c.moved);
+        explorer.setCurrentItem(explorer.FindToolItem(moved));
+        const std::string before = SavedTextBaseline(Document());
+        const std::string treeBefore = tree();
+        ASSERT_TRUE(frame->RouteCommand(c.command)) << c.moved;
+        ASSERT_EQ(tree(), c.after) << c.moved;
+        const std::string movedText = SavedTextBaseline(Document());
+        ASSERT_TRUE(frame->RouteCommand(cmd::EditUndo));
+        EXPECT_EQ(tree(), treeBefore) << c.moved;
+        EXPECT_EQ(Document().StoreText(), before) << c.moved;
+        EXPECT_EQ(explorer.GetSelectedModel(), moved) << c.moved;
+        ASSERT_TRUE(frame->RouteCommand(cmd::EditRedo));
+        EXPECT_EQ(tree(), c.after) << c.moved;
+        EXPECT_EQ(Document().StoreText(), movedText) << c.moved;
+        EXPECT_EQ(explorer.GetSelectedModel(), moved) << c.moved;
+        ASSERT_TRUE(frame->RouteCommand(cmd::EditUndo));
+    }
 }
 
 // After New Model is undone the tree highlights the model the view shows.
