@@ -262,6 +262,11 @@ class CCASEDoc : public ModelDocument {
     // the .cpp for the instance-name and sharing rules).
     Master* RenamePlaceMaster(Place* place, const std::string& name, const std::string& nameSpace,
                               bool keepWhole);
+    // After a place left it for another master: the master a new place
+    // was given ("?", with nothing in it) is taken out once nothing shows it
+    // (RemoveMaster), so that naming a new place after an existing class
+    // leaves no unnamed class behind. True when it was taken out.
+    bool RemoveLeftPlaceholder(Master* left);
     // "Untitled N" with N one more than the highest number after "Untitled"
     // in a model name.
     std::string NewModelName() const;

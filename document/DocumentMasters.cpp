@@ -156,6 +156,16 @@ Master* CCASEDoc::RenamePlaceMaster(Place* place, const std::string& text,
     return result;
 }
 
+bool CCASEDoc::RemoveLeftPlaceholder(Master* left) {
+    if (left == nullptr || left->refCount != 0 || left->name != "?" || !left->nameSpace.empty() ||
+        !left->stereotype.empty() || !left->comment.empty() || !left->attributes.empty() ||
+        !left->methods.empty() || !left->types.empty() || !left->exceptions.empty() ||
+        !left->parameters.empty() || left->submodel != nullptr || !masters_.Contains(left))
+        return false;
+    RemoveMaster(left, nullptr, false);
+    return true;
+}
+
 std::vector<Master*> CCASEDoc::CollectNestedMasters(Master* master) {
     std::vector<Master*> found;
     if (master == nullptr)

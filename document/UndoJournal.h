@@ -294,6 +294,12 @@ class UndoJournal final : public JournalCalls {
     void ReplayTextEdit(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
     kest::Cell* BuildMasterSwitchForm(const FormArgs& args);
     void ReplayMasterSwitch(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
+    // A master a place switch made or took out, read back from its record
+    // under its id (kDamaged when the record names another) and put at
+    // position in the masters' list (at the end when negative), with no use
+    // counted.
+    Master* RestoreMaster(kest::Cell* record, const char* id, int32_t position,
+                          GuidScope& projectScope);
     kest::Cell* BuildRenumberForm(const FormArgs& args);
     void ReplayRenumber(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
     kest::Cell* BuildAnnotationForm(const FormArgs& args);

@@ -239,8 +239,43 @@ Cell* UndoJournal::BuildMasterSwitchForm(const FormArgs& args) {
         made =
             kest::mklist(master->Persist(&projectScope, nullptr), kest::mkint(int32_t(i)), nullptr);
     }
+    // A master the switch took out (the unnamed one a new place was given,
+    // left with no use) is written whole with its place in the list as well:
+    // undo brings it back under its id for the place, redo takes it out again.
+    Cell* left = nil;
+    for (size_t i = 0; i < pending_.masterOrder.size(); ++i) {
+        Master* master = pending_.masterOrder[i];
+        if (document_.Masters().Contains(master) ||
+            std::find(masters.begin(), masters.end(), master) == masters.end())
+            continue;
+        GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
+        left =
+            kest::mklist(master->Persist(&projectScope, nullptr), kest::mkint(int32_t(i)), nullptr);
+    }
     return kest::mklist(args.head, args.id, Str(place->Id().Text()), Str(pending_.oldText.c_str()),
-                        Str(pending_.newText.c_str()), IdList("master", masters), made, nullptr);
+                        Str(pending_.newText.c_str()), IdList("master", masters), made, left,
+                        nullptr);
+}
+
+Master* UndoJournal::RestoreMaster(Cell* record, const char* id, int32_t position,
+                                   GuidScope& projectScope) {
+    auto master = std::make_unique<Master>(nullptr);
+    try {
+        master->Persist(&projectScope, record);
+    } catch (...) {
+        DestroyObject(std::move(master));
+        throw;
+    }
+    if (master->Id().Text() != std::string(id)) {
+        DestroyObject(std::move(master));
+        throw CKestException(kDamaged);
+    }
+    master->refCount = 0;
+    const size_t count = document_.Masters().Count();
+    Master* restored = document_.InsertMasterAt(
+        position < 0 ? count : std::min(size_t(position), count), std::move(master));
+    restored->ResolveRefs(&document_, &projectScope, false);
+    return restored;
 }
 
 void UndoJournal::ReplayMasterSwitch(ChangeKind /*kind*/, Model* model, Cell* fields, bool redo) {
@@ -258,11 +293,27 @@ void UndoJournal::ReplayMasterSwitch(ChangeKind /*kind*/, Model* model, Cell* fi
         madePosition = NextInt(made);
         madeId = MasterRecordId(madeRecord);
     }
+    // The master the switch took out, when it took one out.
+    Cell* left = kest::ispair(fields) ? Next(fields) : nil;
+    Cell* leftRecord = nil;
+    const char* leftId = nullptr;
+    int32_t leftPosition = 0;
+    if (left != nil) {
+        leftRecord = Next(left);
+        leftPosition = NextInt(left);
+        leftId = MasterRecordId(leftRecord);
+    }
     GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
     Master* madeMaster = madeId != nullptr ? document_.Masters().FindByGuid(madeId) : nullptr;
+    Master* leftMaster = leftId != nullptr ? document_.Masters().FindByGuid(leftId) : nullptr;
+    if (!redo && leftRecord != nil && leftMaster == nullptr)
+        leftMaster = RestoreMaster(leftRecord, leftId, leftPosition, projectScope);
     for (const std::string& masterId : masterIds) {
-        // The made master is gone until a redo brings it back.
+        // The made master is gone until a redo brings it back, the left one
+        // until an undo does.
         if (redo && madeId != nullptr && madeMaster == nullptr && masterId == madeId)
+            continue;
+        if (redo && leftId != nullptr && leftMaster == nullptr && masterId == leftId)
             continue;
         ModelObject* object = nullptr;
         projectScope.Lookup(masterId.c_str(), object, true);
@@ -271,26 +322,10 @@ void UndoJournal::ReplayMasterSwitch(ChangeKind /*kind*/, Model* model, Cell* fi
     }
     if (place == nullptr || place->master == nullptr)
         throw CKestException(kDamaged);
-    if (redo && madeRecord != nil && madeMaster == nullptr) {
-        // Back under its id and in its place; the rename below binds the
-        // place to it and counts that use.
-        auto master = std::make_unique<Master>(nullptr);
-        try {
-            master->Persist(&projectScope, madeRecord);
-        } catch (...) {
-            DestroyObject(std::move(master));
-            throw;
-        }
-        if (master->Id().Text() != std::string(madeId)) {
-            DestroyObject(std::move(master));
-            throw CKestException(kDamaged);
-        }
-        master->refCount = 0;
-        const size_t count = document_.Masters().Count();
-        madeMaster = document_.InsertMasterAt(
-            madePosition < 0 ? count : std::min(size_t(madePosition), count), std::move(master));
-        madeMaster->ResolveRefs(&document_, &projectScope, false);
-    }
+    // Back under its id and in its place; the rename below binds the place
+    // to it and counts that use.
+    if (redo && madeRecord != nil && madeMaster == nullptr)
+        madeMaster = RestoreMaster(madeRecord, madeId, madePosition, projectScope);
     // The rename runs again with the other text: it finds the master of
     // that name (or renames the place's own), counting the uses.
     Master* master =
@@ -298,9 +333,11 @@ void UndoJournal::ReplayMasterSwitch(ChangeKind /*kind*/, Model* model, Cell* fi
     if (master == nullptr)
         throw CKestException(kDamaged);
     place->master = master;
-    // Undo takes away the master the switch made once nothing uses it.
-    if (!redo && madeMaster != nullptr && madeMaster != master && madeMaster->refCount == 0) {
-        if (std::unique_ptr<Master> owned = document_.Masters().Remove(madeMaster, false))
+    // Undo takes away the master the switch made once nothing uses it, redo
+    // the one it took out.
+    Master* unused = redo ? leftMaster : madeMaster;
+    if (unused != nullptr && unused != master && unused->refCount == 0) {
+        if (std::unique_ptr<Master> owned = document_.Masters().Remove(unused, false))
             held_.push_back(std::move(owned));
         DestroyHeld();
     }

@@ -347,8 +347,9 @@ void CObjSheet::ApplyMaster(Master& target, Master& copy, Place* place, Model* m
         JournalChange change(journal, ChangeKind::PlaceMasterSwitch);
         if (followers.has_value())
             journal.SetFollowersBefore(std::move(*followers));
-        journal.AddChangedObject(place->master, nullptr);
-        std::string oldText = place->master != nullptr ? place->master->name : std::string();
+        Master* left = place->master;
+        journal.AddChangedObject(left, nullptr);
+        std::string oldText = left != nullptr ? left->name : std::string();
         Master* switched = document.RenamePlaceMaster(place, copy.name, copy.nameSpace, true);
         if (switched != nullptr) {
             place->master = switched;
@@ -356,6 +357,8 @@ void CObjSheet::ApplyMaster(Master& target, Master& copy, Place* place, Model* m
             place->UpdateRepaintRect();
             master = switched;
             journal.AddChangedObject(switched, nullptr);
+            if (switched != left)
+                document.RemoveLeftPlaceholder(left);
         }
         journal.SetTexts(oldText, copy.name);
         change.Record("Place Master Switch", model, place);

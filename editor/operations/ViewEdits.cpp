@@ -384,6 +384,7 @@ ModelObject* EndTextEdit(CCASEDoc& document, Model& model, Drawable& drawable, s
         journal.AddChangedObject(old, nullptr);
         if (master != old)
             journal.AddChangedObject(master, nullptr);
+        document.RemoveLeftPlaceholder(old);
         change.Record("Place Master Switch", &model, place);
         return master;
     }

@@ -817,6 +817,57 @@ TEST_F(ViewTest, EditingAPlacesLabelRenamesOrSwitchesItsMasterInOneStep) {
     EXPECT_EQ(doc->GetJournal().Records().size(), records);
 }
 
+// A new place named after an existing class takes that class, and the
+// unnamed master it was given goes with it, in the same undo step: undo
+// brings it back under its id for the place, redo takes it out again. An
+// unnamed master that holds something is kept.
+TEST_F(ViewTest, ANewPlaceNamedAfterAClassLeavesNoUnnamedMasterBehind) {
+    auto* diagram = dynamic_cast<CustomModel*>(classes);
+    ASSERT_NE(diagram, nullptr);
+    auto* patient = dynamic_cast<Place*>(
+        diagram->CreatePlaceOfTool(doc.get(), 10, "Patient", "", CRect(600, 600, 660, 640)));
+    ASSERT_NE(patient, nullptr);
+    const struct {
+        const char* comment;
+        bool removed;
+    } cases[] = {{"", true}, {"kept for its comment", false}};
+    for (const auto& c : cases) {
+        auto* fresh = dynamic_cast<Place*>(
+            diagram->CreatePlaceOfTool(doc.get(), 10, "?", "", CRect(700, 600, 760, 640)));
+        ASSERT_NE(fresh, nullptr);
+        Master* unnamed = fresh->master;
+        ASSERT_NE(unnamed, patient->master);
+        unnamed->comment = c.comment;
+        const std::string unnamedId = unnamed->Id().Text();
+        const int uses = patient->master->refCount;
+        auto unnamedInProject = [&] {
+            return doc->Masters().FindByGuid(unnamedId.c_str()) != nullptr;
+        };
+        doc->GetJournal().Reset();
+        view->EditLabel(fresh);
+        view->LabelEditor()->selectAll();
+        QTest::keyClicks(view->LabelEditor(), "Patient");
+        view->EditLabel(nullptr);
+        EXPECT_EQ(fresh->master, patient->master) << c.comment;
+        EXPECT_EQ(patient->master->refCount, uses + 1);
+        EXPECT_EQ(unnamedInProject(), !c.removed) << c.comment;
+        EXPECT_EQ(Descriptions(), std::vector<std::string>{"Place Master Switch"});
+
+        ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+        ASSERT_TRUE(unnamedInProject()) << c.comment;
+        EXPECT_EQ(fresh->master, doc->Masters().FindByGuid(unnamedId.c_str()));
+        EXPECT_EQ(fresh->master->name, "?");
+        EXPECT_EQ(fresh->master->refCount, 1);
+        EXPECT_EQ(patient->master->name, "Patient") << "the class keeps its name";
+        EXPECT_EQ(patient->master->refCount, uses);
+
+        ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+        EXPECT_EQ(fresh->master, patient->master);
+        EXPECT_EQ(unnamedInProject(), !c.removed) << c.comment;
+        EXPECT_EQ(patient->master->refCount, uses + 1);
+    }
+}
+
 // A label edit of a place whose master another place shares makes a master
 // for the new name; undo leaves the project as it was, without that master.
 // Scrolling ends an in-place edit; an edit that changed a name tells the
