@@ -467,6 +467,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
         }
         if (pass == 1) {
             AddNamespaceFunctions(project, model);
+            AddNamespaceImports(project);
         }
     }
 }
@@ -501,6 +502,36 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
         // Read by nothing after this, like a class's method nodes.
         node.reset();
     }
+}
+
+// Each namespace's master that the run made takes the kept #include lines
+// of the files declaring its types and functions as imports, after those
+// it has (from an earlier run), each line once.
+void SourceParser::AddNamespaceImports(ReverseProject* project) {
+    for (const auto& [space, lines] : cppNamespaceImports_) {
+        Master* package = NamespacePackage(project, PackageTool(), space);
+        if (package == nullptr) {
+            continue;
+        }
+        std::set<std::string_view> known;
+        for (std::string_view old = package->imports; !old.empty();) {
+            const size_t end = old.find('\n');
+            known.insert(old.substr(0, end));
+            old.remove_prefix(end == std::string_view::npos ? old.size() : end + 1);
+        }
+        std::string added;
+        for (const std::string& line : lines) {
+            if (!known.contains(line)) {
+                added += added.empty() ? "" : "\n";
+                added += line;
+            }
+        }
+        if (!added.empty()) {
+            package->imports += package->imports.empty() ? "" : "\n";
+            package->imports += added;
+        }
+    }
+    cppNamespaceImports_.clear();
 }
 
 // The first component is the leading run of the qualifier's name characters

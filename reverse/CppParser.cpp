@@ -284,7 +284,21 @@ void SourceParser::ParseCppNamespaceAlias() {
             node->kind = kNodeTypedef;
             node->text1 = alias->text1;
             node->comment = alias->comment;
+            KeepNamespaceImports(space);
         }
+    }
+}
+
+void SourceParser::KeepNamespaceImports(const OwnedText& space) {
+    if (!space || space->empty() || cppFileIncludes_.empty()) {
+        return;
+    }
+    std::set<std::string>& kept = cppNamespaceImports_[*space];
+    std::string_view lines = cppFileIncludes_;
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        kept.emplace(lines.substr(0, end));
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     }
 }
 
@@ -346,6 +360,7 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
     node->kind = kNodeTypedef;
     node->text1 = alias->text1;
     node->comment = alias->comment;
+    KeepNamespaceImports(space);
     for (std::unique_ptr<SourceSymbol>& param : params) {
         node->AppendChild(std::move(param));
     }
@@ -374,6 +389,7 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
             continue;
         }
         node->kind = kNodeEnumeration;
+        KeepNamespaceImports(space);
         if (!unnamed) {
             node->comment = e->comment;
             node->text1 = e->text1;
@@ -1000,6 +1016,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
             continue;
         }
         node->qualifier = CurrentNamespace();
+        KeepNamespaceImports(node->qualifier);
         cppFunctions_.push_back(std::move(node));
     }
 }

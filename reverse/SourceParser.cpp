@@ -480,6 +480,7 @@ void SourceParser::OpenSourceText(std::string name, std::string text) {
     lineCounter_ = 0;
     endTokens_ = 0;
     filePath_ = std::move(name);
+    cppFileIncludes_.clear();
     memory_ = std::move(text);
     open_ = true;
     ResetInput();

@@ -584,6 +584,15 @@ class SourceParser : public SourceSymbolTable {
     // was a variable's initializer.
     bool cppValueArgument_ = false;
     std::set<std::string, std::less<>> cppFunctionKeys_;
+    // The kept #include lines (cppFileIncludes_) of the files that declare
+    // types or functions of each namespace, by namespace; each namespace's
+    // master takes them as its imports, as a class takes its file's, so
+    // that the namespace's generated header includes the libraries its
+    // types name. Sorted, so that the order the files are read in changes
+    // nothing.
+    std::map<std::string, std::set<std::string>, std::less<>> cppNamespaceImports_;
+    void KeepNamespaceImports(const OwnedText& space);
+    void AddNamespaceImports(ReverseProject* project);
 
     // IDL parser (IdlParser.cpp).
     int ParseIdlDefinition(SourceSymbol* enclosing);

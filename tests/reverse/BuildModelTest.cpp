@@ -509,6 +509,45 @@ TEST_F(BuildModelTest, TypeAliasesOfANamespaceBecomeTypesOfItsPackage) {
     }
 }
 
+// A namespace's package takes as imports the kept #include lines of the
+// files declaring its types and functions, each once and in one order
+// whatever the order the files are read in; a second run adds none again.
+// A namespace declaring only classes takes none (its classes keep them),
+// and a file's includes do not go with the next file's declarations.
+TEST_F(BuildModelTest, ANamespaceTakesTheIncludesOfTheFilesDeclaringItsTypes) {
+    const std::vector<std::string> files = {
+        "#include <b/x.h>\n#include <a/y.h>\nnamespace p { typedef long Big; }\n"
+        "namespace only { class C {}; }",
+        "#include <a/y.h>\n#include \"c/z.h\"\nnamespace p { enum Kind { kOne }; }\n"
+        "namespace p { namespace q { template <typename T> using V = T*; } }",
+        "#include <d.h>\nnamespace p { void Run(int n); }",
+        "namespace p { typedef int Later; }\nnamespace r { typedef int Alone; }",
+    };
+    const std::vector<std::vector<size_t>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    for (const std::vector<size_t>& order : orders) {
+        FakeProject project(0);
+        std::vector<std::string> sources;
+        for (size_t at : order) {
+            sources.push_back(files[at]);
+        }
+        for (int run = 0; run < 2; ++run) {
+            BuildRun(project, sources);
+            Master* p = Placed(project, project.CurrentModel(), "p");
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->imports, "\"c/z.h\"\n<a/y.h>\n<b/x.h>\n<d.h>") << order[0] << run;
+            Master* q = Placed(project, dynamic_cast<Model*>(p->submodel), "q");
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(q->imports, "\"c/z.h\"\n<a/y.h>");
+            Master* only = Placed(project, project.CurrentModel(), "only");
+            ASSERT_NE(only, nullptr);
+            EXPECT_EQ(only->imports, "");
+            Master* r = Placed(project, project.CurrentModel(), "r");
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->imports, "");
+        }
+    }
+}
+
 // The functions a namespace declares become methods of its package: each
 // overload with its own signature (types that read alike run together too), a function template
 // with its head (unnamed parameters and defaults too, which choose the overload), once for a

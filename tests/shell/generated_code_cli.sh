@@ -223,6 +223,48 @@ CPP
     grep -qxF '#include <gtest/gtest.h>' "$work/uses/out/fx/Fixture.h" || fail "Fixture.h does not include gtest.h"
     grep -rqF 'typedef class R<int>' "$work/uses/out" && fail "the instantiation is written as a typedef"
     compile_headers "$work/uses/out"
+
+    # A namespace's types that name a library outside the files read: the
+    # namespace's header includes it as the source did (the includes of
+    # every file declaring the namespace's types, each once). A class that
+    # names a constant of the namespace's enumeration includes the
+    # namespace's header; one naming a scoped enumeration's constant of the
+    # same name does not take it for the namespace's.
+    mkdir -p "$work/nsuses"
+    cat >"$work/nsuses/a.h" <<'CPP'
+#include <gtest/gtest.h>
+namespace fx {
+typedef ::testing::TestInfo Info;
+enum Kind { kBool, kOther };
+enum class Mode { kFast, kSlow };
+template <typename T> class KindOf {
+public:
+    static const int value = kOther;
+};
+}
+CPP
+    cat >"$work/nsuses/b.h" <<'CPP'
+#include <gtest/gtest.h>
+namespace fx {
+typedef ::testing::TestPartResult Result;
+class Speed {
+public:
+    static const int kFast = 1;
+    static const int fast = kFast;
+};
+}
+CPP
+    printf '%s\n' "$work/nsuses/a.h" "$work/nsuses/b.h" >"$work/nsuses/files.txt"
+    new_project "$work/nsuses/nsuses.pro" Classes
+    run "reading the namespace's uses" "$work/nsuses/nsuses.pro" -revLang=C++ -revModel=Classes \
+      -add="$work/nsuses/files.txt" -save
+    run "writing the namespace's uses" "$work/nsuses/nsuses.pro" -script=CodeGen/CppHeaders.vxs \
+      "-scope=All Models" -folder="$work/nsuses/out"
+    [ "$(grep -cxF '#include <gtest/gtest.h>' "$work/nsuses/out/fx.h")" = 1 ] ||
+      fail "fx.h does not include gtest.h once: $(grep '#include' "$work/nsuses/out/fx.h")"
+    grep -qxF '#include "fx.h"' "$work/nsuses/out/fx/KindOf.h" || fail "KindOf.h does not include fx.h"
+    grep -qxF '#include "fx.h"' "$work/nsuses/out/fx/Speed.h" && fail "Speed.h includes fx.h for its own kFast"
+    compile_headers "$work/nsuses/out"
   fi
 
   make_library cpp
