@@ -2021,6 +2021,30 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         if (token_ == kTokIdentifier) {
             paramName = tokenText_;
             GetToken();
+            // A pointer to a member, "T Class::* name": the words before
+            // "::*" name the class and belong to the type.
+            while (token_ == kTokScope && !paramName.empty()) {
+                paramType.AppendToken(kTokIdentifier, paramName);
+                paramType.AppendToken(kTokScope, "::");
+                paramName.clear();
+                GetToken();
+                if (token_ == kTokIdentifier) {
+                    paramName = tokenText_;
+                    GetToken();
+                } else if (token_ == kTokStar) {
+                    paramType.AppendToken(token_, tokenText_);
+                    GetToken();
+                    while (token_ == kTokConst || token_ == kTokVolatile) {
+                        paramType.AppendToken(token_, tokenText_);
+                        GetToken();
+                    }
+                    if (token_ == kTokIdentifier) {
+                        paramName = tokenText_;
+                        GetToken();
+                    }
+                    break;
+                }
+            }
             while (token_ == kTokLBracket) {
                 if (SkipBalanced(paramType, true, false) == 0) {
                     return 0;

@@ -86,6 +86,9 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // A dependent type after "const" is one parameter's type.
         {"class K { void f(const typename T::ValueType& x, int y); };", "K",
          "K/5/0{f/8/1:void{x/9/0:const typename T::ValueType&,y/9/0:int}}"},
+        // A pointer to a member is one parameter, its class part of the type.
+        {"class K { void f(T C::*p, int n::D::* const q, U V::*); };", "K",
+         "K/5/0{f/8/1:void{p/9/0:T C::*,q/9/0:int n::D::* const,/9/0:U V::*}}"},
         {"class A { operator==(const A&); };", "A", "A/5/0{operator==/8/1:{/9/0:const A&}}"},
         {"class A { public: bool operator()(int a, char* b[]); };", "A",
          "A/5/0{operator()/8/4:bool{a/9/0:int,b/9/0:char*[]}}"},

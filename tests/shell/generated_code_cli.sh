@@ -229,7 +229,8 @@ CPP
     # every file declaring the namespace's types, each once). A class that
     # names a constant of the namespace's enumeration includes the
     # namespace's header; one naming a scoped enumeration's constant of the
-    # same name does not take it for the namespace's.
+    # same name does not take it for the namespace's. A pointer to a member
+    # is one parameter.
     mkdir -p "$work/nsuses"
     cat >"$work/nsuses/a.h" <<'CPP'
 #include <gtest/gtest.h>
@@ -240,7 +241,9 @@ enum class Mode { kFast, kSlow };
 template <typename T> class KindOf {
 public:
     static const int value = kOther;
+    template <typename C> void Watch(T C::*field);
 };
+template <typename Class, typename FieldType> int Field(FieldType Class::*field, int n);
 }
 CPP
     cat >"$work/nsuses/b.h" <<'CPP'
