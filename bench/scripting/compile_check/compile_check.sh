@@ -11,6 +11,10 @@
 #
 # usage: compile_check.sh <quillmark> [work folder] [scripts folder]
 #   QM_CPP_TREES="cereal gtest ..."  C++ folders under /usr/include to read
+#     (the default takes every C++ library folder but two: node, whose 2,400
+#     headers are mostly C libraries it bundles and take most of an hour to
+#     sort out one by one, and vulkan, whose one C++ header makes thousands
+#     of classes; name them here to take them)
 #   QM_JDK_PACKAGES="java.time ..."  JDK packages to read (module found in src.zip)
 #   QM_JDK_SRC=path/to/src.zip       the JDK sources (default: openjdk-17's)
 # Build the program with -DCMAKE_BUILD_TYPE=Release (build/rel).
