@@ -495,8 +495,9 @@ void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes) {
                          (context_.profile->Settings & kSettingsMaximizeChildFrames) != 0);
 }
 
-void CCASEDoc::ResolveRefs(size_t firstMaster, size_t firstModel) {
+void CCASEDoc::ResolveRefs(size_t firstMaster, size_t firstModel, GuidTree* readMap) {
     GuidScope scope = Scope();
+    scope.readMap = readMap;
     for (size_t i = firstMaster; i < masters_.Count(); ++i) {
         masters_.At(i)->ResolveRefs(this, &scope, false);
         events_.NoteMaster(masters_.At(i));

@@ -134,8 +134,9 @@ class CCASEDoc : public ModelDocument {
     void SetTemplate(NotationTemplate* notation);
 
     // Resolves the references of the masters from firstMaster on and of the
-    // models from firstModel on.
-    void ResolveRefs(size_t firstMaster, size_t firstModel);
+    // models from firstModel on; a paste gives its read map, through which
+    // the ids it read resolve to the objects it read under new ids.
+    void ResolveRefs(size_t firstMaster, size_t firstModel, GuidTree* readMap = nullptr);
 
     // ---- the model list ----
 

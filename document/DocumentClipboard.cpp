@@ -278,7 +278,10 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
         throw;
     }
 
-    ResolveRefs(firstMaster, firstModel);
+    // A pasted master and the pasted copy of its submodel name each other by
+    // the ids they were copied under: those resolve to the pasted objects,
+    // not to the objects of this project that hold the same ids.
+    ResolveRefs(firstMaster, firstModel, &readMap);
     Model* drawn = nullptr;
     if (!pasted.empty()) {
         drawn = target;

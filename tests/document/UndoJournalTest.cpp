@@ -1673,6 +1673,40 @@ TEST_F(UndoJournalTest, PasteKeepsItsIdsAcrossUndoAndRedo) {
 }
 
 // The record keeps the operation's code; undo turns the other way.
+// A class copied from another project, where it has a name no master of
+// this project has, is pasted as a new master with a copy of its submodel:
+// the two point at each other, not at this project's own submodel and
+// master of the copied ids, and redo reads them back so.
+TEST_F(UndoJournalTest, APastedMasterAndItsSubmodelPointAtEachOther) {
+    Master* shape = place->master;
+    auto* submodel = dynamic_cast<Model*>(shape->submodel);
+    ASSERT_NE(submodel, nullptr);
+    std::unique_ptr<CCASEDoc> source = Load(Project());
+    auto* theirs = dynamic_cast<Place*>(source->IdMap().Lookup("p-shape-00001"));
+    ASSERT_NE(theirs, nullptr);
+    theirs->master->name = "Figure";
+    Model* from = source->FindModelByName("Classes");
+    from->DeselectAll(nullptr, false);
+    from->Select(theirs, true, nullptr, false);
+    from->CopySelection(source.get(), false);
+    model->DeselectAll(nullptr, false);
+    ASSERT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(500, 500)));
+    ASSERT_EQ(model->Selection().size(), 1u);
+    auto* pasted = dynamic_cast<Place*>(model->Selection().front());
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->master, shape);
+    auto* copy = dynamic_cast<Model*>(pasted->master->submodel);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, submodel);
+    EXPECT_EQ(copy->parentMaster, pasted->master);
+    EXPECT_EQ(shape->submodel, submodel);
+    EXPECT_EQ(submodel->parentMaster, shape);
+    const std::string after = Saved(*doc);
+    ASSERT_TRUE(journal().Replay(1, false));
+    ASSERT_TRUE(journal().Replay(1, true));
+    EXPECT_EQ(Saved(*doc), after);
+}
+
 TEST_F(UndoJournalTest, FlipAndRotateRecordTheirCodeAndUndoTurnsBack) {
     Model* in = SelectIn("Default", {"line-1"});
     auto* line = dynamic_cast<Drawable*>(doc->IdMap().Lookup("line-1"));
