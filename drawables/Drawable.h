@@ -124,6 +124,23 @@ bool RectInRange(const CRect& rect);
 // Offsets a rectangle, each side clamped into the coordinate range.
 void OffsetRectClamped(CRect& rect, int64_t dx, int64_t dy);
 
+// A record's repaint rectangle may not cover all that is drawn (an older
+// writer's, or one written by hand); a reader widens the live rectangle to
+// cover the drawing and keeps both here. While the live rectangle is still the
+// widened one, the record writes the rectangle as read, so a file read and
+// saved again is unchanged.
+struct ReadRepaint {
+    bool kept = false;
+    CRect read;
+    CRect covered;
+    void Keep(const CRect& asRead, const CRect& widened) {
+        read = asRead;
+        covered = widened;
+        kept = true;
+    }
+    CRect Saved(const CRect& live) const { return kept && live == covered ? read : live; }
+};
+
 class Drawable : public ModelObject {
   public:
     // A new id, entered in map when given; flag 0x40 and the default looks.

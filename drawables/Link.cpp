@@ -844,10 +844,9 @@ Cell* Link::ReadLink(GuidScope* scope, Cell* list) {
     BindTool(tools, readTool);
     if ((flags & MoToolMissing) != 0)
         FitLabel(nullptr, labelRect);
-    readRepaint_ = repaintRect;
+    const CRect asRead = repaintRect;
     CoverRepaintRect();
-    coveredRepaint_ = repaintRect;
-    keepsReadRepaint_ = true;
+    readRepaint_.Keep(asRead, repaintRect);
     return r.Rest();
 }
 

@@ -171,12 +171,8 @@ class Link : public Drawable {
     NotationTool* tool_ = nullptr;
     int32_t toolNumber_ = 0;
     std::vector<CPoint> vertices_;
-    // The repaint rectangle as read, and the one CoverRepaintRect made of it
-    // then: while the live rectangle is still that one, the record writes
-    // the rectangle as read, so a file read and saved again is unchanged.
-    bool keepsReadRepaint_ = false;
-    CRect readRepaint_;
-    CRect coveredRepaint_;
+    // The repaint rectangle as read, and the one CoverRepaintRect made of it.
+    ReadRepaint readRepaint_;
 };
 
 // The size of an end label that shows text (as displayed) in the looks'

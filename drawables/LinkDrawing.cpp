@@ -324,7 +324,7 @@ void Link::CoverRepaintRect() {
 }
 
 CRect Link::SavedRepaintRect() const {
-    return keepsReadRepaint_ && repaintRect == coveredRepaint_ ? readRepaint_ : repaintRect;
+    return readRepaint_.Saved(repaintRect);
 }
 
 int Link::GetKnobRects(CRect* rects) const {

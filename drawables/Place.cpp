@@ -528,11 +528,22 @@ Cell* Place::ReadPlace(GuidScope* scope, Cell* list) {
     CheckPlaceKind();
     if (junctionList != nullptr)
         PersistJunctions(scope, junctionList);
+    // What the place draws takes its junctions and their labels: a record's
+    // rectangle that leaves them out would clip them from copies, images and
+    // repaints.
+    const CRect asRead = repaintRect;
+    for (const auto& junction : junctions_)
+        repaintRect.UnionRect(repaintRect, junction->repaintRect);
+    readRepaint_.Keep(asRead, repaintRect);
     master = nullptr;
     masterRef_ = readMaster;
     placeFlags = readFlags;
     label = std::move(readLabel);
     return r.Rest();
+}
+
+CRect Place::SavedRepaintRect() const {
+    return readRepaint_.Saved(repaintRect);
 }
 
 Cell* Place::Persist(GuidScope* scope, Cell* list) {

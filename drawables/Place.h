@@ -201,9 +201,13 @@ class Place : public NodeDrawable {
                                    const Looks& looks, CompartmentLayout& out) const;
 
   protected:
+    CRect SavedRepaintRect() const override;
+
     std::vector<std::unique_ptr<Junction>> junctions_;
     ObjectRef masterRef_;
     std::string editable_;
+    // The repaint rectangle as read, and the one widened over the junctions.
+    ReadRepaint readRepaint_;
 };
 
 // Measures the compartments of many places at once, on several threads

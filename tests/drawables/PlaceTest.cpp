@@ -126,7 +126,15 @@ TEST_F(PlaceTest, JunctionsRoundTripAndBindToTheirPlace) {
     p->ResolveRefs(nullptr, &scope, static_cast<DrawableModel*>(nullptr));
     EXPECT_EQ(j->GetMaster(), &master);
     EXPECT_EQ(master.refCount, 1);
+    // The record's repaint rectangle leaves the junction out: the place's
+    // own covers it, so copies and images hold it, and the record is
+    // written back as read.
+    EXPECT_EQ(p->repaintRect, CRect(-42, -5, 105, 65));
     EXPECT_EQ(Write(p), record);
+    // Once the place changes, the record holds the live rectangle.
+    CRect dirty;
+    p->MoveBy(10, 0, dirty);
+    EXPECT_NE(Write(p).find("(10 0 110 60) (-32 -5 115 65)"), std::string::npos) << Write(p);
 }
 
 TEST_F(PlaceTest, PastingAPlaceWithJunctionsIntoItsOwnModelGivesNewIds) {
