@@ -16,14 +16,21 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 cp "$project" "$work/project.pro"
 
+# The screen is taken once the diagram's page shows, or after a minute: a
+# loaded machine may take far longer than a person's machine to open the
+# project, and a fixed wait would judge the machine instead of the program.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$0" "$1" >"$2/app.log" 2>&1 &
   pid=$!
-  sleep 6
-  xwd -root -silent >"$2/screen.xwd"
+  for _ in $(seq 20); do
+    sleep 3
+    xwd -root -silent >"$2/screen.xwd"
+    read -r _ _ white < <(python3 "$3" "$2/screen.xwd" "$2/poll.png") || continue
+    awk -v w="$white" "BEGIN { exit !(w >= 5) }" && break
+  done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  true' "$app" "$work/project.pro" "$work"
+  true' "$app" "$work/project.pro" "$work" "$(dirname "$0")/xwd_check.py"
 
 [ -s "$work/screen.xwd" ] || { echo "FAIL: no screenshot"; cat "$work/app.log"; exit 1; }
 read -r colours drawn white < <(python3 "$(dirname "$0")/xwd_check.py" "$work/screen.xwd" "$shot") \
