@@ -225,7 +225,7 @@ void DrawLifelineHead(const LinePrimitive& outline, DeviceContext& dc, const Loo
 void DrawName(const Master& master, DeviceContext& dc, Place& place, const CRect& rect,
               const Looks& looks, double zoom) {
     // A lifeline's name is written "instance : Class", not underlined: it
-    // names a participant, not an instance specification.
+    // names a participant in the interaction, not an object of the class.
     const bool instance = (place.style & DsScenarioPlace) != 0;
     Looks nameLooks = looks;
     if (master.IsAbstract())
