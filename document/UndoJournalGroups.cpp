@@ -277,18 +277,9 @@ void UndoJournal::ReplayGroup(ChangeKind kind, Model* model, Cell* fields, bool 
     GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
     if (masters != nil) {
         Cell* record = Next(masters);
-        if (document_.Masters().FindByGuid(MasterRecordId(record)) == nullptr) {
-            auto master = std::make_unique<Master>(nullptr);
-            try {
-                master->Persist(&projectScope, record);
-            } catch (...) {
-                DestroyObject(std::move(master));
-                throw;
-            }
-            // The group's place counts its uses when it is read (below).
-            master->refCount = 0;
-            created = document_.InsertMasterAt(0, std::move(master));
-        }
+        // The group's place counts the master's uses when it is read (below).
+        if (const char* id = MasterRecordId(record); document_.Masters().FindByGuid(id) == nullptr)
+            created = RestoreMaster(record, id, 0, projectScope);
     }
     std::vector<int32_t> oldPositions;
     HeldObjects held;
