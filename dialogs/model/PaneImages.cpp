@@ -1,10 +1,11 @@
-// The explorer's and the side pane's images, loaded once per process from
-// the application folder.
+// The explorer's and the side pane's images, loaded once from the
+// application folder.
 #include "dialogs/model/PaneImages.h"
 
 #include "platform/UserFolders.h"
 
 #include <array>
+#include <string>
 
 namespace qm {
 
@@ -41,8 +42,16 @@ template <size_t N> const QIcon& Pick(const char* const (&names)[N], int index) 
     static const QIcon empty;
     static std::array<QIcon, N> icons;
     static std::array<bool, N> loaded{};
+    static std::string loadedFrom;
     if (index < 0 || size_t(index) >= N)
         return empty;
+    // The images belong to the folder they were read from: another folder
+    // (a second installation chosen at run time) reads them afresh.
+    if (const std::string folder = ApplicationFolder(); folder != loadedFrom) {
+        icons = {};
+        loaded = {};
+        loadedFrom = folder;
+    }
     if (!loaded[size_t(index)]) {
         icons[size_t(index)] = Load(names[index]);
         loaded[size_t(index)] = true;
