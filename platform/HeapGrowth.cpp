@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -101,7 +103,37 @@ uintptr_t HeapMappingEnd(uintptr_t address) {
     return end;
 }
 
+// The stretch is cleared by the system a piece at a time on a thread of its
+// own, from its start, the way the heap fills it: the clearing is most of
+// the cost of fresh memory, and it varies from run to run with what else the
+// machine does, so it is taken off the reading thread. A piece the reader
+// reaches first is cleared by the reader, as without the helper.
+constexpr uintptr_t kPopulatePiece = kHugePage;
+
 } // namespace
+
+// Clears the advised stretch ahead of the reader until it is done or asked
+// to stop.
+class ScopedHeapGrowth::Populator {
+  public:
+    Populator(uintptr_t start, uintptr_t end)
+        : thread_([this, start, end] {
+              for (uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed);
+                   at += kPopulatePiece)
+                  madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end - at),
+                          kPopulateWrite);
+          }) {}
+    ~Populator() {
+        stop_ = true;
+        thread_.join();
+    }
+    Populator(const Populator&) = delete;
+    Populator& operator=(const Populator&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
     if (expectedBytes < kSmallest)
@@ -140,11 +172,19 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
     const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
     if (end <= start)
         return;
-    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0)
-        advised_ = end - start;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0)
+        return;
+    advised_ = end - start;
+    try {
+        populator_ = std::make_unique<Populator>(start, end);
+    } catch (const std::system_error&) {
+        // No thread to spare: the reader faults the stretch in as it goes.
+    }
 }
 
 ScopedHeapGrowth::~ScopedHeapGrowth() {
+    // The helper stops before the heap may give the stretch's end back.
+    populator_.reset();
     if (padded_)
         mallopt(M_TOP_PAD, kDefaultTopPad);
 }
@@ -165,6 +205,8 @@ void GrowThreadHeap() {
 }
 
 #else
+
+class ScopedHeapGrowth::Populator {};
 
 ScopedHeapGrowth::ScopedHeapGrowth(size_t) {}
 ScopedHeapGrowth::~ScopedHeapGrowth() = default;

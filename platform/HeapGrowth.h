@@ -6,8 +6,9 @@
 // piece (glibc's main heap, grown by brk), a ScopedHeapGrowth grows it once,
 // by about the bytes expected, and advises the system to back that stretch
 // with huge pages, so that the objects land in a few large pages instead of
-// tens of thousands of small ones. Nothing else changes: the memory is the
-// heap's, allocated and freed as before. Where the heap is not grown that way
+// tens of thousands of small ones; a helper thread has the system clear those
+// pages ahead of the reader while the read goes on. Nothing else changes: the
+// memory is the heap's, allocated and freed as before. Where the heap is not grown that way
 // (another allocator, a sanitizer's: it takes no step to set), or the system
 // has no huge pages, it does nothing.
 //
@@ -19,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace qm {
 
@@ -37,8 +39,11 @@ class ScopedHeapGrowth {
     size_t Advised() const { return advised_; }
 
   private:
+    class Populator;
+
     bool padded_ = false;
     size_t advised_ = 0;
+    std::unique_ptr<Populator> populator_;
 };
 
 // Readies the calling thread's own heap (the C library gives a helper

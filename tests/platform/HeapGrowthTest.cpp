@@ -1,6 +1,7 @@
 // Readying the heap for a large read.
 #include "platform/HeapGrowth.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <malloc.h>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,35 @@ TEST(HeapGrowthTest, SmallReadsLeaveTheHeapAlone) {
     ScopedHeapGrowth heap(ScopedHeapGrowth::kSmallest - 1);
     EXPECT_EQ(heap.Advised(), 0u);
     EXPECT_EQ(static_cast<char*>(sbrk(0)), before);
+}
+
+// The grown stretch is made resident (cleared by the system) by a helper
+// while the reader goes on, not a page at a time as the reader reaches it:
+// without touching it, the whole advised stretch becomes resident. (First of
+// the growing tests: a later growth finds the free top an earlier one left.)
+TEST(HeapGrowthTest, TheGrownStretchIsMadeResidentAheadOfTheReader) {
+    ScopedHeapGrowth heap(size_t(64) << 20);
+    if (heap.Advised() == 0)
+        GTEST_SKIP() << "the heap is not grown by brk here";
+    // The advised stretch ends at the last huge page boundary below the break.
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+    const uintptr_t start = end - heap.Advised();
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((end - start) / page);
+    auto allResident = [&] {
+        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+            return false;
+        for (unsigned char flags : resident)
+            if ((flags & 1) == 0)
+                return false;
+        return true;
+    };
+    // Generous: this waits for the helper on a loaded machine, it does not time it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!allResident() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(allResident());
 }
 
 // Where the heap grows by brk, the stretch grown at once takes the small
