@@ -477,6 +477,47 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
     EXPECT_NE(pages.find("orders"), std::string::npos);
 }
 
+// Names that hold the characters of a path: every generator writes each of
+// their files inside its target folder, and the run goes on past them.
+TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {
+    auto document = Made(R"kest(
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq tN 0)
+        (def TClass (lam (name ns)
+          (setq tN (+ tN 1))
+          (let ((x (* tN 120)))
+            (eval (list 'VxMakePlace 'm
+                        (list 'master (eval (list 'VxMakeMaster 'p (list 'name name) '(tool Class)
+                                                  (list 'namespace ns))))
+                        (list 'rect x 0 (+ x 100) 50))))))
+        (TClass "../../Escaped" "")
+        (TClass "/abs/Rooted" "")
+        (TClass "Back\\Slashed" "")
+        (TClass "Colon:Named" "")
+        (TClass "Dotted.Name" "")
+        (TClass "Inner" "../up")
+        (TClass "Other" "x\\y")
+        (TClass "Plain" "")
+    )kest");
+    for (const char* script :
+         {"CodeGen/CppHeaders.vxs", "CodeGen/JavaClasses.vxs", "DocGen/HtmlPages.vxs"}) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove_all(scratch / "gen");
+        std::filesystem::create_directories(scratch / "gen/a/b/out");
+        const bool pages = std::string(script).rfind("DocGen", 0) == 0;
+        log.Clear();
+        Generate(pages ? TaskDocGen : TaskCodeGen, script, *document, scratch / "gen/a/b/out",
+                 pages ? std::vector<std::string>{"NoImages"} : std::vector<std::string>{});
+        EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+        const std::vector<std::string> files = FilesUnder(scratch / "gen");
+        EXPECT_GE(files.size(), 8u) << ::testing::PrintToString(files);
+        for (const std::string& file : files)
+            EXPECT_EQ(file.rfind("a/b/out/", 0), 0u) << file;
+        for (const std::string& file : FilesUnder(scratch / "gen/a/b/out"))
+            EXPECT_EQ(file.find_first_of("\\:"), std::string::npos) << file;
+    }
+}
+
 TEST_F(ShippedScriptsTest, HtmlPagesAreNamedUniquelyAndLinkTheBases) {
     auto document = Made(R"(
         (setq tTop (VxMakeModel p (name Classes) (type class)))
