@@ -1105,10 +1105,7 @@ void TContent::NotifyChange(int code, ModelObject* object, bool suppress) {
     auto* link = AsLink(drawable);
     CRect repaint;
     if (code == VcLink && link != nullptr) {
-        {
-            BorrowedDC borrowed(&document_);
-            link->MeasureEndLabels(borrowed.dc());
-        }
+        MeasureLinkLabelsRecorded(document_, *model, *link, false);
         if (!suppress && link->Tool() != nullptr && (link->Tool()->ToolFlagWord() & 0x2) != 0)
             AutoSizeLabel(EditContext(), *link, "Auto-size Link", repaint);
     } else if (code == VcMessage && drawable->IsFloater() && !suppress) {

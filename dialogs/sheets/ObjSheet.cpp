@@ -382,21 +382,12 @@ void CObjSheet::ApplyMaster(Master& target, Master& copy, Place* place, Model* m
 }
 
 void CObjSheet::MeasureLinkLabels(Link& link, Model* model) {
-    // The name label's rectangle before, kept for the journal's undo.
-    auto previous = std::make_unique<Drawable>();
-    previous->bounds = link.bounds;
-    previous->labelRect = link.labelRect;
-    previous->SetDetached();
-    {
-        BorrowedDC borrowed(Document());
-        link.MeasureLabels(borrowed.dc());
-    }
-    if (link.labelRect == previous->labelRect || model == nullptr)
+    if (model != nullptr) {
+        MeasureLinkLabelsRecorded(*Document(), *model, link, true);
         return;
-    UndoJournal& journal = Document()->GetJournal();
-    JournalChange change(journal, ChangeKind::AutoSizeDrawable);
-    journal.AddChangedObject(&link, std::move(previous));
-    change.Record("Auto-size Link", model, &link);
+    }
+    BorrowedDC borrowed(Document());
+    link.MeasureLabels(borrowed.dc());
 }
 
 CRect CObjSheet::GrownToText(Place& place) {

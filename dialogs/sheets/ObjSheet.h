@@ -123,8 +123,8 @@ class CObjSheet : public QDialog, public DocumentObserver {
   private:
     void Apply();
     void ApplyMaster(Master& target, Master& copy, Place* place, Model* model);
-    // Measures the link's labels to their new texts; the name label's
-    // change is one more journaled step of the apply.
+    // Measures the link's labels to their new texts; what the measure
+    // moves (labels, ends) is one more journaled step of the apply.
     void MeasureLinkLabels(Link& link, Model* model);
     // The place's bounds grown to what its text needs now.
     CRect GrownToText(Place& place);

@@ -180,6 +180,23 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
         RecordAutoSize(context.document->GetJournal(), model, drawable, std::move(saved), name);
 }
 
+void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, bool labels) {
+    UndoJournal& journal = document.GetJournal();
+    const bool open = journal.HasChangedObjects();
+    std::unique_ptr<Drawable> saved = SavedRects(link);
+    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
+    {
+        BorrowedDC borrowed(&document);
+        if (labels)
+            link.MeasureLabels(borrowed.dc());
+        else
+            link.MeasureEndLabels(borrowed.dc());
+    }
+    if (open || UndoJournal::CaptureFollowers(model) == followers)
+        return;
+    RecordAutoSize(journal, model, link, std::move(saved), "Auto-size Link", std::move(followers));
+}
+
 namespace {
 
 void CollectPlacesOf(Model& model, Drawable* drawable, const Master& master,

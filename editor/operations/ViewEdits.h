@@ -44,6 +44,15 @@ CRect SwapLane(const OperationContext& context, Swimlane& lane, bool left);
 void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const char* name,
                    CRect& repaint);
 
+// Measures the labels of link, a link of model in document: its end labels
+// alone, or with labels on, its name label too (never smaller than a new
+// link's). What the measure moves (the label rectangles, the path the end
+// labels push the ends along) is recorded as one "Auto-size Link" entry, so
+// that undo gives back the link as it was; nothing is recorded when nothing
+// moved. Inside a change still being prepared (a replace run) the measure
+// belongs to that change and records nothing of its own.
+void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, bool labels);
+
 // A place and the diagram it is drawn in.
 struct PlaceInModel {
     Model* model;

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace qm {
 namespace {
@@ -1801,6 +1802,51 @@ TEST_F(EverythingViewTest, ChangedLabelsAreSizedToTheirTextWithAutomaticSizing) 
     EXPECT_EQ(link->labelRect, before);
     EXPECT_TRUE(ProjectDescriptions().empty());
     linkTool->modelFlags = toolFlags;
+}
+
+// A link read with end labels never measured (a file of an older version)
+// has them measured when it changes, through the view: the measure moves
+// the labels and the ends they push along, and is undone with the change,
+// so that undo gives back the text the project had and redo the measured
+// one.
+TEST_F(EverythingViewTest, AChangedLinkUndoesTheMeasureOfItsEndLabels) {
+    auto* link = dynamic_cast<Link*>(project->IdMap().Lookup("l-inherit-001"));
+    ASSERT_NE(link, nullptr);
+    // The name and path laid out as any change of the link lays them out.
+    link->LayoutName();
+    link->UpdateRepaintRect();
+    userSettings.SetOptionWord(SnapToGrid);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the name typed in place",
+         [&] {
+             second->EditLabel(link);
+             second->LabelEditor()->selectAll();
+             QTest::keyClicks(second->LabelEditor(), "extends");
+             second->EditLabel(nullptr);
+         }},
+        {"a notice of the change", [&] { second->NotifyChange(VcLink, link, false); }},
+    };
+    UndoJournal& journal = project->GetJournal();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal.Reset();
+        ASSERT_TRUE(link->sourceLabelRect.IsRectEmpty()) << "never measured";
+        const std::string before = test::PreparedSavedText(*project, *everything);
+        c.change();
+        ASSERT_FALSE(link->sourceLabelRect.IsRectEmpty()) << "measured";
+        const std::string after = test::PreparedSavedText(*project, *everything);
+        while (journal.CanUndo())
+            ASSERT_TRUE(journal.Replay(1, false));
+        EXPECT_TRUE(test::SameText(test::PreparedSavedText(*project, *everything), before));
+        while (journal.CanRedo())
+            ASSERT_TRUE(journal.Replay(1, true));
+        EXPECT_TRUE(test::SameText(test::PreparedSavedText(*project, *everything), after));
+        while (journal.CanUndo())
+            ASSERT_TRUE(journal.Replay(1, false));
+    }
 }
 
 // A note's text typed in place: a text longer than the box grows the box,
