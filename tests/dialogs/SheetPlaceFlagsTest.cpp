@@ -188,7 +188,8 @@ TEST_F(SheetPlaceFlagsTest, MembersAddedInTheSheetShowInTheBoxAfterOk) {
 }
 
 // A link's texts set in the sheet take labels of their size, and a class
-// renamed in the sheet grows to hold its name; one undo takes both back.
+// renamed in the sheet grows to hold its name; one undo takes both back,
+// the link's end labels and path included.
 TEST_F(SheetPlaceFlagsTest, TextsSetInTheSheetGetTheRoomTheyNeed) {
     OpenOn(Handle(link), PtLink, {});
     sheet.General().name->setEditText(QStringLiteral("borrows"));
@@ -197,6 +198,8 @@ TEST_F(SheetPlaceFlagsTest, TextsSetInTheSheetGetTheRoomTheyNeed) {
     sheet.General().targetRole->setText(QStringLiteral("loans"));
     sheet.General().targetCard->setText(QStringLiteral("0..*"));
     const CRect label = link->labelRect;
+    const CRect ends[2] = {link->sourceLabelRect, link->targetLabelRect};
+    const std::vector<CPoint> path = link->Vertices();
     test::Click(sheet.General().okButton);
     EXPECT_EQ(link->sourceEnd, "member%%1");
     EXPECT_EQ(link->targetEnd, "loans%%0..*");
@@ -216,6 +219,10 @@ TEST_F(SheetPlaceFlagsTest, TextsSetInTheSheetGetTheRoomTheyNeed) {
     EXPECT_EQ(link->labelRect.Width(), label.Width());
     EXPECT_EQ(link->labelRect.Height(), label.Height());
     EXPECT_EQ(link->name, "is a");
+    // The end labels and the ends they pushed along come back too.
+    EXPECT_EQ(link->sourceLabelRect, ends[0]);
+    EXPECT_EQ(link->targetLabelRect, ends[1]);
+    EXPECT_EQ(link->Vertices(), path);
 
     const CRect bounds = circlePlace->bounds;
     OpenOn(Handle(circle), PtMaster, Handle(circlePlace));
