@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -348,6 +350,7 @@ void SourceParser::ResolveNestedBases() {
 
 void SourceParser::ResolveScopedCppBases() {
     std::vector<SourceSymbol*> links;
+    std::vector<SourceSymbol*> plainLinks;
     std::vector<const SourceSymbol*> allLinks;
     std::function<void(SourceSymbol*)> visit = [&](SourceSymbol* node) {
         for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
@@ -357,6 +360,8 @@ void SourceParser::ResolveScopedCppBases() {
                 allLinks.push_back(c);
                 if (c->nestedPath && c->ReferencedFrom()) {
                     links.push_back(c);
+                } else if (c->ReferencedFrom()) {
+                    plainLinks.push_back(c);
                 }
             }
         }
@@ -368,36 +373,95 @@ void SourceParser::ResolveScopedCppBases() {
             }
         }
     }
-    // A declared class (not one only named as a base) of that name and qualifier.
-    auto declared = [&](const std::string& name, const std::string& qualifier) {
+    // A declared class (not one only named as a base) of that name and
+    // qualifier; with aliases, a forward-declared class or a type alias
+    // counts too.
+    auto declared = [&](const std::string& name, const std::string& qualifier, bool aliases) {
         for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
              s = s->sameName.get()) {
-            if (s->kind == kNodeClass && !s->baseOnly && !s->forwardOnly &&
-                TextOf(s->qualifier) == qualifier) {
+            if (TextOf(s->qualifier) != qualifier) {
+                continue;
+            }
+            if (s->kind == kNodeClass && !s->baseOnly && !s->forwardOnly) {
+                return true;
+            }
+            if (aliases && (s->kind == kNodeTypedef ||
+                            (s->kind == kNodeClass && (s->forwardOnly || s->forwardDeclared)))) {
                 return true;
             }
         }
         return false;
     };
+    // The namespace and those around it, innermost first.
+    auto outwards = [](std::string space) {
+        std::vector<std::string> spaces{space};
+        while (!space.empty()) {
+            const size_t cut = space.rfind("::");
+            space = cut == std::string::npos ? std::string() : space.substr(0, cut);
+            spaces.push_back(space);
+        }
+        return spaces;
+    };
     std::vector<std::pair<std::string, std::string>> moved; // (name, written scope)
     for (SourceSymbol* link : links) {
         const std::string written = TextOf(link->qualifier);
-        std::string space = *link->ReferencedFrom();
         link->nestedPath = false;
-        for (;;) {
+        for (const std::string& space : outwards(*link->ReferencedFrom())) {
             const std::string candidate = space.empty() ? written : space + "::" + written;
-            if (declared(link->name, candidate)) {
+            if (declared(link->name, candidate, false)) {
                 if (candidate != written) {
                     link->qualifier = candidate;
                     moved.emplace_back(link->name, written);
                 }
                 break;
             }
-            if (space.empty()) {
+        }
+    }
+    // A base written without a scope is the class of the innermost
+    // namespace around the derived class that declares one of its name
+    // (or an alias of it). The run declaring none, it is the class of the
+    // outermost of the namespaces it is named from that holds the derived
+    // class's: which namespace that is depends on the files read, not on
+    // their order.
+    std::vector<std::pair<SourceSymbol*, std::string>> undeclared;
+    std::map<std::string, std::set<std::string>, std::less<>> namedFrom;
+    for (SourceSymbol* link : plainLinks) {
+        const std::string from = *link->ReferencedFrom();
+        std::optional<std::string> target;
+        for (const std::string& space : outwards(from)) {
+            if (declared(link->name, space, true)) {
+                target = space;
                 break;
             }
-            const size_t cut = space.rfind("::");
-            space = cut == std::string::npos ? std::string() : space.substr(0, cut);
+        }
+        if (target) {
+            if (*target != TextOf(link->qualifier)) {
+                moved.emplace_back(link->name, TextOf(link->qualifier));
+                link->qualifier = target->empty() ? OwnedText() : OwnedText(*target);
+            }
+        } else {
+            undeclared.emplace_back(link, from);
+            namedFrom[link->name].insert(from);
+        }
+    }
+    for (auto& [link, from] : undeclared) {
+        std::string target = from;
+        for (const std::string& space : outwards(from)) {
+            if (namedFrom[link->name].contains(space)) {
+                target = space;
+            }
+        }
+        if (target != TextOf(link->qualifier)) {
+            moved.emplace_back(link->name, TextOf(link->qualifier));
+            link->qualifier = target.empty() ? OwnedText() : OwnedText(target);
+        }
+    }
+    for (SourceSymbol* link : plainLinks) {
+        SourceSymbol* base = FindOrInsertDeclaration(link->name, link->qualifier);
+        if (base->kind == 0 || (base->kind == kNodeClass && base->forwardOnly)) {
+            base->kind = kNodeClass;
+            base->baseOnly = true;
+            base->forwardOnly = false;
         }
     }
     // A class only named as a base under a scope that turned out to mean
@@ -415,7 +479,12 @@ void SourceParser::ResolveScopedCppBases() {
              s = s->sameName.get()) {
             if (s->kind == kNodeClass && s->baseOnly && s->firstChild == nullptr &&
                 TextOf(s->qualifier) == written) {
-                s->kind = 0;
+                if (s->forwardDeclared) {
+                    s->baseOnly = false;
+                    s->forwardOnly = true; // declared there all the same
+                } else {
+                    s->kind = 0;
+                }
             }
         }
     }
@@ -473,16 +542,31 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
 }
 
 // The functions of namespaces become methods of their namespaces' package
-// masters (made here for a namespace that declares nothing else), in the
-// order read; a function whose signature the master has already (from an
-// earlier run) is not added again.
+// masters (made here for a namespace that declares nothing else), file by
+// file in the order of the files' paths and in the order read within a
+// file; a function declared again (in the files read or, with its
+// signature, by the master from an earlier run) is not added again.
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
+    std::vector<size_t> order(cppFunctions_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return cppFunctionPaths_[cppFunctionKeys_[a].file] <
+               cppFunctionPaths_[cppFunctionKeys_[b].file];
+    });
+    std::unordered_set<std::string_view> keys;
     // The signatures each package has, its earlier methods' included: a
     // namespace of a library can declare tens of thousands of functions.
     PackageNames signatures;
-    for (std::unique_ptr<SourceSymbol>& node : cppFunctions_) {
+    for (const size_t at : order) {
+        std::unique_ptr<SourceSymbol>& node = cppFunctions_[at];
         if (node == nullptr) {
             continue; // built by an earlier build of this parse
+        }
+        if (!keys.insert(cppFunctionKeys_[at].key).second) {
+            node.reset(); // declared again
+            continue;
         }
         ResolvePackagePath(project, model, "", node->qualifier);
         Master* package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));

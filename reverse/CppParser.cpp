@@ -280,8 +280,12 @@ void SourceParser::ParseCppNamespaceAlias() {
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
          alias = alias->next.get()) {
         SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
-        if (node->kind == 0 || node->kind == kNodeTypedef) {
+        // A name only met as a base so far (a class of a file read before
+        // derives from the alias) is the alias's.
+        if (node->kind == 0 || node->kind == kNodeTypedef ||
+            (node->kind == kNodeClass && node->IsBareBaseReference())) {
             node->kind = kNodeTypedef;
+            node->baseOnly = false;
             node->text1 = alias->text1;
             node->comment = alias->comment;
             KeepNamespaceImports(space);
@@ -354,10 +358,12 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
-    if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr)) {
+    if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr) &&
+        !(node->kind == kNodeClass && node->IsBareBaseReference())) {
         return;
     }
     node->kind = kNodeTypedef;
+    node->baseOnly = false;
     node->text1 = alias->text1;
     node->comment = alias->comment;
     KeepNamespaceImports(space);
@@ -704,6 +710,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         if (!known) {
             node->forwardOnly = true;
         }
+        node->forwardDeclared = true;
         // The parameters of a class template declared only, should a
         // specialisation make it the primary of a master.
         if ((!known || node->baseOnly) && !node->HasGenericParameters()) {
@@ -1012,11 +1019,12 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
                 nodeKey += p->text1 ? *p->text1 : std::string();
             }
         }
-        if (!cppFunctionKeys_.insert(std::move(nodeKey)).second) {
-            continue;
-        }
         node->qualifier = CurrentNamespace();
         KeepNamespaceImports(node->qualifier);
+        if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {
+            cppFunctionPaths_.push_back(filePath_);
+        }
+        cppFunctionKeys_.push_back({std::move(nodeKey), cppFunctionPaths_.size() - 1});
         cppFunctions_.push_back(std::move(node));
     }
 }
@@ -1377,6 +1385,11 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
                 // once it has read them all.
                 link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
                 link->nestedPath = true;
+            } else if (sibling == nullptr && scope.empty()) {
+                // Which namespace declares a base written without a scope
+                // is decided once every file is read, so that it does not
+                // depend on which files came before this one.
+                link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
             }
         }
         if (token_ == kTokComma) {

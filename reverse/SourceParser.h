@@ -317,7 +317,10 @@ class SourceParser : public SourceSymbolTable {
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are
     // read; a class known only as that base under the scope as written is
-    // dropped when no base refers to it any more.
+    // dropped when no base refers to it any more. A base written without a
+    // scope is the class (or type alias) of the innermost namespace around
+    // that declares it, else of the outermost namespace it is named from,
+    // whatever the order the files were read in.
     void ResolveScopedCppBases();
     // The model into which a declaration with that dotted qualifier goes:
     // the submodel of its last package, found or made inside model.
@@ -576,14 +579,21 @@ class SourceParser : public SourceSymbolTable {
     // last: a base named by one of them is a type argument, not a class.
     std::vector<std::string> cppClassParams_;
     // The functions declared in namespaces, in the order read, each a method
-    // node qualified by its namespace; a definition of a function declared
-    // before is not added again (keys of name, template kinds and parameter
-    // types).
+    // node qualified by its namespace, and beside each its key (namespace,
+    // name, template kinds and parameter types) and its file (an index of
+    // cppFunctionPaths_). The masters take them in the order of their files'
+    // paths, a function once (its first declaration in that order), so
+    // that the order of the run's files changes nothing.
     SymbolList cppFunctions_;
+    struct CppFunctionKey {
+        std::string key;
+        size_t file = 0;
+    };
+    std::vector<CppFunctionKey> cppFunctionKeys_;
+    std::vector<std::string> cppFunctionPaths_;
     // Set when the parameter list of the method read last held a literal: it
     // was a variable's initializer.
     bool cppValueArgument_ = false;
-    std::set<std::string, std::less<>> cppFunctionKeys_;
     // The kept #include lines (cppFileIncludes_) of the files that declare
     // types or functions of each namespace, by namespace; each namespace's
     // master takes them as its imports, as a class takes its file's, so

@@ -115,9 +115,10 @@ SourceSymbol::RareTexts& SourceSymbol::Rare() const {
 }
 
 void SourceSymbol::TakeDeclarationOf(SourceSymbol& other) {
-    std::tie(kind, flags, forwardOnly, baseOnly, enumeration, record, inner, cppUnion, nestedPath) =
-        std::tie(other.kind, other.flags, other.forwardOnly, other.baseOnly, other.enumeration,
-                 other.record, other.inner, other.cppUnion, other.nestedPath);
+    std::tie(kind, flags, forwardOnly, baseOnly, forwardDeclared, enumeration, record, inner,
+             cppUnion, nestedPath) =
+        std::tie(other.kind, other.flags, other.forwardOnly, other.baseOnly, other.forwardDeclared,
+                 other.enumeration, other.record, other.inner, other.cppUnion, other.nestedPath);
     std::tie(text1, text2, comment) = std::forward_as_tuple(
         std::move(other.text1), std::move(other.text2), std::move(other.comment));
     DeleteChain(&SourceSymbol::next, firstChild);
@@ -129,8 +130,9 @@ void SourceSymbol::TakeDeclarationOf(SourceSymbol& other) {
 
 bool SourceSymbol::IsBareBaseReference() const {
     return kind != kNodeKeyword && baseOnly && flags == 0 && !text1 && !text2 && !comment &&
-           !forwardOnly && !enumeration && !record && !inner && !cppUnion && !nestedPath &&
-           !firstChild && (rare_ == nullptr || (!rare_->referencedFrom && !rare_->imports));
+           !forwardOnly && !forwardDeclared && !enumeration && !record && !inner && !cppUnion &&
+           !nestedPath && !firstChild &&
+           (rare_ == nullptr || (!rare_->referencedFrom && !rare_->imports));
 }
 
 std::string NestedQualifier(const SourceSymbol& enclosing, std::string_view separator) {

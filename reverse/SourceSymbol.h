@@ -133,6 +133,10 @@ class SourceSymbol {
     // names: it gets its master, for the inheritance to point at, but no
     // code of its own is generated for it (it is declared elsewhere).
     bool baseOnly = false;
+    // Set for a C++ class a declaration without a body names ("class X;"),
+    // whether or not a base names it too: the run knows it is declared in
+    // that namespace, though defined elsewhere.
+    bool forwardDeclared = false;
     // A Java enumeration read as a class: its constants are its first
     // static attributes, each valued with its arguments and class body.
     bool enumeration = false;

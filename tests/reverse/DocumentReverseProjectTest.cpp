@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace qm {
@@ -352,6 +353,75 @@ TEST_F(DocumentReverseProjectTest, TheSameSourcesGiveTheSameProjectWhateverTheId
     GuidGenerator() = kept;
     ASSERT_NE(texts[0], texts[1]);
     EXPECT_EQ(IdsByFirstUse(texts[0]), IdsByFirstUse(texts[1]));
+}
+
+// The files of a run read in every order give one project (but for its
+// ids, and for the Reversed folder, which lists the files as given): which
+// file declares a name first, and which namespace a base is named from
+// first, decide nothing.
+TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;
+        // A class the sources do not declare there, which no order makes
+        // (none when empty).
+        const char* invented;
+    };
+    const Case cases[] = {
+        {"functions of one namespace from several files, one declared twice",
+         {{"a.h", "namespace n { /** from a */ void f(int); void g(); }\n"},
+          {"b.h", "namespace n { void h(); /** from b */ void f(int x); }\n"},
+          {"c.h", "namespace n { void k(const char* s); void k(int s); }\n"}},
+         ""},
+        {"a base named before its namespace declares it",
+         {{"a.h", "namespace n { namespace m { class D : public B { int d; }; } }\n"},
+          {"b.h", "namespace n { class B { int b; }; }\n"},
+          {"c.h", "namespace n { namespace m { class E : public B { }; } }\n"}},
+         "n::m::B"},
+        {"a base the run never declares, named from a namespace and one inside it",
+         {{"a.h", "namespace t { namespace i { class X : public I<int> { }; } }\n"},
+          {"b.h", "namespace t { class Y : public I<long> { }; }\n"}},
+         "t::i::I"},
+        {"a base that is a type alias of a file read after",
+         {{"a.h", "namespace r { namespace in { struct S : F { int s; }; } }\n"},
+          {"b.h", "namespace r { namespace in { template <bool B> struct Bool { };\n"
+                  "typedef Bool<false> F; using T = Bool<true>; } }\n"},
+          {"c.h", "namespace r { namespace in { struct U : T { }; } }\n"}},
+         "r::in::F"},
+        {"a base declared only, named from an inner namespace",
+         {{"a.h", "namespace p { namespace q { class D : public B { }; } }\n"},
+          {"b.h", "namespace p { class B; }\n"}},
+         "p::q::B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> files;
+        for (const auto& [name, text] : c.files) {
+            files.push_back(WriteFile(name, text));
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> order = files;
+        std::string first;
+        do {
+            auto doc = NewProject();
+            Run(*doc, order);
+            std::vector<std::string>& reversed = doc->Folders().revFiles;
+            std::sort(reversed.begin(), reversed.end());
+            for (const auto& master : doc->Masters().Masters()) {
+                EXPECT_NE(master->nameSpace + "::" + master->name, c.invented);
+            }
+            const std::string text = IdsByFirstUse(doc->StoreText());
+            if (first.empty()) {
+                first = text;
+            } else {
+                std::string shown;
+                for (const std::string& file : order) {
+                    shown += std::filesystem::path(file).filename().string() + " ";
+                }
+                EXPECT_EQ(text, first) << shown;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }
 
 void DocumentReverseProjectTest::RunTwiceAddsNothing(const std::vector<std::string>& files) {
