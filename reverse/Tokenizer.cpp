@@ -517,15 +517,59 @@ void AppendMacroText(std::string& text, std::string_view line) {
 // value depends on the answers to these questions alone).
 class DefinedNames {
   public:
-    // Sources are read as a C++17 compiler reads them.
-    static constexpr std::string_view kCplusplus = "__cplusplus";
+    // Sources are read as a C++17 compiler for 64-bit Linux on x86-64 reads
+    // them (the system's own compiler, GCC 12): these macros are defined
+    // before any file, with these values, and no file's #define or #undef
+    // changes them, so that every condition on the platform is weighed the
+    // same way in every file.
+    struct Predefined {
+        std::string_view name;
+        long long value;
+    };
+    static constexpr std::array<Predefined, 26> kPredefined = {{
+        {"__cplusplus", 201703},
+        {"__STDC__", 1},
+        {"__STDC_HOSTED__", 1},
+        {"__GNUC__", 12},
+        {"__GNUC_MINOR__", 2},
+        {"__GNUC_PATCHLEVEL__", 0},
+        {"__GNUG__", 12},
+        {"__EXCEPTIONS", 1},
+        {"__GXX_RTTI", 1},
+        {"__linux__", 1},
+        {"__linux", 1},
+        {"__gnu_linux__", 1},
+        {"__unix__", 1},
+        {"__unix", 1},
+        {"__ELF__", 1},
+        {"__x86_64__", 1},
+        {"__x86_64", 1},
+        {"__amd64__", 1},
+        {"__LP64__", 1},
+        {"_LP64", 1},
+        {"__CHAR_BIT__", 8},
+        {"__SIZEOF_POINTER__", 8},
+        {"__SIZEOF_LONG__", 8},
+        {"__ORDER_LITTLE_ENDIAN__", 1234},
+        {"__ORDER_BIG_ENDIAN__", 4321},
+        {"__BYTE_ORDER__", 1234},
+    }};
+    // The value of a predefined macro; none for any other name.
+    static std::optional<long long> PredefinedValue(std::string_view name) {
+        for (const Predefined& macro : kPredefined) {
+            if (macro.name == name) {
+                return macro.value;
+            }
+        }
+        return std::nullopt;
+    }
 
     DefinedNames(const std::set<std::string, std::less<>>& names,
                  std::vector<std::string_view>* asked = nullptr)
         : names_(names), asked_(asked) {}
     bool contains(std::string_view name) const {
-        if (name == kCplusplus) {
-            return true; // what "#if __cplusplus" weighs says it is defined
+        if (PredefinedValue(name)) {
+            return true; // defined whatever the files say
         }
         if (asked_ != nullptr) {
             asked_->push_back(name);
@@ -563,8 +607,10 @@ using MacroBodyLookup = std::function<const std::string*(std::string_view)>;
 // The value of a #if condition as the preprocessor computes it: integers,
 // "defined", the arithmetic, comparison and logical operators, "?:" and
 // parentheses. A name no #define of the run defines is 0, as the
-// preprocessor takes it, except __cplusplus (the language the generated
-// code is written in); a macro the run defines has the value of its text.
+// preprocessor takes it, except the compiler's own macros (__cplusplus,
+// the language the generated code is written in, and the platform's:
+// DefinedNames::kPredefined), which have their values; a macro the run
+// defines has the value of its text.
 // A value that cannot be known here (a macro whose text is not known, a
 // call such as __has_include(...)) makes the answer unknown, unless the
 // operators around it decide without it ("0 && X").
@@ -834,8 +880,8 @@ class ConditionValue {
         if (word == "true" || word == "false") {
             return word == "true" ? 1 : 0;
         }
-        if (word == DefinedNames::kCplusplus) {
-            return Value(201703);
+        if (const std::optional<long long> predefined = DefinedNames::PredefinedValue(word)) {
+            return Value(*predefined);
         }
         if (!defined_.contains(word)) {
             return Value(0);
@@ -927,9 +973,9 @@ bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
         return !name.empty() && !definedMacros.contains(name);
     }
     if (word == "ifndef") {
-        // Only the compiler's own macro: an include guard the run gathers
+        // Only the compiler's own macros: an include guard the run gathers
         // from the file itself would hide the whole file.
-        return OperandMacro(text) == DefinedNames::kCplusplus;
+        return DefinedNames::PredefinedValue(OperandMacro(text)).has_value();
     }
     if (const std::optional<long long> value =
             ConditionValue(definedMacros, bodyOf, 0).Evaluate(text)) {

@@ -498,6 +498,20 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#ifndef __cplusplus\nclass A { };\n#else\nclass B { };\n#endif\n", "B"},
         {"#if !defined __cplusplus\nclass A { };\n#else\nclass B { };\n#endif\n", "B"},
         {"#if defined(__cplusplus) && __cplusplus >= 201703L\nclass A { };\n#endif\n", "A"},
+        // So are the platform's macros, as a C++17 compiler for 64-bit Linux
+        // on x86-64 defines them, with its values.
+        {"#if defined(__linux__) && defined(__x86_64__)\nclass A { };\n#else\nclass B { };\n"
+         "#endif\n",
+         "A"},
+        {"#ifndef __unix__\nclass A { };\n#else\nclass B { };\n#endif\n", "B"},
+        {"#ifdef __linux__\n#define OS_LINUX 1\n#endif\n#if OS_LINUX\nclass A { };\n#else\n"
+         "class B { };\n#endif\n",
+         "A"},
+        {"#if defined(__GNUC__) && __EXCEPTIONS\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#if __GNUC__ >= 5 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == "
+         "8\n"
+         "class A { };\n#else\nclass B { };\n#endif\n",
+         "A"},
         // A value that cannot be known here reads the first branch.
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
     };
