@@ -272,6 +272,8 @@ def collect(ast, root, types):
                                                 "CXXDestructorDecl", "CXXConversionDecl"):
             if not node.get("isImplicit"):
                 params = [c.get("type", {}).get("qualType", "") for c in inner if c.get("kind") == "ParmVarDecl"]
+                if node.get("variadic"):
+                    params.append("...")  # a C variadic function: f(int, ...) or f(...)
                 in_record["methods"].setdefault(node.get("name", ""), []).append(params)
         elif in_record is not None and kind == "FunctionTemplateDecl":
             walk_children(inner, scope, in_record)
