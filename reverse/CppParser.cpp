@@ -1333,6 +1333,23 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
             GetToken();
         }
         SkipCppAttributes();
+        if (token_ == kTokIdentifier && tokenText_ == "decltype") {
+            // A base computed from an expression (decltype(f(x))) is no
+            // class the run can know: nothing is recorded for it.
+            GetToken();
+            TypeText expression;
+            if (token_ != kTokLParen || SkipBalanced(expression, true, false) == 0) {
+                return ReportParseError(node, "bad base class list");
+            }
+            if (token_ == kTokComma) {
+                GetToken();
+                continue;
+            }
+            if (token_ == kTokLBrace) {
+                return 1;
+            }
+            return ReportParseError(node, "{ expected");
+        }
         std::string scope;
         std::string arguments;
         std::vector<std::string> scopeArguments;

@@ -80,6 +80,10 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // A method's name may stand in parentheses.
         {"class W { static auto (check)(int t) -> bool; static int (other)(); int n; };", "W",
          "W/5/0{check/8/11:bool{t/9/0:int},other/8/11:int,n/7/1:int}"},
+        // A base computed from an expression names no class; the others
+        // and the members are kept.
+        {"struct H : decltype((w::check)(std::declval<T>())), B { int x; };", "H",
+         "H/5/20000{B/2/0,x/7/4:int}"},
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
