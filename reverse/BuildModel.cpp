@@ -513,8 +513,11 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                     continue;
                 }
                 Model* into = ResolvePackagePath(project, model, "", node->qualifier);
+                // A C++ or C# enumeration outside every class is a type of
+                // its namespace.
                 if (pass == 1 && (node->kind == kNodeTypedef ||
-                                  (node->kind == kNodeEnumeration && language_ == kLangCpp))) {
+                                  (node->kind == kNodeEnumeration &&
+                                   (language_ == kLangCpp || language_ == kLangCSharp)))) {
                     AddNamespaceType(project, node, typeNames);
                 } else if (pass == 1 && language_ == kLangCpp && node->kind == kNodeClass &&
                            node->forwardOnly && !node->HasGenericParameters()) {

@@ -300,6 +300,30 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A C# enumeration outside every class is a type of its namespace's
+// package, with its constants, as a C++ one is.
+TEST_F(ModernSourceTest, ACSharpEnumerationOfANamespaceIsItsType) {
+    auto doc = NewProject();
+    Run(*doc, kLangCSharp,
+        {"namespace N { public enum Color { Red, Green = 2 } class A { } }\n",
+         "namespace N.M { enum Flag { On } }\n"});
+    std::vector<std::string> types;
+    for (const auto& master : doc->Masters().Masters()) {
+        for (const auto& type : master->types) {
+            std::string line = master->nameSpace + "." + master->name + ": " + type->name + " " +
+                               std::to_string(type->kind) + " '" + type->definition + "'";
+            for (const auto& element : type->elements) {
+                line += " " + element->name + (element->value.empty() ? "" : "=" + element->value);
+            }
+            types.push_back(line);
+        }
+    }
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types,
+              (std::vector<std::string>{".N: Color " + std::to_string(TypeEnum) + " '' Red Green=2",
+                                        "N.M: Flag " + std::to_string(TypeEnum) + " '' On"}));
+}
+
 TEST_F(ModernSourceTest, NestedDefinitionsMakeNoPackageAndTuplesKeepTheirText) {
     auto doc = NewProject();
     Run(*doc, kLangCpp, {"class Outer { class Inner; }; class Outer::Inner { int x; };"});
