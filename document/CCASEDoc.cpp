@@ -42,6 +42,9 @@ constexpr const char* kProjectFilter = "Project Files (*.pro) | *.pro ||";
 constexpr const char* kTemplateFilter = "Notation Template Files (*.not) | *.not ||";
 // Heap bytes a project read takes per byte of its text, about.
 constexpr size_t kHeapBytesPerTextByte = 8;
+// Bytes of a project's text per id it holds, about: a class with its
+// attributes and methods, a place, a link, each names one.
+constexpr size_t kTextBytesPerId = 80;
 
 // Clears a run-wide flag when the scope ends, also on failure.
 class FlagReset {
@@ -378,6 +381,9 @@ void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes) {
     // is readied for that much at once.
     ScopedHeapGrowth heap(static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxProjectFileBytes) *
                                               kHeapBytesPerTextByte));
+    // The id map is made room for the ids the text holds, about, at once.
+    idMap_.Texts().Reserve(
+        static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxProjectFileBytes) / kTextBytesPerId));
     DocumentEvents::Batch events(events_);
     unresolvedIds_.clear();
     if (Frame() != nullptr)

@@ -140,6 +140,13 @@ void GuidTree::ClearValue(int32_t number) {
         node->value = nullptr;
 }
 
+void GuidTree::Reserve(size_t keys) {
+    if (mode_ == TextKeys)
+        texts_.reserve(keys);
+    else
+        numbers_.reserve(keys);
+}
+
 void GuidTree::RemoveAll() {
     ++changes_;
     numbers_.clear();

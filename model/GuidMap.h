@@ -71,6 +71,9 @@ class GuidTree {
     void ClearValue(int32_t number);
     // Releases every node block; the tree is empty afterwards.
     void RemoveAll();
+    // Makes room for that many keys at once, so that entering them does not
+    // spread the tree again and again as it grows. Nodes stay where they are.
+    void Reserve(size_t keys);
     // Counts the operations that may have changed the value of a key that
     // already had one (setting or clearing a value, handing out a writable
     // node or value slot, emptying the tree); never 0. While it stays the

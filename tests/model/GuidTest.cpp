@@ -230,7 +230,8 @@ TEST(GuidTreeTest, ManyKeysSpanSeveralBlocksInBothModes) {
 }
 
 // Copied objects hold interned id texts and callers keep node pointers while
-// the tree grows: neither moves, however many keys follow.
+// the tree grows: neither moves, however many keys follow, nor when room is
+// made for more keys at once.
 TEST(GuidTreeTest, NodesAndInternedTextsStayPutAsTheTreeGrows) {
     GuidTree texts(GuidTree::TextKeys);
     GuidTree numbers(GuidTree::IntegerKeys);
@@ -240,6 +241,8 @@ TEST(GuidTreeTest, NodesAndInternedTextsStayPutAsTheTreeGrows) {
     GuidTree::Node* numberNode = numbers.FindNode(7, true);
     numberNode->value = &a;
     ModelObject*& slot = texts["first id"];
+    texts.Reserve(20000);
+    numbers.Reserve(20000);
     // Generated ids share their last six characters (the host digits).
     for (int i = 0; i < 50000; ++i) {
         const std::string id = std::to_string(1000000000 + i).substr(1) + "H0st#!";
