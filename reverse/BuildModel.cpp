@@ -174,8 +174,10 @@ void SplitArrayType(int language, const std::string& text, std::string& type, st
     }
     bounds.clear();
     type = text;
-    size_t close = text.rfind(']');
-    if (close == std::string::npos || close == 0) {
+    // Only bounds that end the text are an array's: in void(*[8])(int) they
+    // belong to the declarator of a pointer, and the type stays whole.
+    size_t close = text.find_last_not_of(' ');
+    if (close == std::string::npos || close == 0 || text[close] != ']') {
         return;
     }
     size_t open = text.rfind('[', close - 1);

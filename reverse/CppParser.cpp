@@ -378,7 +378,14 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
 // other records nothing.
 void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     SourceSymbol holder{std::string(), std::nullopt};
-    ParseEnum(&holder, std::move(comment), 0, nullptr, true);
+    TypeText elaborated;
+    if (ParseEnum(&holder, std::move(comment), 0, &elaborated, true) == 2) {
+        // "enum E" is the type of what is declared here, a function or a
+        // variable (static inline enum E op(unsigned v) { ... }): passed over
+        // as a whole, its body with it.
+        SkipCppStatement();
+        return;
+    }
     const OwnedText space = CurrentNamespace();
     if (!space || space->empty()) {
         return;
@@ -890,6 +897,16 @@ bool SourceParser::SkipCppAttributes() {
             return skipped;
         }
         skipped = true;
+    }
+}
+
+void SourceParser::SkipCppDeclaratorAttributes() {
+    while (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) {
+        GetToken();
+        if (token_ == kTokLParen) {
+            TypeText discarded;
+            SkipBalanced(discarded, true, false);
+        }
     }
 }
 
@@ -1658,6 +1675,9 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 GetToken();
             }
             pendingName.clear();
+            if (!type.IsEmpty()) {
+                SkipCppDeclaratorAttributes();
+            }
             if (token_ == kTokLess && type.IsEmpty() && cls->name.starts_with(name)) {
                 // A constructor written with the class's arguments: Name<void>(...)
                 TypeText list;
@@ -1755,6 +1775,18 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             std::string name = tokenText_;
             const int line = lineCounter_;
             GetToken();
+            if (token_ == kTokLParen) {
+                // A function that returns a pointer to a function:
+                // int (*comparator(const T&))(const void*, const void*);
+                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                      &declarator);
+            }
+            // An array of pointers to functions: void (*table[8])(void);
+            while (token_ == kTokLBracket) {
+                if (SkipBalanced(declarator, true, false) == 0) {
+                    return 0;
+                }
+            }
             if (token_ != kTokRParen) {
                 return ReportParseError(nullptr, "bad function type");
             }
@@ -1938,6 +1970,7 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
     }
     std::string declarator = name;
     SourceSymbol* last = nullptr;
+    bool named = true; // false for an unnamed bit field: unsigned a : 7, : 1;
     for (;;) {
         const size_t mark = type.Length();
         while (token_ == kTokLBracket) {
@@ -1945,11 +1978,14 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
                 return 0;
             }
         }
-        auto [memberType, memberConst] = SplitMemberConst(type.ToHeapString());
-        last = scope->AddChild(language_, declarator, std::nullopt, kNodeAttribute,
-                               flags | (memberConst ? int(kModConst) : 0), memberType, std::nullopt,
-                               comment);
-        if (token_ == kTokLBrace && language_ == kLangCpp) {
+        SkipCppDeclaratorAttributes();
+        if (named) {
+            auto [memberType, memberConst] = SplitMemberConst(type.ToHeapString());
+            last = scope->AddChild(language_, declarator, std::nullopt, kNodeAttribute,
+                                   flags | (memberConst ? int(kModConst) : 0), memberType,
+                                   std::nullopt, comment);
+        }
+        if (token_ == kTokLBrace && language_ == kLangCpp && named) {
             // A default member initialiser in braces keeps them: int n{0}.
             TypeText initializer(TypeText::kMaxValueLength);
             if (SkipBalanced(initializer, true, false) == 0) {
@@ -1968,12 +2004,23 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
             type.AppendToken(token_, tokenText_);
             GetToken();
         }
-        if (token_ != kTokIdentifier) {
+        named = token_ != kTokColon;
+        if (named && token_ != kTokIdentifier) {
             ReportParseError(scope, "; expected");
             return SkipCppMemberRest();
         }
-        declarator = tokenText_;
-        GetToken();
+        if (named) {
+            declarator = tokenText_;
+            GetToken();
+            SkipCppDeclaratorAttributes();
+        }
+        if (token_ == kTokColon) {
+            // Another bit field of the declaration: unsigned a : 4, b : 4;
+            while (token_ != kTokComma && token_ != kTokAssign && token_ != kTokSemicolon &&
+                   token_ != kTokLBrace && token_ != kTokRBrace && token_ != kTokEnd) {
+                GetToken();
+            }
+        }
     }
     if (token_ == kTokAssign) {
         // A member of C++ keeps its initial value: a static one declared
@@ -2006,7 +2053,8 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
 // A name followed by anything else was a macro call standing in the class
 // body: its node is dropped, with a parenthesised group and ";" after it.
 int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment,
-                                 const TypeText& type, int flags) {
+                                 const TypeText& type, int flags,
+                                 const TypeText* pointerDeclarator) {
     // Built apart and added once it is known to be a method.
     auto method = std::make_unique<SourceSymbol>(std::move(name), std::nullopt);
     method->kind = kNodeMethod;
@@ -2106,6 +2154,29 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         method->DeleteChildAfter(nullptr);
     }
     GetToken();
+    if (pointerDeclarator != nullptr) {
+        // The parameters read were the function's own; after the
+        // declarator's closing parenthesis comes the parameter list of the
+        // function it returns a pointer to: the return type is that pointer.
+        if (token_ != kTokRParen) {
+            return ReportParseError(method.get(), "bad function type");
+        }
+        GetToken();
+        TypeText returns = type;
+        TypeText declarator = *pointerDeclarator;
+        declarator.AppendToken(kTokRParen, ")");
+        returns.AppendToken(kTokIdentifier, declarator.Text());
+        while (token_ == kTokLParen || token_ == kTokLBracket) {
+            if (SkipBalanced(returns, true, false) == 0) {
+                return 0;
+            }
+        }
+        // The return type written so far ends with the type read before
+        // the declarator (after a member template's head, when it has one).
+        const std::string& written = *method->text1;
+        const size_t before = std::min(written.size(), type.ToHeapString().size());
+        method->text1 = written.substr(0, written.size() - before) + returns.Text();
+    }
     for (;;) {
         if (token_ == kTokConst) {
             method->flags |= kModConst;

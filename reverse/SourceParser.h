@@ -551,7 +551,7 @@ class SourceParser : public SourceSymbolTable {
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,
-                       int flags);
+                       int flags, const TypeText* pointerDeclarator = nullptr);
     int ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags);
     // With unresolved, set when no class of that name is known in any of
     // the namespaces tried (the answer is then the scope as written).
@@ -563,6 +563,9 @@ class SourceParser : public SourceSymbolTable {
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool SkipCppAttributes();
+    // Compiler attributes after a declarator (int a __attribute__((packed)));
+    // no bracket, which would be an array's bounds.
+    void SkipCppDeclaratorAttributes();
     bool IsCppClassParameter(const SourceSymbol* node, const std::string& name) const;
     void SkipCppRequires();
     void SkipCppStatement();

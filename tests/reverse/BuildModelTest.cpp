@@ -862,7 +862,11 @@ TEST_F(BuildModelTest, SplitArrayTypeTable) {
         {kLangCpp, "int[]", "int[]", ""},
         {kLangCpp, "int", "int", ""},
         {kLangCpp, "[5]", "[5]", ""},
-        {kLangCpp, "a[1]x", "a", "1"},
+        // Bounds that do not end the text are a declarator's: dropping
+        // what follows them would lose the type.
+        {kLangCpp, "a[1]x", "a[1]x", ""},
+        {kLangCpp, "void(*[8])(int)", "void(*[8])(int)", ""},
+        {kLangCpp, "char[4] ", "char", "4"},
         {kLangCSharp, "int[10]", "int[10]", "?"},
         {kLangJava, "", "", ""},
     };

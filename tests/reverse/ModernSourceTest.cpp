@@ -215,6 +215,45 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
     }
 }
 
+// The declarators system headers write: several bit-fields in one
+// declaration, attributes after a declarator, arrays of function pointers
+// and functions that return function pointers, each read as the compiler
+// reads it, with no error and the members that follow kept.
+TEST_F(ModernSourceTest, SystemHeaderDeclaratorsKeepEveryMember) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> masters;
+    };
+    const Case cases[] = {
+        {"struct Bits { unsigned a : 24, b : 8; unsigned short c : 1, d : 1, e : 2; "
+         "unsigned f : WIDTH; int after; };",
+         {"Bits@ | a:unsigned b:unsigned c:unsigned short d:unsigned short e:unsigned short "
+          "f:unsigned after:int |"}},
+        {"struct Frame { unsigned char data[8] __attribute__((aligned(8))); int len "
+         "__attribute__((packed)), more; int after; };",
+         {"Frame@ | data:unsigned char len:int more:int after:int |"}},
+        {"struct Vec { void (*exits[32])(void); int (*table[2][3])(int, char*); int after; };",
+         {"Vec@ | exits:void(*[32])(void) table:int(*[2][3])(int,char*) after:int |"}},
+        {"struct Hdr { unsigned char remlen : 7, : 1; unsigned : 0; int after; };",
+         {"Hdr@ | remlen:unsigned char after:int |"}},
+        // A C function that returns an enumeration or a structure by its tag.
+        {"enum Op { A, B };\nstatic inline enum Op op_of(unsigned v) { return A; }\n"
+         "static inline struct Node* next_of(struct Node* n) { return n; }\n"
+         "struct Node { enum Op op; struct Node* next; };",
+         {"Node@ | op:enum Op next:struct Node* |"}},
+        {"class Sorter { public: static int (*comparator(const Sorter&))(const void*, const "
+         "void*); int after; };",
+         {"Sorter@ | after:int | comparator"}},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, {c.source});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_), c.masters) << c.source;
+        EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << c.source << log.Text();
+        log.Clear();
+    }
+}
+
 // A union's master is a class marked as a union, so that the generated
 // code declares it a union again; a class stays unmarked.
 TEST_F(ModernSourceTest, AUnionIsAClassMarkedAsAUnion) {

@@ -400,6 +400,7 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
         (VxMakeAttribute tBufferMaster (name elements) (type "void*[(sizeof(long) * 8) / sizeof(void*)]") (access public))
         (VxMakeAttribute tBufferMaster (name row) (type "int(*)[4]") (access public))
         (VxMakeAttribute tBufferMaster (name names) (type "const char*[2]") (access public))
+        (VxMakeAttribute tBufferMaster (name exits) (type "void(*[4])(int)") (access public))
         (TPlace tBufferMaster)
         (setq tQuery (TClass "?"))
         (setq tBlank (TClass "_"))
@@ -428,8 +429,9 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
     EXPECT_TRUE(LogHas("Skipped \"?\": not a C++ name")) << log.Text();
     // Arrays keep their bounds, and the brackets inside them are no declarator's.
     const std::string buffer = Read(scratch / "cpp/app/Buffer.h");
-    for (const char* line : {"    void* elements[(sizeof(long) * 8) / sizeof(void*)];\n",
-                             "    int(*row)[4];\n", "    const char* names[2];\n"})
+    for (const char* line :
+         {"    void* elements[(sizeof(long) * 8) / sizeof(void*)];\n", "    int(*row)[4];\n",
+          "    const char* names[2];\n", "    void(*exits[4])(int);\n"})
         EXPECT_NE(buffer.find(line), std::string::npos) << line << buffer;
     for (const std::string& file : FilesUnder(scratch / "cpp"))
         EXPECT_EQ(file.find_first_of("?_"), std::string::npos) << file;
