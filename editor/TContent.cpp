@@ -1033,6 +1033,14 @@ void TContent::EditLabel(Drawable* drawable) {
     auto* edited = labelEdited_.As<Drawable>();
     if (drawable != nullptr && drawable == edited)
         return;
+    if (drawable == nullptr && edited == nullptr) {
+        // No label to end and none to begin (a zoom, a scroll, a click on
+        // the page): nothing is recorded, so no journal group is opened, whose
+        // end would compare every drawable of the diagram for nothing.
+        labelEdited_ = {};
+        labelEditor_->hide();
+        return;
+    }
     CRect labelRect;
     {
         JournalGroup group(ScopeJournal(document_));
