@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -109,6 +112,16 @@ uintptr_t HeapMappingEnd(uintptr_t address) {
 // machine does, so it is taken off the reading thread. A piece the reader
 // reaches first is cleared by the reader, as without the helper.
 constexpr uintptr_t kPopulatePiece = kHugePage;
+// How far ahead of the reader the helper clears: the stretch is grown with
+// room to spare, and the part the read never reaches is not cleared at all.
+constexpr uintptr_t kPopulateAhead = uintptr_t(32) << 20;
+
+// Where the process heap hands out fresh memory now: the break less the
+// free top of the heap.
+uintptr_t HeapFront() {
+    const struct mallinfo2 info = mallinfo2();
+    return reinterpret_cast<uintptr_t>(Break()) - info.keepcost;
+}
 
 } // namespace
 
@@ -116,22 +129,38 @@ constexpr uintptr_t kPopulatePiece = kHugePage;
 // to stop.
 class ScopedHeapGrowth::Populator {
   public:
-    Populator(uintptr_t start, uintptr_t end)
-        : thread_([this, start, end] {
-              for (uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed);
-                   at += kPopulatePiece)
-                  madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end - at),
-                          kPopulateWrite);
-          }) {}
+    Populator(uintptr_t start, uintptr_t end) : thread_([this, start, end] { Run(start, end); }) {}
     ~Populator() {
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
         thread_.join();
     }
     Populator(const Populator&) = delete;
     Populator& operator=(const Populator&) = delete;
 
   private:
-    std::atomic<bool> stop_{false};
+    void Run(uintptr_t start, uintptr_t end) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (uintptr_t at = start; at < end && !stop_;) {
+            if (at >= HeapFront() + kPopulateAhead) {
+                // Far enough ahead: look again in a while.
+                wake_.wait_for(lock, std::chrono::milliseconds(1));
+                continue;
+            }
+            lock.unlock();
+            madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end - at),
+                    kPopulateWrite);
+            at += kPopulatePiece;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
     std::thread thread_;
 };
 

@@ -28,10 +28,11 @@ TEST(HeapGrowthTest, SmallReadsLeaveTheHeapAlone) {
 
 // The grown stretch is made resident (cleared by the system) by a helper
 // while the reader goes on, not a page at a time as the reader reaches it:
-// without touching it, the whole advised stretch becomes resident. (First of
-// the growing tests: a later growth finds the free top an earlier one left.)
+// without touching it, the part just ahead of the reader becomes resident,
+// the far end only once the reader comes near. (First of the growing tests:
+// a later growth finds the free top an earlier one left.)
 TEST(HeapGrowthTest, TheGrownStretchIsMadeResidentAheadOfTheReader) {
-    ScopedHeapGrowth heap(size_t(64) << 20);
+    ScopedHeapGrowth heap(size_t(96) << 20);
     if (heap.Advised() == 0)
         GTEST_SKIP() << "the heap is not grown by brk here";
     // The advised stretch ends at the last huge page boundary below the break.
@@ -39,20 +40,33 @@ TEST(HeapGrowthTest, TheGrownStretchIsMadeResidentAheadOfTheReader) {
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
     const uintptr_t start = end - heap.Advised();
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((end - start) / page);
-    auto allResident = [&] {
-        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+    auto resident = [&](uintptr_t from, uintptr_t to) {
+        std::vector<unsigned char> flags((to - from) / page);
+        if (mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0)
             return false;
-        for (unsigned char flags : resident)
-            if ((flags & 1) == 0)
+        for (unsigned char flag : flags)
+            if ((flag & 1) == 0)
                 return false;
         return true;
     };
     // Generous: this waits for the helper on a loaded machine, it does not time it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!allResident() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(allResident());
+    auto waitUntilResident = [&](uintptr_t from, uintptr_t to) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!resident(from, to) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return resident(from, to);
+    };
+    constexpr uintptr_t kMB = uintptr_t(1) << 20;
+    EXPECT_TRUE(waitUntilResident(start, start + 16 * kMB));
+    // The reader has taken nothing yet: the far end is left alone.
+    EXPECT_FALSE(resident(end - 16 * kMB, end));
+    // The reader takes 80 MB: the helper follows it to the end.
+    std::vector<void*> taken;
+    for (int i = 0; i < 80 * 16; ++i)
+        taken.push_back(std::malloc(64 * 1024));
+    EXPECT_TRUE(waitUntilResident(start, end));
+    for (void* block : taken)
+        std::free(block);
 }
 
 // Where the heap grows by brk, the stretch grown at once takes the small
