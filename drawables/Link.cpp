@@ -4,6 +4,7 @@
 // paths), property exchange, text search, tool binding and the link record.
 #include "drawables/Link.h"
 #include "drawables/DrawableIdIndex.h"
+#include "drawables/DrawableKinds.h"
 
 #include "drawables/FontFaceTable.h"
 #include "drawables/Junction.h"
@@ -11,6 +12,7 @@
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
 #include "drawables/ShapeGeometry.h"
+#include "drawables/SymbolDrawing.h"
 #include "drawables/ZoomScaling.h"
 #include "kernel/Kernel.h"
 #include "model/ChangeJournal.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace qm {
@@ -241,24 +244,180 @@ void Link::Reroute(int ends, bool fromScratch) {
 
 // ---- labels ----
 
-void Link::PlaceEndLabel(int side, CRect& rect) const {
+namespace {
+
+// The room an end label keeps from lines, other labels and places.
+constexpr int32_t kLabelClearance = 2;
+// How many places along the end segment an end label tries on each side.
+constexpr int kEndLabelSteps = 4;
+
+// Whether the segment from end to next runs more up and down than across;
+// its labels then go left or right of it, else above or below.
+bool RunsUpAndDown(const CPoint& end, const CPoint& next) {
+    CRect span;
+    RectFromCorners(end.x, end.y, next.x, next.y, span);
+    return span.Width() <= span.Height();
+}
+
+// The places an end label of size w x h may take beside the segment from
+// end to next, nearest the end first, each first on the side before the
+// line (left of or above it) when before is set, then on the other: the
+// label starts 8 units from the end and moves along by its own length and a
+// gap each step, 4 units off the line where the line passes it.
+std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int32_t w, int32_t h,
+                                      bool before) {
+    std::vector<CRect> out;
+    const bool vertical = RunsUpAndDown(end, next);
+    // The line's coordinate across the segment at u along its dominant axis.
+    const int64_t u1 = vertical ? end.y : end.x, u2 = vertical ? next.y : next.x;
+    const int64_t v1 = vertical ? end.x : end.y, v2 = vertical ? next.x : next.y;
+    auto across = [&](int64_t u) {
+        if (u1 == u2)
+            return v1;
+        u = std::clamp(u, std::min(u1, u2), std::max(u1, u2));
+        return v1 + (u - u1) * (v2 - v1) / (u2 - u1);
+    };
+    const int64_t length = vertical ? h : w, breadth = vertical ? w : h;
+    const bool forward = u2 >= u1;
+    for (int step = 0; step < kEndLabelSteps; ++step) {
+        const int64_t a = 8 + int64_t(step) * (length + 4);
+        const int64_t lo = forward ? u1 + a : u1 - a - length;
+        const int64_t hi = lo + length;
+        const int64_t c1 = across(lo), c2 = across(hi);
+        const int64_t least = std::min(c1, c2), most = std::max(c1, c2);
+        for (bool side : {before, !before}) {
+            const int64_t near = side ? least - 4 - breadth : most + 4;
+            CRect r = vertical ? CRect(ClampCoordinate(near), ClampCoordinate(lo),
+                                       ClampCoordinate(near + breadth), ClampCoordinate(hi))
+                               : CRect(ClampCoordinate(lo), ClampCoordinate(near),
+                                       ClampCoordinate(hi), ClampCoordinate(near + breadth));
+            out.push_back(ClampRect(r));
+        }
+    }
+    return out;
+}
+
+int64_t Area(const CRect& a, const CRect& b) {
+    CRect common;
+    if (!common.IntersectRect(a, b))
+        return 0;
+    return int64_t(common.Width()) * common.Height();
+}
+
+} // namespace
+
+int64_t Link::EndLabelCost(const CRect& rect, const LabelObstacles* others) const {
+    // Crossing a line of its own link is worst, then lying on another
+    // label or on a place; each overlap weighs by its area as well, so that
+    // when no place is free the least covered one is taken.
+    CRect grown = rect;
+    grown.InflateRect(kLabelClearance, kLabelClearance);
+    int64_t cost = 0;
+    for (size_t i = 0; i + 1 < vertices_.size(); ++i)
+        if (SegmentMeetsRect(vertices_[i], vertices_[i + 1], grown))
+            cost += 100000;
+    for (const Drawable* node :
+         {static_cast<const Drawable*>(source_), static_cast<const Drawable*>(target_)}) {
+        if (node == nullptr || node->IsLink())
+            continue;
+        // The place's shadow falls right and down of it.
+        CRect kept = node->bounds;
+        kept.right = ClampCoordinate(int64_t(kept.right) + kShadowOffset);
+        kept.bottom = ClampCoordinate(int64_t(kept.bottom) + kShadowOffset);
+        if (const int64_t a = Area(kept, grown); a > 0)
+            cost += 20000 + 4 * a;
+    }
+    if (!name.empty())
+        if (const int64_t a = Area(nameRect, grown); a > 0)
+            cost += 10000 + 4 * a;
+    if (others == nullptr)
+        return cost;
+    for (const CRect& r : others->rects)
+        if (const int64_t a = Area(r, grown); a > 0)
+            cost += 30000 + 8 * a;
+    for (const auto& [a, b] : others->segments)
+        if (SegmentMeetsRect(a, b, grown))
+            cost += 10000;
+    return cost;
+}
+
+void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) const {
     const int n = VertexCount();
     if (n < 2)
         return;
     const CPoint& end = side == 0 ? vertices_[0] : vertices_[size_t(n) - 1];
     const CPoint& next = side == 0 ? vertices_[1] : vertices_[size_t(n) - 2];
-    PlaceLabelNearSegment(end.x, end.y, next.x, next.y, rect);
-    if (const Drawable* node = side == 0 ? static_cast<const Drawable*>(source_) : target_) {
+    const int32_t w = rect.Width(), h = rect.Height();
+    const Drawable* node = side == 0 ? static_cast<const Drawable*>(source_) : target_;
+    CRect first = rect;
+    PlaceLabelNearSegment(end.x, end.y, next.x, next.y, first);
+    if (node != nullptr) {
         CRect moved;
-        PushRectOutAcrossEdge(node->bounds, end.x, end.y, rect, moved);
-        rect = moved;
+        PushRectOutAcrossEdge(node->bounds, end.x, end.y, first, moved);
+        first = moved;
     }
-    rect = ClampRect(rect);
+    first = ClampRect(first);
+    // An end that shows nothing takes no room and avoids nothing.
+    if (first.IsRectEmpty()) {
+        rect = first;
+        return;
+    }
+    // The label goes first to the outer side of its line, away from the
+    // middle of the place it ends on: the labels of neighbouring links at a
+    // side of a place then turn away from each other.
+    const bool vertical = RunsUpAndDown(end, next);
+    bool before = vertical ? end.x <= next.x : end.y <= next.y;
+    if (node != nullptr && !node->IsLink()) {
+        const CPoint middle = node->bounds.CenterPoint();
+        const int32_t at = vertical ? end.x : end.y, mid = vertical ? middle.x : middle.y;
+        if (at != mid)
+            before = at < mid;
+    }
+    std::vector<CRect> tries = EndLabelCandidates(end, next, w, h, before);
+    tries.insert(tries.begin() + 1, first);
+    int64_t best = -1;
+    for (const CRect& candidate : tries) {
+        const int64_t cost = EndLabelCost(candidate, others);
+        if (best < 0 || cost < best) {
+            best = cost;
+            rect = candidate;
+        }
+        if (cost == 0)
+            return;
+    }
 }
 
-void Link::LayoutEndLabels() {
-    PlaceEndLabel(0, sourceLabelRect);
-    PlaceEndLabel(1, targetLabelRect);
+void Link::LayoutEndLabels(const LabelObstacles* others) {
+    PlaceEndLabel(0, sourceLabelRect, others);
+    PlaceEndLabel(1, targetLabelRect, others);
+}
+
+void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>& modelList) {
+    const DrawableList* members = link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
+    const DrawableList& list = members != nullptr ? *members : modelList;
+    const Drawable* places[2] = {link.GetSourcePlace(), link.GetTargetPlace()};
+    LabelObstacles others;
+    for (const auto& drawable : list) {
+        const Link* other = AsLink(drawable.get());
+        if (other == nullptr || other == &link)
+            continue;
+        const Drawable* ends[2] = {other->GetSourcePlace(), other->GetTargetPlace()};
+        const bool shares = std::any_of(std::begin(ends), std::end(ends), [&](const Drawable* e) {
+            return e != nullptr && (e == places[0] || e == places[1]);
+        });
+        if (!shares)
+            continue;
+        for (const CRect* r : {&other->sourceLabelRect, &other->targetLabelRect})
+            if (!r->IsRectEmpty())
+                others.rects.push_back(*r);
+        if (!other->name.empty())
+            others.rects.push_back(other->nameRect);
+        const std::vector<CPoint>& v = other->Vertices();
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            others.segments.emplace_back(v[i], v[i + 1]);
+    }
+    link.LayoutEndLabels(&others);
+    link.UpdateRepaintRect();
 }
 
 CSize EndLabelSize(DeviceContext& dc, const Looks& looks, const std::string& shown) {
@@ -286,17 +445,25 @@ void Link::MeasureEndLabels(DeviceContext& dc) {
     UpdateRepaintRect();
 }
 
+void Link::FitName(DeviceContext& dc, CRect& rect) {
+    if ((flags & MoToolMissing) != 0) {
+        rect = labelRect;
+        return;
+    }
+    CRect fitted;
+    FitLabel(&dc, fitted);
+    // The label never gets smaller than the one a new link of the tool
+    // has: the middle decoration is drawn into it.
+    const CRect least = InitialLabelRect(tool_);
+    const int32_t w = std::max(fitted.Width(), least.Width());
+    const int32_t h = std::max(fitted.Height(), least.Height());
+    const CPoint c = Centre(labelRect);
+    rect = ClampRect(CRect(c.x - w / 2, c.y - h / 2, c.x - w / 2 + w, c.y - h / 2 + h));
+}
+
 void Link::MeasureLabels(DeviceContext& dc) {
     if ((flags & MoToolMissing) == 0) {
-        CRect fitted;
-        FitLabel(&dc, fitted);
-        // The label never gets smaller than the one a new link of the tool
-        // has: the middle decoration is drawn into it.
-        const CRect least = InitialLabelRect(tool_);
-        const int32_t w = std::max(fitted.Width(), least.Width());
-        const int32_t h = std::max(fitted.Height(), least.Height());
-        const CPoint c = Centre(labelRect);
-        labelRect = ClampRect(CRect(c.x - w / 2, c.y - h / 2, c.x - w / 2 + w, c.y - h / 2 + h));
+        FitName(dc, labelRect);
         LayoutName();
     }
     MeasureEndLabels(dc);
@@ -318,6 +485,10 @@ void Link::LayoutName() {
     const int64_t centreX = half(int64_t(labelRect.left) + labelRect.right);
     const int64_t centreY = half(int64_t(labelRect.top) + labelRect.bottom);
     OffsetRectClamped(labelRect, midX - centreX, midY - centreY);
+    MapNameRect();
+}
+
+void Link::MapNameRect() {
     if (tool_ != nullptr)
         tool_->MapNameFrame(labelRect, nameRect);
     else
@@ -326,6 +497,9 @@ void Link::LayoutName() {
 
 void Link::SetLabelRect(const CRect& rect) {
     labelRect = ClampRect(rect);
+    // The name is drawn, edited and hit in the name frame of the label, so
+    // it follows every new label rectangle (a fit, a knob, an undo).
+    MapNameRect();
     UpdateRepaintRect();
 }
 

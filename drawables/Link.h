@@ -8,13 +8,23 @@
 
 #include "drawables/Drawable.h"
 
+#include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
 
 class MenuWindow;
 class NotationTool;
+
+// What an end label keeps clear of besides its own link's path and end
+// nodes: the labels and paths of the other links at the same places.
+struct LabelObstacles {
+    std::vector<CRect> rects;
+    std::vector<std::pair<CPoint, CPoint>> segments;
+};
 
 // Bits of the link options.
 enum LinkOption : int32_t {
@@ -82,6 +92,12 @@ class Link : public Drawable {
     // The rectangle the name label needs (70 x 32 about its centre for a
     // link whose tool is missing); dc may be null for that case only.
     void FitLabel(DeviceContext* dc, CRect& rect);
+    // The name label its text needs on dc, about the label's centre and
+    // never smaller than a new link's label of the tool (the middle
+    // decoration is drawn into it); the label as it is for a link whose tool
+    // is missing. Changes nothing.
+    void FitName(DeviceContext& dc, CRect& rect);
+    // Sets the label rectangle and the name frame inside it.
     void SetLabelRect(const CRect& rect);
     // Inserts p before index (clamped into 0..count); false at 64 vertices.
     bool InsertVertex(int index, CPoint p);
@@ -94,10 +110,17 @@ class Link : public Drawable {
     void PopupCallMenu(ModelDocument* document, MenuWindow* window, int x, int y);
     // Recomputes the end vertices: ends 0x1 the source, 0x2 the target.
     void Reroute(int ends, bool fromScratch);
-    void LayoutEndLabels();
+    // Places both end labels; others (may be null) is what they keep clear
+    // of besides the link itself.
+    void LayoutEndLabels(const LabelObstacles* others = nullptr);
     // Places an end-label rectangle of its own size beside the end (side 0
-    // the source, 1 the target), off the node, as LayoutEndLabels does.
-    void PlaceEndLabel(int side, CRect& rect) const;
+    // the source, 1 the target), as LayoutEndLabels does: beside the end
+    // segment, off the node, clear of the link's path, its end places and
+    // their shadows, its name and others (may be null). The places tried
+    // run from beside the end, on the side away from the middle of the
+    // place first, further along the segment on either side; the first
+    // clear one is taken, else the one least covered.
+    void PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others = nullptr) const;
     // Sizes each end label to its end text as shown, then reroutes.
     void MeasureEndLabels(DeviceContext& dc);
     // Measures every label to its text on dc: the name label (never smaller
@@ -159,8 +182,13 @@ class Link : public Drawable {
                            const CRect* fromFrame, const CRect* toFrame, bool applyOffset,
                            const CPoint* points, int count);
     bool TargetIsLink() const;
+    // The name's frame mapped into the label rectangle by the tool.
+    void MapNameRect();
     kest::Cell* ReadLink(GuidScope* scope, kest::Cell* list);
     CRect SavedRepaintRect() const override;
+    // How badly an end label at rect lies on the link's path, its end places
+    // with their shadows, its name and others (may be null): 0 when clear.
+    int64_t EndLabelCost(const CRect& rect, const LabelObstacles* others) const;
     // The boxes that hold the end decorations, placed on the end segments.
     void EndDecorationBoxes(CRect& sourceBox, CRect& targetBox) const;
 
@@ -174,6 +202,11 @@ class Link : public Drawable {
     // The repaint rectangle as read, and the one CoverRepaintRect made of it.
     ReadRepaint readRepaint_;
 };
+
+// Lays out the end labels of link clear of the labels and paths of the other
+// links that end on one of its places, in the list that holds link (its
+// group's members, else modelList), and updates its repaint rectangle.
+void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>& modelList);
 
 // The size of an end label that shows text (as displayed) in the looks'
 // font at zoom 1 on dc, with room to spare; (0, 0) for an empty text.

@@ -54,15 +54,17 @@ void ReanchorTag(Tag* tag, CRect& repaint) {
     repaint.UnionRect(repaint, tag->repaintRect);
 }
 
-// A link whose end places moved takes its new ends (and stays stepped).
-void RerouteLink(Link* link, CRect& repaint) {
+// A link whose end places moved takes its new ends (and stays stepped); its
+// end labels are laid out on the path it ends with, clear of the other links
+// at its places (modelList is the model's list).
+void RerouteLink(Link* link, const DrawableList& modelList, CRect& repaint) {
     repaint.UnionRect(repaint, link->repaintRect);
     link->Reroute(0x3, false);
     if ((link->options & LoStepped) != 0) {
         link->MakeStepped();
         link->KeepStepped(repaint, nullptr);
     }
-    link->UpdateRepaintRect();
+    LayoutEndLabelsAmong(*link, modelList);
     repaint.UnionRect(repaint, link->repaintRect);
 }
 
@@ -108,7 +110,7 @@ void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int dept
                                (target != nullptr && target->IsMarked() ? 1 : 0);
             if (oneEndOnly ? marked != 1 : marked == 0)
                 continue;
-            RerouteLink(link, repaint);
+            RerouteLink(link, list, repaint);
             continue;
         }
         if (WalksInto(d, depth)) {
@@ -563,7 +565,7 @@ void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& s
         if (auto found = upkeep.atDrawable.find(drawable); found != upkeep.atDrawable.end()) {
             for (Drawable* d : found->second) {
                 if (Link* link = AsLink(d)) {
-                    RerouteLink(link, repaint);
+                    RerouteLink(link, drawables_, repaint);
                     rerouted.push_back(link);
                 } else {
                     ReanchorTag(static_cast<Tag*>(d), repaint);
@@ -746,10 +748,10 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
             link->MakeStepped();
             link->KeepStepped(dirty, nullptr);
             link->Reroute(0x3, false);
-            link->UpdateRepaintRect();
+            LayoutEndLabelsAmong(*link, drawables_);
         } else if (!stepped && wasStepped) {
             link->Reroute(0x3, false);
-            link->UpdateRepaintRect();
+            LayoutEndLabelsAmong(*link, drawables_);
         }
     }
     MarkAll(0);

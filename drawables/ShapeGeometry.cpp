@@ -369,6 +369,33 @@ void PlaceLabelNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRect
     label = CRect(left, top, left + w, top + h);
 }
 
+bool SegmentMeetsRect(const CPoint& a, const CPoint& b, const CRect& rect) {
+    if (rect.IsRectEmpty())
+        return false;
+    // The segment clipped against each side in turn (Liang-Barsky): what is
+    // left of the parameter range [0, 1] lies inside.
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(a.x) - rect.left, double(rect.right) - a.x, double(a.y) - rect.top,
+                         double(rect.bottom) - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
 void CalloutPolygon(int32_t x, int32_t y, const CRect& rect, CPoint points[7]) {
     const CPoint centre = rect.CenterPoint();
     CPoint c = centre;

@@ -66,6 +66,9 @@ void MapPointsOntoSegment(int anchor, int count, CPoint* points, const CRect& fr
 void PlaceRectOnSegment(int anchor, int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRect& rect,
                         bool whole);
 void PlaceLabelNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRect& label);
+// Whether the segment from a to b has a point inside rect (edges included);
+// false for an empty rect.
+bool SegmentMeetsRect(const CPoint& a, const CPoint& b, const CRect& rect);
 // The rectangle with a pointer to (x, y): tip, notch end, four corners, notch end.
 void CalloutPolygon(int32_t x, int32_t y, const CRect& rect, CPoint points[7]);
 

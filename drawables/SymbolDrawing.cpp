@@ -261,7 +261,7 @@ void DrawShadow(const Master& master, DeviceContext& dc, double zoom, const CRec
         shadow.lineColor = kColorCodeNone;
         shadow.fillColor = 8;
         CRect offsetTarget = target;
-        offsetTarget.OffsetRect(4, 4);
+        offsetTarget.OffsetRect(kShadowOffset, kShadowOffset);
         d->Draw(dc, &shadow, zoom, &sample, &offsetTarget, flag);
         return;
     }

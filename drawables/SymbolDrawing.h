@@ -35,9 +35,13 @@ void PrepareJunctionGlyphs(Place& place);
 void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Looks& looks,
                 double zoom, const CRect* fromFrame, const CRect* toFrame, int flag);
 
+// How far right and down a place's shadow is drawn.
+constexpr int32_t kShadowOffset = 4;
+
 // With the "draw places shadowed" option: the tool's first rectangle, rounded
-// rectangle, ellipse or polygon that frames the place is drawn once more, 4
-// units right and down, in the shadow looks. Nothing when none matches.
+// rectangle, ellipse or polygon that frames the place is drawn once more,
+// kShadowOffset units right and down, in the shadow looks. Nothing when none
+// matches.
 void DrawShadow(const Master& master, DeviceContext& dc, double zoom, const CRect& placeRect,
                 const CRect& target, int flag);
 

@@ -1114,7 +1114,9 @@ void TContent::NotifyChange(int code, ModelObject* object, bool suppress) {
     CRect repaint;
     if (code == VcLink && link != nullptr) {
         MeasureLinkLabelsRecorded(document_, *model, *link, false);
-        if (!suppress && link->Tool() != nullptr && (link->Tool()->ToolFlagWord() & 0x2) != 0)
+        // A named link or message shows its whole name, and a click on any
+        // of it takes the link.
+        if (!suppress)
             AutoSizeLabel(EditContext(), *link, "Auto-size Link", repaint);
     } else if (code == VcMessage && drawable->IsFloater() && !suppress) {
         AutoSizeLabel(EditContext(), *drawable, "Auto-size Message", repaint);

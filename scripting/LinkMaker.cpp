@@ -1,6 +1,7 @@
 // The link maker: VxMakeLink.
 #include "document/CCASEDoc.h"
 #include "drawables/CustomModel.h"
+#include "drawables/DiagramView.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -127,8 +128,13 @@ Cell* VxMakeLink(Symbol* self) {
     }
     link->nameRect = link->labelRect;
     link->Reroute(0x3, true);
-    link->LayoutEndLabels();
-    link->UpdateRepaintRect();
+    {
+        // The end texts given take the room they need, clear of the other
+        // links at the two places.
+        BorrowedDC borrowed(nullptr);
+        link->MeasureEndLabels(borrowed.dc());
+    }
+    LayoutEndLabelsAmong(*link.operator->(), model->Drawables());
     return AdoptIntoModel(model, link.Release(), RefLink, map);
 }
 

@@ -29,6 +29,7 @@
 #include "platform/Prompt.h"
 #include "platform/UserSettings.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,7 @@ class CreateLink : public OperationBase {
             return false;
         }
         AdoptIntoGroup(context, link);
+        SettleNewLink(context, *link, sequence);
         if (sequence)
             link = PutInTimeOrder(*context.model, link);
         EndRepaint(context, link->repaintRect);
@@ -337,6 +339,43 @@ class CreateLink : public OperationBase {
         if (taken == nullptr)
             return link;
         return static_cast<Link*>(model.InsertDrawable(before, std::move(taken)));
+    }
+
+    // A new link shows its whole name; one beside a link between the same
+    // two places bends away from those there before, so that none is drawn
+    // on top of another (a message of a sequence diagram runs at its own
+    // height); its end labels keep clear of the other links' there.
+    static void SettleNewLink(OperationContext& context, Link& link, bool sequence) {
+        const DrawableList& modelList = context.model->Drawables();
+        const DrawableList* members =
+            link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
+        const Drawable* ends[2] = {link.GetSourcePlace(), link.GetTargetPlace()};
+        if (!sequence && link.VertexCount() == 2 && ends[0] != ends[1]) {
+            int32_t twins = 0;
+            for (const auto& drawable : members != nullptr ? *members : modelList) {
+                const Link* other = dynamic_cast<const Link*>(drawable.get());
+                if (other == nullptr || other == &link)
+                    continue;
+                const Drawable* a = other->GetSourcePlace();
+                const Drawable* b = other->GetTargetPlace();
+                if ((a == ends[0] && b == ends[1]) || (a == ends[1] && b == ends[0]))
+                    ++twins;
+            }
+            if (twins > 0) {
+                // The bend lies further out for each link already there.
+                link.AddMidBend(5 + twins);
+                if ((link.options & LoStepped) != 0)
+                    link.MakeStepped();
+            }
+        }
+        {
+            BorrowedDC borrowed(context.document);
+            CRect fitted;
+            link.FitName(borrowed.dc(), fitted);
+            link.SetLabelRect(fitted);
+        }
+        link.LayoutName();
+        LayoutEndLabelsAmong(link, modelList);
     }
 
     // A node under the mouse; the link's own source only once the path has

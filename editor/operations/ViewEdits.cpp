@@ -151,7 +151,7 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
     {
         BorrowedDC borrowed(context.document);
         if (auto* link = AsLink(&drawable))
-            link->FitLabel(&borrowed.dc(), fitted);
+            link->FitName(borrowed.dc(), fitted);
         else if (auto* junction = AsJunction(&drawable))
             junction->FitLabel(borrowed.dc(), fitted);
         else if (auto* floater = AsFloater(&drawable))
@@ -192,6 +192,7 @@ void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, boo
         else
             link.MeasureEndLabels(borrowed.dc());
     }
+    LayoutEndLabelsAmong(link, model.Drawables());
     if (open || UndoJournal::CaptureFollowers(model) == followers)
         return;
     RecordAutoSize(journal, model, link, std::move(saved), "Auto-size Link", std::move(followers));

@@ -49,7 +49,8 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
 // link's). What the measure moves (the label rectangles, the path the end
 // labels push the ends along) is recorded as one "Auto-size Link" entry, so
 // that undo gives back the link as it was; nothing is recorded when nothing
-// moved. Inside a change still being prepared (a replace run) the measure
+// moved. The end labels are laid out clear of the other links at the
+// link's places. Inside a change still being prepared (a replace run) the measure
 // belongs to that change and records nothing of its own.
 void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, bool labels);
 

@@ -10,6 +10,8 @@
 #include "drawables/ModelPrinting.h"
 #include "drawables/NotationTemplate.h"
 #include "drawables/Place.h"
+#include "drawables/ShapeGeometry.h"
+#include "drawables/SymbolDrawing.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "drawables/ZoomScaling.h"
@@ -160,6 +162,134 @@ TEST_F(LinkLabelTest, APrintedPdfHoldsEveryLabelWhole) {
         const std::string text = process.readAllStandardOutput().toStdString();
         for (const char* label : {"borrows", "member #1", "loans #0..*"})
             EXPECT_NE(text.find(label), std::string::npos) << label << " in\n" << text;
+    }
+}
+
+// End labels laid out as the diagram changes: a class whose links are
+// rerouted (as a move of it does) gives each end label a place beside its
+// line that crosses no line of its link, keeps off both classes and their
+// shadows, and overlaps no other end label at the class. The cases are the
+// layouts that broke each rule: two links leaving one side close together,
+// a stepped link turning back over its end label, and a link arriving
+// shallowly at a class's top edge.
+class EndLabelLayoutTest : public DrawableTest {
+  protected:
+    EndLabelLayoutTest() : settingsScope(&settings) {
+        CreateTemplate(notation, QM_NOTATIONS_DIR "/UML2.1.not");
+    }
+    ~EndLabelLayoutTest() override { DropModel(); }
+    void DropModel() {
+        if (model != nullptr)
+            model->Detach(&scope);
+        model.reset();
+    }
+
+    Place* AddClass(const char* name, const CRect& r) {
+        masters.push_back(std::make_unique<Master>());
+        masters.back()->SetToolAndName(notation.GetTool(10), name, "");
+        auto owned = std::make_unique<Place>(&project);
+        Place* p = owned.get();
+        p->Setup(10, r, masters.back().get(), true);
+        p->AddMasterReference();
+        model->AddDrawable(std::move(owned));
+        return p;
+    }
+    // An association (tool 3) with the two end texts; a path of more than
+    // two points makes it a stepped link along them.
+    Link* AddLink(Place* from, Place* to, const char* source, const char* target,
+                  const std::vector<CPoint>& path = {}) {
+        auto owned = std::make_unique<Link>(&project);
+        Link* link = owned.get();
+        link->Connect(3, notation.GetTool(3), from, to, 0);
+        if (!path.empty()) {
+            link->options |= LoStepped;
+            link->SetVertices(path);
+        }
+        model->AddDrawable(std::move(owned));
+        link->sourceEnd = source;
+        link->targetEnd = target;
+        CBitmap bitmap;
+        bitmap.CreateBitmap(8, 8);
+        PainterDC measure(bitmap);
+        link->MeasureLabels(measure);
+        return link;
+    }
+    // Reroutes the links of place, as a move of it does.
+    void Reroute(Place* place) {
+        model->MarkAll(0);
+        place->Mark(1, 1, 0);
+        CRect repaint;
+        model->UpdateLinkGeometry(nullptr, repaint, false);
+        model->MarkAll(0);
+    }
+
+    FixedUserSettings settings{kDefaultOptions | ShowLinkCardinalities | ShadowPlaces};
+    ScopedInstall<const UserSettings> settingsScope;
+    NotationTemplate notation;
+    std::vector<std::unique_ptr<Master>> masters;
+    std::unique_ptr<Model> model;
+};
+
+TEST_F(EndLabelLayoutTest, EndLabelsSitBesideTheirLineOffTheClassesAndApart) {
+    const struct {
+        const char* name;
+        CRect other[2];
+        // Stepped paths from the centre class to each other class; empty
+        // for straight links.
+        std::vector<CPoint> paths[2];
+    } cases[] = {
+        {"two links leave one side close together",
+         {CRect(440, 40, 560, 100), CRect(440, 160, 560, 220)},
+         {}},
+        {"a stepped link turns back over its end label",
+         {CRect(300, 0, 420, 40), CRect(300, 240, 420, 300)},
+         {{CPoint(160, 150), CPoint(190, 150), CPoint(190, 20), CPoint(300, 20)},
+          {CPoint(100, 160), CPoint(100, 270), CPoint(300, 270)}}},
+        {"a link arrives shallowly at a class's top edge",
+         {CRect(180, 150, 480, 210), CRect(-300, 100, -180, 160)},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropModel();
+        model = CreateModelOfKind(&project, &notation, 11);
+        Place* centre = AddClass("Patient", CRect(40, 100, 160, 160));
+        std::vector<Link*> links;
+        for (int i = 0; i < 2; ++i) {
+            Place* other = AddClass(i == 0 ? "Booking" : "Appointment", c.other[i]);
+            links.push_back(AddLink(centre, other, "patient%%1",
+                                    i == 0 ? "bookings%%0..*" : "appointments%%0..*", c.paths[i]));
+        }
+        Reroute(centre);
+        std::vector<std::pair<CRect, const Drawable*>> atCentre;
+        for (Link* link : links) {
+            const std::pair<const CRect*, const Drawable*> ends[] = {
+                {&link->sourceLabelRect, link->GetSourcePlace()},
+                {&link->targetLabelRect, link->GetTargetPlace()}};
+            for (const auto& [label, place] : ends) {
+                ASSERT_FALSE(label->IsRectEmpty());
+                const std::vector<CPoint>& v = link->Vertices();
+                for (size_t i = 0; i + 1 < v.size(); ++i)
+                    EXPECT_FALSE(SegmentMeetsRect(v[i], v[i + 1], *label))
+                        << "label " << label->left << "," << label->top << " crosses segment " << i;
+                for (const Drawable* end : {link->GetSourcePlace(), link->GetTargetPlace()}) {
+                    CRect shadowed = end->bounds;
+                    shadowed.right += kShadowOffset;
+                    shadowed.bottom += kShadowOffset;
+                    CRect common;
+                    EXPECT_FALSE(common.IntersectRect(shadowed, *label))
+                        << "label " << label->left << "," << label->top << " on a class";
+                }
+                if (place == centre)
+                    atCentre.emplace_back(*label, link);
+            }
+        }
+        for (size_t i = 0; i < atCentre.size(); ++i)
+            for (size_t j = i + 1; j < atCentre.size(); ++j) {
+                CRect common;
+                EXPECT_FALSE(common.IntersectRect(atCentre[i].first, atCentre[j].first))
+                    << "end labels at the class overlap";
+            }
     }
 }
 

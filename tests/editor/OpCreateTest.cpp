@@ -15,6 +15,9 @@
 #include "model/Master.h"
 #include "tests/editor/OpFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace qm {
 namespace {
 
@@ -101,6 +104,66 @@ TEST_F(OpCreateTest, LinkBetweenTwoPlacesFollowsTheMouseUntilATargetIsClicked) {
     EXPECT_TRUE(link->IsSelected());
     EXPECT_EQ(Descriptions(), std::vector<std::string>{"Create Link"});
     EXPECT_EQ(view.callMenus, 1);
+    ASSERT_TRUE(Undo());
+    EXPECT_TRUE(test::SameText(Saved(), before));
+}
+
+// Links drawn one after another between the same two places (in either
+// direction) are not drawn on top of each other: each new one bends away
+// from those already there, each further out; undo takes them all away.
+TEST_F(OpCreateTest, LinksBetweenTheSamePlacesAreNotDrawnOnTopOfEachOther) {
+    const std::string before = Saved();
+    const int tool = LinkTool(*doc);
+    ASSERT_GE(tool, 0);
+    auto* shape = Find<Place>("p-shape-00001");
+    auto* circle = Find<Place>("p-circle-0001");
+    const struct {
+        CPoint from, to;
+    } drawn[] = {
+        {CPoint(50, 50), CPoint(350, 230)},
+        {CPoint(350, 230), CPoint(50, 50)},
+        {CPoint(50, 50), CPoint(350, 230)},
+    };
+    for (const auto& d : drawn) {
+        host.SetCurrentTool(tool);
+        Press(d.from);
+        EXPECT_TRUE(Release(d.from));
+        Move(d.to);
+        Press(d.to);
+        EXPECT_FALSE(Release(d.to));
+    }
+    std::vector<std::vector<CPoint>> paths;
+    for (const auto& drawable : model->Drawables()) {
+        const Link* link = dynamic_cast<const Link*>(drawable.get());
+        if (link == nullptr)
+            continue;
+        const Drawable* a = link->GetSourcePlace();
+        const Drawable* b = link->GetTargetPlace();
+        if (!((a == shape && b == circle) || (a == circle && b == shape)))
+            continue;
+        paths.push_back(link->Vertices());
+        if (a != shape)
+            std::reverse(paths.back().begin(), paths.back().end());
+    }
+    ASSERT_GE(paths.size(), 4u);
+    // The middle of each path: a vertex, or the middle of its one segment.
+    auto middle = [](const std::vector<CPoint>& v) {
+        if (v.size() % 2 == 1)
+            return v[v.size() / 2];
+        const CPoint& a = v[v.size() / 2 - 1];
+        const CPoint& b = v[v.size() / 2];
+        return CPoint((a.x + b.x) / 2, (a.y + b.y) / 2);
+    };
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            const CPoint a = middle(paths[i]), b = middle(paths[j]);
+            EXPECT_GE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 16)
+                << "links " << i << " and " << j << " meet in the middle at " << a.x << "," << a.y;
+        }
+    EXPECT_EQ(Descriptions(),
+              (std::vector<std::string>{"Create Link", "Create Link", "Create Link"}));
+    ASSERT_TRUE(Undo());
+    ASSERT_TRUE(Undo());
     ASSERT_TRUE(Undo());
     EXPECT_TRUE(test::SameText(Saved(), before));
 }

@@ -1748,10 +1748,9 @@ TEST_F(EverythingViewTest, HoverTextOverAMessageAndAPlaceWithoutATool) {
     EXPECT_NE(menuHost.statusText.find("(Semantics = "), std::string::npos) << menuHost.statusText;
 }
 
-// With automatic sizing on, a changed link (of a tool that sizes its
-// labels), message or junction takes the label its text needs, recorded
-// under its own name and undone alone; the suppress flag or the option off
-// leave it as it is.
+// With automatic sizing on, a changed link, message or junction takes the
+// label its text needs, recorded under its own name and undone alone; the
+// suppress flag or the option off leave it as it is.
 TEST_F(EverythingViewTest, ChangedLabelsAreSizedToTheirTextWithAutomaticSizing) {
     auto* link = dynamic_cast<Link*>(project->IdMap().Lookup("l-inherit-001"));
     auto* junction = dynamic_cast<Drawable*>(project->IdMap().Lookup("j-circle-0001"));
@@ -1794,13 +1793,84 @@ TEST_F(EverythingViewTest, ChangedLabelsAreSizedToTheirTextWithAutomaticSizing) 
         ASSERT_TRUE(project->GetJournal().Replay(1, false));
         EXPECT_EQ(c.drawable->labelRect, before) << c.name;
     }
-    // A link whose tool does not size its labels keeps its label.
+    // A link whose tool does not size its labels still shows its whole
+    // name: its label grows to the text too.
     project->GetJournal().Reset();
     linkTool->modelFlags = toolFlags & ~0x2u;
     const CRect before = link->labelRect;
     second->NotifyChange(VcLink, link, false);
-    EXPECT_EQ(link->labelRect, before);
-    EXPECT_TRUE(ProjectDescriptions().empty());
+    EXPECT_GT(link->labelRect.Width(), before.Width());
+    EXPECT_EQ(ProjectDescriptions(), std::vector<std::string>{"Auto-size Link"});
+    linkTool->modelFlags = toolFlags;
+}
+
+// A link's name or a message typed in place is shown whole and taken by a
+// click anywhere on it: the frame its text is drawn, edited and hit in is at
+// least as wide as the text, for a link whatever its tool says about sizing,
+// and after undo and redo of the sizing. (A name was drawn past the end of a
+// 20-unit frame, so a click on the rest of it missed.)
+TEST_F(EverythingViewTest, ANamedLinkOrMessageIsHitAlongItsWholeText) {
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    auto* link = dynamic_cast<Link*>(project->IdMap().Lookup("l-inherit-001"));
+    ASSERT_NE(link, nullptr);
+    auto* linkTool = dynamic_cast<ToolModel*>(link->Tool());
+    ASSERT_NE(linkTool, nullptr);
+    const uint32_t toolFlags = linkTool->modelFlags;
+    const struct {
+        Drawable* drawable;
+        uint32_t toolFlags;
+        const char* text;
+    } cases[] = {
+        {link, toolFlags & ~0x2u, "makeAppointment(patient, slot)"},
+        {link, toolFlags | 0x2u, "cancelAppointment(reason)"},
+        {message, toolFlags, "2. confirmBooking(slot, practitioner)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        linkTool->modelFlags = c.toolFlags;
+        project->GetJournal().Reset();
+        second->EditLabel(c.drawable);
+        ASSERT_NE(second->LabelEditor(), nullptr);
+        second->LabelEditor()->selectAll();
+        QTest::keyClicks(second->LabelEditor(), c.text);
+        second->EditLabel(nullptr);
+        CRect frame;
+        const std::string* text = c.drawable->GetEditableText(frame);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(*text, c.text);
+        int32_t width = 0;
+        {
+            ImageDC dc(1, 1);
+            CFont& font = FontFaces().FirstWorkFont();
+            FontFaces().UpdateFont(font, c.drawable->looks, 1.0);
+            const LogFont old = dc.SelectObject(font);
+            width = dc.GetTextExtent(c.text).cx;
+            dc.SelectFont(old);
+        }
+        auto holdsText = [&] {
+            CRect shown;
+            c.drawable->GetEditableText(shown);
+            EXPECT_GE(shown.Width(), width);
+            // Every point along the middle of the text frame is a hit on the
+            // drawable's label (other links of the crowded fixture cross it
+            // and come first in the model's list, so the drawable is asked).
+            const int32_t y = shown.CenterPoint().y;
+            for (int32_t x = shown.left + 1; x + 1 < shown.right; ++x) {
+                int part = 0;
+                int knob = 0;
+                if (c.drawable->HitTest(x, y, part, knob, 0) != c.drawable ||
+                    (part != HpLabel && part != HpKnob)) {
+                    ADD_FAILURE() << "no hit on the label at " << x << "," << y << " of "
+                                  << shown.left << ".." << shown.right << ", part " << part;
+                    return;
+                }
+            }
+        };
+        holdsText();
+        ASSERT_TRUE(project->GetJournal().Replay(1, false));
+        ASSERT_TRUE(project->GetJournal().Replay(1, true));
+        holdsText();
+    }
     linkTool->modelFlags = toolFlags;
 }
 
