@@ -389,7 +389,12 @@ void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) co
 
 void Link::LayoutEndLabels(const LabelObstacles* others) {
     PlaceEndLabel(0, sourceLabelRect, others);
-    PlaceEndLabel(1, targetLabelRect, others);
+    // The target's label keeps clear of the source's too: on a short link
+    // the two would meet.
+    LabelObstacles withSource = others != nullptr ? *others : LabelObstacles();
+    if (!sourceLabelRect.IsRectEmpty())
+        withSource.rects.push_back(sourceLabelRect);
+    PlaceEndLabel(1, targetLabelRect, &withSource);
 }
 
 void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>& modelList) {
