@@ -541,6 +541,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
         }
         if (pass == 1) {
             AddNamespaceFunctions(project, model);
+            AddGlobalTypes(project, model);
             AddNamespaceImports(project);
         }
     }
@@ -593,12 +594,47 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
     }
 }
 
+// The file level's types become types of the global namespace's package
+// master, made in the model when the run read any; a name a class of the
+// global namespace has is left to the class, which declares it, and a type
+// the package has (from an earlier run) is not added again.
+void SourceParser::AddGlobalTypes(ReverseProject* project, Model* model) {
+    if (cppGlobalTypes_.empty()) {
+        return;
+    }
+    const bool showAll = (ProfileFlags() & kRevShowAllMembers) != 0;
+    if (project->FindOrCreatePackage(model, kGlobalNamespacePackage, "", PackageTool(), showAll) ==
+        nullptr) {
+        return;
+    }
+    Master* package = project->FindMaster(PackageTool(), kGlobalNamespacePackage, "");
+    if (package == nullptr) {
+        return;
+    }
+    std::unordered_set<std::string> known;
+    for (const auto& type : package->types) {
+        known.insert(type->name);
+    }
+    for (auto& [name, node] : cppGlobalTypes_) {
+        if (project->FindMaster(ClassTool(), name, "") != nullptr ||
+            project->FindMaster(ClassTool() + 1, name, "") != nullptr ||
+            !known.insert(name).second) {
+            continue;
+        }
+        package->types.push_back(
+            TypeOf(*node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package));
+    }
+    cppGlobalTypes_.clear();
+}
+
 // Each namespace's master that the run made takes the kept #include lines
 // of the files declaring its types and functions as imports, after those
 // it has (from an earlier run), each line once.
 void SourceParser::AddNamespaceImports(ReverseProject* project) {
     for (const auto& [space, lines] : cppNamespaceImports_) {
-        Master* package = NamespacePackage(project, PackageTool(), space);
+        Master* package = space.empty()
+                              ? project->FindMaster(PackageTool(), kGlobalNamespacePackage, "")
+                              : NamespacePackage(project, PackageTool(), space);
         if (package == nullptr) {
             continue;
         }

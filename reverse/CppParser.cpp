@@ -275,6 +275,10 @@ void SourceParser::ParseCppNamespaceAlias() {
     }
     const OwnedText space = CurrentNamespace();
     if (!space || space->empty()) {
+        for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
+             alias = alias->next.get()) {
+            KeepGlobalType(*alias);
+        }
         return;
     }
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
@@ -294,16 +298,51 @@ void SourceParser::ParseCppNamespaceAlias() {
 }
 
 void SourceParser::KeepNamespaceImports(const OwnedText& space) {
-    if (!space || space->empty() || cppFileIncludes_.empty()) {
+    if (cppFileIncludes_.empty()) {
         return;
     }
-    std::set<std::string>& kept = cppNamespaceImports_[*space];
+    std::set<std::string>& kept = cppNamespaceImports_[space.value_or(std::string())];
     std::string_view lines = cppFileIncludes_;
     while (!lines.empty()) {
         const size_t end = lines.find('\n');
         kept.emplace(lines.substr(0, end));
         lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     }
+}
+
+void SourceParser::KeepGlobalType(const SourceSymbol& type) {
+    // A bound keeps a hostile input from growing the list without end.
+    constexpr size_t kMaxGlobalTypes = 64 * 1024;
+    const bool isEnum = type.kind == kNodeEnumeration;
+    if ((!isEnum && type.kind != kNodeTypedef) || type.name.empty()) {
+        return;
+    }
+    std::unique_ptr<SourceSymbol>& kept = cppGlobalTypes_[type.name];
+    const bool unnamed = isEnum && type.name == " ";
+    if (kept == nullptr) {
+        if (cppGlobalTypes_.size() > kMaxGlobalTypes) {
+            cppGlobalTypes_.erase(type.name);
+            return;
+        }
+    } else if (!unnamed && !(isEnum && kept->kind == kNodeTypedef)) {
+        return;
+    }
+    if (kept == nullptr || !unnamed) {
+        kept = std::make_unique<SourceSymbol>(type.name, std::nullopt);
+        kept->kind = type.kind;
+        kept->text1 = type.text1;
+        kept->comment = type.comment;
+    }
+    // The unnamed enumerations are one type holding the constants of them
+    // all, as a namespace's are.
+    for (const SourceSymbol* v = type.firstChild.get(); v != nullptr; v = v->next.get()) {
+        if (unnamed && kept->FindChild(language_, v->name) != nullptr) {
+            continue;
+        }
+        kept->AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
+                       std::nullopt);
+    }
+    KeepNamespaceImports(std::nullopt);
 }
 
 // typedef (struct | union | class) [Tag] [{ members }] declarators;
@@ -388,6 +427,9 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     }
     const OwnedText space = CurrentNamespace();
     if (!space || space->empty()) {
+        for (const SourceSymbol* e = holder.firstChild.get(); e != nullptr; e = e->next.get()) {
+            KeepGlobalType(*e);
+        }
         return;
     }
     for (const SourceSymbol* e = holder.firstChild.get(); e != nullptr; e = e->next.get()) {

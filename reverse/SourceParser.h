@@ -603,9 +603,19 @@ class SourceParser : public SourceSymbolTable {
     // that the namespace's generated header includes the libraries its
     // types name. Sorted, so that the order the files are read in changes
     // nothing.
+    // The global namespace's are under "".
     std::map<std::string, std::set<std::string>, std::less<>> cppNamespaceImports_;
     void KeepNamespaceImports(const OwnedText& space);
     void AddNamespaceImports(ReverseProject* project);
+    // The type aliases and enumerations of the file level (outside every
+    // namespace), by name: a C library's types, which its classes and
+    // structs name. They become the types of the global namespace's
+    // package master, named "::" (kGlobalNamespacePackage), one per name:
+    // an enumeration before a typedef of its name, else the first met.
+    static constexpr const char* kGlobalNamespacePackage = "::";
+    std::map<std::string, std::unique_ptr<SourceSymbol>, std::less<>> cppGlobalTypes_;
+    void KeepGlobalType(const SourceSymbol& type);
+    void AddGlobalTypes(ReverseProject* project, Model* model);
 
     // IDL parser (IdlParser.cpp).
     int ParseIdlDefinition(SourceSymbol* enclosing);

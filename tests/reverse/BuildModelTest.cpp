@@ -548,6 +548,53 @@ TEST_F(BuildModelTest, ANamespaceTakesTheIncludesOfTheFilesDeclaringItsTypes) {
     }
 }
 
+// The type aliases and enumerations of the file level become types of the
+// global namespace's package "::", one per name whatever the order the
+// files are read in: an enumeration before a typedef of its name, the
+// unnamed enumerations as one. A name a class of the global namespace has
+// is left to the class, and a second run adds nothing.
+TEST_F(BuildModelTest, TypesOfTheFileLevelBecomeTypesOfTheGlobalNamespacesPackage) {
+    const std::vector<std::string> files = {
+        "#include <stdint.h>\ntypedef int8_t UBool;\ntypedef enum UCode { kOk, kBad = 2 } UCode;\n"
+        "enum { kLoose };\nenum { kMore };\ntypedef struct UText UText;\nstruct UText { int n; };\n"
+        "enum UDir { kUp, kDown };",
+        "typedef void (*UHook)(UBool);\ntypedef struct { int x; } UPoint;\ntypedef enum UDir "
+        "UDir;\n"
+        "namespace icu { typedef int Inner; }",
+    };
+    for (const bool reversed : {false, true}) {
+        FakeProject project(0);
+        const std::vector<std::string> sources =
+            reversed ? std::vector<std::string>{files[1], files[0]} : files;
+        for (int run = 0; run < 2; ++run) {
+            BuildRun(project, sources);
+            Master* global = Placed(project, project.CurrentModel(), "::");
+            ASSERT_NE(global, nullptr);
+            EXPECT_EQ(global->nameSpace, "");
+            EXPECT_EQ(global->imports, "<stdint.h>");
+            std::vector<std::string> types;
+            for (const auto& type : global->types) {
+                std::string text =
+                    type->name + "=" + type->definition + "/" + std::to_string(type->kind);
+                for (const auto& element : type->elements) {
+                    text += " " + element->name;
+                }
+                types.push_back(text);
+            }
+            EXPECT_EQ(types, (std::vector<std::string>{
+                                 " =/" + std::to_string(TypeEnum) + " kLoose kMore",
+                                 "UBool=int8_t /" + std::to_string(TypeSimple),
+                                 "UCode=enum UCode{kOk,kBad=2}/" + std::to_string(TypeSimple),
+                                 "UDir=/" + std::to_string(TypeEnum) + " kUp kDown",
+                                 "UHook=void(* )(UBool)/" + std::to_string(TypeSimple)}))
+                << reversed << run;
+            Master* icu = Placed(project, project.CurrentModel(), "icu");
+            ASSERT_NE(icu, nullptr);
+            ASSERT_EQ(icu->types.size(), 1u);
+        }
+    }
+}
+
 // The functions a namespace declares become methods of its package: each
 // overload with its own signature (types that read alike run together too), a function template
 // with its head (unnamed parameters and defaults too, which choose the overload), once for a

@@ -270,6 +270,39 @@ CPP
     compile_headers "$work/nsuses/out"
   fi
 
+
+  # The types a C library declares outside every namespace: the global
+  # namespace's header ("global.h", no namespace around it) declares them,
+  # with the libraries they name, and a class or struct naming one includes
+  # it.
+  mkdir -p "$work/cglobal"
+  cat >"$work/cglobal/c.h" <<'CPP'
+#include <stdint.h>
+typedef int8_t UBool;
+typedef uint16_t UChar;
+typedef enum UErrorCode { U_ZERO_ERROR = 0, U_BAD = 1 } UErrorCode;
+enum { U_LIMIT = 8 };
+typedef UBool (*UFilter)(UChar c);
+typedef struct UPoint { UChar x; UBool on; UErrorCode code; UFilter filter; int cells[U_LIMIT]; } UPoint;
+namespace icu {
+class Text {
+public:
+    UBool isBogus() const;
+    UChar charAt(int32_t offset) const;
+};
+}
+CPP
+  printf '%s\n' "$work/cglobal/c.h" >"$work/cglobal/files.txt"
+  new_project "$work/cglobal/c.pro" Classes
+  run "reading the C library" "$work/cglobal/c.pro" -revLang=C++ -revModel=Classes -add="$work/cglobal/files.txt" -save
+  run "writing the C library's headers" "$work/cglobal/c.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/cglobal/out"
+  grep -q '^namespace' "$work/cglobal/out/global.h" && fail "global.h opens a namespace"
+  for header in UPoint.h icu/Text.h; do
+    grep -qxF '#include "global.h"' "$work/cglobal/out/$header" || fail "$header does not include global.h"
+  done
+  compile_headers "$work/cglobal/out"
+
   make_library cpp
   run "the library's headers" "$work/cpp.pro" -script=CodeGen/CppHeaders.vxs "-scope=All Models" \
     -folder=cpp
