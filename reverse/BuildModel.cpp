@@ -1027,6 +1027,19 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
     return master;
 }
 
+bool SourceParser::NamesNamespaceAlias(std::string_view name, std::string_view space) const {
+    if (language_ != kLangCpp || space.empty()) {
+        return false;
+    }
+    for (const SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (s->kind == kNodeTypedef && TextOf(s->qualifier) == space) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
                                        const SourceSymbol* node, const std::string& linkName) {
     if (model == nullptr || !IsContainerKind(node->kind)) {
@@ -1068,6 +1081,18 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
             if (referenced == nullptr) {
                 tool = ClassTool() + 1;
                 referenced = project->FindMasterInScopes(tool, c->name, childSpace, scope);
+            }
+            if (referenced == nullptr && NamesNamespaceAlias(c->name, childSpace)) {
+                // A base named by a type alias of a namespace ("struct IsSame
+                // : FalseType") is declared by the namespace: a master that
+                // generates no code stands for it, so that the class keeps
+                // its base.
+                tool = ClassTool();
+                referenced = MasterOfPlace(
+                    project->AddMasterPlace(model, tool, c->name, childSpace, showAll));
+                if (referenced != nullptr) {
+                    referenced->masterFlags &= ~MasterGenCode;
+                }
             }
             if (referenced == nullptr) {
                 continue;

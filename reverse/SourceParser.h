@@ -332,6 +332,8 @@ class SourceParser : public SourceSymbolTable {
     std::string KindWithoutMacro(const std::string& kind) const;
     // The second pass for one node: its inheritance, realization and
     // attribute links.
+    // Whether a type alias of the namespace has the name.
+    bool NamesNamespaceAlias(std::string_view name, std::string_view space) const;
     void LinkMastersFromNode(ReverseProject* project, Model* model, const SourceSymbol* node,
                              const std::string& linkName);
     // The master of the class an attribute of owner holds, when

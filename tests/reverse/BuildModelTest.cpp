@@ -548,6 +548,48 @@ TEST_F(BuildModelTest, ANamespaceTakesTheIncludesOfTheFilesDeclaringItsTypes) {
     }
 }
 
+// A namespace's type alias that classes derive from is a type of the
+// namespace's package whether a class naming it as its base is read before
+// or after it (typedef and alias template alike), and each such class keeps
+// an inheritance link to a master of the alias's name that generates no code.
+TEST_F(BuildModelTest, AnAliasUsedAsABaseStaysTheNamespacesTypeInEitherOrder) {
+    const std::vector<std::string> files = {
+        "namespace p { template <typename T> struct IsBig : No {};\n"
+        "template <typename T> struct IsList : Alias<T> {}; }",
+        "namespace p { template <bool B> struct Bool { static const bool v = B; };\n"
+        "typedef Bool<false> No;\ntemplate <typename T> using Alias = Bool<true>;\n"
+        "template <typename T, typename U> struct IsSame : No {}; }",
+    };
+    for (const bool aliasFirst : {false, true}) {
+        FakeProject project(0);
+        const std::vector<std::string> sources =
+            aliasFirst ? std::vector<std::string>{files[1], files[0]} : files;
+        for (int run = 0; run < 2; ++run) {
+            BuildRun(project, sources);
+            Master* p = Placed(project, project.CurrentModel(), "p");
+            ASSERT_NE(p, nullptr);
+            std::vector<std::string> types;
+            for (const auto& type : p->types) {
+                types.push_back(type->name + "=" + type->definition);
+            }
+            EXPECT_EQ(types, (std::vector<std::string>{"Alias=Bool<true>", "No=Bool<false>"}))
+                << aliasFirst << run;
+            auto* pModel = dynamic_cast<Model*>(p->submodel);
+            ASSERT_NE(pModel, nullptr);
+            std::vector<std::string> links;
+            for (FakeLink* link : project.Links(pModel)) {
+                const Master* to = link->to->GetMaster();
+                links.push_back(link->from->GetMaster()->name + ">" + to->name + " " +
+                                std::to_string(to->masterFlags & MasterGenCode));
+            }
+            std::sort(links.begin(), links.end());
+            EXPECT_EQ(links,
+                      (std::vector<std::string>{"IsBig>No 0", "IsList>Alias 0", "IsSame>No 0"}))
+                << aliasFirst << run;
+        }
+    }
+}
+
 // The type aliases and enumerations of the file level become types of the
 // global namespace's package "::", one per name whatever the order the
 // files are read in: an enumeration before a typedef of its name, the

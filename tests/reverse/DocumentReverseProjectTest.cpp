@@ -366,6 +366,9 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
         // A class the sources do not declare there, which no order makes
         // (none when empty).
         const char* invented;
+        // The name is a type alias: a master that generates no code stands
+        // for it, so that the classes deriving from it keep their base.
+        bool aliasStandsIn = false;
     };
     const Case cases[] = {
         {"functions of one namespace from several files, one declared twice",
@@ -387,7 +390,8 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
           {"b.h", "namespace r { namespace in { template <bool B> struct Bool { };\n"
                   "typedef Bool<false> F; using T = Bool<true>; } }\n"},
           {"c.h", "namespace r { namespace in { struct U : T { }; } }\n"}},
-         "r::in::F"},
+         "r::in::F",
+         true},
         {"a base declared only, named from an inner namespace",
          {{"a.h", "namespace p { namespace q { class D : public B { }; } }\n"},
           {"b.h", "namespace p { class B; }\n"}},
@@ -408,7 +412,11 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
             std::vector<std::string>& reversed = doc->Folders().revFiles;
             std::sort(reversed.begin(), reversed.end());
             for (const auto& master : doc->Masters().Masters()) {
-                EXPECT_NE(master->nameSpace + "::" + master->name, c.invented);
+                if (c.aliasStandsIn && master->nameSpace + "::" + master->name == c.invented) {
+                    EXPECT_EQ(master->masterFlags & MasterGenCode, 0u);
+                } else {
+                    EXPECT_NE(master->nameSpace + "::" + master->name, c.invented);
+                }
             }
             const std::string text = IdsByFirstUse(doc->StoreText());
             if (first.empty()) {

@@ -303,6 +303,42 @@ CPP
   done
   compile_headers "$work/cglobal/out"
 
+  # A class deriving from a namespace's type alias (typedef BoolType<false>
+  # FalseType;) keeps its base whether its file is read before or after
+  # the alias's: its header includes the namespace's header, which declares
+  # the alias, and the header of the class the alias names, which the base
+  # needs whole.
+  mkdir -p "$work/alias"
+  cat >"$work/alias/a.h" <<'CPP'
+namespace rj { namespace internal {
+template <typename T> struct IsBig : FalseType {};
+} }
+CPP
+  cat >"$work/alias/m.h" <<'CPP'
+namespace rj { namespace internal {
+template <bool Cond> struct BoolType { static const bool Value = Cond; };
+typedef BoolType<true> TrueType;
+typedef BoolType<false> FalseType;
+template <typename T, typename U> struct IsSame : FalseType {};
+template <typename T> struct IsSame<T, T> : TrueType {};
+} }
+CPP
+  for order in "a.h m.h" "m.h a.h"; do
+    rm -rf "$work/alias/out"
+    printf "$work/alias/%s\n" $order >"$work/alias/files.txt"
+    new_project "$work/alias/alias.pro" Classes
+    run "reading $order" "$work/alias/alias.pro" -revLang=C++ -revModel=Classes -add="$work/alias/files.txt" -save
+    run "writing the headers of $order" "$work/alias/alias.pro" -script=CodeGen/CppHeaders.vxs \
+      "-scope=All Models" -folder="$work/alias/out"
+    for header in IsBig.h IsSame.h; do
+      grep -qF ': public FalseType' "$work/alias/out/rj/internal/$header" ||
+        fail "$header lost its base ($order)"
+    done
+    grep -qE '^ *typedef BoolType<false> FalseType;$' "$work/alias/out/rj/internal.h" ||
+      fail "internal.h lost FalseType ($order)"
+    compile_headers "$work/alias/out"
+  done
+
   make_library cpp
   run "the library's headers" "$work/cpp.pro" -script=CodeGen/CppHeaders.vxs "-scope=All Models" \
     -folder=cpp
