@@ -1870,6 +1870,14 @@ TEST_F(EverythingViewTest, ANamedLinkOrMessageIsHitAlongItsWholeText) {
         ASSERT_TRUE(project->GetJournal().Replay(1, false));
         ASSERT_TRUE(project->GetJournal().Replay(1, true));
         holdsText();
+        // One undo gives back the name the drawable had before the edit,
+        // with the sizing of its labels: the edit is one step.
+        ASSERT_TRUE(project->GetJournal().Replay(1, false));
+        EXPECT_EQ(project->GetJournal().Position(), 0);
+        CRect shownBefore;
+        const std::string* undone = c.drawable->GetEditableText(shownBefore);
+        ASSERT_NE(undone, nullptr);
+        EXPECT_NE(*undone, c.text);
     }
     linkTool->modelFlags = toolFlags;
 }
