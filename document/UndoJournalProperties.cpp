@@ -251,6 +251,10 @@ Cell* UndoJournal::BuildMasterSwitchForm(const FormArgs& args) {
         GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
         left =
             kest::mklist(master->Persist(&projectScope, nullptr), kest::mkint(int32_t(i)), nullptr);
+        // Written into the record, it goes from the project as a deleted
+        // master does, so that the lists showing masters hear it is gone.
+        if (std::unique_ptr<Master> owned = document_.TakeRemovedMaster(master))
+            held_.push_back(std::move(owned));
     }
     return kest::mklist(args.head, args.id, Str(place->Id().Text()), Str(pending_.oldText.c_str()),
                         Str(pending_.newText.c_str()), IdList("master", masters), made, left,

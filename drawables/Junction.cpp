@@ -227,6 +227,24 @@ void Junction::FitLabel(DeviceContext& dc, CRect& rect) {
     Looks plain = pivot_ != nullptr ? pivot_->looks : looks;
     plain.MakePlain();
     FitTextRect(dc, text, nullptr, &plain, labelRect, rect);
+    // The fit grows about the label's centre, which would take the label
+    // over its place's border: the edges the layout sets from the place
+    // (the one facing the place, and the one beside the junction) stay.
+    switch (side) {
+    case JsLeft:
+        rect.OffsetRect(labelRect.right - rect.right, labelRect.top - rect.top);
+        break;
+    case JsRight:
+    case JsBottom:
+        rect.OffsetRect(labelRect.left - rect.left, labelRect.top - rect.top);
+        break;
+    case JsTop:
+        rect.OffsetRect(labelRect.left - rect.left, labelRect.bottom - rect.bottom);
+        break;
+    default:
+        break;
+    }
+    rect = ClampRect(rect);
     UpdateRepaintRect();
 }
 

@@ -9,8 +9,11 @@
 #include "editor/operations/ViewEdits.h"
 #include "platform/PainterDC.h"
 
+#include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextOption>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -29,7 +32,38 @@ TEdit::TEdit(int alignment, QWidget* parent) : QPlainTextEdit(parent), alignment
     // The label's frame is blue while it is edited.
     setStyleSheet("TEdit, QPlainTextEdit { border: 1px solid rgb(0, 0, 255); }");
     setGeometry(0, 0, 10, 10);
+    connect(this, &QPlainTextEdit::textChanged, this, &TEdit::FitToText);
     hide();
+}
+
+void TEdit::PlaceOver(const QRect& rect) {
+    start_ = rect;
+    setGeometry(rect);
+    FitToText();
+}
+
+void TEdit::FitToText() {
+    if (start_.isEmpty())
+        return;
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    int lines = 0;
+    for (const QString& line : toPlainText().split('\n')) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+        ++lines;
+    }
+    // The frame, the document's margins and the caret.
+    const int chrome = 2 * (frameWidth() + int(document()->documentMargin())) + 2;
+    const int width = std::max(start_.width(), widest + chrome + metrics.averageCharWidth());
+    const int height =
+        std::max(start_.height(), std::max(1, lines) * metrics.lineSpacing() + chrome);
+    QRect grown(start_.topLeft(), QSize(width, height));
+    if (alignment_ == 2)
+        grown.moveRight(start_.right());
+    else if (alignment_ != 0)
+        grown.moveLeft(start_.left() - (width - start_.width()) / 2);
+    if (grown != geometry())
+        setGeometry(grown);
 }
 
 void TEdit::SetLooks(const Looks& looks, double zoom) {
@@ -64,7 +98,7 @@ void StartEdit(Drawable& drawable, TEdit& edit, const std::string& text, CRect r
     const int height =
         std::max(static_cast<int>(rect.Height() * zoom), edit.fontMetrics().height() + 6);
     // The blue frame lies about the label, one unit outside it.
-    edit.setGeometry(left - 1, top - 1, width + 2, height + 2);
+    edit.PlaceOver(QRect(left - 1, top - 1, width + 2, height + 2));
     QTextCursor cursor = edit.textCursor();
     const int length = static_cast<int>(edit.toPlainText().size());
     // A one-character text is selected whole, so that typing replaces it;

@@ -31,8 +31,18 @@ class TEdit : public QPlainTextEdit {
     std::string SelectedText() const;
     void ReplaceSelection(const std::string& text);
 
+    // Places the editor over rect (in the viewport) at the start of an edit:
+    // the smallest size it keeps while the text is typed.
+    void PlaceOver(const QRect& rect);
+
   private:
+    // Widens and heightens the editor to hold its text, from the rectangle
+    // the edit started with (never smaller), growing away from the side
+    // the text is aligned to; every typed character stays in view.
+    void FitToText();
+
     int alignment_;
+    QRect start_;
 };
 
 // Starts (begin) or ends the in-place edit of drawable's text in model.

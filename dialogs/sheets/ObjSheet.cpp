@@ -282,6 +282,13 @@ void CObjSheet::Apply() {
             for (const PlaceInModel& at : PlacesOfMaster(*document, *master))
                 needBefore.emplace_back(at.place, GrownToText(*at.place));
             ApplyMaster(*master, *copy, place, model);
+            // A place that took another master may have left its unnamed one
+            // out of the project: the sheet goes on with the master the place
+            // shows now.
+            if (place != nullptr && place->master != nullptr && place->master != master) {
+                target_ = ObjectHandle(place->master, &document->IdMap());
+                target = place->master;
+            }
             const Master* now =
                 place != nullptr && place->master != nullptr ? place->master : master;
             std::vector<PlaceInModel> changed;

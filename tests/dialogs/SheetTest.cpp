@@ -7,6 +7,7 @@
 #include "dialogs/sheets/ObjSheet.h"
 #include "dialogs/sheets/ToolsPage.h"
 #include "document/UndoJournal.h"
+#include "drawables/CustomModel.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
@@ -165,6 +166,35 @@ TEST_F(SheetTest, NamingAPlaceGroupUndoesItsMemberGroupToo) {
     while (doc->GetJournal().CanUndo())
         ASSERT_TRUE(doc->GetJournal().Replay(1, false));
     EXPECT_EQ(Saved(), before);
+}
+
+// New lifelines share one unnamed master; named on their sheets after
+// classes, the unnamed master leaves the project with the last of them, no
+// longer registered, as the in-place edit leaves it.
+TEST_F(SheetTest, LifelinesNamedOnTheSheetLeaveNoUnnamedMasterBehind) {
+    auto* sequence = dynamic_cast<CustomModel*>(doc->NewModel(MkSequence, nullptr, "Booking"));
+    ASSERT_NE(sequence, nullptr);
+    std::vector<Place*> lifelines;
+    for (int i = 0; i < 2; ++i) {
+        lifelines.push_back(dynamic_cast<Place*>(sequence->CreatePlaceOfTool(
+            doc.get(), 10, "?", "", CRect(100 + 200 * i, 40, 170 + 200 * i, 90))));
+        ASSERT_NE(lifelines.back(), nullptr);
+    }
+    const std::string unnamedId = lifelines[0]->master->Id().Text();
+    ASSERT_EQ(lifelines[1]->master->Id().Text(), unnamedId);
+    auto registered = [&] { return doc->ProjectMap()->Lookup(unnamedId.c_str()) != nullptr; };
+    const char* const names[] = {"Patient", "Clinic"};
+    for (const char* name : names)
+        ASSERT_NE(doc->NewMaster(10, name, ""), nullptr);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        OpenOn(Handle(lifelines[i]->master), PtMaster, Handle(lifelines[i]));
+        sheet.General().name->setEditText(QString::fromUtf8(names[i]));
+        sheet.CloseSheet(true);
+        EXPECT_EQ(lifelines[i]->master->name, names[i]);
+        EXPECT_EQ(doc->Masters().FindByGuid(unnamedId.c_str()) != nullptr, i == 0);
+        EXPECT_EQ(registered(), i == 0);
+    }
 }
 
 TEST_F(SheetTest, CancelDropsTheEditsAndRecordsNothing) {

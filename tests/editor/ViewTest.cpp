@@ -4,6 +4,7 @@
 // clipboard forms of a copy.
 #include "editor/TContent.h"
 
+#include "document/DocumentEvents.h"
 #include "document/UndoJournal.h"
 #include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
@@ -28,6 +29,7 @@
 #include "tests/document/DocumentFixture.h"
 #include "tests/editor/OpFixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -867,6 +869,73 @@ TEST_F(ViewTest, ANewPlaceNamedAfterAClassLeavesNoUnnamedMasterBehind) {
         EXPECT_EQ(unnamedInProject(), !c.removed) << c.comment;
         EXPECT_EQ(patient->master->refCount, uses + 1);
     }
+}
+
+// New lifelines share one unnamed master; named in place one after another
+// after existing classes, the unnamed master leaves the
+// project with the last of them: no longer registered, and the document's
+// observers (the master list) hear it is gone. Undo brings it back for all
+// three, redo takes it out again.
+TEST_F(ViewTest, LifelinesNamedInPlaceLeaveNoUnnamedMasterInTheLists) {
+    struct Heard : DocumentObserver {
+        void ObjectsRemoved(const std::vector<Guid>& ids) override {
+            removed.insert(removed.end(), ids.begin(), ids.end());
+        }
+        std::vector<Guid> removed;
+    } heard;
+    doc->Events().AddObserver(&heard);
+    Model* sequence = doc->NewModel(MkSequence, nullptr, "Booking");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(view->ShowModel(sequence));
+    auto* diagram = dynamic_cast<CustomModel*>(sequence);
+    ASSERT_NE(diagram, nullptr);
+    std::vector<Place*> lifelines;
+    for (int i = 0; i < 3; ++i) {
+        lifelines.push_back(dynamic_cast<Place*>(diagram->CreatePlaceOfTool(
+            doc.get(), 10, "?", "", CRect(100 + 200 * i, 40, 170 + 200 * i, 90))));
+        ASSERT_NE(lifelines.back(), nullptr);
+        ASSERT_NE(lifelines.back()->style & DsScenarioPlace, 0);
+    }
+    Master* unnamed = lifelines[0]->master;
+    ASSERT_EQ(lifelines[2]->master, unnamed);
+    ASSERT_EQ(unnamed->refCount, 3);
+    const std::string unnamedId = unnamed->Id().Text();
+    auto registered = [&] { return doc->ProjectMap()->Lookup(unnamedId.c_str()) != nullptr; };
+    auto listed = [&] { return doc->Masters().FindByGuid(unnamedId.c_str()) != nullptr; };
+    auto heardGone = [&] {
+        return std::find(heard.removed.begin(), heard.removed.end(),
+                         Guid(Guid::FromText{unnamedId.c_str()})) != heard.removed.end();
+    };
+    // The classes the lifelines are named after.
+    const char* const names[] = {"Patient", "Clinic", "Doctor"};
+    for (const char* name : names)
+        ASSERT_NE(doc->NewMaster(10, name, ""), nullptr);
+    doc->GetJournal().Reset();
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        view->EditLabel(lifelines[i]);
+        view->LabelEditor()->selectAll();
+        QTest::keyClicks(view->LabelEditor(), names[i]);
+        view->EditLabel(nullptr);
+        EXPECT_EQ(lifelines[i]->master->name, names[i]);
+        const bool last = i == 2;
+        EXPECT_EQ(listed(), !last);
+        EXPECT_EQ(registered(), !last);
+        EXPECT_EQ(heardGone(), last);
+    }
+    for (int undo = 0; undo < 3; ++undo)
+        ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+    ASSERT_TRUE(listed());
+    for (Place* lifeline : lifelines)
+        EXPECT_EQ(lifeline->master, doc->Masters().FindByGuid(unnamedId.c_str()));
+    EXPECT_EQ(lifelines[0]->master->refCount, 3);
+    heard.removed.clear();
+    for (int redo = 0; redo < 3; ++redo)
+        ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+    EXPECT_FALSE(listed());
+    EXPECT_FALSE(registered());
+    EXPECT_TRUE(heardGone());
+    doc->Events().RemoveObserver(&heard);
 }
 
 // A label edit of a place whose master another place shares makes a master
@@ -1924,6 +1993,63 @@ TEST_F(EverythingViewTest, AChangedLinkUndoesTheMeasureOfItsEndLabels) {
         EXPECT_TRUE(test::SameText(test::PreparedSavedText(*project, *everything), after));
         while (journal.CanUndo())
             ASSERT_TRUE(journal.Replay(1, false));
+    }
+}
+
+// A junction's label typed in place, on each side of its place: the editor
+// widens with the text so that every typed character shows, and the label
+// the text is then given keeps off the place's border.
+TEST_F(EverythingViewTest, AJunctionLabelTypedInPlaceShowsItsTextAndKeepsOffTheBorder) {
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    auto* junction = dynamic_cast<Junction*>(project->IdMap().Lookup("j-circle-0001"));
+    ASSERT_NE(junction, nullptr);
+    auto* place = dynamic_cast<Place*>(junction->GetPlace());
+    ASSERT_NE(place, nullptr);
+    const CRect box = place->bounds;
+    const CPoint middle = box.CenterPoint();
+    const struct {
+        const char* side;
+        CPoint at;
+        int expected;
+    } cases[] = {
+        {"left", CPoint(box.left, middle.y), JsLeft},
+        {"right", CPoint(box.right - 1, middle.y), JsRight},
+        {"top", CPoint(middle.x, box.top), JsTop},
+        {"bottom", CPoint(middle.x, box.bottom - 1), JsBottom},
+    };
+    const std::string typed = "bookingReference";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        Junction* port = place->AddJunction(&project->IdMap(), c.at.x, c.at.y, kFirstJunctionTool);
+        ASSERT_NE(port, nullptr);
+        ASSERT_EQ(port->side, c.expected);
+        port->LayoutLabel();
+        second->EditLabel(port);
+        TEdit* edit = second->LabelEditor();
+        ASSERT_TRUE(edit->isVisible());
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        EXPECT_EQ(edit->toPlainText().toStdString(), typed);
+        // One line, as wide as the text: nothing scrolled out of view.
+        EXPECT_GE(edit->viewport()->width(),
+                  edit->fontMetrics().horizontalAdvance(QString::fromStdString(typed)));
+        EXPECT_EQ(edit->document()->documentLayout()->documentSize().height(), 1.0);
+        second->EditLabel(nullptr);
+        ASSERT_EQ(port->text, typed);
+        const CRect label = port->labelRect;
+        switch (c.expected) {
+        case JsLeft:
+            EXPECT_LE(label.right, box.left);
+            break;
+        case JsRight:
+            EXPECT_GE(label.left, box.right);
+            break;
+        case JsTop:
+            EXPECT_LE(label.bottom, box.top);
+            break;
+        default:
+            EXPECT_GE(label.top, box.bottom);
+            break;
+        }
     }
 }
 
