@@ -132,6 +132,9 @@ class Place : public NodeDrawable {
     std::unique_ptr<Junction> DetachJunction(Junction* junction);
     Junction* JunctionAt(int x, int y, bool useLabel) const;
     void RestoreJunctionAnchors();
+    // A lifeline that shows a class without its members: the head is the
+    // box with the name in its middle, and is measured by the name alone.
+    bool ShowsHeadOnly() const;
     // The rectangle that fits the name and compartments, the centre kept;
     // measured, when given, stands for measuring them on dc.
     virtual void ComputeAutoSize(DeviceContext* dc, CRect& rect,

@@ -12,6 +12,7 @@
 #include "drawables/NotationTool.h"
 #include "drawables/Place.h"
 #include "drawables/Primitives.h"
+#include "drawables/ToolModel.h"
 #include "model/Master.h"
 #include "platform/PainterDC.h"
 
@@ -345,6 +346,17 @@ int Place::LayoutParameterBox(DeviceContext* dc, const Looks& placeLooks) {
     return lineHeight;
 }
 
+namespace {
+// Above and below the name in a lifeline's head.
+constexpr int64_t kHeadMargin = 4;
+} // namespace
+
+bool Place::ShowsHeadOnly() const {
+    const NotationTool* tool = ToolOf(master);
+    return (style & DsScenarioPlace) != 0 && (placeFlags & PfCompartments) == 0 &&
+           tool != nullptr && tool->IsPlaceTool() && tool->Semantics() == SemClass;
+}
+
 bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted,
                         const MeasuredCompartments* measured) const {
     NotationTool* tool = ToolOf(master);
@@ -357,6 +369,15 @@ bool Place::FitTextSize(DeviceContext* dc, CRect& label, CSize& fitted,
         layout = measured->layout;
     } else {
         w = MeasureCompartments(placeFlags, dc, looks, layout);
+    }
+    if (ShowsHeadOnly()) {
+        // The name stands in the whole head (its measured width has the
+        // side margins), a margin above and below: no class compartments
+        // to make room for.
+        label = ClampRect(CRect(label.left, label.top, int32_t(label.left + w),
+                                int32_t(label.top + layout.nameHeight)));
+        fitted = CSize(w, ClampCoordinate(int64_t(layout.nameHeight) + 2 * kHeadMargin));
+        return true;
     }
     const int64_t n = (placeFlags & PfCompartments) != 0
                           ? int64_t(layout.attributeLines) + layout.methodLines
@@ -388,9 +409,16 @@ void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect, const MeasuredCompar
     CSize fitted;
     if (!FitTextSize(dc, labelRect, fitted, measured))
         return;
-    const CRect sample = ToolOf(master)->SampleFrame();
-    const int64_t width = std::max<int64_t>(fitted.cx, sample.Width() / 2);
-    const int64_t height = std::max<int64_t>(fitted.cy, sample.Height() / 2);
+    // A place is at least half its tool's drawing; a lifeline's head, which
+    // holds the name only, at least the size a new one is given.
+    const NotationTool* tool = ToolOf(master);
+    CRect least = tool->SampleFrame();
+    if (ShowsHeadOnly())
+        least = tool->LabelFrame();
+    else
+        least = CRect(0, 0, least.Width() / 2, least.Height() / 2);
+    const int64_t width = std::max<int64_t>(fitted.cx, least.Width());
+    const int64_t height = std::max<int64_t>(fitted.cy, least.Height());
     rect = bounds;
     rect.InflateRect(int32_t((width - bounds.Width()) / 2),
                      int32_t((height - bounds.Height()) / 2));

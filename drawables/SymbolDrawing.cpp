@@ -74,8 +74,9 @@ const TextPrimitive* TextFrameWithFlag(const NotationTool& tool, int32_t flag) {
 // The lines of a tool's drawing that divide its box into compartments, and
 // where a place puts them.
 struct Dividers {
-    bool active = false; // the place's compartments follow the lines
-    bool moved = false;  // the lines lie elsewhere than the plain mapping puts them
+    bool active = false;   // the place's compartments follow the lines
+    bool moved = false;    // the lines lie elsewhere than the plain mapping puts them
+    bool nameBand = false; // y[0] is the bottom of the band that holds the name
     int32_t sampleY[2] = {0, 0};
     int32_t y[2] = {0, 0};
 };
@@ -106,22 +107,43 @@ std::vector<int32_t> DividerLines(const NotationTool& tool) {
 // The room a section of lines takes: its lines and 2 above and below.
 constexpr int32_t kSectionPad = 2;
 
+// Whether the tool's drawing divides its box by lines across it.
+bool HasDividers(const NotationTool& tool) {
+    return !DividerLines(tool).empty();
+}
+
 // Where the place's compartment lines go. Where the tool's proportions give
 // each compartment room for its text they stay; otherwise the name takes its
-// lines, the attributes theirs, and the methods the rest of the box.
+// lines, the attributes theirs, and the methods the rest of the box. A tool
+// with one line across has a name band above it, as high as the name needs.
 Dividers LayOutDividers(const NotationTool& tool, const CRect& target, int32_t nameLines,
                         const CompartmentLayout& layout, int32_t lineHeight) {
     const std::vector<int32_t> lines = DividerLines(tool);
     Dividers out;
-    if (lines.size() < 2)
+    if (lines.empty())
         return out;
+    out.nameBand = true;
+    const int64_t pad = 2 * kSectionPad;
+    const int64_t nameNeed = int64_t(nameLines) * lineHeight + pad;
+    if (lines.size() == 1) {
+        // One line under the name: it goes down as far as the name (and
+        // stereotype) need; what is listed stays below it.
+        CPoint fixed(0, lines[0]);
+        MapPointsBetweenRects(1, &fixed, &fixed, tool.SampleFrame(), target, false);
+        out.sampleY[0] = lines[0];
+        out.sampleY[1] = tool.SampleFrame().bottom;
+        out.y[0] = fixed.y - int64_t(target.top) >= nameNeed
+                       ? fixed.y
+                       : int32_t(std::min<int64_t>(target.bottom, target.top + nameNeed));
+        out.y[1] = target.bottom;
+        out.moved = out.y[0] != fixed.y;
+        return out;
+    }
     out.active = true;
     out.sampleY[0] = lines[0];
     out.sampleY[1] = lines[1];
     CPoint fixed[2] = {CPoint(0, lines[0]), CPoint(0, lines[1])};
     MapPointsBetweenRects(2, fixed, fixed, tool.SampleFrame(), target, false);
-    const int64_t pad = 2 * kSectionPad;
-    const int64_t nameNeed = int64_t(nameLines) * lineHeight + pad;
     const int64_t attributeNeed =
         std::max<int64_t>(int64_t(layout.attributeLines) * lineHeight, lineHeight / 2) + pad;
     const int64_t methodNeed = int64_t(layout.methodLines) * lineHeight + pad;
@@ -349,13 +371,11 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     const std::string stereotype = master.ShownStereotype();
     // A lifeline shows a class as its head only, the name centred in the
     // box: the compartments it would leave empty are not drawn.
-    const LinePrimitive* head = (place.style & DsScenarioPlace) != 0 && !listsMembers &&
-                                        tool->IsPlaceTool() && tool->Semantics() == SemClass
-                                    ? FirstOutline(*tool)
-                                    : nullptr;
+    const LinePrimitive* head = place.ShowsHeadOnly() ? FirstOutline(*tool) : nullptr;
+    const bool dividing = compartmentFrame == nullptr && head == nullptr && HasDividers(*tool);
     // The line height is measured only for what is laid out by lines.
-    const bool byLines = listsMembers || master.submodel != nullptr || head != nullptr ||
-                         (!stereotype.empty() && nameFrame == nullptr);
+    const bool byLines = listsMembers || dividing || master.submodel != nullptr ||
+                         head != nullptr || (!stereotype.empty() && nameFrame == nullptr);
     const int32_t lineHeight = byLines ? LineHeightOf(dc, looks) : 16;
     std::string text, codes;
     CompartmentLayout layout;
@@ -364,10 +384,10 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
                                  layout);
     const int32_t nameLines = stereotype.empty() ? 1 : 2;
     // A tool without a compartment frame whose drawing divides the box by
-    // lines has its compartments laid out by the text they hold.
-    const Dividers dividers = listsMembers && compartmentFrame == nullptr
-                                  ? LayOutDividers(*tool, target, nameLines, layout, lineHeight)
-                                  : Dividers{};
+    // lines has its compartments laid out by the text they hold; listing no
+    // members, its first compartment still holds the name (and stereotype).
+    const Dividers dividers =
+        dividing ? LayOutDividers(*tool, target, nameLines, layout, lineHeight) : Dividers{};
     static const DrawableList kNothing;
     if (head != nullptr)
         DrawLifelineHead(*head, dc, looks, zoom, sample, target, flag);
@@ -386,13 +406,17 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     // With dividers the name keeps to the first compartment; the name
     // rectangle that hit tests read stays the tool's.
     CRect nameText = nameRect;
-    if (dividers.active)
+    if (dividers.nameBand)
         nameText.bottom = std::min(nameText.bottom, dividers.y[0]);
     // Without a name frame the name stands in the whole place: it keeps off
     // the outline, which its opaque background would otherwise erase.
-    if (nameFrame == nullptr)
+    // A lifeline's head holds nothing but the name: it stands in the middle
+    // of the whole box, whatever part of a class box the tool gives it.
+    if (head != nullptr)
+        nameText = target;
+    if (nameFrame == nullptr || head != nullptr)
         nameText.DeflateRect(1, 1);
-    if (head != nullptr && nameFrame == nullptr)
+    if (head != nullptr)
         nameText.top = ClampCoordinate(
             int64_t(nameText.top) +
             std::max<int64_t>(0,
@@ -440,6 +464,9 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
                          ClampCoordinate(int64_t(nameRect.top) + int64_t(nameLines) * lineHeight +
                                          lineHeight / 2),
                          target.right, target.bottom);
+        // Below the line under the name band, where the tool draws one.
+        if (dividers.nameBand && !dividers.active)
+            listRect.top = std::max(listRect.top, std::min(target.bottom, dividers.y[0] + 2));
     }
     if (listsMembers) {
         const std::string attributes = text.substr(0, size_t(layout.attributeChars));

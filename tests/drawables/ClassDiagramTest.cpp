@@ -455,6 +455,134 @@ TEST_F(ClassDiagramTest, AGroupRecordKeepsItsPlacesAndLinks) {
     group->Detach(&withTools);
 }
 
+// A stereotype is drawn inside the box, above the name, for every place
+// tool of the built-in and the shipped notation, with and without the
+// members listed: a place sized to its text (as a new or renamed place
+// grows, and as Auto Size fits it) holds the stereotype and the name, and
+// neither is crossed by a line of the tool's drawing across the box.
+TEST_F(ClassDiagramTest, AStereotypeIsDrawnInsideEveryShapeThatHoldsIt) {
+    NotationTemplate shipped;
+    CreateTemplate(shipped, QM_NOTATIONS_DIR "/UML2.1.not");
+    std::vector<std::pair<std::string, ToolModel*>> tools;
+    for (NotationTemplate* n : {&notation, &shipped})
+        for (int i = 0; i < n->ToolCount(); ++i)
+            if (ToolModel* tool = n->ToolAt(i);
+                tool != nullptr && tool->IsPlaceTool() && tool->id >= TkFirstPlace && tool->id < 30)
+                tools.emplace_back((n == &notation ? "built-in " : "shipped ") + tool->name, tool);
+    ASSERT_GE(tools.size(), 4u);
+    for (const auto& [label, tool] : tools) {
+        for (const bool members : {false, true}) {
+            for (const bool autoSize : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << label << (members ? ", members" : "")
+                                                  << (autoSize ? ", auto size" : ", grown"));
+                Master master;
+                master.SetToolAndName(tool, "Schedulable", "");
+                master.stereotype = "interface";
+                auto m = std::make_unique<MasterMethod>();
+                m->name = "reschedule";
+                m->returnType = "bool";
+                m->mode = ModeAnnotate;
+                m->owner = &master;
+                master.methods.push_back(std::move(m));
+                Place place(&project);
+                CRect start = tool->LabelFrame();
+                start.OffsetRect(100 - start.left, 100 - start.top);
+                place.Setup(tool->id, start, &master, true);
+                if (members)
+                    place.placeFlags |= PfCompartments;
+                else
+                    place.placeFlags &= ~uint32_t(PfCompartments);
+                RecordingDC dc;
+                CRect sized;
+                if (autoSize)
+                    place.ComputeAutoSize(&dc, sized);
+                else
+                    place.ComputeGrownToText(&dc, sized);
+                place.SetBounds(sized);
+                place.Relayout();
+                dc.Clear();
+                place.Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+                const CRect box = place.bounds;
+                const std::vector<int32_t> lines = CompartmentLines(dc, box);
+                bool stereotypeDrawn = false;
+                for (const DrawnText& t : DrawnTexts(dc)) {
+                    SCOPED_TRACE(t.text);
+                    const CRect& r = t.rect;
+                    stereotypeDrawn |= t.text.find("interface") != std::string::npos;
+                    EXPECT_TRUE(r.left >= box.left && r.right <= box.right && r.top > box.top &&
+                                r.bottom <= box.bottom)
+                        << r.left << " " << r.top << " " << r.right << " " << r.bottom << " in "
+                        << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+                    for (int32_t y : lines)
+                        EXPECT_FALSE(r.top <= y && y < r.bottom) << "the line at " << y;
+                }
+                EXPECT_TRUE(stereotypeDrawn);
+                place.master = nullptr;
+            }
+        }
+    }
+}
+
+// A lifeline's head holds its name only: bound to a class with members it
+// is sized as for a class without them, by the growth a rename or a new
+// place makes and by Auto Size alike, in the built-in and the shipped
+// notation; it still widens to a long name.
+TEST_F(ClassDiagramTest, ALifelineHeadIsSizedByItsNameNotByItsClassMembers) {
+    NotationTemplate shipped;
+    CreateTemplate(shipped, QM_NOTATIONS_DIR "/UML2.1.not");
+    struct Case {
+        const char* notation;
+        ToolModel* tool;
+        bool autoSize;
+    };
+    const Case cases[] = {
+        {"built-in, grown", classTool, false},
+        {"built-in, auto size", classTool, true},
+        {"shipped, grown", shipped.GetTool(10), false},
+        {"shipped, auto size", shipped.GetTool(10), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notation);
+        ASSERT_NE(c.tool, nullptr);
+        Master rich, bare;
+        rich.SetToolAndName(c.tool, "PatientRecordKeeper", "");
+        bare.SetToolAndName(c.tool, "PatientRecordKeeper", "");
+        for (int i = 0; i < 6; ++i) {
+            auto a = std::make_unique<MasterAttribute>();
+            a->name = "attribute" + std::to_string(i);
+            a->type = "int";
+            a->mode = ModeAnnotate;
+            a->owner = &rich;
+            rich.attributes.push_back(std::move(a));
+            auto m = std::make_unique<MasterMethod>();
+            m->name = "aLongerOperationName" + std::to_string(i);
+            m->returnType = "bool";
+            m->mode = ModeAnnotate;
+            m->owner = &rich;
+            rich.methods.push_back(std::move(m));
+        }
+        auto sized = [&](Master& master) {
+            ScenarioPlace head(&project);
+            head.Setup(10, CRect(400, 40, 480, 70), &master, true);
+            head.placeFlags &= ~uint32_t(PfCompartments);
+            RecordingDC dc;
+            CRect rect;
+            if (c.autoSize)
+                head.ComputeAutoSize(&dc, rect);
+            else
+                head.ComputeGrownToText(&dc, rect);
+            head.master = nullptr;
+            return rect;
+        };
+        const CRect withMembers = sized(rich);
+        const CRect without = sized(bare);
+        EXPECT_EQ(withMembers, without);
+        // The recording context measures 6 units a character and 12 a line.
+        EXPECT_GE(withMembers.Width(), 6 * 19);
+        EXPECT_LE(withMembers.Height(), 60);
+    }
+}
+
 } // namespace
 } // namespace qm::test
 
