@@ -1011,6 +1011,55 @@ TEST_F(Frames, TheControlPaletteOffersTheControlToolsAndMakesControls) {
     EXPECT_FALSE(frame.RouteUpdate(cmd::ControlTools).enabled);
 }
 
+// What a person does at the custom bar, through the main window, with
+// what the window system adds to the mouse's moves and clicks: a pop-up
+// that opens grabs the mouse, so the main window sees the mouse leave; when
+// it closes, the mouse enters the main window again.
+class BarHand {
+  public:
+    explicit BarHand(CMainFrame& frame) : frame_(frame), window_(frame.windowHandle()) {}
+    QWidget* Button(int id) const {
+        TToolBar& bar = *frame_.CustomToolBar();
+        return bar.widgetForAction(bar.ActionOf(id));
+    }
+    // The middle of a widget in the main window's coordinates.
+    QPoint Middle(QWidget* widget) const { return widget->mapTo(&frame_, widget->rect().center()); }
+    static QRect ScreenRect(QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    }
+    void Move(QPoint at) {
+        QTest::mouseMove(window_, at);
+        WindowSystem(at);
+    }
+    void Click(QPoint at) {
+        QTest::mouseClick(window_, Qt::LeftButton, {}, at);
+        WindowSystem(at);
+    }
+    // The mouse comes into the main window.
+    void EnterTheWindow() {
+        const QPoint inside = Middle(frame_.Area());
+        QEnterEvent enter(inside, inside, frame_.mapToGlobal(inside));
+        QApplication::sendEvent(window_, &enter);
+    }
+
+  private:
+    void WindowSystem(QPoint at) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup != nullptr && popupShown_ == nullptr) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(window_, &leave);
+        } else if (popup == nullptr && popupShown_ != nullptr) {
+            QEnterEvent enter(at, at, frame_.mapToGlobal(at));
+            QApplication::sendEvent(window_, &enter);
+        }
+        popupShown_ = popup;
+    }
+
+    CMainFrame& frame_;
+    QWindow* window_;
+    QWidget* popupShown_ = nullptr;
+};
+
 // Tools chosen as a person chooses them, through the main window: the
 // mouse comes onto a custom-bar button, the tool palette opens over it, and
 // a click where the button is lands on the palette's first cell, the
@@ -1036,41 +1085,14 @@ TEST_F(Frames, ClickingCustomBarButtonsChoosesToolsAndDraws) {
 
     QWindow* window = frame.windowHandle();
     ASSERT_NE(window, nullptr);
-    TToolBar& bar = *frame.CustomToolBar();
-    auto button = [&](int id) { return bar.widgetForAction(bar.ActionOf(id)); };
-    // The middle of a widget in the main window's coordinates.
-    auto middle = [&](QWidget* widget) { return widget->mapTo(&frame, widget->rect().center()); };
-    auto screenRect = [](QWidget* widget) {
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    };
+    BarHand hand(frame);
+    auto button = [&](int id) { return hand.Button(id); };
+    auto middle = [&](QWidget* widget) { return hand.Middle(widget); };
+    auto screenRect = [](QWidget* widget) { return BarHand::ScreenRect(widget); };
     ToolPalette& palette = *frame.Tools();
-    // What the window system adds to the mouse's moves and clicks: a pop-up
-    // that opens grabs the mouse, so the main window sees the mouse leave;
-    // when it closes, the mouse enters the main window again.
-    QWidget* popupShown = nullptr;
-    auto windowSystem = [&](QPoint at) {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (popup != nullptr && popupShown == nullptr) {
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(window, &leave);
-        } else if (popup == nullptr && popupShown != nullptr) {
-            QEnterEvent enter(at, at, frame.mapToGlobal(at));
-            QApplication::sendEvent(window, &enter);
-        }
-        popupShown = popup;
-    };
-    auto move = [&](QPoint at) {
-        QTest::mouseMove(window, at);
-        windowSystem(at);
-    };
-    auto click = [&](QPoint at) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        windowSystem(at);
-    };
-    // The mouse comes into the main window.
-    const QPoint inside = middle(frame.Area());
-    QEnterEvent enter(inside, inside, frame.mapToGlobal(inside));
-    QApplication::sendEvent(window, &enter);
+    auto move = [&](QPoint at) { hand.Move(at); };
+    auto click = [&](QPoint at) { hand.Click(at); };
+    hand.EnterTheWindow();
     auto choose = [&](int id) {
         QWidget* target = button(id);
         move(middle(target));
@@ -1148,6 +1170,54 @@ TEST_F(Frames, ClickingCustomBarButtonsChoosesToolsAndDraws) {
     EXPECT_EQ(inheritance->kindCode, 0);
     EXPECT_EQ(inheritance->GetSourcePlace(), places[1]);
     EXPECT_EQ(inheritance->GetTargetPlace(), places[0]);
+}
+
+// Every tool button a sequence diagram offers on the custom bar is chosen by
+// a click where the button is, whichever button the mouse comes from.
+TEST_F(Frames, EveryToolOfTheSequencePaletteIsChosenByAClick) {
+    CMainFrame& frame = Start({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CChildFrame* child = frame.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    Model* sequence = Document().NewModel(MkSequence, nullptr, "Scenario");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(child->ShowModel(sequence));
+    frame.UpdateCommandStates();
+    BarHand hand(frame);
+    hand.EnterTheWindow();
+    ToolPalette& palette = *frame.Tools();
+    std::vector<int> offered;
+    for (int id = cmd::FirstLinkTool; id <= cmd::LastPlaceTool; ++id) {
+        QWidget* button = hand.Button(id);
+        if (button != nullptr && button->isVisible() && frame.RouteUpdate(id).enabled)
+            offered.push_back(id);
+    }
+    ASSERT_GE(offered.size(), 2u);
+    // The message tool of the shipped notation's sequence diagrams among them.
+    const ToolModel* controlFlow = Document().FindTool(4);
+    ASSERT_NE(controlFlow, nullptr);
+    EXPECT_EQ(controlFlow->name, "Control Flow/Transition");
+    EXPECT_NE(std::find(offered.begin(), offered.end(), cmd::FirstLinkTool + 4), offered.end());
+    // Each from the one before and from the one after it.
+    std::vector<std::pair<int, int>> routes;
+    for (size_t i = 0; i < offered.size(); ++i) {
+        routes.emplace_back(offered[(i + offered.size() - 1) % offered.size()], offered[i]);
+        routes.emplace_back(offered[(i + 1) % offered.size()], offered[i]);
+    }
+    for (const auto& [from, id] : routes) {
+        SCOPED_TRACE(::testing::Message() << "tool " << id - cmd::FirstLinkTool << " from "
+                                          << from - cmd::FirstLinkTool);
+        child->SetCurrentTool(TkPointer);
+        hand.Move(hand.Middle(frame.Area()));
+        hand.Move(hand.Middle(hand.Button(from)));
+        hand.Move(hand.Middle(hand.Button(id)));
+        EXPECT_TRUE(palette.isVisible());
+        hand.Click(hand.Middle(hand.Button(id)));
+        EXPECT_FALSE(palette.isVisible());
+        EXPECT_EQ(child->CurrentTool(), id - cmd::FirstLinkTool);
+        EXPECT_TRUE(frame.RouteUpdate(id).checked);
+    }
+    hand.Move(hand.Middle(frame.Area()));
 }
 
 // The custom bar's tool buttons carry their tool's name on the
