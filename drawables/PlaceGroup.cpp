@@ -254,8 +254,15 @@ void PlaceGroup::UpdateRepaintRect() {
 }
 
 Drawable* PlaceGroup::HitTest(int x, int y, int& part, int& knob, int hitFlags) {
-    members_.labelRect = labelRect;
-    Drawable* hit = members_.HitTest(x, y, part, knob, hitFlags);
+    // The group of the members answers for the place group's label while
+    // it is asked, and keeps the label rectangle it stores.
+    Drawable* hit = nullptr;
+    {
+        const CRect stored = members_.labelRect;
+        members_.labelRect = labelRect;
+        hit = members_.HitTest(x, y, part, knob, hitFlags);
+        members_.labelRect = stored;
+    }
     if (IsSwimlane() && y >= bounds.top && y <= bounds.bottom) {
         if (std::llabs(int64_t(x) - bounds.left) < 3) {
             part = HpSwimlaneEdge;

@@ -376,8 +376,12 @@ void TextPrimitive::DrawOnSegment(DeviceContext& dc, int anchor, const CRect* fr
 }
 
 Drawable* TextPrimitive::HitTest(int x, int y, int& part, int& knob, int flags) {
-    labelRect = bounds;
+    // The whole box is the text's label. That is answered here, not laid
+    // into the stored label rectangle: a pointer passing over the text
+    // changes nothing the project saves.
     Drawable* hit = Drawable::HitTest(x, y, part, knob, flags);
+    if (hit != nullptr && part == HpBody)
+        part = HpLabel;
     if (hit != nullptr && part == HpLabel && (textFlags & kLabel) == 0)
         part = HpBody;
     return hit;
@@ -388,7 +392,7 @@ int TextPrimitive::FlipOrRotate(int mode, const CRect& about, CRect& dirty) {
 }
 
 std::string* TextPrimitive::GetEditableText(CRect& rect) {
-    rect = labelRect;
+    rect = bounds;
     return &text;
 }
 

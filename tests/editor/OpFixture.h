@@ -30,21 +30,14 @@
 
 namespace qm::test {
 
-// The project's saved text (the modified flag left out). The rectangles
-// that only painting and hit tests compute (a text's editing rectangle, a
-// group's member label) are computed first over model, as a window showing
-// the model keeps them.
+// The project's saved text (the modified flag left out). What drawing
+// prepares for later hit tests is prepared first over model, as a window
+// showing the model prepares it.
 inline std::string PreparedSavedText(CCASEDoc& doc, Model& model) {
     std::vector<Drawable*> all;
     model.CollectAllDrawables(all);
-    for (Drawable* drawable : all) {
+    for (Drawable* drawable : all)
         drawable->PrepareDrawing();
-        if (dynamic_cast<TextPrimitive*>(drawable) != nullptr || drawable->IsPlaceGroup()) {
-            int part = 0;
-            int knob = -1;
-            drawable->HitTest(drawable->bounds.left, drawable->bounds.top, part, knob, 0);
-        }
-    }
     const bool modified = doc.IsModified();
     doc.SetModifiedFlag(false);
     std::string text = doc.StoreText();

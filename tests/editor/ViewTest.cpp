@@ -2053,6 +2053,52 @@ TEST_F(EverythingViewTest, AJunctionLabelTypedInPlaceShowsItsTextAndKeepsOffTheB
     }
 }
 
+// The pointer passing over a drawable and the view painting it change
+// nothing the project saves: hit tests and drawing answer from the stored
+// geometry without laying anything into it (a free text's label, the label
+// of the group holding a place group's or a lane's members).
+TEST_F(EverythingViewTest, PointingAtAndPaintingADrawableLeaveTheSavedTextAlone) {
+    const auto savedText = [&] {
+        const bool modified = project->IsModified();
+        project->SetModifiedFlag(false);
+        std::string text = project->StoreText();
+        project->SetModifiedFlag(modified);
+        return text;
+    };
+    const struct {
+        const char* what;
+        const char* id;
+        bool atLabel;
+    } cases[] = {
+        {"a free text", "text-1", false},
+        {"a place group", "pg-000000001", true},
+        {"a place group's member", "p-inner-00001", false},
+        {"a swimlane", "lane-0000001", true},
+        {"a link", "l-inherit-001", true},
+        {"a message", "f-message-001", true},
+        {"a junction", "j-inner-00001", false},
+    };
+    second->resize(1000, 800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* drawable = dynamic_cast<Drawable*>(project->IdMap().Lookup(c.id));
+        ASSERT_NE(drawable, nullptr);
+        second->viewport()->repaint();
+        const std::string before = savedText();
+        const CPoint at =
+            c.atLabel ? drawable->labelRect.CenterPoint() : drawable->bounds.CenterPoint();
+        int part = 0;
+        int knob = 0;
+        everything->HitTest(TkPointer, at.x, at.y, part, knob, 0, nullptr);
+        const QPoint client = ClientOf(at);
+        QMouseEvent move(QEvent::MouseMove, client, second->viewport()->mapToGlobal(client),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(second->viewport(), &move);
+        second->viewport()->repaint();
+        EXPECT_TRUE(test::SameText(savedText(), before));
+    }
+}
+
 // A note's text typed in place: a text longer than the box grows the box,
 // in its own undo step after the text, so that every line shows; a short
 // text leaves the box as it is.
