@@ -84,18 +84,29 @@ bool Junction::GlyphBounds(int junctionKind, int glyphSide, CPoint p, CRect& r) 
     }
 }
 
+void Junction::LayOutGlyph() {
+    const CPoint p(ClampCoordinate(point.x), ClampCoordinate(point.y));
+    CRect glyph;
+    if (GlyphBounds(kindCode, side, p, glyph))
+        bounds = glyph;
+}
+
 void Junction::DrawJunction(DeviceContext* dc, double zoom) {
     const CPoint p(ClampCoordinate(point.x), ClampCoordinate(point.y));
-    if (!GlyphBounds(kindCode, side, p, bounds))
+    // The glyph is drawn where its kind, side and point put it; only the
+    // layout (no device context) stores that as the bounds.
+    CRect glyph;
+    if (!GlyphBounds(kindCode, side, p, glyph))
         return;
     if (dc == nullptr) {
+        bounds = glyph;
         LayoutLabel();
         return;
     }
     const int32_t penWidth = zoom < 1.0 ? 1 : TruncToInt32(zoom);
     const LogPen oldPen = dc->SelectPen(PS_SOLID, penWidth, RGB(0, 0, 0));
     const LogBrush oldBrush = dc->SelectSolidBrush(RGB(250, 252, 200));
-    const CRect z = ScaleByZoom(bounds, zoom);
+    const CRect z = ScaleByZoom(glyph, zoom);
     const int32_t l = z.left, t = z.top, r = z.right, b = z.bottom;
     const int32_t s = ScaleLengthByZoom(8, zoom);
     const int32_t u = ScaleLengthByZoom(6, zoom);
@@ -377,9 +388,12 @@ void Junction::Assign(const ModelObject* other) {
     const Junction* j = AssignSource(this, other);
     if (j == nullptr)
         return;
+    const bool reshaped = kindCode != j->kindCode || side != j->side;
     kindCode = j->kindCode;
     side = j->side;
     text = j->text;
+    if (reshaped)
+        LayOutGlyph();
 }
 
 Cell* Junction::Props(GuidScope*, ModelObject* other, Cell* list, bool redo) {
@@ -405,12 +419,16 @@ Cell* Junction::Props(GuidScope*, ModelObject* other, Cell* list, bool redo) {
         Cell* second = pair.Take(field);
         return redo ? second : first;
     };
+    const int32_t kindBefore = kindCode, sideBefore = side;
     if (Cell* c = chosen("kind"); c != nullptr && c->type == kest::TInteger)
         kindCode = c->a.ival;
     if (Cell* c = chosen("side"); c != nullptr && c->type == kest::TInteger)
         side = c->a.ival;
     if (Cell* c = chosen("text"); c != nullptr && c->type == kest::TString)
         text = c->a.str;
+    // Another kind or side has another glyph: laid out now, not when drawn.
+    if (kindCode != kindBefore || side != sideBefore)
+        LayOutGlyph();
     return r.Rest();
 }
 

@@ -80,7 +80,8 @@ class Junction : public NodeDrawable {
     void FitLabel(DeviceContext& dc, CRect& rect);
     // The displacement along the side from the point to (x, y).
     void SideOffset(CPoint& offset, int x, int y) const;
-    // Sets the glyph bounds and, with a device context, draws glyph and text.
+    // Without a device context lays out the glyph's bounds and the label;
+    // with one draws glyph and text, changing nothing.
     void DrawJunction(DeviceContext* dc, double zoom);
     // The glyph's bounds for the kind, side and point; false for a kind outside 0..5.
     static bool GlyphBounds(int kind, int side, CPoint point, CRect& rect);
@@ -96,6 +97,9 @@ class Junction : public NodeDrawable {
     CPoint savedPoint;
 
   private:
+    // The bounds of the glyph its kind, side and point give.
+    void LayOutGlyph();
+
     Place* pivot_ = nullptr;
     ObjectRef pivotRef_;
 };

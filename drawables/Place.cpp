@@ -137,7 +137,6 @@ void Place::PrepareDrawing() {
     if (master == nullptr)
         return;
     PrepareSymbol(*master, *this);
-    PrepareJunctionGlyphs(*this);
 }
 
 // A place's attachment is its master's Link To text: the text the name is

@@ -212,7 +212,6 @@ void PlaceGroup::PrepareDrawing() {
     if (!members.empty() && (placeFlags & PfGroupNoName) == 0 && master != nullptr &&
         ToolOf(master) != nullptr)
         nameRect = labelRect;
-    PrepareJunctionGlyphs(*this);
 }
 
 int PlaceGroup::SetSelected(bool on) {

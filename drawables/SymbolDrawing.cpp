@@ -324,13 +324,6 @@ bool PrepareSymbol(const Master& master, Place& place) {
     return true;
 }
 
-void PrepareJunctionGlyphs(Place& place) {
-    for (const auto& junction : place.Junctions()) {
-        const CPoint p(ClampCoordinate(junction->point.x), ClampCoordinate(junction->point.y));
-        Junction::GlyphBounds(junction->kindCode, junction->side, p, junction->bounds);
-    }
-}
-
 void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Looks& looks,
                 double zoom, const CRect* fromFrame, const CRect* toFrame, int flag) {
     const CRect target = TargetRect(place, fromFrame, toFrame);

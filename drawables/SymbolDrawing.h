@@ -27,9 +27,6 @@ void DrawName(const Master& master, DeviceContext& dc, Place& place, const CRect
 // rectangle left alone, when the master has no tool.
 bool PrepareSymbol(const Master& master, Place& place);
 
-// Lays the place's junction glyphs out where drawing them puts them.
-void PrepareJunctionGlyphs(Place& place);
-
 // Draws the symbol of the master in the place (frames, when both are given,
 // map the place from the first into the second).
 void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Looks& looks,

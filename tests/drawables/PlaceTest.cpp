@@ -311,6 +311,48 @@ TEST_F(PlaceTest, JunctionSnappingGlyphsAndLabels) {
     EXPECT_EQ(dc.CallsNamed("LineTo").size(), 1u);
 }
 
+// A junction given another kind or side by its properties (a sheet's
+// apply, the undo or redo of it) has the glyph of that kind and side at
+// once: drawing its place, or preparing it for hit tests while outside
+// the clip, then changes nothing the place's record writes.
+TEST_F(PlaceTest, AJunctionOfAnotherKindHasItsGlyphBeforeItIsDrawn) {
+    const struct {
+        const char* what;
+        int kind;
+        int side;
+        bool byProps;
+        CRect glyph;
+    } cases[] = {
+        {"applied: a lollipop", JkLollipop, JsLeft, false, {-32, 22, 0, 38}},
+        {"applied: a barred box", JkBarredBox, JsLeft, false, {-6, 12, 6, 48}},
+        {"replayed: a socket", JkSocket, JsLeft, true, {-24, 22, 0, 38}},
+        {"replayed: a socket on the top", JkSocket, JsTop, true, {-8, 6, 8, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place* p = NewPlace(CRect(0, 0, 100, 60));
+        Junction* j = p->AddJunction(&project, 0, 30, 400 + JkBox);
+        ASSERT_EQ(j->bounds, CRect(-8, 22, 8, 38));
+        std::unique_ptr<ModelObject> copy = j->Clone();
+        auto* changed = dynamic_cast<Junction*>(copy.get());
+        ASSERT_NE(changed, nullptr);
+        changed->kindCode = c.kind;
+        changed->side = c.side;
+        if (c.byProps)
+            j->Props(&scope, nullptr, changed->Props(&scope, j, kest::nil, false), false);
+        else
+            j->Assign(changed);
+        ASSERT_EQ(j->kindCode, c.kind);
+        ASSERT_EQ(j->side, c.side);
+        EXPECT_EQ(j->bounds, c.glyph);
+        const std::string record = Write(p);
+        RecordingDC dc;
+        p->Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+        p->PrepareDrawing();
+        EXPECT_EQ(Write(p), record);
+    }
+}
+
 TEST_F(PlaceTest, ReleasingTheMasterCountsItsUses) {
     MasterCollection masters;
     Master* shown = masters.Add(std::make_unique<Master>());
