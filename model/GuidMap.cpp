@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -45,18 +46,57 @@ GuidTree::Node* GuidTree::FindNode(int32_t number, bool insert) {
     return NodeOf(number, insert);
 }
 
+size_t GuidTree::TextSlotOf(const TextKey& key, uint64_t h) const {
+    const size_t mask = textSlots_.size() - 1;
+    const auto tag = static_cast<uint32_t>(h >> 32);
+    for (size_t at = static_cast<size_t>(h) & mask;; at = (at + 1) & mask) {
+        const TextSlot& slot = textSlots_[at];
+        if (slot.node == 0)
+            return at;
+        if (slot.tag == tag &&
+            std::memcmp(TextNode(slot.node - 1).key.text, key.chars, sizeof key.chars) == 0)
+            return at;
+    }
+}
+
+void GuidTree::GrowTextSlots(size_t count) {
+    std::vector<TextSlot> slots(count);
+    const size_t mask = slots.size() - 1;
+    for (const TextSlot& slot : textSlots_) {
+        if (slot.node == 0)
+            continue;
+        size_t at =
+            static_cast<size_t>(TextKeyHash()(TextKey(TextNode(slot.node - 1).key.text))) & mask;
+        while (slots[at].node != 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    textSlots_ = std::move(slots);
+}
+
 GuidTree::Node* GuidTree::NodeOf(const char* text, bool insert) {
     if (mode_ != TextKeys)
         return nullptr;
-    TextKey key(text);
-    auto at = texts_.find(key);
-    if (at != texts_.end())
-        return &at->second;
+    const TextKey key(text);
+    const uint64_t h = TextKeyHash()(key);
+    if (!textSlots_.empty()) {
+        const TextSlot& slot = textSlots_[TextSlotOf(key, h)];
+        if (slot.node != 0)
+            return &TextNode(slot.node - 1);
+    }
     if (!insert)
         return nullptr;
-    Node node{};
+    if ((textCount_ + 1) * 2 > textSlots_.size())
+        GrowTextSlots(textSlots_.empty() ? 64 : textSlots_.size() * 2);
+    const auto number = static_cast<uint32_t>(textCount_);
+    if (number % kNodeBlock == 0)
+        textBlocks_.push_back(std::make_unique<Node[]>(kNodeBlock));
+    Node& node = TextNode(number);
     std::memcpy(node.key.text, key.chars, sizeof node.key.text);
-    return &texts_.emplace(key, node).first->second;
+    node.value = nullptr;
+    textSlots_[TextSlotOf(key, h)] = {static_cast<uint32_t>(h >> 32), number + 1};
+    ++textCount_;
+    return &node;
 }
 
 GuidTree::Node* GuidTree::NodeOf(int32_t number, bool insert) {
@@ -84,12 +124,13 @@ void GuidTree::SetAt(int32_t number, ModelObject* value) {
 
 bool GuidTree::Lookup(const char* text, ModelObject*& out) const {
     out = nullptr;
-    if (mode_ != TextKeys)
+    if (mode_ != TextKeys || textSlots_.empty())
         return false;
-    auto at = texts_.find(TextKey(text));
-    if (at == texts_.end())
+    const TextKey key(text);
+    const TextSlot& slot = textSlots_[TextSlotOf(key, TextKeyHash()(key))];
+    if (slot.node == 0)
         return false;
-    out = at->second.value;
+    out = TextNode(slot.node - 1).value;
     return out != nullptr;
 }
 
@@ -141,16 +182,23 @@ void GuidTree::ClearValue(int32_t number) {
 }
 
 void GuidTree::Reserve(size_t keys) {
-    if (mode_ == TextKeys)
-        texts_.reserve(keys);
-    else
+    if (mode_ != TextKeys) {
         numbers_.reserve(keys);
+        return;
+    }
+    // The table stays at most half full with that many keys (a billion at most).
+    const size_t slots = std::bit_ceil(std::clamp<size_t>(keys, 32, size_t(1) << 30) * 2);
+    if (slots > textSlots_.size())
+        GrowTextSlots(slots);
+    textBlocks_.reserve(slots / 2 / kNodeBlock + 1);
 }
 
 void GuidTree::RemoveAll() {
     ++changes_;
     numbers_.clear();
-    texts_.clear();
+    textBlocks_.clear();
+    textSlots_.clear();
+    textCount_ = 0;
 }
 
 namespace {

@@ -81,9 +81,9 @@ class GuidTree {
     // object under its key need not look it up again.
     uint64_t Changes() const { return changes_; }
 
-    bool IsEmpty() const { return numbers_.empty() && texts_.empty(); }
+    bool IsEmpty() const { return numbers_.empty() && textCount_ == 0; }
     // Number of nodes (for tests).
-    size_t NodeCount() const { return numbers_.size() + texts_.size(); }
+    size_t NodeCount() const { return numbers_.size() + textCount_; }
 
     // A text key as the tree stores it: its first 15 characters, the rest of
     // the 16 bytes zero, so that equal keys have equal bytes.
@@ -102,13 +102,39 @@ class GuidTree {
     Node* NodeOf(const char* text, bool insert);
     Node* NodeOf(int32_t number, bool insert);
 
+    // The text keys: nodes in blocks that never move, so that pointers to
+    // them and to their interned texts stay valid until RemoveAll, and an
+    // open-addressed table of node numbers (linear probing, at most half
+    // full) with each key's hash bits beside its number. A look-up reads one
+    // slot of the table and, on a match of the bits, the node: a project's
+    // ids are entered in the order they are read, so the nodes of objects
+    // read together lie together, where a node-per-key hash map scatters
+    // them over the heap and a large read or delete waits on memory for
+    // each.
+    struct TextSlot {
+        uint32_t tag = 0;  // the hash's high bits
+        uint32_t node = 0; // node number + 1; 0: empty
+    };
+    static constexpr size_t kNodeBlock = 4096;
+    Node& TextNode(uint32_t number) {
+        return textBlocks_[number / kNodeBlock][number % kNodeBlock];
+    }
+    const Node& TextNode(uint32_t number) const {
+        return textBlocks_[number / kNodeBlock][number % kNodeBlock];
+    }
+    // The slot of key (hash h), or the empty slot where it would go.
+    size_t TextSlotOf(const TextKey& key, uint64_t h) const;
+    // Enters every key again in a table of count slots (a power of two).
+    void GrowTextSlots(size_t count);
+
     KeyMode mode_;
     uint64_t changes_ = 1;
     // Nodes stay where they are until RemoveAll (an unordered map never moves
-    // its elements, not even when it grows), so pointers to them and to their
-    // interned texts stay valid.
+    // its elements, not even when it grows), so pointers to them stay valid.
     std::unordered_map<int32_t, Node> numbers_;
-    std::unordered_map<TextKey, Node, TextKeyHash> texts_;
+    std::vector<std::unique_ptr<Node[]>> textBlocks_;
+    size_t textCount_ = 0;
+    std::vector<TextSlot> textSlots_;
 };
 
 // An integer id of old files (0..9998) or an id text: every key outside that

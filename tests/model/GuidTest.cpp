@@ -6,8 +6,10 @@
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -258,6 +260,42 @@ TEST(GuidTreeTest, NodesAndInternedTextsStayPutAsTheTreeGrows) {
     EXPECT_TRUE(numbers.Lookup(7, out));
     EXPECT_EQ(out, &a);
     EXPECT_EQ(texts.NodeCount(), 50001u);
+}
+
+// Each key finds its own object, not another's, while the table grows past
+// many sizes or is made room in, and keys differ only in their last characters; absent keys,
+// among them those one character longer or shorter, find nothing.
+TEST(GuidTreeTest, EveryKeyFindsItsOwnObjectAsTheTreeGrows) {
+    GuidTree tree(GuidTree::TextKeys);
+    constexpr int kKeys = 20000;
+    std::vector<std::unique_ptr<ModelObject>> objects;
+    auto key = [](int i) { return std::to_string(1000000 + i).substr(1) + "host#!"; };
+    for (int i = 0; i < kKeys; ++i) {
+        // Room made part way enters the keys so far again.
+        if (i == kKeys / 3)
+            tree.Reserve(3 * kKeys);
+        objects.push_back(std::make_unique<ModelObject>(Guid::FromText{key(i).c_str()}));
+        tree.SetAt(key(i).c_str(), objects.back().get());
+        ModelObject* out = nullptr;
+        ASSERT_TRUE(tree.Lookup(key(i / 2).c_str(), out)) << i;
+        ASSERT_EQ(out, objects[static_cast<size_t>(i / 2)].get()) << i;
+    }
+    for (int i = 0; i < kKeys; ++i) {
+        ModelObject* out = nullptr;
+        ASSERT_TRUE(tree.Lookup(key(i).c_str(), out)) << i;
+        ASSERT_EQ(out, objects[static_cast<size_t>(i)].get()) << i;
+        EXPECT_FALSE(tree.Lookup((key(i) + "?").c_str(), out)) << i;
+        EXPECT_FALSE(tree.Lookup(key(i).substr(1).c_str(), out)) << i;
+        EXPECT_FALSE(tree.Lookup(key(i + kKeys).c_str(), out)) << i;
+    }
+    EXPECT_EQ(tree.NodeCount(), size_t(kKeys));
+    tree.RemoveAll();
+    ModelObject* out = nullptr;
+    EXPECT_FALSE(tree.Lookup(key(0).c_str(), out));
+    tree.SetAt(key(1).c_str(), objects[0].get());
+    EXPECT_TRUE(tree.Lookup(key(1).c_str(), out));
+    EXPECT_EQ(out, objects[0].get());
+    EXPECT_EQ(tree.NodeCount(), 1u);
 }
 
 TEST(GuidTreeTest, LongTextKeysAreTheirFirstFifteenCharacters) {
