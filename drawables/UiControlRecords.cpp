@@ -21,9 +21,10 @@ namespace {
 
 // The failure check of a record's head, for heads that are no predefined symbol.
 void ExpectControlHead(Cell* record, const char* head) {
-    bool ok = record != nullptr && kest::ispair(record) && kest::issymbol(kest::car(record)) &&
-              std::strcmp(static_cast<kest::Symbol*>(kest::car(record))->name, head) == 0;
-    ReportOperationFailure(ok, Format("%s sym expected", head), true);
+    if (record != nullptr && kest::ispair(record) && kest::issymbol(kest::car(record)) &&
+        std::strcmp(static_cast<kest::Symbol*>(kest::car(record))->name, head) == 0)
+        return;
+    ReportOperationFailure(false, Format("%s sym expected", head), true);
 }
 
 // Exactly N integers within [0, limit] from a sublist of the record.

@@ -53,8 +53,10 @@ void RecordFormatError(const char* record, const std::string& what) {
 }
 
 void ExpectHead(Cell* record, kest::Symbol* head) {
-    bool ok = record != nullptr && kest::ispair(record) && kest::car(record) == head;
-    ReportOperationFailure(ok, Format("%s sym expected", head->name), true);
+    // The message is made only for a failure: every record read passes here.
+    if (record != nullptr && kest::ispair(record) && kest::car(record) == head)
+        return;
+    ReportOperationFailure(false, Format("%s sym expected", head->name), true);
 }
 
 Cell* ListElements::Next() {
