@@ -1008,6 +1008,12 @@ void PainterDC::InvertRect(const CRect& rect) {
     // Only images can be inverted; printers and SVG have no destination to read.
     if (!painter_ || rect.IsRectEmpty() || !impl_->rasterOps)
         return;
+    // Outside the clip nothing changes: a view that repaints a small part
+    // of a diagram with everything selected passes every knob here, and the
+    // painter's own clipping costs far more than this test.
+    CRect clip;
+    if (CRect meet; GetClipBox(&clip) && !meet.IntersectRect(clip, rect))
+        return;
     impl_->PrepareCopy(*painter_, DeviceOffset());
     painter_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     painter_->fillRect(QRectOf(rect), QColor(0, 0, 0));

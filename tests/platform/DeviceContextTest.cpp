@@ -136,6 +136,42 @@ TEST(PainterDC, NotXorPenAndInvertRectAreExactlySelfInverse) {
     EXPECT_EQ(std::memcmp(dc.GetImage().constBits(), before.constBits(), before.sizeInBytes()), 0);
 }
 
+// A view paints with its scroll position as the viewport origin and clips to
+// the part it repaints: a rectangle inverted there changes exactly the part
+// of it inside the clip, wherever it lies against the clip.
+TEST(PainterDC, InvertRectChangesOnlyWhatLiesInsideTheClip) {
+    struct Case {
+        const char* name;
+        CRect rect; // logical
+    };
+    const Case cases[] = {
+        {"inside", CRect(107, 107, 112, 112)},
+        {"across the right", CRect(112, 108, 130, 110)},
+        {"across the top", CRect(108, 90, 110, 107)},
+        {"covering", CRect(90, 90, 140, 140)},
+        {"outside", CRect(120, 120, 125, 125)},
+        {"against the right edge", CRect(115, 106, 118, 109)},
+        {"left of it", CRect(100, 106, 105, 109)},
+    };
+    const CRect clip(105, 105, 115, 115);
+    const CPoint origin(-100, -100); // logical (100, 100) is pixel (0, 0)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDC dc(30, 30);
+        dc.FillRect(CRect(0, 0, 30, 30), LogBrush{BS_SOLID, kWhite});
+        dc.SetViewportOrg(origin);
+        dc.IntersectClipRect(clip);
+        dc.InvertRect(c.rect);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const CPoint logical(x - origin.x, y - origin.y);
+                const bool inverted = clip.PtInRect(logical) && c.rect.PtInRect(logical);
+                const QRgb pixel = dc.GetImage().pixel(x, y) & 0xFFFFFF;
+                ASSERT_EQ(pixel, inverted ? 0u : 0xFFFFFFu) << x << "," << y;
+            }
+    }
+}
+
 TEST(PainterDC, NotXorPenChangesOutlineByTheComplementOfThePen) {
     ImageDC dc(10, 10);
     dc.SetROP2(R2_NOTXORPEN);
