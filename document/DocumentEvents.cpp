@@ -159,44 +159,63 @@ void DocumentEvents::NoteProjectTreeChanged() {
 void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     if (before == nullptr)
         return;
+    // Where each drawable stood before: most changes keep the list's order,
+    // so each is first looked for at its own index, and the map by address
+    // is made only for one that is not there.
     std::unordered_map<const Drawable*, size_t> earlier;
-    earlier.reserve(before->drawables.size());
-    for (size_t i = 0; i < before->drawables.size(); ++i)
-        earlier.emplace(before->drawables[i].drawable, i);
+    auto earlierIndex = [&](const Drawable* drawable, size_t index) {
+        if (index < before->drawables.size() && before->drawables[index].drawable == drawable)
+            return index;
+        if (earlier.empty()) {
+            earlier.reserve(before->drawables.size());
+            for (size_t i = 0; i < before->drawables.size(); ++i)
+                earlier.emplace(before->drawables[i].drawable, i);
+        }
+        const auto found = earlier.find(drawable);
+        return found != earlier.end() ? found->second : before->drawables.size();
+    };
     std::vector<bool> kept(before->drawables.size(), false);
     CRect area;
     bool selection = false;
     size_t highest = 0;
     bool any = false;
-    const auto& touchedList = touched_[model.Id().Text()];
     // The ids the change named, looked at in place (a nudge of a whole
-    // diagram names every drawable).
+    // diagram names every drawable), and only for a drawable whose own
+    // rectangles do not already put it in the area.
+    const auto touchedAt = touched_.find(model.Id().Text());
     std::unordered_set<std::string_view> touched;
-    touched.reserve(touchedList.size());
-    for (const std::string& id : touchedList)
-        touched.insert(id);
+    auto isTouched = [&](const std::string& id) {
+        if (touchedAt == touched_.end())
+            return false;
+        if (touched.empty()) {
+            touched.reserve(touchedAt->second.size());
+            for (const std::string& named : touchedAt->second)
+                touched.insert(named);
+        }
+        return touched.count(id) != 0;
+    };
+    size_t index = 0;
     for (const auto& owned : model.Drawables()) {
         const Drawable* drawable = owned.get();
         const CRect& rect = drawable->repaintRect;
-        const auto found = earlier.find(drawable);
-        if (found == earlier.end() ||
-            before->drawables[found->second].id != drawable->Id().Text()) {
+        const size_t at = earlierIndex(drawable, index++);
+        if (at == before->drawables.size() || before->drawables[at].id != drawable->Id().Text()) {
             Unite(area, rect);
             selection = selection || drawable->IsSelected();
             any = true;
             continue;
         }
-        const DrawableState& old = before->drawables[found->second];
-        kept[found->second] = true;
-        const bool reordered = any && found->second < highest;
-        highest = std::max(highest, found->second);
+        const DrawableState& old = before->drawables[at];
+        kept[at] = true;
+        const bool reordered = any && at < highest;
+        highest = std::max(highest, at);
         any = true;
         if (old.rect != rect || reordered) {
             Unite(area, old.rect);
             Unite(area, rect);
-        }
-        if (touched.count(old.id) != 0)
+        } else if (isTouched(old.id)) {
             Unite(area, rect);
+        }
         if (old.selected != drawable->IsSelected())
             selection = true;
     }
