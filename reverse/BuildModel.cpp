@@ -490,6 +490,14 @@ void SourceParser::ResolveScopedCppBases() {
             }
         }
     }
+    // Each base is placed once: a second build of the same parse finds the
+    // bases where this one put them, and moves none again.
+    for (SourceSymbol* link : links) {
+        link->ClearReferencedFrom();
+    }
+    for (SourceSymbol* link : plainLinks) {
+        link->ClearReferencedFrom();
+    }
 }
 
 void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {

@@ -81,6 +81,12 @@ void SourceSymbol::SetReferencedFrom(std::string space) {
     Rare().referencedFrom = std::move(space);
 }
 
+void SourceSymbol::ClearReferencedFrom() {
+    if (rare_ != nullptr) {
+        rare_->referencedFrom = OwnedText();
+    }
+}
+
 const OwnedText& SourceSymbol::Imports() const {
     return rare_ != nullptr ? rare_->imports : kNoText;
 }

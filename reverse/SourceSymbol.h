@@ -160,6 +160,7 @@ class SourceSymbol {
     // once every file is read.
     const OwnedText& ReferencedFrom() const;
     void SetReferencedFrom(std::string space);
+    void ClearReferencedFrom();
     // A Java top-level type: the imports of its file, one a line; a C++
     // class at namespace level: its file's #include lines naming no file of
     // the run ("<vector>"); none for a type only named, not declared.

@@ -976,5 +976,24 @@ TEST_F(BuildModelTest, NothingIsBuiltIntoAModelThatIsNotADiagram) {
     EXPECT_EQ(project.MasterCount(), 0u);
 }
 
+// A base written with a scope that means another namespace is placed once:
+// a second build of the same parse adds no class and no drawable (the
+// second build moved the base again and made it a class of its own).
+TEST_F(BuildModelTest, ASecondBuildOfTheSameParseMovesNoBaseAgain) {
+    FakeProject project(kRevRelationshipsAsLinks | kRevRecordFileNames);
+    SourceParser parser(&project, kLangCpp);
+    ParseText(parser,
+              "amespailure { int e; }; class Other : public internal::Failure { }; }\n"
+              "namespace testing { namespace internal { class Failure { int f; }; } }\n"
+              "struct node { struct node *next; };\n",
+              "src.h");
+    parser.BuildModelFromParse(&project, project.CurrentModel());
+    const size_t masters = project.MasterCount();
+    const size_t drawables = project.DrawableCount();
+    parser.BuildModelFromParse(&project, project.CurrentModel());
+    EXPECT_EQ(project.MasterCount(), masters);
+    EXPECT_EQ(project.DrawableCount(), drawables);
+}
+
 } // namespace
 } // namespace qm
