@@ -526,7 +526,7 @@ class DefinedNames {
         std::string_view name;
         long long value;
     };
-    static constexpr std::array<Predefined, 26> kPredefined = {{
+    static constexpr std::array<Predefined, 28> kPredefined = {{
         {"__cplusplus", 201703},
         {"__STDC__", 1},
         {"__STDC_HOSTED__", 1},
@@ -536,6 +536,7 @@ class DefinedNames {
         {"__GNUG__", 12},
         {"__EXCEPTIONS", 1},
         {"__GXX_RTTI", 1},
+        {"__GXX_EXPERIMENTAL_CXX0X__", 1},
         {"__linux__", 1},
         {"__linux", 1},
         {"__gnu_linux__", 1},
@@ -550,6 +551,7 @@ class DefinedNames {
         {"__CHAR_BIT__", 8},
         {"__SIZEOF_POINTER__", 8},
         {"__SIZEOF_LONG__", 8},
+        {"__SIZEOF_INT128__", 16},
         {"__ORDER_LITTLE_ENDIAN__", 1234},
         {"__ORDER_BIG_ENDIAN__", 4321},
         {"__BYTE_ORDER__", 1234},

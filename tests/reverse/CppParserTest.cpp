@@ -516,6 +516,15 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
          "8\n"
          "class A { };\n#else\nclass B { };\n#endif\n",
          "A"},
+        // C++11 and later, as the compiler says it in its own words; a
+        // version computed by a function-like macro leaves the other
+        // operands to decide.
+        {"#define CODE(x, y, z) ((x) * 100000 + (y) * 100 + (z))\n"
+         "#define GNUC CODE(__GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__)\n"
+         "#if (defined(GNUC) && (GNUC >= CODE(4, 3, 0)) && defined(__GXX_EXPERIMENTAL_CXX0X__)) || "
+         "(defined(_MSC_VER) && _MSC_VER >= 1600)\nclass A { };\n#else\nclass B { };\n#endif\n",
+         "A"},
+        {"#ifdef __SIZEOF_INT128__\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
         // A value that cannot be known here reads the first branch.
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
     };
