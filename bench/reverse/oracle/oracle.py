@@ -31,6 +31,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 HEADER_EXT = (".h", ".hh", ".hpp", ".hxx")
@@ -140,7 +141,7 @@ def top_level_indirection(t):
     return False
 
 
-def run_program(program, files, work, tag, language, extra=()):
+def run_program(program, files, work, tag, language, extra=(), timeout=None):
     listing = os.path.join(work, tag + ".txt")
     with open(listing, "w") as f:
         f.write("\n".join(files) + "\n")
@@ -150,7 +151,10 @@ def run_program(program, files, work, tag, language, extra=()):
     cmd = [program, "-batch", "-new=<Internal>", "-revLang=" + language, "-add=" + listing,
            "-save=" + out, "-exit"] + list(extra)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    try:
+        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise RuntimeError("the program's run took more than %d s" % timeout)
     errors = [l for l in r.stderr.decode(errors="replace").splitlines() if "*** ERROR" in l]
     if not os.path.exists(out):
         raise RuntimeError("the program saved nothing (exit %d): %s" % (r.returncode, r.stderr[-2000:]))
@@ -175,8 +179,79 @@ def tree_headers(folder):
     for root, dirs, names in os.walk(folder):
         dirs.sort()
         for n in sorted(names):
-            if n.endswith(HEADER_EXT):
-                out.append(os.path.join(root, n))
+            path = os.path.join(root, n)
+            if n.endswith(HEADER_EXT) or ("." not in n and standard_header(path)):
+                out.append(path)
+    return out
+
+
+def standard_header(path):
+    """A header without an extension that says it is C++ (`<vector>`); the
+    forwarding files some libraries install beside their headers (`QString`
+    holding one #include) are not counted."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(2048)
+    except OSError:
+        return False
+    return b"-*- C++ -*-" in head
+
+
+# What makes a header C++ rather than C: a namespace, a template, a class
+# with a body or bases.
+CPP_MARK = re.compile(rb"^[ \t]*(?:(?:inline\s+)?namespace(?:\s+\w+)?\s*\{|template\s*<|"
+                      rb"class\s+\w+(?:\s+\w+)?\s*(?:final\s*)?[:{])", re.M)
+
+
+def cpp_header(path):
+    if not path.endswith(".h"):
+        return True
+    try:
+        with open(path, "rb") as f:
+            return CPP_MARK.search(f.read()) is not None
+    except OSError:
+        return False
+
+
+def folder_mode(folder):
+    """"c++" when a header of the folder is C++ by its name, or a tenth of
+    them by their text (a C library's header may hold a part for C++
+    compilers under `#ifdef __cplusplus`), else "c"."""
+    headers = tree_headers(folder)
+    if any(not h.endswith(".h") for h in headers):
+        return "c++"
+    marked = sum(cpp_header(h) for h in headers)
+    return "c++" if headers and marked * 10 >= len(headers) else "c"
+
+
+def library_folders(root):
+    """The library folders of a system include folder: each folder below it
+    that holds headers itself; a folder holding only folders (`c++` holding
+    `12`, `qt6` holding `QtCore`) stands for its subfolders, and the
+    multiarch folder (`x86_64-linux-gnu`) is searched like the root. A
+    folder reached twice through a link is taken once."""
+    out, seen = [], set()
+
+    def visit(folder, depth):
+        real = os.path.realpath(folder)
+        if real in seen:
+            return
+        seen.add(real)
+        try:
+            names = sorted(os.listdir(folder))
+        except OSError:
+            return
+        subs = [os.path.join(folder, n) for n in names if os.path.isdir(os.path.join(folder, n))]
+        if depth > 0 and not re.search(r"-linux-gnu\w*$", folder) and any(
+                os.path.isfile(os.path.join(folder, n)) and (n.endswith(HEADER_EXT) or standard_header(
+                    os.path.join(folder, n))) for n in names):
+            out.append(folder)
+            return
+        if depth < 3:
+            for sub in subs:
+                visit(sub, depth + 1)
+
+    visit(root, 0)
     return out
 
 
@@ -185,30 +260,115 @@ def include_flags(folder):
     return flags
 
 
-def clang_types(headers, mode, flags, work, root):
-    """The records defined in the tree's files, as clang reads them."""
-    tu = os.path.join(work, "all." + ("c" if mode == "c" else "cpp"))
-    with open(tu, "w") as f:
-        for h in headers:
-            f.write('#include "%s"\n' % h)
-    cmd = ["clang", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"] + mode_flags(mode) + flags + [tu]
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def clang_types(headers, mode, flags, work, root, deadline=None, chunk=60):
+    """The records defined in the tree's files, as clang reads them.
+
+    The headers are read in units of at most `chunk` files; a unit whose
+    headers clash together is read one header at a time. Returns the types
+    and whether the deadline cut the reading short."""
     types = {}
-    if r.returncode != 0:
-        # Headers that compile alone may clash together: one unit each.
-        for h in headers:
-            r1 = subprocess.run(["clang", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"]
-                                + mode_flags(mode) + flags + [h],
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            if r1.returncode == 0:
-                collect(json.loads(r1.stdout), root, types)
-        return types
-    collect(json.loads(r.stdout), root, types)
-    return types
+    for i in range(0, len(headers), chunk):
+        part = headers[i:i + chunk]
+        tu = os.path.join(work, "all%d.%s" % (i // chunk, "c" if mode == "c" else "cpp"))
+        with open(tu, "w") as f:
+            for h in part:
+                f.write('#include "%s"\n' % h)
+        base = ["clang", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"] + mode_flags(mode) + flags
+        unit = {}
+        ok = dump_types(base + [tu], root, unit, deadline)
+        if ok is None:
+            return types, True
+        if not ok:
+            # Headers that compile alone may clash together: one unit each.
+            unit = {}
+            for h in part:
+                ok = dump_types(base + [h], root, unit, deadline)
+                if ok is None:
+                    types.update({q: r for q, r in unit.items() if q not in types})
+                    return types, True
+        for q, r in unit.items():
+            types.setdefault(q, r)
+    return types, False
 
 
-def collect(ast, root, types):
-    state = {"file": ""}
+# A source location's file in clang's JSON; the one of an "includedFrom" is
+# the including file, not where the dump stands.
+FILE_KEY = re.compile(rb'("includedFrom": \{\s*)?"file": "((?:[^"\\]|\\.)*)"')
+
+
+def dump_types(cmd, root, types, deadline):
+    """Runs clang's JSON dump and collects the records of the tree into types.
+
+    The dump of a unit including a large library runs to gigabytes, so it is
+    read as a stream of top-level declarations: only those that lie in, or
+    mention, a file of the tree are decoded. True when clang succeeded, False
+    when it failed, None when the deadline passed."""
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=1 << 20)
+    collector = Collector(root, types)
+    part = None
+    late = False
+    for line in proc.stdout:
+        if part is None:
+            if line == b"    {\n":
+                part = [line]
+            continue
+        part.append(line)
+        if line in (b"    }\n", b"    },\n"):
+            collector.add(b"".join(part))
+            part = None
+            if deadline is not None and time.time() > deadline:
+                late = True
+                break
+    if late:
+        proc.kill()
+        proc.wait()
+        return None
+    collector.finish()
+    return proc.wait() == 0
+
+
+class Collector:
+    """Walks a dump's top-level declarations in order, keeping the file the
+    dump stands in (clang writes a location's file only when it changes)."""
+
+    def __init__(self, root, types):
+        self.root = root
+        self.types = types
+        self.state = {"file": ""}
+        self.pending = None
+        self.known = {}
+
+    def in_tree(self, f):
+        if f not in self.known:
+            self.known[f] = os.path.realpath(f).startswith(os.path.realpath(self.root) + "/")
+        return self.known[f]
+
+    def add(self, text):
+        if self.pending is not None:
+            self.take(self.pending, text)
+        self.pending = text
+
+    def finish(self):
+        if self.pending is not None:
+            self.take(self.pending, None)
+            self.pending = None
+
+    def take(self, text, following):
+        files = [json.loads(b'"' + m.group(2) + b'"') for m in FILE_KEY.finditer(text) if not m.group(1)]
+        if self.in_tree(self.state["file"]) or any(self.in_tree(f) for f in set(files)):
+            node = json.loads(text.rstrip().rstrip(b","))
+            if (node.get("kind") in ("RecordDecl", "CXXRecordDecl") and not node.get("name")
+                    and following is not None and ('"id": "%s"' % node.get("id")).encode() in following):
+                nxt = json.loads(following.rstrip().rstrip(b","))
+                if nxt.get("kind") == "TypedefDecl":
+                    node["_typedefName"] = nxt.get("name", "")
+            collect(node, self.root, self.types, self.state)
+        if files:
+            self.state["file"] = files[-1]
+
+
+def collect(ast, root, types, state=None):
+    state = {"file": ""} if state is None else state
     root = os.path.realpath(root) + "/"
 
     def note(loc):
@@ -580,12 +740,34 @@ def cpp_tree(tree_arg, args, work):
     folder = os.path.realpath(folder)
     flags = include_flags(folder)
     headers = tree_headers(folder)
+    # The time bound: at most half of it finding the headers that compile
+    # alone (in path order; the rest are left out), the rest for the
+    # reference; the program's own run is bounded apart.
+    start = time.time()
+    deadline = start + args.tree_seconds if args.tree_seconds else None
+    # A C folder's header that is C++ by its text (a library's C++ part,
+    # node's v8 beside its C libraries) is read as C++.
+    mode_of = {h: "c++" if mode == "c++" or cpp_header(h) else "c" for h in headers}
+    alone, tried = [], 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        alone = [h for h, ok in pool.map(compiles_alone, [(h, mode, flags) for h in headers]) if ok]
+        step = max(args.jobs * 4, 1)
+        for i in range(0, len(headers), step):
+            if deadline and time.time() > start + args.tree_seconds / 2:
+                break
+            part = headers[i:i + step]
+            alone += [h for h, ok in pool.map(compiles_alone, [(h, mode_of[h], flags) for h in part]) if ok]
+            tried += len(part)
     if not alone:
         return None
-    ref = clang_types(alone, mode, flags, work, folder)
-    return alone, ref, "C++"
+    ref, cut = {}, False
+    for m in ("c", "c++"):
+        some = [h for h in alone if mode_of[h] == m]
+        if some and not cut:
+            part, cut = clang_types(some, m, flags, work, folder, deadline)
+            for q, r in part.items():
+                ref.setdefault(q, r)
+    note = {"headers": len(headers), "tried": tried, "alone": len(alone), "cut": cut}
+    return alone, ref, "C++", note
 
 
 def java_tree(tree_arg, args, work):
@@ -632,7 +814,7 @@ def java_tree(tree_arg, args, work):
         chunk = classes[i:i + 200]
         r = subprocess.run([javap, "-p"] + chunk, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         parse_javap(r.stdout.decode(errors="replace"), ref)
-    return files, ref, "Java"
+    return files, ref, "Java", {}
 
 
 def parse_javap(text, ref):
@@ -700,13 +882,31 @@ def main():
     ap.add_argument("--cache", help="folder keeping each tree's reference between runs")
     ap.add_argument("--links", action="store_true",
                     help="keep the default of showing relationships graphically")
-    ap.add_argument("trees", nargs="+")
+    ap.add_argument("--system", action="append", default=[], metavar="DIR",
+                    help="add every library folder of DIR (such as /usr/include) as a tree, "
+                         "C or C++ by its headers")
+    ap.add_argument("--list", action="store_true", help="list the trees with their language and stop")
+    ap.add_argument("--tree-seconds", type=float, default=600,
+                    help="time bound of one tree's reference (0: none); the program's run "
+                         "is bounded by the same figure apart")
+    ap.add_argument("trees", nargs="*")
     args = ap.parse_args()
+    for root in args.system:
+        args.trees += [folder_mode(f) + ":" + f for f in library_folders(root)]
+    if args.list:
+        for t in args.trees:
+            print(t)
+        return
+    if not args.trees:
+        ap.error("no tree named")
     program = os.path.realpath(args.program)
     work_root = args.work or tempfile.mkdtemp(prefix="qm-oracle-")
     extra = [] if args.links else ["-ShowRelationshipsGraphically=false"]
     total = None
     below = []
+    small = []
+    nothing = []
+    failed = []
     for i, tree_arg in enumerate(args.trees):
         work = os.path.join(work_root, "t%d" % i)
         shutil.rmtree(work, ignore_errors=True)
@@ -724,14 +924,21 @@ def main():
                     json.dump(got_tree, f)
         if got_tree is None:
             print("%s: nothing compiles alone" % tree_arg)
+            nothing.append(tree_arg)
             continue
-        files, ref, language = got_tree
+        files, ref, language, note = got_tree
         if kind != "java":
             # Only the types of the files read: a header that does not compile
             # alone is read by neither, though others include it.
             read = {os.path.realpath(f) for f in files}
             ref = {q: r for q, r in ref.items() if os.path.realpath(r.get("file", "")) in read}
-        pro, rc, errors = run_program(program, files, work, "project", language, extra)
+        try:
+            pro, rc, errors = run_program(program, files, work, "project", language, extra,
+                                          args.tree_seconds or None)
+        except RuntimeError as e:
+            print("%s: %s" % (tree_arg, e))
+            failed.append(tree_arg)
+            continue
         got = project_types(pro)
         if kind == "java":
             # nested types: a master's namespace holds its package and outer classes
@@ -740,6 +947,10 @@ def main():
         res["exit"] = rc
         name = tree_arg if len(tree_arg) < 40 else "..." + tree_arg[-37:]
         report(name, res, args.show, sys.stdout, args.breakdown)
+        if note:
+            print("    headers %d, %s%d compile alone%s" % (
+                note["headers"], "" if note["tried"] == note["headers"] else "%d tried by the time bound, " % note["tried"],
+                note["alone"], ", reference cut by the time bound" if note["cut"] else ""))
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
         if args.shuffle:
@@ -752,7 +963,9 @@ def main():
                 p2, _, _ = run_program(program, order, work, "shuffled%d" % k, language, extra)
                 same += project_types(p2) == got
             print("    shuffled add lists: %d of %d give the same classes and members" % (same, args.shuffle))
-        if res["types"] > 50 and (pct(res["found"], res["types"]) < 99 or pct(res["members_equal"], res["members"]) < 98):
+        if res["types"] <= 50:
+            small.append("%s (%d)" % (name, res["types"]))
+        elif (pct(res["found"], res["types"]) < 99 or pct(res["members_equal"], res["members"]) < 98):
             below.append(name)
         if total is None:
             total = {k: (0 if isinstance(v, int) else []) for k, v in res.items()}
@@ -762,6 +975,11 @@ def main():
     if total:
         report("OVERALL", total, 0, sys.stdout, args.breakdown)
         print("below 99%% types / 98%% members (trees above 50 types): %s" % (", ".join(below) or "none"))
+        print("trees of 50 types or fewer: %s" % (", ".join(small) or "none"))
+    if nothing:
+        print("trees where no header compiles alone: %s" % ", ".join(nothing))
+    if failed:
+        print("trees the program did not finish: %s" % ", ".join(failed))
 
 
 if __name__ == "__main__":
