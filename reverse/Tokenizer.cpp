@@ -1449,6 +1449,14 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             }
             const Span nameSpan = scan.Keep(name);
             scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions()});
+        } else if (word == "undef") {
+            // A helper the file defines for its own lines and takes back
+            // ("#define check(cond) ..." ... "#undef check") is no macro of
+            // the run: other files' words of that name stay words.
+            const std::string_view name = LeadingName(text.substr(text.find(word) + word.size()));
+            std::erase_if(scan.items, [&scan, name](const DefineScan::Item& item) {
+                return !item.include && scan.View(item.name) == name;
+            });
         } else if (word == "include") {
             // #include "name": beside the file, else in the folders above it
             // (a library's headers name each other from its include root).

@@ -925,6 +925,40 @@ TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
     std::filesystem::remove_all(dir);
 }
 
+// A macro a file defines for a few of its own lines and then takes back
+// with #undef is that file's helper: another file of the run that uses the
+// name for a method or a field keeps it, in either order, while a macro the
+// file leaves defined is still the run's.
+TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("qm-cpp-undef-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string helper = (dir / "helper.h").string();
+    const std::string user = (dir / "user.h").string();
+    std::ofstream(helper) << "#define check(cond) \\\n  if (!(cond)) return false\n"
+                             "#define WIDE unsigned long\n"
+                             "inline bool verify() { check(1); return true; }\n"
+                             "#undef check\n";
+    std::ofstream(user) << "struct Checker {\n  static bool check(int* p);\n  WIDE n;\n"
+                           "  int after;\n};\n";
+    for (const bool helperFirst : {true, false}) {
+        Reset();
+        parser_->GatherDefines(std::vector<std::string>{helper, user}, 1);
+        parser_->DefineGatheredMacros();
+        for (const std::string& file :
+             helperFirst ? std::vector{helper, user} : std::vector{user, helper}) {
+            EXPECT_EQ(parser_->ParseCppFile(file), 1);
+        }
+        EXPECT_EQ(log_.Text().find("ERROR"), std::string::npos) << log_.Text();
+        ASSERT_NE(Top("Checker"), nullptr);
+        EXPECT_EQ(DumpNode(*Top("Checker")),
+                  "Checker/5/20000{check/8/14:bool{p/9/0:int*},n/7/4:unsigned long,after/7/4:int}")
+            << helperFirst;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
