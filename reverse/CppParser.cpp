@@ -418,11 +418,17 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
 void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     SourceSymbol holder{std::string(), std::nullopt};
     TypeText elaborated;
+    OwnedText kept = comment;
     if (ParseEnum(&holder, std::move(comment), 0, &elaborated, true) == 2) {
         // "enum E" is the type of what is declared here, a function or a
-        // variable (static inline enum E op(unsigned v) { ... }): passed over
-        // as a whole, its body with it.
-        SkipCppStatement();
+        // variable (enum E op(unsigned v);): a namespace's function is kept
+        // as any other; at file level it is passed over, its body with it.
+        const OwnedText space = CurrentNamespace();
+        if (space && !space->empty()) {
+            ParseCppNamespaceFunction(std::move(kept), nullptr, &elaborated);
+        } else {
+            SkipCppStatement();
+        }
         return;
     }
     const OwnedText space = CurrentNamespace();
@@ -1042,7 +1048,8 @@ static std::string CppTemplateHeadText(const std::vector<std::unique_ptr<SourceS
 // for a declaration without a return type (a macro call, a deduction
 // guide), or for a function read before with the same template parameter
 // kinds and parameter types (its definition after its declaration).
-void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params) {
+void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
+                                             const TypeText* leading) {
     SourceSymbol holder{std::string(), std::nullopt};
     int access = 0;
     const std::string head = params != nullptr ? CppTemplateHeadText(*params, true) : std::string();
@@ -1054,7 +1061,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         }
     }
     key += '\1';
-    ParseCppMember(&holder, access, std::move(comment), head);
+    ParseCppMember(&holder, access, std::move(comment), head, leading);
     if (cppValueArgument_) {
         return; // a variable with its constructor's arguments: Item item(1, 2);
     }
@@ -1541,7 +1548,7 @@ int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags)
 // typedef, a union, an alias, an attribute or a method. 0 ends the class
 // body.
 int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment,
-                                 std::string functionTemplate) {
+                                 std::string functionTemplate, const TypeText* leading) {
     cppMacroWord_.clear();
     for (;;) {
         if (IsAccessWord(token_)) {
@@ -1598,7 +1605,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         }
         cppMemberTemplate_ = CppTemplateHeadText(params);
     }
-    TypeText type;
+    TypeText type = leading != nullptr ? *leading : TypeText();
     // A word shaped like a macro that the run does not define is passed
     // over as an attribute macro (EXPORT_API static int n;), unless a "*" or
     // "&" follows it or nothing else gives the member a type: then it is

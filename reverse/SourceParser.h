@@ -528,7 +528,9 @@ class SourceParser : public SourceSymbolTable {
     // build adds a namespace's members to it.
     using PackageNames = std::unordered_map<const Master*, std::unordered_set<std::string>>;
     void AddNamespaceType(ReverseProject* project, SourceSymbol* node, PackageNames& typeNames);
-    void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params);
+    // With leading, the words of the return type already read ("enum E").
+    void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
+                                   const TypeText* leading = nullptr);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);
     // With elaborated (a member of a class being read), a class named in a
@@ -547,9 +549,11 @@ class SourceParser : public SourceSymbolTable {
                           bool& opened);
     int ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing);
     // A namespace-level declaration passes the comment and the template
-    // head it read before the declaration began.
+    // head it read before the declaration began, and the words of its type
+    // it read itself.
     int ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment = std::nullopt,
-                       std::string functionTemplate = std::string());
+                       std::string functionTemplate = std::string(),
+                       const TypeText* leading = nullptr);
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,

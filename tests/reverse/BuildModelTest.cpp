@@ -710,6 +710,45 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     }
 }
 
+// A namespace's function whose return type names an enumeration by its tag
+// ("enum Mode Pick(int v);", C style) is a method of the package as any
+// other, declared or defined, while the enumeration written before it stays
+// a type of the package; at file level such a function records nothing and
+// the declarations after it are read.
+TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace) {
+    const struct {
+        const char* source;
+        std::vector<std::string> signatures;
+    } cases[] = {
+        {"namespace p {\nenum Mode { A, B };\nenum Mode Pick(int v);\nclass After { int x; };\n}",
+         {"enum Mode Pick(int v;)"}},
+        {"namespace p {\nenum Mode { A, B };\nenum Mode Pick(int v) { return A; }\n"
+         "enum Mode* Modes();\nclass After { int x; };\n}",
+         {"enum Mode Pick(int v;)", "enum Mode* Modes()"}},
+        {"enum Mode { A, B };\nenum Mode Global(int v);\n"
+         "namespace p {\nenum Mode Pick(void);\nclass After { int x; };\n}",
+         {"enum Mode Pick()"}},
+    };
+    for (const auto& c : cases) {
+        FakeProject project(0);
+        BuildRun(project, {c.source});
+        Master* p = Placed(project, project.CurrentModel(), "p");
+        ASSERT_NE(p, nullptr) << c.source;
+        std::vector<std::string> signatures;
+        for (const auto& method : p->methods) {
+            std::string text = method->returnType + " " + method->name + "(";
+            for (const auto& parameter : method->parameters) {
+                text += parameter->type + " " + parameter->name + ";";
+            }
+            signatures.push_back(text + ")");
+        }
+        EXPECT_EQ(signatures, c.signatures) << c.source;
+        const Model* inside = dynamic_cast<Model*>(p->submodel);
+        ASSERT_NE(inside, nullptr) << c.source;
+        EXPECT_NE(Placed(project, inside, "After"), nullptr) << c.source;
+    }
+}
+
 TEST_F(BuildModelTest, NodesBecomeMasterFieldsAndMemberRecords) {
     FakeProject project(kRevRecordFileNames);
     BuildRun(project, {"/** Doc. */ class A {\n"
