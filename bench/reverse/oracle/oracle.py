@@ -74,8 +74,13 @@ def is_list(x):
     return isinstance(x, list)
 
 
-def project_types(path):
-    """{qualified name: {"fields": {name: type}, "methods": {(name, n): [sig...]}}}"""
+def project_types(path, language=""):
+    """{qualified name: {"fields": {name: type}, "methods": {(name, n): [sig...]}}}
+
+    For IDL, a struct or an exception an interface declares is a type of
+    that interface (a struct type or an exception of its master), counted as
+    a nested type with its members as fields. A PHP property's $ is not
+    compared."""
     with open(path, encoding="utf-8", errors="replace") as f:
         forms = read_sexpr(f.read())
     types = {}
@@ -117,13 +122,24 @@ def project_types(path):
                 # the member itself is a mode, not part of its type text.
                 if len(a) >= 8 and isinstance(a[7], tuple) and a[7][1].isdigit() and int(a[7][1]) & 2:
                     t = t + " const" if top_level_indirection(t) else "const " + t
-                rec["fields"][a[0]] = t
+                rec["fields"][a[0].lstrip("$") if language == "PHP" else a[0]] = t
         methods = m[12] if is_list(m[12]) else []
         for me in methods:
             if is_list(me) and len(me) >= 6 and isinstance(me[0], str):
                 params = me[5] if is_list(me[5]) else []
                 ptypes = [p[1] for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
                 rec["methods"].setdefault(me[0], []).append(ptypes)
+        if language == "IDL":
+            # (name comment (members) id) and (name definition ? access kind ... (members) id)
+            nested = [(e[0], e[2]) for e in (m[13] if len(m) > 13 and is_list(m[13]) else [])
+                      if is_list(e) and len(e) > 2 and isinstance(e[0], str)]
+            nested += [(t[0], t[6]) for t in (m[15] if len(m) > 15 and is_list(m[15]) else [])
+                       if is_list(t) and len(t) > 6 and isinstance(t[0], str) and t[4] == ("atom", "3")]
+            for n, members in nested:
+                inner = types.setdefault(q + "::" + n, {"fields": {}, "methods": {}, "tool": "type"})
+                for e in members if is_list(members) else []:
+                    if is_list(e) and len(e) > 1 and isinstance(e[0], str):
+                        inner["fields"][e[0]] = e[1] if isinstance(e[1], str) else ""
 
     walk(forms)
     return types
@@ -470,6 +486,8 @@ def norm_type(t):
     # and a parameter's final is no part of its type.
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
     t = re.sub(r"\bfinal\s+", "", t)
+    # PHP: namespaces written with backslashes (\Lib\Base, Lib\Base).
+    t = re.sub(r"(?<![\w>])\\?(\w+\\)*(?=\w)", "", t)
     t = re.sub(r"\s+", "", t)
     return t
 
@@ -547,6 +565,7 @@ def canon_type(t, parameter_names=False):
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
     t = re.sub(r"\bfinal\s+", "", t)
+    t = re.sub(r"(?<![\w>])\\?(\w+\\)*(?=\w)", "", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
@@ -563,6 +582,11 @@ def bound_as_written(ref_t, got_t):
     return len(b1) == len(b2) and all(x == y or (x.isdigit() and not y.isdigit()) for x, y in zip(b1, b2))
 
 
+def nullable(t):
+    m = re.fullmatch(r"(\w+)\|null|null\|(\w+)", t)
+    return "?" + (m.group(1) or m.group(2)) if m else t
+
+
 def spelling(ref_t, got_t):
     """Why two type texts differ in spelling only, or None when they differ."""
     if canon_type(ref_t) == canon_type(got_t):
@@ -571,6 +595,8 @@ def spelling(ref_t, got_t):
         return "function type's parameter names"
     if bound_as_written(ref_t, got_t):
         return "array bound as written"
+    if nullable(norm_type(ref_t)) == nullable(norm_type(got_t)):
+        return "nullable type as a union with null"  # PHP: ?T is T|null
     erased = norm_type(got_t)
     while re.search(r"<[^<>]*>", erased):
         erased = re.sub(r"<[^<>]*>", "", erased)
@@ -771,58 +797,96 @@ def cpp_tree(tree_arg, args, work):
 
 
 def java_tree(tree_arg, args, work):
-    # java:SRCZIP:module/package,...  e.g. java:/usr/lib/jvm/.../src.zip:java.base/java/util
+    """java:ZIP[:PART,...]: a PART is a module and package folder
+    (java.base/java/util, that package alone) or a module (java.base, all
+    its packages); without PARTs the whole zip is read."""
     _, rest = tree_arg.split(":", 1)
-    zpath, packages = rest.rsplit(":", 1)
+    zpath, parts = (rest.rsplit(":", 1) + [""])[:2] if rest.count(":") else (rest, "")
+    parts = [p for p in parts.split(",") if p]
     src = os.path.join(work, "src")
+
+    def wanted(n):
+        if not n.endswith(".java") or "/" not in n:
+            return False
+        if not parts:
+            return True
+        for p in parts:
+            if "/" not in p and n.startswith(p + "/"):
+                return True
+            if n.startswith(p + "/") and "/" not in n[len(p) + 1:]:
+                return True
+        return False
+
     files = []
     with zipfile.ZipFile(zpath) as z:
         for n in z.namelist():
-            for p in packages.split(","):
-                if n.startswith(p + "/") and n.endswith(".java") and "/" not in n[len(p) + 1:]:
-                    z.extract(n, src)
-                    files.append(os.path.join(src, n))
+            if wanted(n) and os.path.basename(n) not in ("package-info.java", "module-info.java"):
+                z.extract(n, src)
+                files.append(n)
     files.sort()
-    ref = {}
-    classes = []
-    for p in packages.split(","):
-        module, pkg = p.split("/", 1)
-        for f in files:
-            if f.startswith(os.path.join(src, p) + "/"):
-                base = os.path.basename(f)[:-5]
-                if base not in ("package-info", "module-info"):
-                    classes.append(pkg.replace("/", ".") + "." + base)
-    # Nested types (Map$Entry), named in the JDK's module image beside the
-    # sources; anonymous and local classes (Outer$1, Outer$1Local) are left out.
-    # The JDK of the src.zip named (which may be a link into another folder).
+    # module of each package folder, and the source files of each
+    module_of = {}
+    sources = set()
+    for n in files:
+        module, rest_n = n.split("/", 1)
+        folder = os.path.dirname(rest_n)
+        module_of[folder] = module
+        sources.add((folder, os.path.basename(rest_n)))
+    # Every class of those packages in the JDK's module image, nested ones
+    # (Map$Entry) too; anonymous and local classes (Outer$1, Outer$1Local)
+    # are left out. The JDK of the src.zip named (which may be a link into
+    # another folder).
     home = os.path.dirname(os.path.dirname(os.path.abspath(zpath)))
     javap = os.path.join(home, "bin", "javap")
     javap = javap if os.path.exists(javap) else "javap"
     jimage = os.path.join(home, "bin", "jimage")
+    classes = []
     if os.path.exists(jimage):
         listing = subprocess.run([jimage, "list", os.path.join(home, "lib", "modules")],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(errors="replace")
-        wanted = {p.split("/", 1)[1] for p in packages.split(",")}
         for line in listing.splitlines():
             n = line.strip()
-            if not n.endswith(".class") or "$" not in n or re.search(r"\$\d", n):
+            if not n.endswith(".class") or re.search(r"\$\d", n) or "/" not in n:
                 continue
             folder, base = n.rsplit("/", 1)
-            if folder in wanted:
+            if folder in module_of and base not in ("module-info.class", "package-info.class"):
                 classes.append(folder.replace("/", ".") + "." + base[:-6])
-    for i in range(0, len(classes), 200):
-        chunk = classes[i:i + 200]
+    else:
+        for folder, base in sorted(sources):
+            classes.append(folder.replace("/", ".") + "." + base[:-5])
+    chunks = [classes[i:i + 200] for i in range(0, len(classes), 200)]
+
+    def run_javap(chunk):
         r = subprocess.run([javap, "-p"] + chunk, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        parse_javap(r.stdout.decode(errors="replace"), ref)
-    return files, ref, "Java", {}
+        return r.stdout.decode(errors="replace")
+
+    ref = {}
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for text in pool.map(run_javap, chunks):
+            parse_javap(text, ref)
+    # Only the classes compiled from a source of the zip (javap names the
+    # file), and only the sources some class of the image was compiled from.
+    ref = {q: r for q, r in ref.items() if (r.get("package", ""), r.get("source", "")) in sources}
+    used = {(r["package"], r["source"]) for r in ref.values()}
+    read = [os.path.join(src, n) for n in files if (os.path.dirname(n.split("/", 1)[1]), os.path.basename(n)) in used]
+    for r in ref.values():
+        r["module"] = module_of.get(r["package"], "")
+        r["file"] = os.path.join(src, r["module"], r["package"], r["source"])
+    return read, ref, "Java", {}
 
 
 def parse_javap(text, ref):
     cur = None
+    source = ""
     for line in text.splitlines():
+        cm = re.match(r'^Compiled from "(.*)"$', line)
+        if cm:
+            source = cm.group(1)
+            continue
         m = re.match(r"^(?:[\w\s]*?)\b(?:class|interface|enum|record|@interface)\s+([\w.$]+)", line)
         if m and line.rstrip().endswith("{"):
             q = m.group(1)
+            package = q.rsplit(".", 1)[0].replace(".", "/") if "." in q else ""
             if "$" in q:
                 outer, inner = q.rsplit(".", 1)[0], q.rsplit(".", 1)[1]
                 q = outer + "." + inner.replace("$", ".")
@@ -830,7 +894,8 @@ def parse_javap(text, ref):
             if re.search(r"::\d", q):  # anonymous and local classes
                 cur = None
                 continue
-            cur = ref.setdefault(q, {"fields": {}, "methods": {}})
+            cur = ref.setdefault(q, {"fields": {}, "methods": {}, "package": package, "source": source})
+            source = ""
             continue
         if cur is None or line.strip() in ("}", ""):
             continue
@@ -851,6 +916,103 @@ def parse_javap(text, ref):
                                           "transient", "volatile", "abstract", "default"):
                 words.pop(0)
             cur["fields"][fm.group(2)] = " ".join(words)
+
+
+# -------------------------------------------------------------------- IDL
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def idl_tree(tree_arg, args, work):
+    """idl:FOLDER: every .idl file of the folder that omniidl reads alone
+    (its includes looked for in the folder, its subfolders and its parent);
+    the reference is omniidl's syntax tree, through idlref.py."""
+    folder = os.path.realpath(tree_arg.split(":", 1)[1])
+    files, dirs = [], {folder, os.path.dirname(folder)}
+    for root, ds, names in os.walk(folder):
+        ds.sort()
+        for n in sorted(names):
+            if n.endswith(".idl"):
+                files.append(os.path.join(root, n))
+                dirs.add(root)
+    flags = ["-I" + d for d in sorted(dirs)]
+
+    def one(f):
+        r = subprocess.run(["omniidl", "-p", HERE, "-bidlref"] + flags + [f], cwd=work,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return f, None
+        try:
+            return f, json.loads(r.stdout)["types"]
+        except ValueError:
+            return f, None
+
+    ref, read = {}, []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for f, types in pool.map(one, files):
+            if types is None:
+                continue
+            read.append(f)
+            for q, r in types.items():
+                r["file"] = f
+                ref.setdefault(q, r)
+    return read, ref, "IDL", {}
+
+
+# -------------------------------------------------------------------- PHP
+
+
+def php_tree(tree_arg, args, work):
+    """php:FOLDER: every .php file of the folder whose classes PHP loads
+    (their parents found through an autoloader over the folder and
+    --php-path); the reference is PHP's reflection, through phpref.php."""
+    folder = os.path.realpath(tree_arg.split(":", 1)[1])
+
+    def php_files(top):
+        out = []
+        for root, ds, names in os.walk(top):
+            ds.sort()
+            out += [os.path.join(root, n) for n in sorted(names) if n.endswith(".php")]
+        return out
+
+    files = php_files(folder)
+    everything = sorted(set(files) | {f for top in args.php_path.split(":") if top for f in php_files(top)})
+    declared = {}
+    for i in range(0, len(everything), 300):
+        r = subprocess.run(["php", os.path.join(HERE, "phpref.php"), "scan"] + everything[i:i + 300],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        declared.update(json.loads(r.stdout or b"{}"))
+    # the tree's own files first: a name declared twice loads from the tree
+    amap = {}
+    for f in files + everything:
+        for q in declared.get(f, []):
+            amap.setdefault(q.lower(), f)
+    mapfile = os.path.join(work, "classmap.json")
+    with open(mapfile, "w") as fh:
+        json.dump(amap, fh)
+
+    def one(f):
+        if not declared.get(f):
+            return f, {}
+        r = subprocess.run(["php", os.path.join(HERE, "phpref.php"), "reflect", mapfile, f],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return f, None
+        try:
+            return f, json.loads(r.stdout.decode(errors="replace").strip().splitlines()[-1])
+        except (ValueError, IndexError):
+            return f, None
+
+    ref, read = {}, []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for f, types in pool.map(one, files):
+            if types is None:
+                continue
+            read.append(f)
+            for q, r in types.items():
+                r["file"] = f
+                ref.setdefault(q.replace("\\", "::"), r)
+    return read, ref, "PHP", {}
 
 
 def split_params(text):
@@ -874,7 +1036,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--program", required=True)
     ap.add_argument("--work")
-    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--php-path", default="/usr/share/php",
+                    help="folders (joined by :) whose classes PHP may load as parents of a tree's")
     ap.add_argument("--show", type=int, default=0, help="list up to N faults of each kind per tree")
     ap.add_argument("--shuffle", type=int, default=0)
     ap.add_argument("--breakdown", action="store_true",
@@ -889,6 +1053,8 @@ def main():
     ap.add_argument("--tree-seconds", type=float, default=600,
                     help="time bound of one tree's reference (0: none); the program's run "
                          "is bounded by the same figure apart")
+    ap.add_argument("--per-module", action="store_true",
+                    help="for a Java tree of several modules, give the figures of each module too")
     ap.add_argument("trees", nargs="*")
     args = ap.parse_args()
     for root in args.system:
@@ -917,7 +1083,8 @@ def main():
             with open(cache) as f:
                 got_tree = json.load(f)
         else:
-            got_tree = java_tree(tree_arg, args, work) if kind == "java" else cpp_tree(tree_arg, args, work)
+            reader = {"java": java_tree, "idl": idl_tree, "php": php_tree}.get(kind, cpp_tree)
+            got_tree = reader(tree_arg, args, work)
             if cache and got_tree is not None:
                 os.makedirs(args.cache, exist_ok=True)
                 with open(cache, "w") as f:
@@ -939,10 +1106,7 @@ def main():
             print("%s: %s" % (tree_arg, e))
             failed.append(tree_arg)
             continue
-        got = project_types(pro)
-        if kind == "java":
-            # nested types: a master's namespace holds its package and outer classes
-            pass
+        got = project_types(pro, language)
         res = compare(ref, got)
         res["exit"] = rc
         name = tree_arg if len(tree_arg) < 40 else "..." + tree_arg[-37:]
@@ -951,6 +1115,25 @@ def main():
             print("    headers %d, %s%d compile alone%s" % (
                 note["headers"], "" if note["tried"] == note["headers"] else "%d tried by the time bound, " % note["tried"],
                 note["alone"], ", reference cut by the time bound" if note["cut"] else ""))
+        modules = sorted({r["module"] for r in ref.values() if r.get("module")})
+        if args.per_module and len(modules) > 1:
+            # one run over the whole zip, its figures given module by module
+            module_of = {r["package"].replace("/", "::"): r["module"] for r in ref.values()}
+
+            def module(q):
+                parts = q.split("::")
+                for k in range(len(parts) - 1, 0, -1):
+                    if "::".join(parts[:k]) in module_of:
+                        return module_of["::".join(parts[:k])]
+                return ""
+
+            for m in modules:
+                sub = compare({q: r for q, r in ref.items() if r.get("module") == m},
+                              {q: g for q, g in got.items() if module(q) == m})
+                report("  " + m, sub, 0, sys.stdout, False)
+                if sub["types"] > 50 and (pct(sub["found"], sub["types"]) < 99 or
+                                          pct(sub["members_equal"], sub["members"]) < 98):
+                    below.append(m)
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
         if args.shuffle:
@@ -961,7 +1144,7 @@ def main():
                 order = list(files)
                 random.Random(k).shuffle(order)
                 p2, _, _ = run_program(program, order, work, "shuffled%d" % k, language, extra)
-                same += project_types(p2) == got
+                same += project_types(p2, language) == got
             print("    shuffled add lists: %d of %d give the same classes and members" % (same, args.shuffle))
         if res["types"] <= 50:
             small.append("%s (%d)" % (name, res["types"]))
