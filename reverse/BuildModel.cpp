@@ -236,6 +236,18 @@ std::vector<std::string_view> SplitDots(std::string_view text) {
     }
 }
 
+// A namespace and those around it, innermost first, ending with the
+// outermost scope ("").
+std::vector<std::string> ScopesOutwards(std::string space, std::string_view separator) {
+    std::vector<std::string> spaces{space};
+    while (!space.empty()) {
+        const size_t cut = space.rfind(separator);
+        space = cut == std::string::npos ? std::string() : space.substr(0, cut);
+        spaces.push_back(space);
+    }
+    return spaces;
+}
+
 } // namespace
 
 void SourceParser::ResolveNestedBases() {
@@ -394,16 +406,7 @@ void SourceParser::ResolveScopedCppBases() {
         }
         return false;
     };
-    // The namespace and those around it, innermost first.
-    auto outwards = [](std::string space) {
-        std::vector<std::string> spaces{space};
-        while (!space.empty()) {
-            const size_t cut = space.rfind("::");
-            space = cut == std::string::npos ? std::string() : space.substr(0, cut);
-            spaces.push_back(space);
-        }
-        return spaces;
-    };
+    auto outwards = [](std::string space) { return ScopesOutwards(std::move(space), "::"); };
     std::vector<std::pair<std::string, std::string>> moved; // (name, written scope)
     for (SourceSymbol* link : links) {
         const std::string written = TextOf(link->qualifier);
@@ -500,6 +503,61 @@ void SourceParser::ResolveScopedCppBases() {
     }
 }
 
+void SourceParser::ResolveIdlBases() {
+    // Every interface and class the run declares, by module path and name,
+    // and the base references of the interfaces.
+    std::set<std::pair<std::string, std::string>, std::less<>> declared;
+    std::vector<SourceSymbol*> links;
+    std::function<void(SourceSymbol*)> visit = [&](SourceSymbol* node) {
+        if (IsClassLikeNode(node) && !node->baseOnly) {
+            declared.emplace(TextOf(node->qualifier), node->name);
+        }
+        for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+            if (c->kind == kNodeBaseClass && c->ReferencedFrom()) {
+                links.push_back(c);
+            } else if (c->kind == kNodePackage || IsClassLikeNode(c)) {
+                visit(c);
+            }
+        }
+    };
+    for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+        for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+            if (node->kind == kNodePackage || IsClassLikeNode(node)) {
+                visit(node);
+            }
+        }
+    }
+    for (SourceSymbol* link : links) {
+        const std::string written = TextOf(link->qualifier);
+        const std::string from = *link->ReferencedFrom();
+        // Each base is placed once: a second build of the same parse finds
+        // it where this one put it.
+        link->ClearReferencedFrom();
+        std::optional<std::string> target;
+        for (const std::string& space : ScopesOutwards(from, ".")) {
+            std::string candidate = space.empty()     ? written
+                                    : written.empty() ? space
+                                                      : space + "." + written;
+            if (declared.contains(std::pair(candidate, link->name))) {
+                target = std::move(candidate);
+                break;
+            }
+        }
+        if (!target) {
+            // Declared elsewhere: where the written scopes lead from the top,
+            // else beside the interface that names it.
+            target = written.empty() ? from : written;
+            SourceSymbol* base = FindOrInsertDeclaration(
+                link->name, target->empty() ? OwnedText() : OwnedText(*target));
+            if (base->kind == 0) {
+                base->kind = kNodeInterface;
+                base->baseOnly = true;
+            }
+        }
+        link->qualifier = target->empty() ? OwnedText() : OwnedText(*target);
+    }
+}
+
 void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     // Building resolves names, changing the qualifiers the table's entries
     // were indexed by.
@@ -512,6 +570,8 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
         ResolveNestedBases();
     } else if (language_ == kLangCpp) {
         ResolveScopedCppBases();
+    } else if (language_ == kLangIdl) {
+        ResolveIdlBases();
     }
     PackageNames typeNames;
     for (int pass = 1; pass <= 2; ++pass) {

@@ -26,12 +26,18 @@ constexpr int kTokInout = KeywordToken("inout");
 constexpr int kTokRaises = KeywordToken("raises");
 constexpr int kTokContext = KeywordToken("context");
 
-int IdlKindOf(int token) {
+// The node kind of a definition. A struct or an exception of an interface
+// is a type of that interface; one of a module or of the file is a class of
+// its own (a struct marked so), as a C++ struct of a namespace is.
+int IdlKindOf(int token, const SourceSymbol* enclosing) {
     if (token == kTokModule) {
         return kNodePackage;
     }
     if (token == kTokInterface) {
         return kNodeInterface;
+    }
+    if (enclosing == nullptr || enclosing->kind == kNodePackage) {
+        return kNodeClass;
     }
     if (token == kTokStruct) {
         return kNodeOtherType;
@@ -89,11 +95,15 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
     if (token_ != kTokIdentifier) {
         return 0;
     }
-    const int kind = IdlKindOf(start);
+    const int kind = IdlKindOf(start, enclosing);
+    const int flags = kind != kNodeClass    ? 0
+                      : start == kTokStruct ? kModPublic | kModStruct
+                                            : kModPublic;
     SourceSymbol* node = nullptr;
     if (enclosing == nullptr) {
         node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
         node->kind = kind;
+        node->flags = flags;
         if (comment) {
             node->comment = std::move(comment);
         }
@@ -103,12 +113,12 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
         OwnedText scope = enclosing->kind == kNodePackage
                               ? OwnedText(NestedQualifier(*enclosing, "."))
                               : OwnedText();
-        if (kind == kNodePackage || kind == kNodeOtherType) {
+        if (kind == kNodePackage || kind == kNodeOtherType || kind == kNodeClass) {
             // A module opened again, or a struct declared again, is the same
             // node.
             node = enclosing->FindChild(language_, tokenText_);
             if (node == nullptr || node->kind != kind) {
-                node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, 0,
+                node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, flags,
                                            std::nullopt, std::nullopt, std::move(comment));
             } else if (comment) {
                 node->comment = std::move(comment);
@@ -130,8 +140,7 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
         SourceParser* parser;
         ~Leave() { parser->LeaveNestedBody(); }
     } leave{this};
-    switch (kind) {
-    case kNodePackage:
+    if (kind == kNodePackage) {
         if (token_ != kTokLBrace) {
             return 0;
         }
@@ -140,12 +149,12 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
             ParseIdlDefinition(node);
         }
         return CloseBody(*this) ? 1 : 0;
-    case kNodeInterface:
-        return ParseIdlInterface(node, enclosing);
-    case kNodeException:
+    }
+    if (kind == kNodeInterface) {
+        return ParseIdlInterface(node);
+    }
+    if (start == kTokException) {
         return ParseIdlExceptionBody(node);
-    default:
-        break;
     }
     // struct { type name ; ... } ;
     if (token_ != kTokLBrace) {
@@ -176,9 +185,9 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
 }
 
 // [: bases] { members } ;
-int SourceParser::ParseIdlInterface(SourceSymbol* node, SourceSymbol* enclosing) {
+int SourceParser::ParseIdlInterface(SourceSymbol* node) {
     node->text2 = filePath_;
-    if (token_ == kTokColon && ParseIdlBaseList(node, enclosing) == 0) {
+    if (token_ == kTokColon && ParseIdlBaseList(node) == 0) {
         return 0;
     }
     if (token_ != kTokLBrace) {
@@ -193,29 +202,34 @@ int SourceParser::ParseIdlInterface(SourceSymbol* node, SourceSymbol* enclosing)
     return CloseBody(*this) ? 1 : 0;
 }
 
-// : name [<...>] , ...   up to the body.
-int SourceParser::ParseIdlBaseList(SourceSymbol* node, SourceSymbol* enclosing) {
-    const char* badList = language_ == kLangCpp ? "bad base class list" : "bad base interface list";
+// : name [<...>] , ...   up to the body. A base is written with the scopes
+// that lead to it (M::Base, ::M::Base) or by its name alone; which module
+// holds it is decided once every file is read (ResolveIdlBases), by the
+// scopes around the interface, innermost first.
+int SourceParser::ParseIdlBaseList(SourceSymbol* node) {
     GetToken();
     for (;;) {
-        if (token_ == kTokScope) {
-            GetToken(); // a name from the outermost scope
+        const bool fromTheTop = token_ == kTokScope;
+        if (fromTheTop) {
+            GetToken();
         }
         OwnedText name = ParseQualifiedName();
         if (!name) {
-            return ReportParseError(node, badList);
+            return ReportParseError(node, "bad base interface list");
         }
-        if (enclosing != nullptr) {
-            enclosing->AddChild(language_, *name, std::nullopt, kNodeInterface, 0, std::nullopt,
-                                std::nullopt, std::nullopt);
-        } else {
-            SourceSymbol* base = FindOrInsertDeclaration(*name, CurrentNamespace());
-            if (base->kind == 0) {
-                base->kind = kNodeInterface;
-            }
+        // The scopes written before the name, as a module path ("A.B").
+        std::string written = nameBuffer_.substr(0, nameBuffer_.size() - name->size());
+        if (written.ends_with("::")) {
+            written.resize(written.size() - 2);
         }
-        node->AddChild(language_, *name, CurrentNamespace(), kNodeBaseClass, 0, std::nullopt,
-                       std::nullopt, std::nullopt);
+        for (size_t at = written.find("::"); at != std::string::npos; at = written.find("::", at)) {
+            written.replace(at, 2, ".");
+        }
+        SourceSymbol* link =
+            node->AddChild(language_, *name, written.empty() ? OwnedText() : OwnedText(written),
+                           kNodeBaseClass, 0, std::nullopt, std::nullopt, std::nullopt);
+        link->SetReferencedFrom(fromTheTop ? std::string()
+                                           : node->qualifier.value_or(std::string()));
         if (token_ == kTokLess) {
             TypeText discarded;
             if (SkipGenericArguments(discarded, false) == 0) {

@@ -322,6 +322,12 @@ class SourceParser : public SourceSymbolTable {
     // that declares it, else of the outermost namespace it is named from,
     // whatever the order the files were read in.
     void ResolveScopedCppBases();
+    // IDL: each base is the interface of the innermost scope around the
+    // declaring interface that holds its written scopes and name, once all
+    // files are read. A base the run does not declare is an interface known
+    // only as a base, in the module its written scopes name (else in the
+    // declaring interface's module).
+    void ResolveIdlBases();
     // The model into which a declaration with that dotted qualifier goes:
     // the submodel of its last package, found or made inside model.
     Model* ResolvePackagePath(ReverseProject* project, Model* model, const std::string& prefix,
@@ -625,8 +631,8 @@ class SourceParser : public SourceSymbolTable {
 
     // IDL parser (IdlParser.cpp).
     int ParseIdlDefinition(SourceSymbol* enclosing);
-    int ParseIdlInterface(SourceSymbol* node, SourceSymbol* enclosing);
-    int ParseIdlBaseList(SourceSymbol* node, SourceSymbol* enclosing);
+    int ParseIdlInterface(SourceSymbol* node);
+    int ParseIdlBaseList(SourceSymbol* node);
     int ParseIdlMember(SourceSymbol* scope, bool inException);
     int ParseIdlOperation(SourceSymbol* scope, const std::string& name, OwnedText comment,
                           const TypeText& type, int flags);

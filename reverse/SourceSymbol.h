@@ -155,9 +155,9 @@ class SourceSymbol {
     std::unique_ptr<SourceSymbol> firstChild;
     std::unique_ptr<SourceSymbol> next;
 
-    // A C++ base whose scope named no class known when it was read: the
-    // namespace it was written in, so that the run can look for the class
-    // once every file is read.
+    // A C++ base whose scope named no class known when it was read, or an
+    // IDL base: the namespace or module it was written in, so that the run
+    // can look for the class once every file is read.
     const OwnedText& ReferencedFrom() const;
     void SetReferencedFrom(std::string space);
     void ClearReferencedFrom();

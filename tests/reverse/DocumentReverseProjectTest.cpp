@@ -560,6 +560,85 @@ TEST_F(DocumentReverseProjectTest, IdlModulesBecomePackagesWithTheirInterfaces) 
     }
 }
 
+// Modules are scopes: what a module declares outside its interfaces (a
+// struct, an exception) is a class of it, and a base is the interface of the
+// innermost scope around the declaring one that holds its written scopes, in
+// whatever order the files are read; a base the run does not declare stands
+// in the module its scopes name, generating no code.
+TEST_F(DocumentReverseProjectTest, IdlDeclarationsStayInTheirModulesAndBasesAreFoundByScope) {
+    std::vector<std::string> files = {
+        WriteFile("a.idl", "struct Top { long t; };\n"
+                           "module M {\n"
+                           "  struct S { long a; };\n"
+                           "  exception E { string why; };\n"
+                           "  interface A { };\n"
+                           "  module Inner {\n"
+                           "    interface B : A { };\n"
+                           "    interface C : M::A { };\n"
+                           "    interface D : ::M::A { };\n"
+                           "    interface F : Other::X { };\n"
+                           "    interface G : Far::Away { };\n"
+                           "    interface H : Near { };\n"
+                           "  };\n"
+                           "};\n"),
+        WriteFile("b.idl", "module Other { interface X { void g(); }; };\n"),
+        WriteFile("c.idl", "module M { module Inner { interface A { }; }; };\n")};
+    std::sort(files.begin(), files.end());
+    const std::vector<std::string> masters = {"::Top {t}",         "M::S {a}",
+                                              "M::E {why}",        "M::A {}",
+                                              "M.Inner::A {}",     "M.Inner::B {}",
+                                              "M.Inner::C {}",     "M.Inner::D {}",
+                                              "M.Inner::F {}",     "M.Inner::G {}",
+                                              "M.Inner::H {}",     "Other::X {g}",
+                                              "Far::Away {} only", "M.Inner::Near {} only"};
+    const std::vector<std::string> links = {
+        "M.Inner::B -> M.Inner::A", "M.Inner::C -> M::A",      "M.Inner::D -> M::A",
+        "M.Inner::F -> Other::X",   "M.Inner::G -> Far::Away", "M.Inner::H -> M.Inner::Near"};
+    auto named = [](const Master* m) { return m->nameSpace + "::" + m->name; };
+    std::vector<std::string> order = files;
+    do {
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        const std::vector<NameValuePair> options;
+        ReverseEngineerFiles(project, "IDL", "", &order, nullptr, &options);
+        std::vector<std::string> gotMasters;
+        for (const auto& master : doc->Masters().Masters()) {
+            if (master->submodel != nullptr && master->attributes.empty() &&
+                master->methods.empty() && (master->masterFlags & MasterInterface) == 0) {
+                continue; // a module's package
+            }
+            std::string members;
+            for (const auto& a : master->attributes) {
+                members += (members.empty() ? "" : ",") + a->name;
+            }
+            for (const auto& m : master->methods) {
+                members += (members.empty() ? "" : ",") + m->name;
+            }
+            gotMasters.push_back(named(master.get()) + " {" + members + "}" +
+                                 ((master->masterFlags & MasterGenCode) == 0 ? " only" : ""));
+        }
+        std::vector<std::string> gotLinks;
+        for (size_t i = 0; i < doc->ModelCount(); ++i) {
+            for (Link* link : Links(doc->GetModelAt(i))) {
+                gotLinks.push_back(named(link->GetSource()->GetMaster()) + " -> " +
+                                   named(dynamic_cast<Place*>(link->GetTarget())->master));
+            }
+        }
+        std::sort(gotMasters.begin(), gotMasters.end());
+        std::sort(gotLinks.begin(), gotLinks.end());
+        std::vector<std::string> wantMasters = masters;
+        std::vector<std::string> wantLinks = links;
+        std::sort(wantMasters.begin(), wantMasters.end());
+        std::sort(wantLinks.begin(), wantLinks.end());
+        std::string shown;
+        for (const std::string& file : order) {
+            shown += std::filesystem::path(file).filename().string() + " ";
+        }
+        EXPECT_EQ(gotMasters, wantMasters) << shown;
+        EXPECT_EQ(gotLinks, wantLinks) << shown;
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_F(DocumentReverseProjectTest, ModelsThatHoldNoPlacesAreLeftAlone) {
     // Without a current model, or into a tool model, nothing is made.
     auto doc = NewProject();

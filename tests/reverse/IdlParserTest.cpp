@@ -23,15 +23,20 @@ TEST(IdlParserTest, DefinitionsRecordTheirNodes) {
         {"module M { interface I : J { readonly attribute long x;"
          " void f(in long a, out string b) raises (E); }; };",
          "M",
-         "M/4/0{I/6/0{J/2/0,x/7/104:long,f/8/4:void{a/9/40:long,b/9/80:string,E/11/0}},J/6/0}"},
+         // The base's module is decided once every file is read.
+         "M/4/0{I/6/0{J/2/0,x/7/104:long,f/8/4:void{a/9/40:long,b/9/80:string,E/11/0}}}"},
         {"interface I;", "I", "I/6/0"},
         {"interface I { long y; };", "I", "I/6/0"},
         {"interface I : ::A::B, C<long> { };", "I", "I/6/0{B/2/0,C/2/0}"},
-        {"struct S { long a; string b; };", "S", "S/15/0{a/7/4:long,b/7/4:string}"},
+        // A struct or an exception outside every interface is a class (a
+        // struct marked so), as a C++ struct of a namespace is.
+        {"struct S { long a; string b; };", "S", "S/5/20004{a/7/4:long,b/7/4:string}"},
         {"struct S { ::CORBA::Object o; M::T t; sequence<long> s; unsigned long u, v[4]; };", "S",
-         "S/15/0{o/7/4:::CORBA::Object,t/7/4:M::T,s/7/4:sequence<long>,u/7/4:unsigned "
+         "S/5/20004{o/7/4:::CORBA::Object,t/7/4:M::T,s/7/4:sequence<long>,u/7/4:unsigned "
          "long,v/7/4:unsigned long[4]}"},
-        {"exception E { long code; string why; };", "E", "E/11/0{code/7/4:long,why/7/4:string}"},
+        {"exception E { long code; string why; };", "E", "E/5/4{code/7/4:long,why/7/4:string}"},
+        {"module M { struct S { long a; }; exception E { }; };", "M",
+         "M/4/0{S/5/20004{a/7/4:long},E/5/4}"},
         {"interface I { oneway void ping(in unsigned long n, inout CORBA::Object o); };", "I",
          "I/6/0{ping/8/204:void{n/9/40:unsigned long,o/9/c0:CORBA::Object}}"},
         {"interface I { attribute long a, b[3]; readonly attribute string s; };", "I",
