@@ -194,9 +194,13 @@ void UndoJournal::RecordChange(ChangeKind kind, const std::string& description, 
     // BeginChange of its own) reads its objects, which an undo or redo may
     // free from now on.
     struct EndChange {
-        PendingChange& pending;
-        ~EndChange() { pending = PendingChange(); }
-    } endChange{pending_};
+        UndoJournal& journal;
+        ~EndChange() {
+            journal.pending_ = PendingChange();
+            journal.standIn_ = nullptr;
+            journal.writtenOneByOne_.clear();
+        }
+    } endChange{*this};
     // What the last replay asked to show names objects this change may
     // have taken away.
     modelToShow_ = nullptr;
@@ -299,7 +303,7 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
             out.Write(comment.data(), comment.size());
             {
                 kest::LocalChannel channel(out, kest::ChanWrite);
-                kest::prettyprint(form, channel.get(), 0, 0);
+                WriteForm(form, channel.get());
                 kest::flushpending(channel.get());
             }
             out.Write("\n\n", 2);
@@ -320,6 +324,41 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
         ++position_;
         return;
     }
+}
+
+void UndoJournal::WriteForm(Cell* form, kest::Channel* ch) {
+    if (standIn_ == nullptr) {
+        kest::prettyprint(form, ch, 0, 0);
+        return;
+    }
+    // A record of many drawables: each element of the form on a line of its
+    // own, printed flat, and in the stand-in's place the drawables' records,
+    // one a line, made and printed a run at a time and their cells released
+    // after each run, so that the record is never held in cells whole. Laying
+    // the record out for the eye would cost more than making it, and the
+    // reader takes any layout.
+    constexpr int kFlat = kest::PmPrint | kest::PmLiteral;
+    constexpr size_t kRun = 256;
+    kest::chanprintf(0, ch, "(", nullptr);
+    for (Cell* at = form; kest::ispair(at); at = kest::cdr(at)) {
+        if (at != form)
+            kest::chanprintf(0, ch, "\n", nullptr);
+        if (kest::car(at) != standIn_) {
+            kest::printval(kFlat, kest::car(at), ch, 0);
+            continue;
+        }
+        kest::chanprintf(0, ch, "(", nullptr);
+        for (size_t i = 0; i < writtenOneByOne_.size();) {
+            HeapMark mark;
+            for (const size_t end = std::min(writtenOneByOne_.size(), i + kRun); i < end; ++i) {
+                if (i > 0)
+                    kest::chanprintf(0, ch, "\n", nullptr);
+                kest::printval(kFlat, writtenOneByOne_[i]->Persist(&scope_, nil), ch, 0);
+            }
+        }
+        kest::chanprintf(0, ch, ")", nullptr);
+    }
+    kest::chanprintf(0, ch, ")", nullptr);
 }
 
 void UndoJournal::RevertChange(ChangeKind kind, const std::string& description, ModelObject* model,
@@ -350,7 +389,7 @@ void UndoJournal::Reset() {
 
 // ---- undo and redo ----
 
-Cell* UndoJournal::ReadRecord(const JournalRecord& record) const {
+std::string UndoJournal::RecordText(const JournalRecord& record) const {
     const FileDescriptor file = OpenJournalFile(fileName_, O_RDONLY);
     if (file.get() < 0)
         throw CKestException(kCantOpen);
@@ -366,7 +405,11 @@ Cell* UndoJournal::ReadRecord(const JournalRecord& record) const {
             throw CKestException(kDamaged);
         done += static_cast<size_t>(n);
     }
-    kest::LocalChannel in(std::move(text), kest::ChanRead);
+    return text;
+}
+
+Cell* UndoJournal::ReadRecord(const JournalRecord& record) const {
+    kest::LocalChannel in(RecordText(record), kest::ChanRead);
     Cell* form = nil;
     try {
         form = kest::readexpr(in.get());
@@ -409,17 +452,18 @@ void UndoJournal::ReplayRecord(const JournalRecord& record, bool redo) {
     if (!kind)
         return;
     const Handler& handler = HandlerOf(*kind);
-    if (handler.replayForm == nullptr && handler.replayFields == nullptr)
+    if (handler.replayForm == nullptr && handler.replayFields == nullptr &&
+        handler.replayRecord == nullptr)
         return;
     HeapMark mark;
-    Cell* form = ReadRecord(record);
-    // The head names the model changed; the records of objects removed and
-    // re-created keep it in their first element.
-    Cell* head = kest::car(form);
-    if (kest::ispair(head))
-        head = kest::car(head);
-    templateRecord_ = head == kest::intern("toolModel");
     scope_ = GuidScope(document_.ProjectMap(), document_.TemplateMap());
+    if (handler.replayRecord != nullptr) {
+        (this->*handler.replayRecord)(*kind, record, redo);
+        return;
+    }
+    Cell* form = ReadRecord(record);
+    // The head names the model changed.
+    templateRecord_ = kest::car(form) == kest::intern("toolModel");
     if (handler.replayForm != nullptr) {
         (this->*handler.replayForm)(*kind, form, redo);
         return;

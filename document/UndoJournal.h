@@ -11,6 +11,7 @@
 // grouped run that fails part way is reverted record by record.
 #pragma once
 
+#include "drawables/DrawableModel.h"
 #include "model/ChangeJournal.h"
 #include "model/GuidMap.h"
 
@@ -26,7 +27,8 @@
 
 namespace kest {
 struct Cell;
-}
+struct Channel;
+} // namespace kest
 
 namespace qm {
 
@@ -113,6 +115,10 @@ class UndoJournal final : public JournalCalls {
     // Record flags of a grouped run.
     static constexpr uint16_t GroupContinued = 0x1; // continued from the previous record
     static constexpr uint16_t GroupContinues = 0x2; // continues in the next record
+
+    // A create, delete, cut or paste of at least this many drawables writes
+    // their records one a line, flat, each made and printed in turn.
+    static constexpr size_t kWrittenOneByOne = 64;
 
     // Empties any stale file of that name (creating it when absent).
     UndoJournal(CCASEDoc& document, std::string fileName);
@@ -273,14 +279,16 @@ class UndoJournal final : public JournalCalls {
     // One row per kind (UndoJournalHandlers.cpp): build writes the form of a
     // change just made (nil: no record); a replay applies a record read back,
     // either the whole form (replayForm, which resolves its own head) or the
-    // fields behind a head resolved to its model (replayFields). A kind with
-    // neither replays as nothing.
+    // fields behind a head resolved to its model (replayFields), or the record
+    // read as it goes (replayRecord). A kind with none replays as nothing.
     struct Handler {
         ChangeKind kind;
         kest::Cell* (UndoJournal::*build)(const FormArgs& args);
         void (UndoJournal::*replayForm)(ChangeKind kind, kest::Cell* form, bool redo);
         void (UndoJournal::*replayFields)(ChangeKind kind, Model* model, kest::Cell* fields,
                                           bool redo);
+        // A replay that reads the record itself, element by element.
+        void (UndoJournal::*replayRecord)(ChangeKind kind, const JournalRecord& record, bool redo);
     };
     static const Handler& HandlerOf(ChangeKind kind);
     static const Handler kHandlers[kChangeKindCount];
@@ -323,7 +331,32 @@ class UndoJournal final : public JournalCalls {
     // ---- objects removed and re-created (UndoJournalObjects.cpp) ----
     // Create, delete, cut and paste: the removed or pasted objects, whole.
     kest::Cell* BuildObjectsForm(const FormArgs& args);
-    void ReplayObjects(ChangeKind kind, kest::Cell* form, bool redo);
+    // The record is read an element at a time: the complete records of the
+    // drawables are made into drawables one by one as they are read (each
+    // one's cells released once it is made), or passed over when the replay
+    // removes the objects.
+    void ReplayObjects(ChangeKind kind, const JournalRecord& record, bool redo);
+    // The objects a replay brings back, read and not placed yet; what is
+    // still held when it goes is freed (DiscardRecreated).
+    struct Recreated {
+        explicit Recreated(UndoJournal& journal);
+        ~Recreated();
+        Recreated(const Recreated&) = delete;
+        Recreated& operator=(const Recreated&) = delete;
+        UndoJournal& journal;
+        std::vector<std::unique_ptr<Master>> masters;
+        std::vector<int16_t> recordedUses; // in step with masters
+        std::vector<std::unique_ptr<Model>> models;
+        DrawableList drawables;
+    };
+    void ReadRecreated(ChangeKind kind, kest::Cell* masters, kest::Cell* models, Recreated& made);
+    // Frees what made still holds, giving back the uses its places counted.
+    void DiscardRecreated(Recreated& made);
+    // Puts the objects read back where they were; throws kDamaged, placing
+    // nothing, when they are not those header names.
+    void RecreateObjects(ChangeKind kind, Model* model, const ObjectsHeader& header,
+                         Recreated& made);
+    // The same from the complete records of masters, models and drawables.
     void RecreateObjects(ChangeKind kind, Model* model, const ObjectsHeader& header,
                          kest::Cell* masters, kest::Cell* models, kest::Cell* drawables);
     void RemoveObjects(ChangeKind kind, Model* model, const ObjectsHeader& header);
@@ -332,6 +365,14 @@ class UndoJournal final : public JournalCalls {
     std::vector<int32_t> DrawablePositions(Model* model,
                                            const std::vector<Drawable*>& drawables) const;
     kest::Cell* FullDrawables(const std::vector<Drawable*>& drawables);
+    // The complete records of drawables as the element of a create, delete,
+    // cut or paste record: for many drawables a stand-in, in whose place
+    // WriteForm writes their records one at a time (see kWrittenOneByOne).
+    kest::Cell* FullDrawablesElement(const std::vector<Drawable*>& drawables);
+    // Prints the form of a record to ch: as the pretty printer lays it out,
+    // or, for a form holding the stand-in of FullDrawablesElement, one
+    // element a line, flat.
+    void WriteForm(kest::Cell* form, kest::Channel* ch);
     // The drawables the change concerns and those it removed, each once,
     // but for except.
     std::vector<Drawable*> RemovedDrawables(const Drawable* except) const;
@@ -398,6 +439,7 @@ class UndoJournal final : public JournalCalls {
     kest::Cell* BuildForm(ChangeKind kind, ModelObject* model, ModelObject* current);
     void Append(ChangeKind kind, const std::string& description, kest::Cell* form);
     int32_t QuestionStepMegabytes() const;
+    std::string RecordText(const JournalRecord& record) const;
     kest::Cell* ReadRecord(const JournalRecord& record) const;
     // Resolves the record's model and returns the form behind its head.
     kest::Cell* CheckTarget(kest::Cell* form, Target& target);
@@ -419,6 +461,11 @@ class UndoJournal final : public JournalCalls {
     // The objects a change handed over (and, while a record is replayed,
     // those it takes out), freed by DestroyHeld once written or replayed.
     HeldObjects held_;
+
+    // The stand-in of FullDrawablesElement in the form being written (null:
+    // none) and the drawables whose records go in its place.
+    kest::Cell* standIn_ = nullptr;
+    std::vector<Drawable*> writtenOneByOne_;
 
     Model* modelToShow_ = nullptr;
     std::vector<Drawable*> toSelect_;

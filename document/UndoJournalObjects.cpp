@@ -7,6 +7,7 @@
 // fails with a message and leaves the project as it was.
 #include "document/CCASEDoc.h"
 #include "document/DocumentRecords.h"
+#include "document/ProjectFile.h"
 #include "document/UndoJournal.h"
 #include "document/UndoJournalRecords.h"
 #include "drawables/DrawableFactory.h"
@@ -15,6 +16,8 @@
 #include "drawables/PlaceGroup.h"
 #include "drawables/ScenarioPlace.h"
 #include "kernel/Kernel.h"
+#include "kernel/Reader.h"
+#include "model/ListRecords.h"
 #include "model/Master.h"
 #include "platform/Errors.h"
 
@@ -151,6 +154,14 @@ Cell* UndoJournal::FullDrawables(const std::vector<Drawable*>& drawables) {
     return full;
 }
 
+Cell* UndoJournal::FullDrawablesElement(const std::vector<Drawable*>& drawables) {
+    if (drawables.size() < kWrittenOneByOne)
+        return FullDrawables(drawables);
+    writtenOneByOne_ = drawables;
+    standIn_ = kest::mkcons(nil, nil);
+    return standIn_;
+}
+
 // ---- create, delete, cut and paste ----
 
 Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
@@ -232,7 +243,7 @@ Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
         GuidScope modelScope(document_.ProjectMap(), document_.TemplateMap(), (*it)->IsToolModel());
         fullModels = kest::mkcons(WriteModelRecord(&document_, **it, &modelScope), fullModels);
     }
-    Cell* fullDrawables = FullDrawables(drawables);
+    Cell* fullDrawables = FullDrawablesElement(drawables);
 
     std::vector<ModelObject*> modelObjects(models.begin(), models.end());
     std::vector<ModelObject*> masterObjects(masters.begin(), masters.end());
@@ -266,13 +277,74 @@ Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
     return kest::mklist(header, fullMasters, fullModels, fullDrawables, ends, nullptr);
 }
 
-void UndoJournal::ReplayObjects(ChangeKind kind, Cell* form, bool redo) {
-    Cell* header = Next(form);
-    Cell* masters = Next(form);
-    Cell* models = Next(form);
-    Cell* drawables = Next(form);
-    if (!kest::islist(masters) || !kest::islist(models) || !kest::islist(drawables))
+namespace {
+
+// Turns a failure of the reader into the message of a damaged record.
+template <class Read> auto Reading(Read read) {
+    try {
+        return read();
+    } catch (const std::exception&) {
         throw CKestException(kDamaged);
+    }
+}
+
+// A record read from its text one element at a time.
+class JournalRecordReader {
+  public:
+    explicit JournalRecordReader(std::string text) : in_(std::move(text), kest::ChanRead) {
+        open_ = Reading([&] { return kest::readlistopen(in_.get()); });
+        if (open_ == 0)
+            throw CKestException(kDamaged);
+    }
+    kest::Channel* Channel() { return in_.get(); }
+    // The next element; throws kDamaged when the record has no more.
+    Cell* Element() {
+        Cell* element = Reading([&] { return kest::readlistelement(in_.get(), open_); });
+        if (element == nullptr)
+            throw CKestException(kDamaged);
+        return element;
+    }
+    // Takes the opening bracket of the next element when it is a list: its
+    // token, or 0 (nothing taken) when it is no list.
+    int OpenList() {
+        return Reading([&] { return kest::readlistopen(in_.get()); });
+    }
+    // The elements not read yet, as a list.
+    Cell* Rest() {
+        return Reading([&] { return kest::readlistrest(in_.get(), open_); });
+    }
+
+  private:
+    kest::LocalChannel in_;
+    int open_ = 0;
+};
+
+// The elements of a list opened by JournalRecordReader::OpenList, each one's cells
+// released once the next is asked for.
+class ListRead : public RecordElements {
+  public:
+    ListRead(kest::Channel* ch, int open) : ch_(ch), open_(open) {}
+    Cell* Next() override {
+        return Reading([&] { return kest::readlistelement(ch_, open_); });
+    }
+    void Release() override { mark_.Renew(ch_); }
+
+  private:
+    kest::Channel* ch_;
+    int open_;
+    HeapMark mark_;
+};
+
+} // namespace
+
+void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bool redo) {
+    JournalRecordReader reader(RecordText(record));
+    Cell* header = reader.Element();
+    Cell* masters = reader.Element();
+    Cell* models = reader.Element();
+    if (!kest::ispair(header) || !kest::islist(masters) || !kest::islist(models))
+        throw CKestException(kDamaged);
+    templateRecord_ = kest::car(header) == kest::intern("toolModel");
     Cell* fields = kest::cdr(header);
     Cell* id = Next(fields);
     if (!IsString(id))
@@ -295,9 +367,36 @@ void UndoJournal::ReplayObjects(ChangeKind kind, Cell* form, bool redo) {
     parsed.modelPositions.resize(parsed.models.size(), -1);
     parsed.masterPositions.resize(parsed.masters.size(), -1);
     parsed.drawablePositions.resize(parsed.drawables.size(), -1);
+    // The complete records of the drawables: a list (nil when there are none).
+    const int drawablesOpen = reader.OpenList();
+    if (drawablesOpen == 0 && reader.Element() != nil)
+        throw CKestException(kDamaged);
     // Drawables, named or written whole, need the model they belong to.
-    if ((!parsed.drawables.empty() || drawables != nil) && model == nullptr)
+    if ((!parsed.drawables.empty() || drawablesOpen != 0) && model == nullptr)
         throw CKestException("Can't undo/redo (model inaccessible)");
+
+    // Undo of a delete or cut and redo of a paste bring the objects back;
+    // the others remove them again. What is brought back is read here, and
+    // freed on every way out until it is placed.
+    const bool recreate = AddsObjects(kind) ? redo : !redo;
+    Recreated made(*this);
+    if (recreate)
+        ReadRecreated(kind, masters, models, made);
+    if (drawablesOpen != 0) {
+        ListRead records(reader.Channel(), drawablesOpen);
+        if (recreate) {
+            GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
+                                    model->IsToolModel());
+            // A tool's design takes shapes alone: a record that would put a
+            // place into it reads short and fails as damaged below.
+            ReadDrawables(&document_, made.drawables, &drawableScope, nullptr, records, nullptr,
+                          nullptr, model->HoldsShapesOnly());
+        } else {
+            while (records.Next() != nullptr)
+                records.Release();
+        }
+    }
+    Cell* form = reader.Rest();
     // A delete or cut keeps, as its last element, the geometry of what
     // followed it; older records have none and replay as before.
     const std::optional<Followers> followers =
@@ -316,12 +415,9 @@ void UndoJournal::ReplayObjects(ChangeKind kind, Cell* form, bool redo) {
                 throw CKestException(kDamaged);
         }
     }
-    // Undo of a delete or cut and redo of a paste bring the objects back;
-    // the others remove them again.
-    const bool recreate = AddsObjects(kind) ? redo : !redo;
     Link* message = nullptr;
     if (recreate) {
-        RecreateObjects(kind, model, parsed, masters, models, drawables);
+        RecreateObjects(kind, model, parsed, made);
         if (parsed.drawables.size() == 1)
             message = dynamic_cast<Link*>(LookupDrawable(Str(parsed.drawables.front().c_str())));
         if (message != nullptr)
@@ -420,72 +516,85 @@ void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHead
     modelToShow_ = model;
 }
 
+void UndoJournal::ReadRecreated(ChangeKind kind, Cell* masters, Cell* models, Recreated& made) {
+    GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
+    for (Cell* rest = masters; rest != nil;) {
+        Cell* record = Next(rest);
+        if (!kest::ispair(record) || kest::car(record) != kest::intern("master"))
+            throw CKestException("master sym expected");
+        auto master = std::make_unique<Master>(nullptr);
+        Master* reading = master.get();
+        made.masters.push_back(std::move(master));
+        reading->Persist(&projectScope, record);
+        // The reader leaves the count to the places; the record's is the
+        // count after the change.
+        Cell* count = kest::cdr(kest::cdr(record));
+        made.recordedUses.push_back(
+            kest::ispair(count) && IsInteger(kest::car(count))
+                ? int16_t(std::clamp<int32_t>(kest::car(count)->a.ival, 0, INT16_MAX))
+                : int16_t(0));
+        if (AddsObjects(kind))
+            reading->refCount = 0;
+    }
+    for (Cell* rest = models; rest != nil;) {
+        Cell* record = Next(rest);
+        if (!HasHead(record, kest::sym::customModel))
+            throw CKestException("model sym expected");
+        Cell* fields = kest::cdr(record);
+        Next(fields);
+        const int32_t modelKind = NextInt(fields);
+        std::unique_ptr<Model> m =
+            CreateModelOfKind(document_.ProjectMap(), document_.Template(), modelKind);
+        if (m == nullptr)
+            throw CKestException(kDamaged);
+        Model* reading = m.get();
+        made.models.push_back(std::move(m));
+        ReadModelRecord(&document_, *reading, &projectScope, record);
+    }
+}
+
+UndoJournal::Recreated::Recreated(UndoJournal& journal) : journal(journal) {}
+
+UndoJournal::Recreated::~Recreated() {
+    journal.DiscardRecreated(*this);
+}
+
+void UndoJournal::DiscardRecreated(Recreated& made) {
+    for (auto& drawable : made.drawables) {
+        CountPlaceUses(drawable.get(), true, 0);
+        DiscardDrawable(std::move(drawable), &scope_);
+    }
+    made.drawables.clear();
+    for (auto& m : made.models) {
+        if (m == nullptr)
+            continue;
+        CountModelUses(*m, true);
+        DestroyObject(std::move(m));
+    }
+    made.models.clear();
+    for (auto& master : made.masters)
+        DestroyObject(std::move(master));
+    made.masters.clear();
+}
+
 void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHeader& header,
                                   Cell* masters, Cell* models, Cell* drawables) {
-    GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
-    std::vector<std::unique_ptr<Master>> newMasters;
-    std::vector<int16_t> recordedUses;
-    std::vector<std::unique_ptr<Model>> newModels;
-    DrawableList newDrawables;
-    auto discard = [&] {
-        for (auto& drawable : newDrawables) {
-            CountPlaceUses(drawable.get(), true, 0);
-            DiscardDrawable(std::move(drawable), &scope_);
-        }
-        newDrawables.clear();
-        for (auto& m : newModels) {
-            CountModelUses(*m, true);
-            DestroyObject(std::move(m));
-        }
-        for (auto& master : newMasters)
-            DestroyObject(std::move(master));
-    };
-    try {
-        for (Cell* rest = masters; rest != nil;) {
-            Cell* record = Next(rest);
-            if (!kest::ispair(record) || kest::car(record) != kest::intern("master"))
-                throw CKestException("master sym expected");
-            auto master = std::make_unique<Master>(nullptr);
-            Master* reading = master.get();
-            newMasters.push_back(std::move(master));
-            reading->Persist(&projectScope, record);
-            // The reader leaves the count to the places; the record's is
-            // the count after the change.
-            Cell* count = kest::cdr(kest::cdr(record));
-            recordedUses.push_back(
-                kest::ispair(count) && IsInteger(kest::car(count))
-                    ? int16_t(std::clamp<int32_t>(kest::car(count)->a.ival, 0, INT16_MAX))
-                    : int16_t(0));
-            if (AddsObjects(kind))
-                reading->refCount = 0;
-        }
-        for (Cell* rest = models; rest != nil;) {
-            Cell* record = Next(rest);
-            if (!HasHead(record, kest::sym::customModel))
-                throw CKestException("model sym expected");
-            Cell* fields = kest::cdr(record);
-            Next(fields);
-            const int32_t modelKind = NextInt(fields);
-            std::unique_ptr<Model> m =
-                CreateModelOfKind(document_.ProjectMap(), document_.Template(), modelKind);
-            if (m == nullptr)
-                throw CKestException(kDamaged);
-            Model* reading = m.get();
-            newModels.push_back(std::move(m));
-            ReadModelRecord(&document_, *reading, &projectScope, record);
-        }
-        if (drawables != nil) {
-            GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
-                                    model->IsToolModel());
-            // A tool's design takes shapes alone: a record that would put a
-            // place into it reads short and fails as damaged below.
-            PersistDrawables(&document_, newDrawables, &drawableScope, nullptr, nullptr, drawables,
-                             nullptr, model->HoldsShapesOnly());
-        }
-    } catch (...) {
-        discard();
-        throw;
+    Recreated made(*this);
+    ReadRecreated(kind, masters, models, made);
+    if (drawables != nil) {
+        GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
+                                model->IsToolModel());
+        // A tool's design takes shapes alone: a record that would put a
+        // place into it reads short and fails as damaged below.
+        PersistDrawables(&document_, made.drawables, &drawableScope, nullptr, nullptr, drawables,
+                         nullptr, model->HoldsShapesOnly());
     }
+    RecreateObjects(kind, model, header, made);
+}
+
+void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHeader& header,
+                                  Recreated& made) {
+    GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());
     // The objects read are those the record names, in its order: what the
     // handler looks up afterwards is there.
     auto same = [](const auto& objects, const std::vector<std::string>& ids) {
@@ -498,11 +607,12 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
         }
         return true;
     };
-    if (!same(newMasters, header.masters) || !same(newModels, header.models) ||
-        !same(newDrawables, header.drawables)) {
-        discard();
+    if (!same(made.masters, header.masters) || !same(made.models, header.models) ||
+        !same(made.drawables, header.drawables))
         throw CKestException(kDamaged);
-    }
+    std::vector<std::unique_ptr<Master>>& newMasters = made.masters;
+    std::vector<std::unique_ptr<Model>>& newModels = made.models;
+    DrawableList& newDrawables = made.drawables;
 
     // In ascending order of their places, each goes back where it was.
     auto order = [](const std::vector<int32_t>& positions) {
@@ -518,7 +628,7 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
     // after it, whatever reading the places counted.
     if (AddsObjects(kind)) {
         for (size_t i = 0; i < newMasters.size(); ++i)
-            newMasters[i]->refCount = recordedUses[i];
+            newMasters[i]->refCount = made.recordedUses[i];
     }
     std::vector<Master*> masterList;
     for (size_t i : order(header.masterPositions)) {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -153,6 +154,10 @@ class UndoJournalTest : public test::DocumentTest {
         return text;
     }
     static void AddJunction(UndoJournalTest& t);
+    // Adds to the class diagram, outside the journal, as many places of
+    // new masters as make a record write its drawables one by one, each
+    // linked to the one before; returns them, places and links.
+    static std::vector<Drawable*> AddManyPlaces(UndoJournalTest& t);
     // Two swimlanes in the Interaction model: "Queue" in the first, "Page"
     // and "Rest" in the model's own list.
     static void LanesAndPlaces(UndoJournalTest& t);
@@ -444,6 +449,33 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
     }
 }
 
+std::vector<Drawable*> UndoJournalTest::AddManyPlaces(UndoJournalTest& t) {
+    auto* diagram = dynamic_cast<CustomModel*>(t.model);
+    EXPECT_NE(diagram, nullptr);
+    std::vector<Drawable*> made;
+    if (diagram == nullptr)
+        return made;
+    Place* previous = nullptr;
+    for (int i = 0; made.size() < UndoJournal::kWrittenOneByOne; ++i) {
+        const CRect at(1000 + 80 * (i % 10), 100 + 60 * (i / 10), 1060 + 80 * (i % 10),
+                       140 + 60 * (i / 10));
+        auto* place = dynamic_cast<Place*>(
+            diagram->CreatePlaceOfTool(t.doc.get(), 10, "Many" + std::to_string(i), "", at));
+        EXPECT_NE(place, nullptr);
+        if (place == nullptr)
+            return made;
+        made.push_back(place);
+        if (previous != nullptr) {
+            Link* link = diagram->CreateLink(t.doc.get(), 3, "", previous, place);
+            EXPECT_NE(link, nullptr);
+            if (link != nullptr)
+                made.push_back(link);
+        }
+        previous = place;
+    }
+    return made;
+}
+
 // Gives the Shape place a junction on its right side, outside the journal.
 void UndoJournalTest::AddJunction(UndoJournalTest& t) {
     const CRect& at = t.place->bounds;
@@ -639,6 +671,17 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
             EXPECT_TRUE(left.empty());
         };
     };
+    // Every drawable of the class diagram, with many places and links.
+    auto removeMany = [](ChangeKind kind) {
+        return [kind](UndoJournalTest& t) {
+            t.model->DeselectAll(nullptr, false);
+            for (const auto& drawable : t.model->Drawables())
+                t.model->Select(drawable.get(), true, nullptr, false);
+            DrawableList left = t.model->DeleteDrawables(t.doc.get(), nullptr, kind, false);
+            EXPECT_TRUE(left.empty());
+            EXPECT_TRUE(t.model->Drawables().empty());
+        };
+    };
     auto turn = [](const char* modelName, const char* id, int code, ChangeKind kind) {
         return [=](UndoJournalTest& t) {
             Model* in = t.SelectIn(modelName, {id});
@@ -687,6 +730,24 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              EXPECT_EQ(t.doc->DeleteMasters(ChangeKind::Delete, false), 2);
          }},
         {"paste a place", [](UndoJournalTest& t) { t.PastePlace(); }},
+        {"delete many places and links", removeMany(ChangeKind::Delete),
+         [](UndoJournalTest& t) { AddManyPlaces(t); }},
+        {"cut many places and links", removeMany(ChangeKind::Cut),
+         [](UndoJournalTest& t) { AddManyPlaces(t); }},
+        {"paste many places and links",
+         [](UndoJournalTest& t) {
+             std::vector<Drawable*> many;
+             for (const auto& drawable : t.model->Drawables()) {
+                 if (drawable->IsLink() || dynamic_cast<Place*>(drawable.get()) != nullptr)
+                     many.push_back(drawable.get());
+             }
+             t.doc->MarkMasters(false);
+             t.doc->CopyToClipboardFile(t.model, many);
+             t.model->DeselectAll(nullptr, false);
+             ASSERT_TRUE(t.doc->PasteFromClipboardFile(true, t.model, CPoint(500, 2000)));
+             EXPECT_GE(t.model->Selection().size(), UndoJournal::kWrittenOneByOne);
+         },
+         [](UndoJournalTest& t) { AddManyPlaces(t); }},
         {"create a place of a new master",
          [](UndoJournalTest& t) {
              auto* diagram = dynamic_cast<CustomModel*>(t.model);
@@ -1936,6 +1997,44 @@ TEST_F(UndoJournalTest, ANewToolModelIsHiddenByUndoAndShownByRedo) {
     EXPECT_FALSE(tool->IsHidden());
 }
 
+// A delete of many drawables writes each one's record on a line of its own;
+// undo brings the project back as it was, redo takes the drawables away
+// again, and the record replays as often as it is asked.
+TEST_F(UndoJournalTest, ARecordOfManyDrawablesHoldsEachOnALineOfItsOwn) {
+    const std::vector<Drawable*> many = AddManyPlaces(*this);
+    ASSERT_GE(many.size(), UndoJournal::kWrittenOneByOne);
+    size_t places = 0;
+    for (Drawable* drawable : many)
+        places += drawable->IsLink() ? 0 : 1;
+    const std::string before = Saved(*doc);
+    model->DeselectAll(nullptr, false);
+    for (Drawable* drawable : many)
+        model->Select(drawable, true, nullptr, false);
+    EXPECT_TRUE(model->DeleteDrawables(doc.get(), nullptr, ChangeKind::Delete, false).empty());
+    const std::string after = Saved(*doc);
+    ASSERT_EQ(journal().Records().size(), 1u);
+
+    std::istringstream lines(journalText());
+    size_t placeLines = 0;
+    size_t linkLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // The first follows the bracket that opens their list.
+        const size_t from = line.rfind("((", 0) == 0 ? 1 : 0;
+        placeLines += line.compare(from, 8, "(place \"") == 0 ? 1 : 0;
+        linkLines += line.compare(from, 7, "(link \"") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(placeLines, places);
+    EXPECT_EQ(linkLines, many.size() - places);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(journal().Replay(1, false)) << testing::PrintToString(prompts.asked);
+        EXPECT_EQ(Saved(*doc), before);
+        ASSERT_TRUE(journal().Replay(1, true)) << testing::PrintToString(prompts.asked);
+        EXPECT_EQ(Saved(*doc), after);
+    }
+}
+
 // A record whose target is gone fails with the message and counts as
 // replayed; one that does not read changes nothing at all.
 TEST_F(UndoJournalTest, FailedUndoShowsWhyAndLeavesTheProjectAsItWas) {
@@ -2019,6 +2118,26 @@ TEST_F(UndoJournalTest, FailedUndoShowsWhyAndLeavesTheProjectAsItWas) {
              ::close(fd);
          },
          "Can't undo/redo (model inaccessible)", 1},
+        {"record of many drawables holding one of no known kind",
+         [](UndoJournalTest& t) {
+             const std::vector<Drawable*> many = AddManyPlaces(t);
+             t.model->DeselectAll(nullptr, false);
+             for (Drawable* drawable : many)
+                 t.model->Select(drawable, true, nullptr, false);
+             EXPECT_TRUE(
+                 t.model->DeleteDrawables(t.doc.get(), nullptr, ChangeKind::Delete, false).empty());
+             // The last link's record, which nothing else names, read after
+             // every other drawable is made.
+             const std::string text = t.journalText();
+             const size_t at = text.rfind("\n(link \"");
+             ASSERT_NE(at, std::string::npos);
+             ASSERT_GT(at, t.journal().Records().back().start);
+             int fd = ::open(t.journal().FileName().c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "(linq", 5, off_t(at + 1)), 5);
+             ::close(fd);
+         },
+         "The undo journal record cannot be read", 2},
         {"junction deleted afterwards",
          [](UndoJournalTest& t) {
              Junction* junction = t.place->Junctions().front().get();
