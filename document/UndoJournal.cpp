@@ -303,7 +303,11 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
             out.Write(comment.data(), comment.size());
             {
                 kest::LocalChannel channel(out, kest::ChanWrite);
-                WriteForm(form, channel.get());
+                record.tail = static_cast<uint32_t>(WriteForm(form, channel.get(), [&] {
+                    kest::flushpending(channel.get());
+                    out.Flush();
+                    return end;
+                }));
                 kest::flushpending(channel.get());
             }
             out.Write("\n\n", 2);
@@ -326,10 +330,11 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
     }
 }
 
-void UndoJournal::WriteForm(Cell* form, kest::Channel* ch) {
+uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
+                                const std::function<uint64_t()>& written) {
     if (standIn_ == nullptr) {
         kest::prettyprint(form, ch, 0, 0);
-        return;
+        return 0;
     }
     // A record of many drawables: each element of the form on a line of its
     // own, printed flat, and in the stand-in's place the drawables' records,
@@ -339,6 +344,7 @@ void UndoJournal::WriteForm(Cell* form, kest::Channel* ch) {
     // reader takes any layout.
     constexpr int kFlat = kest::PmPrint | kest::PmLiteral;
     constexpr size_t kRun = 256;
+    uint64_t tail = 0;
     kest::chanprintf(0, ch, "(", nullptr);
     for (Cell* at = form; kest::ispair(at); at = kest::cdr(at)) {
         if (at != form)
@@ -357,8 +363,10 @@ void UndoJournal::WriteForm(Cell* form, kest::Channel* ch) {
             }
         }
         kest::chanprintf(0, ch, ")", nullptr);
+        tail = written();
     }
     kest::chanprintf(0, ch, ")", nullptr);
+    return tail;
 }
 
 void UndoJournal::RevertChange(ChangeKind kind, const std::string& description, ModelObject* model,

@@ -108,6 +108,10 @@ struct JournalRecord {
     uint32_t start = 0;      // byte offset of the record in the file
     uint32_t end = 0;        // byte offset just behind it
     uint16_t flags = 0;      // GroupContinues, GroupContinued
+    // In a record that writes its drawables one by one, the byte offset of
+    // the elements behind their list (0: none), so that a replay that
+    // removes the drawables again need not read their records.
+    uint32_t tail = 0;
 };
 
 class UndoJournal final : public JournalCalls {
@@ -371,8 +375,10 @@ class UndoJournal final : public JournalCalls {
     kest::Cell* FullDrawablesElement(const std::vector<Drawable*>& drawables);
     // Prints the form of a record to ch: as the pretty printer lays it out,
     // or, for a form holding the stand-in of FullDrawablesElement, one
-    // element a line, flat.
-    void WriteForm(kest::Cell* form, kest::Channel* ch);
+    // element a line, flat. Returns the offset of what follows the stand-in's
+    // list as written (what written gives once the list is out), else 0.
+    uint64_t WriteForm(kest::Cell* form, kest::Channel* ch,
+                       const std::function<uint64_t()>& written);
     // The drawables the change concerns and those it removed, each once,
     // but for except.
     std::vector<Drawable*> RemovedDrawables(const Drawable* except) const;

@@ -338,7 +338,15 @@ class ListRead : public RecordElements {
 } // namespace
 
 void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bool redo) {
-    JournalRecordReader reader(RecordText(record));
+    std::string text = RecordText(record);
+    // What follows the drawables' list, as a list of its own.
+    std::string tail;
+    if (record.tail != 0) {
+        if (record.tail < record.start || record.tail > record.end)
+            throw CKestException(kDamaged);
+        tail = "(" + text.substr(record.tail - record.start);
+    }
+    JournalRecordReader reader(std::move(text));
     Cell* header = reader.Element();
     Cell* masters = reader.Element();
     Cell* models = reader.Element();
@@ -382,7 +390,11 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
     Recreated made(*this);
     if (recreate)
         ReadRecreated(kind, masters, models, made);
-    if (drawablesOpen != 0) {
+    std::optional<JournalRecordReader> behind;
+    if (!recreate && drawablesOpen != 0 && !tail.empty()) {
+        // Removed again: their records are passed over unread.
+        behind.emplace(std::move(tail));
+    } else if (drawablesOpen != 0) {
         ListRead records(reader.Channel(), drawablesOpen);
         if (recreate) {
             GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
@@ -396,7 +408,7 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
                 records.Release();
         }
     }
-    Cell* form = reader.Rest();
+    Cell* form = behind ? behind->Rest() : reader.Rest();
     // A delete or cut keeps, as its last element, the geometry of what
     // followed it; older records have none and replay as before.
     const std::optional<Followers> followers =
