@@ -103,6 +103,22 @@ bool JavaFamilyParser::ReadSealedWord(SourceParser& parser, int& modifiers) {
     return false;
 }
 
+namespace {
+
+// PHP compares class names without case.
+std::string PhpNameKey(std::string name) {
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+} // namespace
+
+void JavaFamilyParser::AddPhpUse(const std::string& alias, std::string path) {
+    phpUses_[PhpNameKey(alias)] = std::move(path);
+}
+
 void JavaFamilyParser::AddFileImport(const std::string& import) {
     // A file's imports are few; a bound keeps a hostile file from growing
     // every master's record without end.
@@ -402,11 +418,14 @@ OwnedText JavaFamilyParser::ParseBaseName() {
     }
     OwnedText last;
     bool separatorLast = false;
-    if (p_.Token() == kTokBackslash) {
+    phpWritten_.clear();
+    phpFromTheTop_ = p_.Token() == kTokBackslash;
+    if (phpFromTheTop_) {
         p_.GetToken();
     }
     while (p_.Token() == kTokIdentifier) {
         last = p_.CurrentText();
+        phpWritten_ += (phpWritten_.empty() ? "" : ".") + p_.CurrentText();
         separatorLast = false;
         p_.GetToken();
         if (p_.Token() != kTokBackslash && p_.Token() != kTokDot) {
@@ -526,6 +545,29 @@ int JavaFamilyParser::ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing,
                     lang_, *name, written.substr(0, written.size() - name->size() - 1), linkKind, 0,
                     std::move(arguments), std::nullopt, std::nullopt);
                 link->nestedPath = true;
+            } else if (php_) {
+                // A PHP name is resolved as PHP does, by the file alone:
+                // written from the top (\A\B), through an import of its first
+                // part, else in the file's namespace; a class name never
+                // falls back to the global namespace.
+                std::string path = phpWritten_;
+                if (!phpFromTheTop_) {
+                    const size_t dot = path.find('.');
+                    if (auto use = phpUses_.find(PhpNameKey(path.substr(0, dot)));
+                        use != phpUses_.end()) {
+                        path = use->second + (dot == std::string::npos ? "" : path.substr(dot));
+                    } else if (p_.CurrentNamespace()) {
+                        path = *p_.CurrentNamespace() + "." + path;
+                    }
+                }
+                const size_t cut = path.rfind('.');
+                SourceSymbol* base = p_.FindOrInsertDeclaration(
+                    path.substr(cut == std::string::npos ? 0 : cut + 1),
+                    cut == std::string::npos ? OwnedText() : OwnedText(path.substr(0, cut)));
+                if (base->kind == 0) {
+                    base->kind = kind;
+                }
+                AddBaseLink(node, base, linkKind, std::move(arguments));
             } else {
                 if (SourceSymbol* around = FindBaseAround(*name, enclosing)) {
                     AddBaseLink(node, around, linkKind, std::move(arguments));

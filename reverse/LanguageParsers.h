@@ -7,6 +7,7 @@
 #include "reverse/SourceParser.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ class JavaFamilyParser {
     // Java: an import of the file being read ("a.b.C", "static a.B.*"); the
     // top-level types the file declares record every import read before them.
     void AddFileImport(const std::string& import);
+    // PHP: a name the file imports ("use A\B\C as D;": alias "D", path
+    // "A.B.C"), which the bases named after it are resolved by; the imports
+    // end with the namespace they were read in.
+    void AddPhpUse(const std::string& alias, std::string path);
+    void ClearPhpUses() { phpUses_.clear(); }
 
   private:
     bool IsAnnotation() const;
@@ -96,6 +102,11 @@ class JavaFamilyParser {
 
     SourceParser& p_;
     std::string fileImports_;
+    // PHP: the imports by lower-case alias, and the base name just read as
+    // written (its parts joined by dots) and whether it began with "\".
+    std::map<std::string, std::string, std::less<>> phpUses_;
+    std::string phpWritten_;
+    bool phpFromTheTop_ = false;
     int lang_;
     bool java_;
     bool csharp_;

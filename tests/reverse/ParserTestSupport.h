@@ -69,6 +69,17 @@ class ParserTest : public ::testing::Test {
         return s != nullptr && s->kind != kNodeKeyword ? s : nullptr;
     }
 
+    // The top-level declaration of that name and qualifier (none when
+    // empty), or null.
+    SourceSymbol* TopIn(const std::string& name, const std::string& qualifier) {
+        for (SourceSymbol* s = Top(name); s != nullptr; s = s->sameName.get()) {
+            if (s->qualifier.value_or(std::string()) == qualifier) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+
     // "kind name [qualifier] flags text1 text2" with "-" for an absent text.
     static std::string Describe(const SourceSymbol& s) {
         std::string line = std::to_string(s.kind) + " " + s.name;

@@ -61,15 +61,64 @@ TEST_F(PhpParserTest, ClassMembersAndBases) {
                     "}\n"
                     "interface Sized extends Countable { public function size(); }\n");
     SourceSymbol* cart = Top("Cart");
-    EXPECT_EQ(Describe(*cart), "5 Cart 1028 - 't.src'");
-    EXPECT_FALSE(cart->qualifier.has_value()); // PHP files start with no qualifier
+    EXPECT_EQ(Describe(*cart), "5 Cart @Shop 1028 - 't.src'");
     EXPECT_EQ(cart->comment, "A cart. ");
+    // A name not written from the top nor imported is of the file's namespace.
     EXPECT_EQ(Children(cart),
-              (V{"2 Base 0 - -", "3 Countable 0 - -", "3 Sized 0 - -", "7 LIMIT 0 'const' '10'",
-                 "7 $items 1 '' 'array()'", "7 $total 1 '' '0'", "7 $money 18 '?Money' -",
-                 "8 price 1026 '' -", "8 count 4 'int' -"}));
+              (V{"2 Base @Lib 0 - -", "3 Countable @Shop 0 - -", "3 Sized @Ns 0 - -",
+                 "7 LIMIT 0 'const' '10'", "7 $items 1 '' 'array()'", "7 $total 1 '' '0'",
+                 "7 $money 18 '?Money' -", "8 price 1026 '' -", "8 count 4 'int' -"}));
     EXPECT_EQ(cart->FindChild(kLangPhp, "$total")->comment, "running total");
-    EXPECT_EQ(Children(Top("Sized")), (V{"2 Countable 0 - -", "8 size 1028 '' -"}));
+    SourceSymbol* sized = TopIn("Sized", "Shop");
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(Children(sized), (V{"2 Countable @Shop 0 - -", "8 size 1028 '' -"}));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+// A namespace statement names the namespace of the declarations after it,
+// so that classes of one name in two namespaces stay two; a base is
+// resolved as PHP resolves it: from the top, through an import of its first
+// part, else in the file's namespace.
+TEST_F(PhpParserTest, NamespacesKeepClassesApartAndResolveBases) {
+    Parse(kLangPhp,
+          "<?php\n"
+          "namespace App\\Model { class Node { } }\n"
+          "namespace App\\View {\n"
+          "use App\\Model\\Node as ModelNode, Lib\\{Shape, Util\\Box as Crate};\n"
+          "use function Lib\\helper;\n"
+          "$f = function () use ($x) { return namespace\\make(); };\n"
+          "class Node extends ModelNode { }\n"
+          "class A extends \\Top { } class B extends Shape { } class C extends Crate { }\n"
+          "class D extends Sub\\Local { } class E extends Node { }\n"
+          "class F extends ModelNode\\Inner { }\n"
+          "}\n"
+          "namespace { class G extends App\\Model\\Node { } }\n");
+    struct Case {
+        const char* name;
+        const char* space;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"Node", "App.Model", ""},
+        {"Node", "App.View", "2 Node @App.Model 0 - -"},
+        {"A", "App.View", "2 Top 0 - -"},
+        {"B", "App.View", "2 Shape @Lib 0 - -"},
+        {"C", "App.View", "2 Box @Lib.Util 0 - -"},
+        {"D", "App.View", "2 Local @App.View.Sub 0 - -"},
+        {"E", "App.View", "2 Node @App.View 0 - -"},
+        {"F", "App.View", "2 Inner @App.Model.Node 0 - -"},
+        {"G", "", "2 Node @App.Model 0 - -"},
+    };
+    for (const Case& c : cases) {
+        SourceSymbol* node = TopIn(c.name, c.space);
+        ASSERT_NE(node, nullptr) << c.name << " in " << c.space;
+        EXPECT_EQ(node->kind, kNodeClass) << c.name << " in " << c.space;
+        V bases;
+        for (const std::string& child : Children(node)) {
+            bases.push_back(child);
+        }
+        EXPECT_EQ(bases, (*c.base != '\0' ? V{c.base} : V{})) << c.name << " in " << c.space;
+    }
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 

@@ -250,7 +250,9 @@ TEST_F(RealSourceCorpusTest, PhpLibrary) {
             }
             publicMethods += c->kind == kNodeMethod && (c->flags & kModPublic) != 0;
         }
-        EXPECT_EQ(links, (V{"3 Collection 0 - -", "3 Selectable 0 - -", "3 Stringable 0 - -"}));
+        EXPECT_EQ(links,
+                  (V{"3 Collection @Doctrine.Common.Collections 0 - -",
+                     "3 Selectable @Doctrine.Common.Collections 0 - -", "3 Stringable 0 - -"}));
         EXPECT_GT(publicMethods, 30u);
         EXPECT_NE(collection->FindChild(kLangPhp, "filter"), nullptr);
     }
