@@ -110,7 +110,8 @@ function reflect(string $name, string $file): ?array
     }
     foreach ($c->getReflectionConstants() as $k) {
         if ($k->getDeclaringClass()->getName() === $c->getName() && !isset($constFromTraits[$k->getName()])) {
-            $fields[$k->getName()] = '';
+            // written "const X = ...": const is the member's type text
+            $fields[$k->getName()] = 'const';
         }
     }
     $methods = [];
