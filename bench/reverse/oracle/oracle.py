@@ -312,6 +312,23 @@ def clang_types(headers, mode, flags, work, root, deadline=None, chunk=60):
 FILE_KEY = re.compile(rb'("includedFrom": \{\s*)?"file": "((?:[^"\\]|\\.)*)"')
 
 
+FOLDER_FILES = {}
+
+
+def in_folder(f, root):
+    """Whether a file clang names lies in the tree: below its folder, or one
+    of its files when those are links to files elsewhere (ncursesw's headers
+    are links into the folder above)."""
+    if not f:
+        return False
+    real = os.path.realpath(f)
+    if real.startswith(os.path.realpath(root) + "/"):
+        return True
+    if root not in FOLDER_FILES:
+        FOLDER_FILES[root] = {os.path.realpath(h) for h in tree_headers(root)}
+    return real in FOLDER_FILES[root]
+
+
 def dump_types(cmd, root, types, deadline):
     """Runs clang's JSON dump and collects the records of the tree into types.
 
@@ -356,7 +373,7 @@ class Collector:
 
     def in_tree(self, f):
         if f not in self.known:
-            self.known[f] = os.path.realpath(f).startswith(os.path.realpath(self.root) + "/")
+            self.known[f] = in_folder(f, self.root)
         return self.known[f]
 
     def add(self, text):
@@ -385,7 +402,7 @@ class Collector:
 
 def collect(ast, root, types, state=None):
     state = {"file": ""} if state is None else state
-    root = os.path.realpath(root) + "/"
+    tree = root
 
     def note(loc):
         if not isinstance(loc, dict):
@@ -406,7 +423,7 @@ def collect(ast, root, types, state=None):
         return f
 
     def in_tree(f):
-        return os.path.realpath(f).startswith(root) if f else False
+        return in_folder(f, tree)
 
     def walk(node, scope, in_record):
         kind = node.get("kind")
@@ -557,10 +574,24 @@ def without_parameter_names(tokens):
     return out
 
 
+# One spelling of each builtin integer type: `unsigned` is `unsigned int`,
+# `signed int` is `int`, `long int` is `long`.
+INT_SPELLING = [(re.compile(r"\bsigned\s+(?=(?:short|int|long)\b)"), ""),
+                (re.compile(r"\b((?:unsigned\s+)?(?:short|long(?:\s+long)?))\s+int\b"), r"\1"),
+                (re.compile(r"\bunsigned\b(?!\s+(?:char|short|int|long)\b)"), "unsigned int")]
+
+
+def int_spelling(t):
+    for pattern, repl in INT_SPELLING:
+        t = pattern.sub(repl, t)
+    return t
+
+
 def canon_type(t, parameter_names=False):
     """The type text with differences of spelling only taken out: besides
-    norm_type's, the place of const and (unless parameter_names) a function
-    type's parameter names."""
+    norm_type's, the place of const, the spelling of builtin integers and
+    (unless parameter_names) a function type's parameter names."""
+    t = int_spelling(t)
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
@@ -591,6 +622,8 @@ def spelling(ref_t, got_t):
     """Why two type texts differ in spelling only, or None when they differ."""
     if canon_type(ref_t) == canon_type(got_t):
         if canon_type(ref_t, True) == canon_type(got_t, True):
+            if norm_type(int_spelling(ref_t)) == norm_type(int_spelling(got_t)):
+                return "integer spelling"
             return "const placement"
         return "function type's parameter names"
     if bound_as_written(ref_t, got_t):
@@ -774,17 +807,21 @@ def cpp_tree(tree_arg, args, work):
     # A C folder's header that is C++ by its text (a library's C++ part,
     # node's v8 beside its C libraries) is read as C++.
     mode_of = {h: "c++" if mode == "c++" or cpp_header(h) else "c" for h in headers}
+    # Tried spread over the tree (every 16th header first, then the ones
+    # between), so that a tree the bound cuts is sampled across its folders.
+    order = [h for k in range(16) for h in headers[k::16]]
     alone, tried = [], 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         step = max(args.jobs * 4, 1)
-        for i in range(0, len(headers), step):
+        for i in range(0, len(order), step):
             if deadline and time.time() > start + args.tree_seconds / 2:
                 break
-            part = headers[i:i + step]
+            part = order[i:i + step]
             alone += [h for h, ok in pool.map(compiles_alone, [(h, mode_of[h], flags) for h in part]) if ok]
             tried += len(part)
     if not alone:
         return None
+    alone.sort()
     ref, cut = {}, False
     for m in ("c", "c++"):
         some = [h for h in alone if mode_of[h] == m]
