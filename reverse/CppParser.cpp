@@ -688,7 +688,11 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         name = macroWord; // a class named like a macro
     }
-    SkipCppAttributes();
+    // A lone "[" after the names opens a member's array bound (struct mask
+    // masks[3];), no attribute: "[[" opens those.
+    if (token_ != kTokLBracket || c_ == '[') {
+        SkipCppAttributes();
+    }
     if (elaborated != nullptr && !isFinal) {
         // A member typed with a class (struct node *next; struct node n;),
         // or a method returning one: the class is declared elsewhere, or is

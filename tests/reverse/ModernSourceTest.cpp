@@ -254,6 +254,37 @@ TEST_F(ModernSourceTest, SystemHeaderDeclaratorsKeepEveryMember) {
     }
 }
 
+// A member typed with a class key ("struct mask masks[3];", as C headers
+// write them) keeps its array bounds as any other member does; an
+// attribute in double brackets is still passed over.
+TEST_F(ModernSourceTest, AMemberTypedWithAClassKeyKeepsItsArrayBounds) {
+    auto doc = NewProject();
+    Run(*doc, kLangCpp,
+        {"struct Mask { unsigned bits[8]; };\n"
+         "struct Hw {\n  struct Mask masks[3];\n  struct Mask more[LAST - FIRST + 1], one;\n"
+         "  struct Mask grid[2][4];\n  struct Mask [[deprecated]] old[5];\n"
+         "  const struct Mask* table[6];\n  int plain[2][4];\n  int after;\n};"});
+    const struct {
+        const char* name;
+        const char* type;
+        const char* bounds;
+    } cases[] = {
+        {"masks", "struct Mask", "3"}, {"more", "struct Mask", "LAST-FIRST+1"},
+        {"one", "struct Mask", ""},    {"grid", "struct Mask[2]", "4"},
+        {"old", "struct Mask", "5"},   {"table", "const struct Mask*", "6"},
+        {"plain", "int[2]", "4"},      {"after", "int", ""},
+    };
+    Master* hw = doc->Masters().FindMaster(classTool_, "Hw", "");
+    ASSERT_NE(hw, nullptr);
+    ASSERT_EQ(hw->attributes.size(), std::size(cases)) << DescribeMasters(*doc, classTool_)[0];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(hw->attributes[i]->name, cases[i].name);
+        EXPECT_EQ(hw->attributes[i]->type, cases[i].type) << cases[i].name;
+        EXPECT_EQ(hw->attributes[i]->cardinality, cases[i].bounds) << cases[i].name;
+    }
+    EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
+}
+
 // A union's master is a class marked as a union, so that the generated
 // code declares it a union again; a class stays unmarked.
 TEST_F(ModernSourceTest, AUnionIsAClassMarkedAsAUnion) {
