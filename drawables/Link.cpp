@@ -283,7 +283,10 @@ std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int
         const int64_t a = 8 + int64_t(step) * (length + 4);
         const int64_t lo = forward ? u1 + a : u1 - a - length;
         const int64_t hi = lo + length;
-        const int64_t c1 = across(lo), c2 = across(hi);
+        // The line is taken over the label's length and its clearance at
+        // either end: beside a slanting line the label's grown corners
+        // would otherwise meet it, and no place beside it would be clear.
+        const int64_t c1 = across(lo - kLabelClearance - 1), c2 = across(hi + kLabelClearance + 1);
         const int64_t least = std::min(c1, c2), most = std::max(c1, c2);
         for (bool side : {before, !before}) {
             const int64_t near = side ? least - 4 - breadth : most + 4;

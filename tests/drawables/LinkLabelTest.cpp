@@ -293,5 +293,34 @@ TEST_F(EndLabelLayoutTest, EndLabelsSitBesideTheirLineOffTheClassesAndApart) {
     }
 }
 
+// A link drawn at 45 degrees into a class whose bottom already holds
+// another link's end label (the clinic's staff aggregation reaching the
+// doctor below its "doctor #1"): every place tried beside a diagonal line
+// touched the line within the clearance, so the label was put on the other
+// one instead.
+TEST_F(EndLabelLayoutTest, ADiagonalLinkKeepsItsEndLabelOffAnotherAtTheClass) {
+    model = CreateModelOfKind(&project, &notation, 11);
+    Place* doctor = AddClass("Doctor", CRect(454, 170, 594, 270));
+    Place* appointment = AddClass("Appointment", CRect(294, 350, 434, 450));
+    Place* clinic = AddClass("Clinic", CRect(634, 350, 774, 450));
+    Link* treats = AddLink(doctor, appointment, "doctor%%1", "bookings%%0..*");
+    LayoutEndLabelsAmong(*treats, model->Drawables());
+    Link* staff = AddLink(clinic, doctor, "clinic%%1", "staff%%*");
+    LayoutEndLabelsAmong(*staff, model->Drawables());
+    const CRect& mine = staff->targetLabelRect;
+    ASSERT_FALSE(mine.IsRectEmpty());
+    CRect common;
+    EXPECT_FALSE(common.IntersectRect(mine, treats->sourceLabelRect))
+        << "staff's label " << mine.left << "," << mine.top << " lies on doctor's "
+        << treats->sourceLabelRect.left << "," << treats->sourceLabelRect.top;
+    const std::vector<CPoint>& v = staff->Vertices();
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        EXPECT_FALSE(SegmentMeetsRect(v[i], v[i + 1], mine)) << "crosses its own line";
+    CRect shadowed = doctor->bounds;
+    shadowed.right += kShadowOffset;
+    shadowed.bottom += kShadowOffset;
+    EXPECT_FALSE(common.IntersectRect(shadowed, mine)) << "on the class";
+}
+
 } // namespace
 } // namespace qm::test
