@@ -1451,11 +1451,29 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions()});
         } else if (word == "undef") {
             // A helper the file defines for its own lines and takes back
-            // ("#define check(cond) ..." ... "#undef check") is no macro of
-            // the run: other files' words of that name stay words.
+            // under the same conditions ("#define check(cond) ..." ...
+            // "#undef check") is no macro of the run: other files' words of
+            // that name stay words. A #undef in another branch (#else of
+            // the #if that defined it) takes nothing back.
             const std::string_view name = LeadingName(text.substr(text.find(word) + word.size()));
-            std::erase_if(scan.items, [&scan, name](const DefineScan::Item& item) {
-                return !item.include && scan.View(item.name) == name;
+            const size_t list = conditions();
+            auto sameConditions = [&scan, list](size_t other) {
+                const size_t begin = list == 0 ? 0 : scan.listEnds[list - 1];
+                const size_t otherBegin = other == 0 ? 0 : scan.listEnds[other - 1];
+                if (scan.listEnds[list] - begin != scan.listEnds[other] - otherBegin) {
+                    return false;
+                }
+                for (size_t i = 0; i < scan.listEnds[list] - begin; ++i) {
+                    const DefineScan::Condition& a = scan.conditions[begin + i];
+                    const DefineScan::Condition& b = scan.conditions[otherBegin + i];
+                    if (a.holds != b.holds || scan.View(a.text) != scan.View(b.text)) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            std::erase_if(scan.items, [&](const DefineScan::Item& item) {
+                return !item.include && scan.View(item.name) == name && sameConditions(item.list);
             });
         } else if (word == "include") {
             // #include "name": beside the file, else in the folders above it

@@ -928,7 +928,8 @@ TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
 // A macro a file defines for a few of its own lines and then takes back
 // with #undef is that file's helper: another file of the run that uses the
 // name for a method or a field keeps it, in either order, while a macro the
-// file leaves defined is still the run's.
+// file leaves defined, or takes back only in another branch, is still the
+// run's.
 TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
@@ -939,9 +940,11 @@ TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
     std::ofstream(helper) << "#define check(cond) \\\n  if (!(cond)) return false\n"
                              "#define WIDE unsigned long\n"
                              "inline bool verify() { check(1); return true; }\n"
-                             "#undef check\n";
+                             "#undef check\n"
+                             "#ifdef __cplusplus\n#define SHOW_API 1\n#else\n"
+                             "#undef SHOW_API\n#define SHOW_API 0\n#endif\n";
     std::ofstream(user) << "struct Checker {\n  static bool check(int* p);\n  WIDE n;\n"
-                           "  int after;\n};\n";
+                           "  int after;\n};\n#if SHOW_API\nstruct Shown { int s; };\n#endif\n";
     for (const bool helperFirst : {true, false}) {
         Reset();
         parser_->GatherDefines(std::vector<std::string>{helper, user}, 1);
@@ -955,6 +958,8 @@ TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
         EXPECT_EQ(DumpNode(*Top("Checker")),
                   "Checker/5/20000{check/8/14:bool{p/9/0:int*},n/7/4:unsigned long,after/7/4:int}")
             << helperFirst;
+        // A #undef in the #else of the #if that defined the macro.
+        EXPECT_NE(Top("Shown"), nullptr) << helperFirst;
     }
     std::filesystem::remove_all(dir);
 }
