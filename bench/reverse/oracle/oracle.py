@@ -80,7 +80,7 @@ def project_types(path, language=""):
     For IDL, a struct or an exception an interface declares is a type of
     that interface (a struct type or an exception of its master), counted as
     a nested type with its members as fields. A PHP property's $ is not
-    compared."""
+    compared, and a parameter T $x = null is read as ?T, as PHP reads it."""
     with open(path, encoding="utf-8", errors="replace") as f:
         forms = read_sexpr(f.read())
     types = {}
@@ -128,6 +128,12 @@ def project_types(path, language=""):
             if is_list(me) and len(me) >= 6 and isinstance(me[0], str):
                 params = me[5] if is_list(me[5]) else []
                 ptypes = [p[1] for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
+                if language == "PHP":
+                    # PHP reads T $x = null as ?T, and so does its reflection.
+                    ptypes = ["?" + p[1] if (len(p) > 2 and isinstance(p[2], str) and p[2].lower() == "null"
+                                             and p[1] and p[1][0] != "?" and "|" not in p[1]
+                                             and p[1] not in ("mixed", "null")) else p[1]
+                              for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
                 rec["methods"].setdefault(me[0], []).append(ptypes)
         if language == "IDL":
             # (name comment (members) id) and (name definition ? access kind ... (members) id)
