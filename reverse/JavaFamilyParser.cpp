@@ -989,6 +989,9 @@ int JavaFamilyParser::ParseMember(SourceSymbol* node, bool isInterface) {
             modifiers |= ModifierBitOf(t);
             p_.GetToken();
         } else if (java_ && ReadSealedWord(p_, modifiers)) {
+        } else if (php_ && p_.CurrentText() == "readonly") {
+            modifiers |= kModReadonly; // a property set once: no part of its type
+            p_.GetToken();
         } else {
             break;
         }
@@ -1253,7 +1256,7 @@ int JavaFamilyParser::ParseMethod(SourceSymbol* node, bool isInterface, const st
     if (p_.Token() != kTokLParen) {
         return p_.ReportParseError(method, "( expected");
     }
-    if (ParseParameters(method) == 0) {
+    if (ParseParameters(method, node) == 0) {
         return 0;
     }
     if (java_) {
@@ -1314,12 +1317,12 @@ int JavaFamilyParser::ParseMethod(SourceSymbol* node, bool isInterface, const st
 }
 
 // ( parameter , ... )   with the current token on "(".
-int JavaFamilyParser::ParseParameters(SourceSymbol* method) {
+int JavaFamilyParser::ParseParameters(SourceSymbol* method, SourceSymbol* owner) {
     p_.GetToken();
     while (p_.Token() != kTokRParen && p_.Token() != kTokEnd && p_.Token() != kTokSemicolon &&
            p_.Token() != kTokRBrace) {
         if (php_) {
-            ParsePhpParameter(method);
+            ParsePhpParameter(method, owner);
             continue;
         }
         int flags = 0;
@@ -1388,10 +1391,22 @@ int JavaFamilyParser::ParseParameters(SourceSymbol* method) {
 
 // A PHP parameter: [type] [&] $name [= default]. Without a $name the text
 // read is the name and the type is empty.
-int JavaFamilyParser::ParsePhpParameter(SourceSymbol* method) {
+int JavaFamilyParser::ParsePhpParameter(SourceSymbol* method, SourceSymbol* owner) {
     TypeText type;
     std::string name;
     bool named = false;
+    // A constructor's parameter written with an access word or readonly
+    // (function __construct(private readonly int $x)) is a property of the
+    // class too; the words are no part of its type.
+    int promoted = 0;
+    while (type.IsEmpty() && (p_.Token() == kPublic || p_.Token() == kProtected ||
+                              p_.Token() == kPrivate || p_.CurrentText() == "readonly")) {
+        promoted |= p_.Token() == kPublic      ? kModPublic
+                    : p_.Token() == kProtected ? kModProtected
+                    : p_.Token() == kPrivate   ? kModPrivate
+                                               : kModReadonly;
+        p_.GetToken();
+    }
     while (p_.Token() != kTokComma && p_.Token() != kTokRParen && p_.Token() != kTokAssign &&
            p_.Token() != kTokSemicolon && p_.Token() != kTokRBrace && p_.Token() != kTokEnd) {
         if (p_.Token() == kTokIdentifier && p_.CurrentText()[0] == '$') {
@@ -1411,6 +1426,10 @@ int JavaFamilyParser::ParsePhpParameter(SourceSymbol* method) {
     }
     SourceSymbol* parameter = method->AddChild(lang_, name, std::nullopt, kNodeParameter, 0,
                                                HeapTypeText(type), std::nullopt, std::nullopt);
+    if (promoted != 0 && named && owner != nullptr && method->name == "__construct") {
+        owner->AddChild(lang_, name, std::nullopt, kNodeAttribute, promoted, HeapTypeText(type),
+                        std::nullopt, std::nullopt);
+    }
     if (p_.Token() != kTokComma && p_.Token() != kTokRParen && p_.Token() != kTokAssign &&
         p_.Token() != kTokSemicolon && p_.Token() != kTokRBrace && p_.Token() != kTokEnd) {
         p_.ReportParseError(method, "identifier or , or ) expected");

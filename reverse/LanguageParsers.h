@@ -95,8 +95,10 @@ class JavaFamilyParser {
                    int modifiers, OwnedText comment, int line);
     int ParseMethod(SourceSymbol* node, bool isInterface, const std::string& name,
                     const TypeText& type, int modifiers, OwnedText comment, bool isDefault);
-    int ParseParameters(SourceSymbol* method);
-    int ParsePhpParameter(SourceSymbol* method);
+    // The parameters of method; owner is the type declaring it (PHP: a
+    // constructor's promoted parameters are its properties too).
+    int ParseParameters(SourceSymbol* method, SourceSymbol* owner = nullptr);
+    int ParsePhpParameter(SourceSymbol* method, SourceSymbol* owner);
     int ParseThrows(SourceSymbol* method);
     void SkipMemberRest();
 

@@ -122,6 +122,22 @@ TEST_F(PhpParserTest, NamespacesKeepClassesApartAndResolveBases) {
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
+// readonly and a promoted constructor parameter's access words are no part
+// of a type; a promoted parameter is a property of the class too.
+TEST_F(PhpParserTest, ReadonlyAndPromotedParametersAreNoPartOfTypes) {
+    Parse(kLangPhp, "<?php class P { public readonly int $id;\n"
+                    "  function __construct(private readonly string $name, protected ?Foo $foo = "
+                    "null, $plain = 1) { }\n"
+                    "  function f(int $x) { } }\n");
+    SourceSymbol* p = Top("P");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Children(p), (V{"7 $id 260 'int' -", "8 __construct 0 '' -", "7 $name 257 'string' -",
+                              "7 $foo 2 '?Foo' -", "8 f 0 '' -"}));
+    EXPECT_EQ(Children(p->FindChild(kLangPhp, "__construct")),
+              (V{"9 $name 0 'string' -", "9 $foo 0 '?Foo' 'null'", "9 $plain 0 '' '1'"}));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(PhpParserTest, ClassNameLiteralsDeclareNothing) {
     Parse(kLangPhp,
           "<?php $x = Foo::class; $y = $o->class; function f() { return new class { }; }");
