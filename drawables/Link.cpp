@@ -9,6 +9,7 @@
 #include "drawables/FontFaceTable.h"
 #include "drawables/Junction.h"
 #include "drawables/NotationTool.h"
+#include "drawables/OrthogonalRouting.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
 #include "drawables/ShapeGeometry.h"
@@ -248,8 +249,15 @@ namespace {
 
 // The room an end label keeps from lines, other labels and places.
 constexpr int32_t kLabelClearance = 2;
+// How far a link's name stands off its line.
+constexpr int64_t kNameClearance = 3;
+// How far around an end of a link the lines of other links count for its
+// end label.
+constexpr int32_t kNearEnd = 120;
 // How many places along the end segment an end label tries on each side.
 constexpr int kEndLabelSteps = 4;
+// And how many past the end, where the line does not run.
+constexpr int kEndLabelStepsPast = 2;
 
 // Whether the segment from end to next runs more up and down than across;
 // its labels then go left or right of it, else above or below.
@@ -263,9 +271,12 @@ bool RunsUpAndDown(const CPoint& end, const CPoint& next) {
 // end to next, nearest the end first, each first on the side before the
 // line (left of or above it) when before is set, then on the other: the
 // label starts 8 units from the end and moves along by its own length and a
-// gap each step, 4 units off the line where the line passes it.
+// gap each step, 4 units off the line where the line passes it. Past the
+// first step a label whose middle lies nearer far (the link's other end)
+// than end is left out: on a short link it would otherwise slide until it
+// reads as the other end's. Last come the places just past the end.
 std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int32_t w, int32_t h,
-                                      bool before) {
+                                      bool before, const CPoint& far) {
     std::vector<CRect> out;
     const bool vertical = RunsUpAndDown(end, next);
     // The line's coordinate across the segment at u along its dominant axis.
@@ -279,8 +290,12 @@ std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int
     };
     const int64_t length = vertical ? h : w, breadth = vertical ? w : h;
     const bool forward = u2 >= u1;
-    for (int step = 0; step < kEndLabelSteps; ++step) {
-        const int64_t a = 8 + int64_t(step) * (length + 4);
+    // The last tries stand past the end, where the line does not run (over
+    // the place the link ends on, which their cost keeps them off).
+    for (int step = 0; step < kEndLabelSteps + kEndLabelStepsPast; ++step) {
+        const int64_t a = step < kEndLabelSteps
+                              ? 8 + int64_t(step) * (length + 4)
+                              : -8 - length - int64_t(step - kEndLabelSteps) * (length + 4);
         const int64_t lo = forward ? u1 + a : u1 - a - length;
         const int64_t hi = lo + length;
         // The line is taken over the label's length and its clearance at
@@ -294,7 +309,14 @@ std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int
                                        ClampCoordinate(near + breadth), ClampCoordinate(hi))
                                : CRect(ClampCoordinate(lo), ClampCoordinate(near),
                                        ClampCoordinate(hi), ClampCoordinate(near + breadth));
-            out.push_back(ClampRect(r));
+            r = ClampRect(r);
+            const CPoint c = r.CenterPoint();
+            const auto distance = [&c](const CPoint& p) {
+                return std::llabs(int64_t(c.x) - p.x) + std::llabs(int64_t(c.y) - p.y);
+            };
+            if (step > 0 && distance(far) <= distance(end))
+                continue;
+            out.push_back(r);
         }
     }
     return out;
@@ -376,7 +398,8 @@ void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) co
         if (at != mid)
             before = at < mid;
     }
-    std::vector<CRect> tries = EndLabelCandidates(end, next, w, h, before);
+    const CPoint& far = side == 0 ? vertices_[size_t(n) - 1] : vertices_[0];
+    std::vector<CRect> tries = EndLabelCandidates(end, next, w, h, before, far);
     tries.insert(tries.begin() + 1, first);
     int64_t best = -1;
     for (const CRect& candidate : tries) {
@@ -423,6 +446,32 @@ void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>
         const std::vector<CPoint>& v = other->Vertices();
         for (size_t i = 0; i + 1 < v.size(); ++i)
             others.segments.emplace_back(v[i], v[i + 1]);
+    }
+    // A link that passes near an end without ending at its place crosses
+    // the labels there all the same: its segments near the ends count too.
+    const std::vector<CPoint>& own = link.Vertices();
+    if (own.size() >= 2) {
+        CRect nearEnds[2];
+        for (int side = 0; side < 2; ++side) {
+            const CPoint end = side == 0 ? own.front() : own.back();
+            nearEnds[side] = ClampRect(
+                CRect(end.x - kNearEnd, end.y - kNearEnd, end.x + kNearEnd, end.y + kNearEnd));
+        }
+        for (const auto& drawable : list) {
+            const Link* other = AsLink(drawable.get());
+            if (other == nullptr || other == &link)
+                continue;
+            const Drawable* ends[2] = {other->GetSourcePlace(), other->GetTargetPlace()};
+            if (std::any_of(std::begin(ends), std::end(ends), [&](const Drawable* e) {
+                    return e != nullptr && (e == places[0] || e == places[1]);
+                }))
+                continue;
+            const std::vector<CPoint>& v = other->Vertices();
+            for (size_t i = 0; i + 1 < v.size(); ++i)
+                if (SegmentMeetsRect(v[i], v[i + 1], nearEnds[0]) ||
+                    SegmentMeetsRect(v[i], v[i + 1], nearEnds[1]))
+                    others.segments.emplace_back(v[i], v[i + 1]);
+        }
     }
     link.LayoutEndLabels(&others);
     link.UpdateRepaintRect();
@@ -490,9 +539,24 @@ void Link::LayoutName() {
     // on either side of the origin.
     const auto half = [](int64_t sum) { return sum >= 0 ? sum / 2 : (sum - 1) / 2; };
     const int64_t midX = half(int64_t(a.x) + b.x), midY = half(int64_t(a.y) + b.y);
-    const int64_t centreX = half(int64_t(labelRect.left) + labelRect.right);
-    const int64_t centreY = half(int64_t(labelRect.top) + labelRect.bottom);
-    OffsetRectClamped(labelRect, midX - centreX, midY - centreY);
+    // The name stands beside its line, never across it: above a segment
+    // that runs more across than down, right of one that runs more down,
+    // as far off as the slant needs for the whole box to keep clear.
+    const int64_t w = labelRect.Width(), h = labelRect.Height();
+    const int64_t dx = std::llabs(int64_t(b.x) - a.x), dy = std::llabs(int64_t(b.y) - a.y);
+    // The most a slanted line climbs over a run, rounded up.
+    const auto climb = [](int64_t rise, int64_t over, int64_t run) {
+        return over == 0 ? 0 : (rise * run + over - 1) / over;
+    };
+    if (dx >= dy) {
+        const int64_t bottom = midY - climb(dy, dx, w / 2 + 1) - kNameClearance;
+        OffsetRectClamped(labelRect, midX - half(int64_t(labelRect.left) + labelRect.right),
+                          bottom - labelRect.bottom);
+    } else {
+        const int64_t left = midX + climb(dx, dy, h / 2 + 1) + kNameClearance;
+        OffsetRectClamped(labelRect, left - labelRect.left,
+                          midY - half(int64_t(labelRect.top) + labelRect.bottom));
+    }
     MapNameRect();
 }
 
@@ -689,6 +753,42 @@ int Link::KeepStepped(CRect& dirty, int16_t* knob) {
     UpdateRepaintRect();
     dirty.UnionRect(dirty, repaintRect);
     return 1;
+}
+
+bool Link::StepAroundPlaces(const RouteObstacles& obstacles) {
+    auto* target = dynamic_cast<NodeDrawable*>(target_);
+    if ((options & LoStepped) == 0 || source_ == nullptr || target == nullptr || target == source_)
+        return false;
+    const CRect s = source_->bounds, t = target->bounds;
+    bool blocked = false;
+    for (size_t i = 0; i + 1 < vertices_.size() && !blocked; ++i)
+        blocked = obstacles.Blocks(vertices_[i], vertices_[i + 1], s, t);
+    if (!blocked)
+        return false;
+    std::vector<CPoint> path;
+    if (!RouteAroundObstacles(s, t, obstacles, path))
+        return false;
+    // The route leaves and enters the bounds; the ends go to the outline of
+    // the shape drawn in them, keeping the leg straight.
+    auto onOutline = [](NodeDrawable* node, CPoint& end, const CPoint& next) {
+        const bool across = end.y == next.y;
+        const CPoint middle = node->bounds.CenterPoint();
+        const CPoint inner = across ? CPoint(middle.x, end.y) : CPoint(end.x, middle.y);
+        CPoint p;
+        if (!node->BoundaryPoint(inner.x, inner.y, next.x, next.y, p))
+            return;
+        if (across)
+            end.x = p.x;
+        else
+            end.y = p.y;
+    };
+    onOutline(source_, path.front(), path[1]);
+    onOutline(target, path.back(), path[path.size() - 2]);
+    if (!SetVertices(path))
+        return false;
+    LayoutName();
+    UpdateRepaintRect();
+    return true;
 }
 
 // ---- the drawable operations ----

@@ -18,6 +18,7 @@ namespace qm {
 
 class MenuWindow;
 class NotationTool;
+class RouteObstacles;
 
 // What an end label keeps clear of besides its own link's path and end
 // nodes: the labels and paths of the other links at the same places.
@@ -140,6 +141,10 @@ class Link : public Drawable {
     // after are united into dirty, which keeps what it held. Returns
     // whether anything changed.
     int KeepStepped(CRect& dirty, int16_t* knob);
+    // A stepped path that runs through a place other than its own two (one
+    // of obstacles) is routed around them when a clear route exists; the
+    // ends keep to their places' outlines. Returns whether the path changed.
+    bool StepAroundPlaces(const RouteObstacles& obstacles);
     void SetTool(NotationTool* tool);
     // After reading: a tool that is not a link tool of the template is
     // replaced by link tool 9 of templateMap, flagged and reported.

@@ -223,6 +223,21 @@ void Link::DrawMiddleDecoration(DeviceContext& dc, const Looks& resolved, double
         const CSize offset = toFrame->TopLeft() - fromFrame->TopLeft();
         OffsetRectClamped(label, offset.cx, offset.cy);
     }
+    // The decoration (a message's arrow) keeps to the line: the name's box
+    // stands beside the segment, and the decoration is drawn in that box
+    // moved across onto the segment, at the point nearest the box's centre.
+    {
+        const CPoint to = points[s + 1];
+        const CPoint at = label.CenterPoint();
+        const double ux = double(to.x) - from.x, uy = double(to.y) - from.y;
+        const double length2 = ux * ux + uy * uy;
+        const double t =
+            length2 == 0.0
+                ? 0.0
+                : std::clamp(((at.x - from.x) * ux + (at.y - from.y) * uy) / length2, 0.0, 1.0);
+        const int64_t px = std::llround(from.x + t * ux), py = std::llround(from.y + t * uy);
+        OffsetRectClamped(label, px - at.x, py - at.y);
+    }
     const CPoint centre = label.CenterPoint();
     for (const auto& d : tool_->Drawing()) {
         if (d->kindCode == TkText) {

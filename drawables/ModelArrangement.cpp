@@ -9,6 +9,7 @@
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/ModelEditing.h"
+#include "drawables/OrthogonalRouting.h"
 #include "drawables/Place.h"
 #include "drawables/Primitives.h"
 #include "drawables/ScenarioPlace.h"
@@ -726,6 +727,8 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
         Journal().SaveFollowers(document, this);
     }
     modelFlags = (modelFlags & ~kStyleBits) | style;
+    // The places a link newly stepped keeps out of, gathered once.
+    std::optional<RouteObstacles> places;
     for (const auto& drawable : drawables_) {
         Link* link = AsLink(drawable.get());
         if (link == nullptr)
@@ -747,6 +750,14 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
             CRect dirty;
             link->MakeStepped();
             link->KeepStepped(dirty, nullptr);
+            if (!places) {
+                std::vector<CRect> rects;
+                for (const auto& other : drawables_)
+                    if (AsPlace(other.get()) != nullptr)
+                        rects.push_back(other->bounds);
+                places.emplace(std::move(rects));
+            }
+            link->StepAroundPlaces(*places);
             link->Reroute(0x3, false);
             LayoutEndLabelsAmong(*link, drawables_);
         } else if (!stepped && wasStepped) {

@@ -3,11 +3,17 @@
 // span (a vertical first leg), within its vertical span (a horizontal first
 // leg), or in one of the four corner regions, where the first leg leaves
 // through the edge that the source point is nearer to. Each case is either
-// straight (two points) or has one corner (three points). The routes never
-// look at other nodes: they are the editor's first draft, which the user
-// shapes further by dragging vertices.
+// straight (two points) or has one corner (three points). These routes
+// never look at other nodes: they are the editor's first draft, which the
+// user shapes further by dragging vertices. The route around obstacles at
+// the end is the one Step Links takes when the plain stepped path would run
+// through a place.
 #include "drawables/OrthogonalRouting.h"
 
+#include "drawables/Drawable.h"
+#include "drawables/ShapeGeometry.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -93,6 +99,213 @@ int EndOrthogonalPathAtRect(const CRect& r, int i, CPoint s, CPoint* path, int c
     }
     path[j] = routed[0];
     return j + 1;
+}
+
+namespace {
+
+// How far a route keeps from a place it passes, and how far its turns
+// stand out from the places it goes round.
+constexpr int32_t kRouteClearance = 8;
+constexpr int32_t kRouteStandOff = 20;
+// How far around the two rectangles the places lie that a route with two
+// corners goes round.
+constexpr int32_t kRouteNear = 400;
+// What a corner costs, as length: of two routes nearly as long, the one
+// with fewer corners.
+constexpr int64_t kCornerCost = 40;
+
+// Where along a side a route may leave or arrive: the middle first, then
+// the quarters and the eighths.
+std::vector<int32_t> SidePositions(int32_t lo, int32_t hi) {
+    const int64_t span = int64_t(hi) - lo;
+    std::vector<int32_t> out;
+    for (int64_t at : {span / 2, span / 4, span - span / 4, span / 8, span - span / 8}) {
+        const int32_t p = ClampCoordinate(int64_t(lo) + at);
+        if (std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    }
+    return out;
+}
+
+bool Inside(int32_t v, int32_t lo, int32_t hi) {
+    return lo <= v && v <= hi;
+}
+
+// The coordinates (x when across is false, y when true) where the middle
+// leg of a route with two corners may run: half way between the two
+// rectangles, and beside each of them and of every obstacle near them.
+std::vector<int32_t> MiddleLegs(const CRect& s, const CRect& t, const std::vector<CRect>& near,
+                                bool across) {
+    auto lo = [&](const CRect& r) { return across ? r.top : r.left; };
+    auto hi = [&](const CRect& r) { return across ? r.bottom : r.right; };
+    std::vector<int32_t> out;
+    auto add = [&](int64_t v) { out.push_back(ClampCoordinate(v)); };
+    if (hi(s) < lo(t))
+        add((int64_t(hi(s)) + lo(t)) / 2);
+    else if (hi(t) < lo(s))
+        add((int64_t(hi(t)) + lo(s)) / 2);
+    for (const CRect* r : {&s, &t}) {
+        add(int64_t(lo(*r)) - kRouteStandOff);
+        add(int64_t(hi(*r)) + kRouteStandOff);
+    }
+    for (const CRect& r : near) {
+        add(int64_t(lo(r)) - kRouteClearance - kRouteStandOff);
+        add(int64_t(hi(r)) + kRouteClearance + kRouteStandOff);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+int64_t PathCost(const std::vector<CPoint>& path) {
+    int64_t cost = int64_t(path.size() - 2) * kCornerCost;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        cost += std::llabs(int64_t(path[i].x) - path[i + 1].x) +
+                std::llabs(int64_t(path[i].y) - path[i + 1].y);
+    return cost;
+}
+
+// True when the path meets no obstacle and, but for its first point on s
+// and its last on t, keeps out of both rectangles.
+bool ClearPath(const std::vector<CPoint>& path, const CRect& s, const CRect& t,
+               const RouteObstacles& obstacles) {
+    CRect innerS = s, innerT = t;
+    innerS.DeflateRect(1, 1);
+    innerT.DeflateRect(1, 1);
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const CPoint a = path[i], b = path[i + 1];
+        if (obstacles.Blocks(a, b, s, t))
+            return false;
+        if (SegmentMeetsRect(a, b, innerS) || SegmentMeetsRect(a, b, innerT))
+            return false;
+        if (i > 0 && SegmentMeetsRect(a, b, s))
+            return false;
+        if (i + 2 < path.size() && SegmentMeetsRect(a, b, t))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RouteObstacles::RouteObstacles(std::vector<CRect> rects) : rects_(std::move(rects)) {
+    std::stable_sort(rects_.begin(), rects_.end(),
+                     [](const CRect& a, const CRect& b) { return a.left < b.left; });
+    for (const CRect& r : rects_)
+        widest_ = std::max(widest_, r.Width());
+}
+
+namespace {
+
+template <class Visit>
+void ForEachFrom(const std::vector<CRect>& rects, int32_t widest, int64_t left, int64_t right,
+                 Visit visit) {
+    // Only a rectangle whose left edge lies within the widest width left of
+    // the range can reach into it.
+    auto first = std::lower_bound(rects.begin(), rects.end(), left - widest,
+                                  [](const CRect& r, int64_t v) { return r.left < v; });
+    for (auto it = first; it != rects.end() && it->left <= right; ++it)
+        if (!visit(*it))
+            return;
+}
+
+} // namespace
+
+std::vector<CRect> RouteObstacles::Near(const CRect& box) const {
+    std::vector<CRect> out;
+    CRect common;
+    ForEachFrom(rects_, widest_, box.left, box.right, [&](const CRect& r) {
+        if (common.IntersectRect(r, box))
+            out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+bool RouteObstacles::Blocks(CPoint a, CPoint b, const CRect& source, const CRect& target) const {
+    const int64_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    bool blocked = false;
+    CRect common;
+    ForEachFrom(rects_, widest_, left - kRouteClearance, right + kRouteClearance,
+                [&](const CRect& r) {
+                    if (common.IntersectRect(r, source) || common.IntersectRect(r, target))
+                        return true;
+                    CRect grown = r;
+                    grown.InflateRect(kRouteClearance, kRouteClearance);
+                    blocked = SegmentMeetsRect(a, b, grown);
+                    return !blocked;
+                });
+    return blocked;
+}
+
+bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& obstacles,
+                          std::vector<CPoint>& path) {
+    CRect common;
+    if (s.IsRectEmpty() || t.IsRectEmpty() || common.IntersectRect(s, t))
+        return false;
+    int64_t best = -1;
+    auto consider = [&](std::vector<CPoint> candidate) {
+        for (size_t i = 0; i + 1 < candidate.size(); ++i)
+            if (candidate[i] == candidate[i + 1])
+                return;
+        const int64_t cost = PathCost(candidate);
+        if (best >= 0 && cost >= best)
+            return;
+        if (!ClearPath(candidate, s, t, obstacles))
+            return;
+        best = cost;
+        path = std::move(candidate);
+    };
+    // The side of r a leg at v (an x when across, else a y) leaves it by.
+    auto sideX = [](const CRect& r, int32_t x) { return x < r.left ? r.left : r.right; };
+    auto sideY = [](const CRect& r, int32_t y) { return y < r.top ? r.top : r.bottom; };
+    const std::vector<int32_t> sys = SidePositions(s.top, s.bottom);
+    const std::vector<int32_t> sxs = SidePositions(s.left, s.right);
+    const std::vector<int32_t> tys = SidePositions(t.top, t.bottom);
+    const std::vector<int32_t> txs = SidePositions(t.left, t.right);
+    // Straight, across or down where the two rectangles face each other.
+    const int32_t overlapTop = std::max(s.top, t.top), overlapBottom = std::min(s.bottom, t.bottom);
+    if (overlapTop < overlapBottom)
+        for (int32_t y : SidePositions(overlapTop, overlapBottom))
+            consider({CPoint(sideX(s, t.left), y), CPoint(sideX(t, s.left), y)});
+    const int32_t overlapLeft = std::max(s.left, t.left), overlapRight = std::min(s.right, t.right);
+    if (overlapLeft < overlapRight)
+        for (int32_t x : SidePositions(overlapLeft, overlapRight))
+            consider({CPoint(x, sideY(s, t.top)), CPoint(x, sideY(t, s.top))});
+    // One corner: across then down, or down then across.
+    for (int32_t y : sys)
+        for (int32_t x : txs)
+            if (!Inside(x, s.left, s.right) && !Inside(y, t.top, t.bottom))
+                consider({CPoint(sideX(s, x), y), CPoint(x, y), CPoint(x, sideY(t, y))});
+    for (int32_t x : sxs)
+        for (int32_t y : tys)
+            if (!Inside(y, s.top, s.bottom) && !Inside(x, t.left, t.right))
+                consider({CPoint(x, sideY(s, y)), CPoint(x, y), CPoint(sideX(t, x), y)});
+    // The obstacles a route with two corners may go round: those near the
+    // two rectangles.
+    CRect area;
+    area.UnionRect(s, t);
+    area.InflateRect(kRouteNear, kRouteNear);
+    const std::vector<CRect> near = obstacles.Near(area);
+    // Two corners: across, down, across (the middle leg between the two or
+    // round them), and down, across, down.
+    for (int32_t m : MiddleLegs(s, t, near, false)) {
+        if (Inside(m, s.left, s.right) || Inside(m, t.left, t.right))
+            continue;
+        for (int32_t ys : sys)
+            for (int32_t yt : tys)
+                consider({CPoint(sideX(s, m), ys), CPoint(m, ys), CPoint(m, yt),
+                          CPoint(sideX(t, m), yt)});
+    }
+    for (int32_t m : MiddleLegs(s, t, near, true)) {
+        if (Inside(m, s.top, s.bottom) || Inside(m, t.top, t.bottom))
+            continue;
+        for (int32_t xs : sxs)
+            for (int32_t xt : txs)
+                consider({CPoint(xs, sideY(s, m)), CPoint(xs, m), CPoint(xt, m),
+                          CPoint(xt, sideY(t, m))});
+    }
+    return best >= 0;
 }
 
 } // namespace qm

@@ -7,6 +7,8 @@
 
 #include "platform/Geometry.h"
 
+#include <vector>
+
 namespace qm {
 
 // The room of a path, and the most vertices a link takes from it.
@@ -31,5 +33,32 @@ int ExtendOrthogonalPath(int i, CPoint t, CPoint* path, int count);
 // the border point. Returns the new count; count unchanged when the path is
 // full (64 points), empty, or i is not one of its points.
 int EndOrthogonalPathAtRect(const CRect& r, int i, CPoint s, CPoint* path, int count);
+
+// The rectangles of the places a right-angled route keeps out of, kept in
+// the order of their left edges so that those near a segment are found
+// without going through all of them.
+class RouteObstacles {
+  public:
+    explicit RouteObstacles(std::vector<CRect> rects);
+    // True when the segment a-b meets one of the rectangles grown by the
+    // route's clearance; a rectangle that meets source or target (the two
+    // themselves, a package around one of them, a note on one) is passed over.
+    bool Blocks(CPoint a, CPoint b, const CRect& source, const CRect& target) const;
+    // The rectangles that meet box, left edge first.
+    std::vector<CRect> Near(const CRect& box) const;
+
+  private:
+    std::vector<CRect> rects_;
+    int32_t widest_ = 0;
+};
+
+// A path of horizontal and vertical segments from the border of source to
+// the border of target (first point on source, last on target) that meets
+// none of the obstacles and runs through neither rectangle: straight, with
+// one corner, or with two (around the obstacles when it must). Of the clear
+// paths the shortest is taken, a corner counting as a little length. False
+// when no path tried is clear or source and target meet.
+bool RouteAroundObstacles(const CRect& source, const CRect& target, const RouteObstacles& obstacles,
+                          std::vector<CPoint>& path);
 
 } // namespace qm

@@ -7,6 +7,7 @@
 #include "document/UndoJournal.h"
 #include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/DrawingTables.h"
 #include "drawables/Junction.h"
 #include "drawables/LabelText.h"
@@ -287,6 +288,10 @@ class CreateLink : public OperationBase {
             return false;
         }
         AdoptIntoGroup(context, link);
+        // The links whose end labels the new one crosses are laid out
+        // again; undo and redo give back their labels exactly.
+        FollowerShapes followers = UndoJournal::CaptureFollowers(*context.model);
+        followers.erase(link->Id().Text());
         SettleNewLink(context, *link, sequence);
         if (sequence)
             link = PutInTimeOrder(*context.model, link);
@@ -294,6 +299,7 @@ class CreateLink : public OperationBase {
         SelectAlone(context, link);
         UndoJournal& journal = JournalOf(context);
         JournalChange change(journal, ChangeKind::Create);
+        journal.SetFollowersBefore(std::move(followers));
         if (sequence) {
             journal.SaveLinkEnds(link, 3, false);
             if (auto* diagram = dynamic_cast<SequenceModel*>(context.model)) {
@@ -376,6 +382,24 @@ class CreateLink : public OperationBase {
         }
         link.LayoutName();
         LayoutEndLabelsAmong(link, modelList);
+        // An end label drawn before that the new link runs across moves
+        // clear of it.
+        const std::vector<CPoint>& path = link.Vertices();
+        for (const auto& drawable : members != nullptr ? *members : modelList) {
+            Link* other = AsLink(drawable.get());
+            if (other == nullptr || other == &link)
+                continue;
+            bool crossed = false;
+            for (size_t i = 0; i + 1 < path.size() && !crossed; ++i)
+                crossed = SegmentMeetsRect(path[i], path[i + 1], other->sourceLabelRect) ||
+                          SegmentMeetsRect(path[i], path[i + 1], other->targetLabelRect);
+            if (!crossed)
+                continue;
+            CRect before = other->repaintRect;
+            LayoutEndLabelsAmong(*other, modelList);
+            before.UnionRect(before, other->repaintRect);
+            Repaint(context, before);
+        }
     }
 
     // A node under the mouse; the link's own source only once the path has

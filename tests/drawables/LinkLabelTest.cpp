@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <sstream>
 
 namespace qm::test {
@@ -320,6 +321,157 @@ TEST_F(EndLabelLayoutTest, ADiagonalLinkKeepsItsEndLabelOffAnotherAtTheClass) {
     shadowed.right += kShadowOffset;
     shadowed.bottom += kShadowOffset;
     EXPECT_FALSE(common.IntersectRect(shadowed, mine)) << "on the class";
+}
+
+// A link's name stands beside its line for every link tool of the notation
+// that draws one: above a segment that runs across, right of one that runs
+// down, clear of a slanted one too. The text as drawn meets no segment of
+// its link, and stays near the middle of its segment; a middle decoration
+// (the message's arrow) stays on the line under its text.
+TEST_F(EndLabelLayoutTest, ALinksNameStandsBesideItsLineForEveryLinkTool) {
+    const struct {
+        const char* name;
+        CRect other;
+    } layouts[] = {
+        {"across", CRect(500, 100, 620, 160)},
+        {"down", CRect(40, 400, 160, 460)},
+        {"slanted", CRect(420, 260, 540, 320)},
+        {"steep", CRect(200, 500, 320, 560)},
+    };
+    int tried = 0;
+    for (int toolId = 0; toolId < 256; ++toolId) {
+        if (!notation.IsLinkTool(toolId))
+            continue;
+        ToolModel* tool = notation.GetTool(toolId);
+        for (const auto& layout : layouts) {
+            SCOPED_TRACE(::testing::Message() << tool->name << ", " << layout.name);
+            DropModel();
+            model = CreateModelOfKind(&project, &notation, 11);
+            Place* from = AddClass("Patient", CRect(40, 100, 160, 160));
+            Place* to = AddClass("Appointment", layout.other);
+            auto owned = std::make_unique<Link>(&project);
+            Link* link = owned.get();
+            link->Connect(toolId, tool, from, to, 0);
+            model->AddDrawable(std::move(owned));
+            link->name = "books an appointment with";
+            RecordingDC dc;
+            link->MeasureLabels(dc);
+            ++tried;
+            const std::vector<CPoint>& v = link->Vertices();
+            ASSERT_EQ(v.size(), 2u);
+            for (const CRect* r : {&link->labelRect, &link->nameRect})
+                EXPECT_FALSE(SegmentMeetsRect(v[0], v[1], *r))
+                    << "the name's box " << r->left << "," << r->top << "," << r->right << ","
+                    << r->bottom << " is crossed by its line";
+            // Beside the middle, not pushed far off.
+            const CPoint mid((v[0].x + v[1].x) / 2, (v[0].y + v[1].y) / 2);
+            CRect near = link->labelRect;
+            near.InflateRect(40, 40);
+            EXPECT_TRUE(near.PtInRect(mid));
+            dc.Clear();
+            link->Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+            bool named = false;
+            for (const std::string& call : dc.CallsNamed("DrawText")) {
+                const size_t close = call.rfind("\" ");
+                if (call.find("books") == std::string::npos)
+                    continue;
+                named = true;
+                std::istringstream in(call.substr(close + 2));
+                CRect box;
+                in >> box.left >> box.top >> box.right >> box.bottom;
+                EXPECT_FALSE(SegmentMeetsRect(v[0], v[1], box))
+                    << "the drawn name " << box.left << "," << box.top << "," << box.right << ","
+                    << box.bottom << " is crossed by its line";
+            }
+            EXPECT_TRUE(named);
+            // A decoration drawn in the middle of the line (the message's
+            // arrow) stays on the line: the middle of every shape drawn near
+            // the middle of the link lies on it.
+            const CRect frame = tool->LinkFrame();
+            bool decorated = false;
+            for (const auto& d : tool->Drawing())
+                decorated = decorated || (d->kindCode != TkText && frame.left <= d->bounds.left &&
+                                          d->bounds.right <= frame.right);
+            if (!decorated)
+                continue;
+            const double ux = double(v[1].x) - v[0].x, uy = double(v[1].y) - v[0].y;
+            const double length = std::sqrt(ux * ux + uy * uy);
+            int shapes = 0;
+            std::vector<std::string> drawnShapes = dc.CallsNamed("Polyline");
+            for (const std::string& call : dc.CallsNamed("Polygon"))
+                drawnShapes.push_back(call);
+            for (const std::string& call : drawnShapes) {
+                std::istringstream in(call.substr(call.find(' ')));
+                int count = 0;
+                in >> count;
+                double cx = 0, cy = 0;
+                for (int i = 0; i < count; ++i) {
+                    int32_t x = 0, y = 0;
+                    char comma = 0;
+                    in >> x >> comma >> y;
+                    cx += double(x) / count;
+                    cy += double(y) / count;
+                }
+                const double along = ((cx - v[0].x) * ux + (cy - v[0].y) * uy) / length;
+                if (count < 3 || std::abs(along - length / 2) > length / 4)
+                    continue;
+                ++shapes;
+                const double across = std::abs((cx - v[0].x) * uy - (cy - v[0].y) * ux) / length;
+                EXPECT_LE(across, 3.0) << "a decoration drawn " << across << " off the line";
+            }
+            EXPECT_GT(shapes, 0);
+        }
+    }
+    EXPECT_GE(tried, 8 * 4);
+}
+
+// An end label whose near places are taken (other labels crowd the end of a
+// short link) stays on its own half of the link, where it reads as its
+// end's, rather than sliding on past the middle to the other end.
+TEST_F(EndLabelLayoutTest, ACrowdedEndLabelStaysOnItsOwnHalfOfAShortLink) {
+    const struct {
+        const char* name;
+        CRect other;
+    } layouts[] = {
+        {"side by side", CRect(260, 100, 380, 160)},
+        {"one above the other", CRect(40, 260, 160, 320)},
+    };
+    for (const auto& layout : layouts) {
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(::testing::Message() << layout.name << ", side " << side);
+            DropModel();
+            model = CreateModelOfKind(&project, &notation, 11);
+            Place* from = AddClass("Patient", CRect(40, 100, 160, 160));
+            Place* to = AddClass("Doctor", layout.other);
+            Link* link = AddLink(from, to, "", "");
+            const std::vector<CPoint>& v = link->Vertices();
+            ASSERT_EQ(v.size(), 2u);
+            const CPoint end = side == 0 ? v[0] : v[1], other = side == 0 ? v[1] : v[0];
+            const CPoint mid((end.x + other.x) / 2, (end.y + other.y) / 2);
+            // Every place from the end to just short of the middle is taken,
+            // on both sides of the line.
+            LabelObstacles crowd;
+            CRect near;
+            RectFromCorners(end.x, end.y, mid.x, mid.y, near);
+            if (end.y == other.y) {
+                near.InflateRect(-3, 60);
+                crowd.rects = {CRect(near.left, near.top, near.right, end.y - 1),
+                               CRect(near.left, end.y + 2, near.right, near.bottom)};
+            } else {
+                near.InflateRect(60, -3);
+                crowd.rects = {CRect(near.left, near.top, end.x - 1, near.bottom),
+                               CRect(end.x + 2, near.top, near.right, near.bottom)};
+            }
+            CRect label(0, 0, 20, 14);
+            link->PlaceEndLabel(side, label, &crowd);
+            const CPoint c = label.CenterPoint();
+            const auto distance = [&](const CPoint& p) {
+                return std::abs(c.x - p.x) + std::abs(c.y - p.y);
+            };
+            EXPECT_LT(distance(end), distance(other))
+                << "the label at " << label.left << "," << label.top << " reads as the other end's";
+        }
+    }
 }
 
 } // namespace

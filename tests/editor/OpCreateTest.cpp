@@ -9,6 +9,7 @@
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
 #include "drawables/ScenarioPlace.h"
+#include "drawables/ShapeGeometry.h"
 #include "drawables/Tag.h"
 #include "drawables/UiControl.h"
 #include "editor/operations/CreationTools.h"
@@ -166,6 +167,58 @@ TEST_F(OpCreateTest, LinksBetweenTheSamePlacesAreNotDrawnOnTopOfEachOther) {
     ASSERT_TRUE(Undo());
     ASSERT_TRUE(Undo());
     EXPECT_TRUE(test::SameText(Saved(), before));
+}
+
+// A link drawn across the end label of a link drawn before moves that label
+// clear of its line; undo of the new link gives the label back where it was,
+// redo moves it again.
+TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
+    auto* old = Find<Link>("l-inherit-001");
+    ASSERT_NE(old, nullptr);
+    {
+        BorrowedDC borrowed(doc.get());
+        old->MeasureEndLabels(borrowed.dc());
+    }
+    LayoutEndLabelsAmong(*old, model->Drawables());
+    journal().Reset();
+    const CRect label = old->sourceLabelRect;
+    ASSERT_FALSE(label.IsRectEmpty());
+    context.snapOn = false;
+    // Two classes above and below the label, and a link between them
+    // straight down through it.
+    const CPoint c = label.CenterPoint();
+    const CPoint top(c.x, c.y - 160), bottom(c.x, c.y + 160);
+    for (const CPoint& at : {top, bottom}) {
+        host.SetCurrentTool(10);
+        Click(at);
+    }
+    const std::string before = Saved();
+    const int tool = LinkTool(*doc);
+    ASSERT_GE(tool, 0);
+    host.SetCurrentTool(tool);
+    Press(top);
+    EXPECT_TRUE(Release(top));
+    Move(bottom);
+    Press(bottom);
+    EXPECT_FALSE(Release(bottom));
+    auto* drawn = dynamic_cast<Link*>(model->Drawables().back().get());
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn, old);
+    const std::vector<CPoint>& v = drawn->Vertices();
+    ASSERT_TRUE(SegmentMeetsRect(v.front(), v.back(), label)) << "the new link misses the label";
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        EXPECT_FALSE(SegmentMeetsRect(v[i], v[i + 1], old->sourceLabelRect))
+            << "the new link crosses the label at " << old->sourceLabelRect.left << ","
+            << old->sourceLabelRect.top;
+    const CRect moved = old->sourceLabelRect;
+    ASSERT_EQ(Descriptions().back(), "Create Link");
+    const std::string after = Saved();
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(old->sourceLabelRect, label);
+    EXPECT_TRUE(test::SameText(Saved(), before));
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(old->sourceLabelRect, moved);
+    EXPECT_TRUE(test::SameText(Saved(), after));
 }
 
 // In a model whose new links are orthogonal, the link the tool makes runs

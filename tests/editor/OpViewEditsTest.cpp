@@ -3,6 +3,7 @@
 // added to a class, the end of an in-place text edit and the automatic
 // sizing of a label. Each is one entry whose undo and redo give back the
 // saved texts. And the cursor rules the view asks at every move.
+#include "drawables/ShapeGeometry.h"
 #include "editor/operations/CursorIds.h"
 #include "editor/operations/CursorRules.h"
 #include "editor/operations/ViewEdits.h"
@@ -240,6 +241,77 @@ TEST_F(OpViewEditsTest, APlaceResizedAndUndoneGivesBackItsJunctionsExactly) {
         ASSERT_EQ(Descriptions().size(), 1u);
         ASSERT_NE(circle->bounds, c.rect);
         EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+    }
+}
+
+// Step Links turns every link of the model right-angled; a link whose
+// plain right-angled path would run through a third class goes round it
+// instead, still from border to border, and undo gives back the old path.
+// The link runs from the circle to the shape; the third class stands
+// between two classes side by side, beside the corner of a link between
+// classes apart both ways, and between two classes one above the other.
+TEST_F(OpViewEditsTest, StepLinksRoutesNoLinkThroughAThirdClass) {
+    struct Case {
+        const char* what;
+        CRect circle, shape, third;
+    };
+    const Case cases[] = {
+        {"a class between two side by side", CRect(400, 0, 500, 60), CRect(0, 0, 100, 60),
+         CRect(200, -20, 300, 80)},
+        {"a class beside the corner", CRect(300, 200, 400, 260), CRect(0, 0, 100, 60),
+         CRect(140, 150, 240, 280)},
+        {"a class between one above the other", CRect(0, 300, 100, 360), CRect(0, 0, 100, 60),
+         CRect(-20, 150, 120, 210)},
+        {"a class above the target", CRect(0, 300, 100, 360), CRect(300, 0, 400, 60),
+         CRect(-20, 0, 120, 60)},
+    };
+    context.snapOn = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = Load(ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or(""));
+        context.document = doc.get();
+        UseModel("Classes");
+        host.SetCurrentTool(10);
+        Click(CPoint(1500, 1000));
+        auto* third = dynamic_cast<Place*>(model->Drawables().back().get());
+        ASSERT_NE(third, nullptr);
+        auto* circle = Find<Place>("p-circle-0001");
+        auto* shape = Find<Place>("p-shape-00001");
+        auto* link = Find<Link>("l-inherit-001");
+        ASSERT_EQ(link->GetSource(), circle);
+        circle->SetBounds(c.circle);
+        shape->SetBounds(c.shape);
+        third->SetBounds(c.third);
+        // The link as the model routes it between the places moved.
+        model->MarkAll(0);
+        circle->Mark(1, 1, 0);
+        shape->Mark(1, 1, 0);
+        CRect repaint;
+        model->UpdateLinkGeometry(nullptr, repaint, false);
+        model->MarkAll(0);
+        doc->GetJournal().Reset();
+        const std::vector<CPoint> was = link->Vertices();
+        const std::string before = Saved();
+
+        model->ChangeLinksLooks(doc.get(), MfStepLink, false);
+        const std::vector<CPoint>& v = link->Vertices();
+        ASSERT_GE(v.size(), 2u);
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
+            EXPECT_TRUE(v[i].x == v[i + 1].x || v[i].y == v[i + 1].y) << "segment " << i;
+            EXPECT_FALSE(SegmentMeetsRect(v[i], v[i + 1], third->bounds))
+                << "segment " << i << " from " << v[i].x << "," << v[i].y << " to " << v[i + 1].x
+                << "," << v[i + 1].y << " crosses the third class";
+        }
+        for (const auto& [end, place] :
+             {std::pair{v.front(), circle}, std::pair{v.back(), shape}}) {
+            CRect border = place->bounds;
+            border.InflateRect(1, 1);
+            EXPECT_TRUE(border.PtInRect(end)) << end.x << "," << end.y << " off its class";
+        }
+        EXPECT_EQ(Descriptions(), std::vector<std::string>{"Links Looks Change"});
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(link->Vertices(), was);
+        EXPECT_TRUE(test::SameText(Saved(), before));
     }
 }
 
