@@ -122,6 +122,18 @@ bool RunOnCopy(Record& record, Dialog& dialog, void (Dialog::*set)(Record*), boo
 
 // ---- the shared frame ----
 
+// The name and comment fields are made with the frame, before a page's own
+// fields, so Tab would go from the name straight to the comment; this puts
+// the fields in the order the form shows them.
+void CMemberPage::TabInFormOrder(std::initializer_list<QWidget*> fields) {
+    QWidget* previous = nullptr;
+    for (QWidget* field : fields) {
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, field);
+        previous = field;
+    }
+}
+
 CMemberPage::CMemberPage(CObjSheet& sheet, MemberKind kind, const QString& title)
     : SheetPage(sheet, title),
       list(new TCheckListBox(this)),
@@ -471,6 +483,7 @@ CObjPage2::CObjPage2(CObjSheet& sheet)
     form->addRow(QStringLiteral("Comment:"), comment);
     form->addRow(MakeAccessGroup(controls));
     form->addRow(ModesGroup(controls, kAttributeModes, modes));
+    TabInFormOrder({name, type, card, container, value, comment});
     for (QCheckBox* box : modes)
         connect(box, &QCheckBox::clicked, this, [this] { Changed(); });
     connect(modes[kAnnotateBox], &QCheckBox::clicked, this,
@@ -540,6 +553,7 @@ CObjPage3::CObjPage3(CObjSheet& sheet)
     form->addRow(QStringLiteral("Name:"), name);
     form->addRow(QStringLiteral("Returns:"), returns);
     form->addRow(QStringLiteral("Comment:"), comment);
+    TabInFormOrder({name, returns, comment});
     form->addRow(MakeAccessGroup(controls));
     form->addRow(ModesGroup(controls, kMethodModes, modes));
     for (QCheckBox* box : modes)
@@ -691,6 +705,7 @@ CObjPage6::CObjPage6(CObjSheet& sheet)
     form->addRow(QStringLiteral("Name:"), name);
     form->addRow(QStringLiteral("Definition:"), definition);
     form->addRow(QStringLiteral("Comment:"), comment);
+    TabInFormOrder({name, definition, comment});
     form->addRow(MakeAccessGroup(controls));
     auto* kindGroup = new QGroupBox(QStringLiteral("Kind"), controls);
     auto* kindBox = new QHBoxLayout(kindGroup);

@@ -12,6 +12,7 @@
 #include "dialogs/sheets/NewRowList.h"
 #include "dialogs/sheets/ObjSheet.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,8 @@ class CMemberPage : public SheetPage, public CheckListOwner, public NewRowList {
     QPushButton* okButton;
 
   protected:
+    // Tab goes through fields in the order given (the form's order).
+    static void TabInFormOrder(std::initializer_list<QWidget*> fields);
     // What differs per page.
     virtual void StoreControls(ModelObject& record) = 0;
     // record null: the defaults of "<New>".

@@ -9,6 +9,8 @@
 #include "drawables/NotationTemplate.h"
 #include "tests/dialogs/SheetFixture.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -294,6 +296,45 @@ TEST_F(SheetHelpTest, HelpButtonsOpenTheirTopics) {
 
 namespace qm {
 namespace {
+
+// Tab goes through a member page's fields in the order the form shows
+// them: from the name to the type, not straight to the comment below.
+TEST_F(MethodCodeTest, TabFollowsTheFieldsOfEveryMemberPageInTheirOrder) {
+    OpenOn(Handle(circlePlace->master), PtMaster, Handle(circlePlace));
+    auto chain = [](QWidget* page) {
+        std::vector<QWidget*> order;
+        for (QWidget* w = page->nextInFocusChain(); w != page && order.size() < 500;
+             w = w->nextInFocusChain())
+            order.push_back(w);
+        return order;
+    };
+    auto& attributes = static_cast<CObjPage2&>(sheet.MemberPage(MemberKind::Attribute));
+    auto& methods = static_cast<CObjPage3&>(sheet.MemberPage(MemberKind::Method));
+    auto& types = static_cast<CObjPage6&>(sheet.MemberPage(MemberKind::Type));
+    const struct {
+        const char* page;
+        QWidget* widget;
+        std::vector<QWidget*> fields;
+    } cases[] = {
+        {"Attributes",
+         &attributes,
+         {attributes.name, attributes.type, attributes.card, attributes.container, attributes.value,
+          attributes.comment}},
+        {"Methods", &methods, {methods.name, methods.returns, methods.comment}},
+        {"Types", &types, {types.name, types.definition, types.comment}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::vector<QWidget*> order = chain(c.widget);
+        ptrdiff_t last = -1;
+        for (QWidget* field : c.fields) {
+            const auto at = std::find(order.begin(), order.end(), field);
+            ASSERT_NE(at, order.end()) << field->accessibleName().toStdString();
+            EXPECT_GT(at - order.begin(), last) << field->accessibleName().toStdString();
+            last = at - order.begin();
+        }
+    }
+}
 
 // The code window lies across the bottom of the main window, whichever
 // window is active when Code is pressed.
