@@ -188,11 +188,21 @@ void SplitArrayType(int language, const std::string& text, std::string& type, st
     type = text.substr(0, open);
 }
 
-// A nested struct that is a plain record: no methods, and no template
-// parameters (which a type record cannot keep: they would become fields).
+namespace {
+
+bool IsClassLikeNode(const SourceSymbol* s) {
+    return s->kind == kNodeClass || s->kind == kNodeInterface;
+}
+
+} // namespace
+
+// A nested struct that is a plain record: no methods, no template
+// parameters (which a type record cannot keep: they would become fields)
+// and no types of its own (which it could not hold).
 bool SourceParser::IsPlainRecord(const SourceSymbol* node) {
     for (const SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
-        if (c->kind == kNodeMethod || c->kind == kNodeParameter) {
+        if (c->kind == kNodeMethod || c->kind == kNodeParameter || IsClassLikeNode(c) ||
+            c->kind == kNodeEnumeration || c->kind == kNodeOtherType || c->kind == kNodeTypedef) {
             return false;
         }
     }
@@ -200,10 +210,6 @@ bool SourceParser::IsPlainRecord(const SourceSymbol* node) {
 }
 
 namespace {
-
-bool IsClassLikeNode(const SourceSymbol* s) {
-    return s->kind == kNodeClass || s->kind == kNodeInterface;
-}
 
 SourceSymbol* ClassChildNamed(const SourceSymbol* owner, std::string_view name) {
     for (SourceSymbol* c = owner->firstChild.get(); c != nullptr; c = c->next.get()) {

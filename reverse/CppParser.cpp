@@ -605,7 +605,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
 // names the class: a class known from nothing else makes no master.
 int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment,
                                 SymbolList& params, TypeText* elaborated, std::string* declarator,
-                                std::unique_ptr<SourceSymbol>* anonymous) {
+                                std::unique_ptr<SourceSymbol>* anonymous, bool* declarators) {
     const bool isStruct = token_ == kTokStruct;
     const bool isUnion = token_ == kTokUnion;
     const int defaultAccess = static_cast<int>(isStruct || isUnion ? kModPublic : kModPrivate);
@@ -807,7 +807,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
     }
     bool opened = false;
-    int result = ParseCppClassBody(node, defaultAccess, enclosing, opened);
+    int result = ParseCppClassBody(node, defaultAccess, enclosing, opened, declarators);
     cppClassParams_.resize(outerParams);
     if (elaborated != nullptr) {
         // What a typedef of the class is an alias of.
@@ -1276,7 +1276,7 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
 
 // [: bases] { members } ;
 int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,
-                                    bool& opened) {
+                                    bool& opened, bool* declarators) {
     node->text2 = filePath_;
     if (enclosing == nullptr && !cppFileIncludes_.empty()) {
         node->SetImports(cppFileIncludes_);
@@ -1314,6 +1314,11 @@ int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, Sourc
         return 0;
     }
     GetToken();
+    if (declarators != nullptr &&
+        (token_ == kTokIdentifier || token_ == kTokStar || token_ == kTokAmp)) {
+        *declarators = true; // "} s, *p;": members of a class being read
+        return 1;
+    }
     if (token_ != kTokSemicolon) {
         return 0; // "} name;" is not taken
     }
@@ -1624,12 +1629,29 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         macroWordIsType();
     }
     std::string pendingName; // a member's name read with its class's
-    if (token_ == kTokClass || token_ == kTokStruct) {
+    if (token_ == kTokClass || token_ == kTokStruct || token_ == kTokUnion) {
+        // A nested class, struct or named union; the members declared with
+        // its body ("struct S { ... } s;") are members of this class. An
+        // unnamed union is read apart and declares nothing here.
+        const bool isUnion = token_ == kTokUnion;
         SymbolList none;
         OwnedText kept = comment;
-        const int result =
-            ParseCppClass(cls, access, std::move(comment), none, &type, &pendingName);
-        if (result != 2) {
+        std::unique_ptr<SourceSymbol> anonymous;
+        bool declarators = false;
+        const int result = ParseCppClass(cls, access, std::move(comment), none, &type, &pendingName,
+                                         isUnion ? &anonymous : nullptr, &declarators);
+        if (anonymous != nullptr) {
+            // Its ";" is read unless declarators follow: they are passed over.
+            TypeText discarded;
+            if (result == 0 && SkipBalanced(discarded, false, false) == 0) {
+                return 0;
+            }
+            if (result == 0 && token_ == kTokSemicolon) {
+                GetToken();
+            }
+            return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+        }
+        if (result != 2 && !declarators) {
             return result;
         }
         comment = std::move(kept);
@@ -1651,36 +1673,6 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     if (token_ == kTokTypedef) {
         ParseTypedef(cls, std::move(comment), flags);
         return 1;
-    }
-    if (token_ == kTokUnion) {
-        // union [name] { ... } [declarators] ;   A named union that declares
-        // no member is kept as a typedef of an unnamed union of its members
-        // ("union {double d;int i;}"), so that the members typed with it
-        // can be written again.
-        GetToken();
-        if (token_ == kTokIdentifier) {
-            std::string name = tokenText_;
-            GetToken();
-            if (token_ == kTokLBrace) {
-                TypeText body;
-                body.AppendToken(kTokUnion, "union");
-                if (SkipBalanced(body, true, false) == 0) {
-                    return 0;
-                }
-                if (token_ == kTokSemicolon) {
-                    cls->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
-                                  body.ToHeapString(), std::nullopt, std::move(comment));
-                }
-            }
-        }
-        TypeText discarded;
-        if (SkipBalanced(discarded, false, false) == 0) {
-            return 0;
-        }
-        if (token_ == kTokSemicolon) {
-            GetToken();
-        }
-        return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
     }
     while (!pendingName.empty() ||
            (token_ != kTokSemicolon && token_ != kTokRBrace && token_ != kTokEnd)) {

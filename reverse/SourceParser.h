@@ -546,13 +546,17 @@ class SourceParser : public SourceSymbolTable {
     int SkipCppMemberRest();
     // With anonymous, an unnamed class with a body is read into a node of
     // its own, outside the table, given back there (a typedef names it).
+    // With declarators (a member of a class being read), a body followed by
+    // declarators ("struct S { ... } s, *p;") sets it and leaves them to be
+    // read as members typed with the class's words in elaborated.
     int ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment, SymbolList& params,
                       TypeText* elaborated = nullptr, std::string* declarator = nullptr,
-                      std::unique_ptr<SourceSymbol>* anonymous = nullptr);
+                      std::unique_ptr<SourceSymbol>* anonymous = nullptr,
+                      bool* declarators = nullptr);
     void AddCppClassParameters(SourceSymbol* node, SymbolList& params);
     int ParseCppTemplateParams(SymbolList& params, bool keepUnnamed = false);
     int ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,
-                          bool& opened);
+                          bool& opened, bool* declarators = nullptr);
     int ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing);
     // A namespace-level declaration passes the comment and the template
     // head it read before the declaration began, and the words of its type

@@ -224,12 +224,19 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class A { void f(typename T::type* p = nullptr); };", "A",
          "A/5/0{f/8/1:void{p/9/0:typename T::type*=nullptr}}"},
         {"class A { union { int i; float f; } u; int z; };", "A", "A/5/0{z/7/1:int}"},
-        // A named union is kept as a typedef of an unnamed one, so that the
-        // members typed with it can be written again; one that declares a
-        // member, or is only declared, records nothing.
+        // A named union is a nested class with its members, as a struct
+        // is; the members declared with a nested class's body are members
+        // of the class around it.
         {"class A { private: union Buffer { void* p; double d; }; Buffer b; };", "A",
-         "A/5/0{Buffer/14/1:union{void* p;double d;},b/7/1:Buffer}"},
-        {"class A { union U { int i; } u; union V; int z; };", "A", "A/5/0{z/7/1:int}"},
+         "A/5/0{Buffer/5/1{p/7/4:void*,d/7/4:double},b/7/1:Buffer}"},
+        {"class A { union U { int i; } u; union V; int z; };", "A",
+         "A/5/0{U/5/1{i/7/4:int},u/7/1:union U,V/5/1,z/7/1:int}"},
+        {"class A { struct S { int x; } s1, *s2; class C { int c; } &r; int z; };", "A",
+         "A/5/0{S/5/20001{x/7/4:int},s1/7/1:struct S,s2/7/1:struct S*,C/5/1{c/7/1:int},"
+         "r/7/1:class C&,z/7/1:int}"},
+        {"struct N { union U { struct I { int i; } i; double d; } u; double d; };", "N",
+         "N/5/20000{U/5/4{I/5/20004{i/7/4:int},i/7/4:struct I,d/7/4:double},u/7/4:union U,"
+         "d/7/4:double}"},
         {"class O { struct P { int a; }; class Q { }; public: class R; };", "O",
          "O/5/0{P/5/20001{a/7/4:int},Q/5/1,R/5/4}"},
         {"class O { class I : public B { }; };", "O", "O/5/0{I/5/1{B/2/4}}"},

@@ -286,18 +286,26 @@ TEST_F(ModernSourceTest, AMemberTypedWithAClassKeyKeepsItsArrayBounds) {
 }
 
 // A union's master is a class marked as a union, so that the generated
-// code declares it a union again; a class stays unmarked.
+// code declares it a union again; a class stays unmarked. A nested union is
+// one too; a nested struct that holds types of its own is a class, as its
+// type record could not hold them.
 TEST_F(ModernSourceTest, AUnionIsAClassMarkedAsAUnion) {
     auto doc = NewProject();
     Run(*doc, kLangCpp,
         {"namespace u { union Value { int i; float f; }; struct Plain { int p; }; }\n"
-         "union Top { char c[4]; unsigned u; };"});
+         "union Top { char c[4]; unsigned u; };\n"
+         "namespace u { class Holder { union Number { struct I { int i; } i; double d; };\n"
+         "struct Hasher { union U { long u; } u; double d; };\n"
+         "struct Kinds { enum Kind { a, b }; Kind k; }; Number n; }; }"});
     struct Case {
         const char* name;
         const char* nameSpace;
         const char* stereotype;
     };
-    const Case cases[] = {{"Value", "u", "union"}, {"Plain", "u", ""}, {"Top", "", "union"}};
+    const Case cases[] = {{"Value", "u", "union"},     {"Plain", "u", ""},
+                          {"Top", "", "union"},        {"Number", "u::Holder", "union"},
+                          {"Hasher", "u::Holder", ""}, {"U", "u::Holder::Hasher", "union"},
+                          {"Kinds", "u::Holder", ""}};
     for (const Case& c : cases) {
         Master* master = doc->Masters().FindMaster(classTool_, c.name, c.nameSpace);
         ASSERT_NE(master, nullptr) << c.name;
