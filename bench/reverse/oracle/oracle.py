@@ -135,17 +135,22 @@ def project_types(path, language=""):
                                              and p[1] not in ("mixed", "null")) else p[1]
                               for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
                 rec["methods"].setdefault(me[0], []).append(ptypes)
+        # Nested types the run keeps as type records of their class: a
+        # struct type (name definition comment access kind flags (elements)
+        # id) of the struct kind, 3, with its elements (name type value
+        # mode) as fields; in IDL also the exceptions (name comment
+        # (members) id).
+        nested = []
         if language == "IDL":
-            # (name comment (members) id) and (name definition ? access kind ... (members) id)
             nested = [(e[0], e[2]) for e in (m[13] if len(m) > 13 and is_list(m[13]) else [])
                       if is_list(e) and len(e) > 2 and isinstance(e[0], str)]
-            nested += [(t[0], t[6]) for t in (m[15] if len(m) > 15 and is_list(m[15]) else [])
-                       if is_list(t) and len(t) > 6 and isinstance(t[0], str) and t[4] == ("atom", "3")]
-            for n, members in nested:
-                inner = types.setdefault(q + "::" + n, {"fields": {}, "methods": {}, "tool": "type"})
-                for e in members if is_list(members) else []:
-                    if is_list(e) and len(e) > 1 and isinstance(e[0], str):
-                        inner["fields"][e[0]] = e[1] if isinstance(e[1], str) else ""
+        nested += [(t[0], t[6]) for t in (m[15] if len(m) > 15 and is_list(m[15]) else [])
+                   if is_list(t) and len(t) > 6 and isinstance(t[0], str) and t[4] == ("atom", "3")]
+        for n, members in nested:
+            inner = types.setdefault(q + "::" + n, {"fields": {}, "methods": {}, "tool": "type"})
+            for e in members if is_list(members) else []:
+                if is_list(e) and len(e) > 1 and isinstance(e[0], str):
+                    inner["fields"][e[0]] = e[1] if isinstance(e[1], str) else ""
 
     walk(forms)
     return types
@@ -661,11 +666,27 @@ def unequal_cause(ref_t, got_t):
     return "other"
 
 
-def own_name(t, own):
+def own_name(t, own, own_args=None):
     """A class template's own name in a member's type as the source may write
     it: clang spells out its arguments (`const Stack<Allocator> &` for
-    `const Stack&`)."""
-    return re.sub(r"\b%s<[^<>]*(?:<[^<>]*>[^<>]*)*>" % re.escape(own), own, t)
+    `const Stack&`). With own_args (the class's own arguments, as clang
+    names its constructors), only those: another instance of the template
+    (`GenericValue<Encoding, SourceAllocator>`) is another type."""
+    def plain(m):
+        if own_args is None or re.sub(r"\s+", "", m.group(1)) == own_args:
+            return own
+        return m.group(0)
+    return re.sub(r"\b%s<([^<>]*(?:<[^<>]*>[^<>]*)*)>" % re.escape(own), plain, t)
+
+
+def own_arguments(methods, own):
+    """The class template's own arguments, blanks out, from the name clang
+    gives its constructors or destructor (`Stack<Allocator>`), or None."""
+    for name in methods:
+        m = re.fullmatch(r"~?%s<(.*)>" % re.escape(own), name)
+        if m:
+            return re.sub(r"\s+", "", m.group(1))
+    return None
 
 
 def method_name(name, own, got_methods):
@@ -706,7 +727,19 @@ def compare(ref, got):
             res["missing"].append(q)
             continue
         res["found"] += 1
+        # The class's own name and those of the classes around it, which
+        # the source may write without their arguments.
+        parts = q.split("::")
+        owners = [(parts[k - 1], own_arguments(ref["::".join(parts[:k])]["methods"], parts[k - 1]))
+                  for k in range(len(parts), 0, -1) if "::".join(parts[:k]) in ref]
+
+        def plain_owners(t):
+            for owner, args in owners:
+                t = own_name(t, owner, args)
+            return t
+
         for name, t in r["fields"].items():
+            t = plain_owners(t)
             res["members"] += 1
             if name not in g["fields"]:
                 causes.append("member not found: field")
@@ -721,7 +754,7 @@ def compare(ref, got):
         for ref_name, sigs in r["methods"].items():
             name = method_name(ref_name, own, g["methods"])
             gs = g["methods"].get(name, [])
-            sigs = [[own_name(t, own) for t in s] for s in sigs]
+            sigs = [[plain_owners(t) for t in s] for s in sigs]
             for s in sigs:
                 res["members"] += 1
                 if name not in g["methods"]:
