@@ -182,6 +182,34 @@ std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
     return {kept, memberConst};
 }
 
+// The type an unnamed class's members are declared with, written again
+// from its fields ("union{char* ptr;int n[2];}"); empty when it holds
+// anything else (a method, a nested class, a function pointer), which the
+// text could not keep.
+std::string UnnamedClassText(int language, const SourceSymbol& node, std::string_view key) {
+    std::string text(key);
+    text += '{';
+    for (const SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
+        if (c->kind != kNodeAttribute || !c->text1 || c->text1->find('(') != std::string::npos) {
+            return {};
+        }
+        std::string type = *c->text1;
+        std::string bounds;
+        std::string allBounds;
+        for (;;) {
+            std::string head;
+            SplitArrayType(language, type, head, bounds);
+            if (head == type) {
+                break;
+            }
+            allBounds.insert(0, "[" + bounds + "]");
+            type = std::move(head);
+        }
+        text += type + " " + c->name + allBounds + ";";
+    }
+    return text + "}";
+}
+
 // Appends the key word a class was declared with: an elaborated type names
 // it the same way.
 void AppendClassKey(TypeText& text, bool isStruct, bool isUnion) {
@@ -1630,26 +1658,35 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     }
     std::string pendingName; // a member's name read with its class's
     if (token_ == kTokClass || token_ == kTokStruct || token_ == kTokUnion) {
-        // A nested class, struct or named union; the members declared with
-        // its body ("struct S { ... } s;") are members of this class. An
-        // unnamed union is read apart and declares nothing here.
-        const bool isUnion = token_ == kTokUnion;
+        // A nested class, struct or union; the members declared with its
+        // body ("struct S { ... } s;") are members of this class. An
+        // unnamed one is read apart: the members declared with it are typed
+        // with its body written again ("union { int i; float f; } u;").
+        const std::string key = tokenText_;
         SymbolList none;
         OwnedText kept = comment;
         std::unique_ptr<SourceSymbol> anonymous;
         bool declarators = false;
         const int result = ParseCppClass(cls, access, std::move(comment), none, &type, &pendingName,
-                                         isUnion ? &anonymous : nullptr, &declarators);
+                                         &anonymous, &declarators);
         if (anonymous != nullptr) {
-            // Its ";" is read unless declarators follow: they are passed over.
-            TypeText discarded;
-            if (result == 0 && SkipBalanced(discarded, false, false) == 0) {
-                return 0;
+            // Its ";" is read unless declarators follow.
+            const std::string written =
+                result == 0 && (token_ == kTokIdentifier || token_ == kTokStar)
+                    ? UnnamedClassText(language_, *anonymous, key)
+                    : std::string();
+            if (written.empty()) {
+                TypeText discarded;
+                if (result == 0 && SkipBalanced(discarded, false, false) == 0) {
+                    return 0;
+                }
+                if (result == 0 && token_ == kTokSemicolon) {
+                    GetToken();
+                }
+                return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
             }
-            if (result == 0 && token_ == kTokSemicolon) {
-                GetToken();
-            }
-            return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+            type.AppendToken(kTokIdentifier, written);
+            declarators = true;
         }
         if (result != 2 && !declarators) {
             return result;

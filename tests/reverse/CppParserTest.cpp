@@ -223,7 +223,8 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "o/7/4:struct other,peer/8/4:class Peer&,X/5/20804{x/7/4:int},Y/5/20004{B/2/0}}"},
         {"class A { void f(typename T::type* p = nullptr); };", "A",
          "A/5/0{f/8/1:void{p/9/0:typename T::type*=nullptr}}"},
-        {"class A { union { int i; float f; } u; int z; };", "A", "A/5/0{z/7/1:int}"},
+        {"class A { union { int i; float f; } u; int z; };", "A",
+         "A/5/0{u/7/1:union{int i;float f;},z/7/1:int}"},
         // A named union is a nested class with its members, as a struct
         // is; the members declared with a nested class's body are members
         // of the class around it.
@@ -234,6 +235,13 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class A { struct S { int x; } s1, *s2; class C { int c; } &r; int z; };", "A",
          "A/5/0{S/5/20001{x/7/4:int},s1/7/1:struct S,s2/7/1:struct S*,C/5/1{c/7/1:int},"
          "r/7/1:class C&,z/7/1:int}"},
+        // Members declared with an unnamed class are typed with its body
+        // written again; an unnamed union alone declares nothing here.
+        {"struct T { int t; union { char* p; long g[2][3]; } v; struct { int a; } s, *ps; "
+         "union { int an; }; int z; };",
+         "T",
+         "T/5/20000{t/7/4:int,v/7/4:union{char* p;long g[2][3];},s/7/4:struct{int a;},"
+         "ps/7/4:struct{int a;}*,z/7/4:int}"},
         {"struct N { union U { struct I { int i; } i; double d; } u; double d; };", "N",
          "N/5/20000{U/5/4{I/5/20004{i/7/4:int},i/7/4:struct I,d/7/4:double},u/7/4:union U,"
          "d/7/4:double}"},
