@@ -480,7 +480,15 @@ def collect(ast, root, types, state=None):
                     params.append("...")  # a C variadic function: f(int, ...) or f(...)
                 in_record["methods"].setdefault(node.get("name", ""), []).append(params)
         elif in_record is not None and kind == "FunctionTemplateDecl":
-            walk_children(inner, scope, in_record)
+            # The template's own declaration; the instances clang made of it
+            # for the calls it read come after it and are no members.
+            methods = [c for c in inner if c.get("kind") in ("CXXMethodDecl", "CXXConstructorDecl",
+                                                             "CXXDestructorDecl", "CXXConversionDecl")]
+            for c in inner:
+                if methods and c is methods[0]:
+                    walk(c, scope, in_record)
+                else:
+                    track(c)
             return
         walk_children(inner, scope, None, skip=True)
 
@@ -508,6 +516,7 @@ def collect(ast, root, types, state=None):
 
 
 def norm_type(t):
+    t = re.sub(r"\b(const|volatile)::", r"\1 ::", t)
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)  # qualifiers: written or not, one type
     # Java: javap writes packages and nested types with $ (java.util.Map$Entry),
@@ -603,6 +612,7 @@ def canon_type(t, parameter_names=False):
     norm_type's, the place of const, the spelling of builtin integers and
     (unless parameter_names) a function type's parameter names."""
     t = int_spelling(t)
+    t = re.sub(r"\b(const|volatile)::", r"\1 ::", t)
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
@@ -641,6 +651,13 @@ def spelling(ref_t, got_t):
         return "array bound as written"
     if nullable(norm_type(ref_t)) == nullable(norm_type(got_t)):
         return "nullable type as a union with null"  # PHP: ?T is T|null
+    # A member declared with an unnamed class: clang names the class by its
+    # place, the project writes its body out.
+    unnamed = r"\b(struct|union|class)\s*\(unnamed (struct|union|class) at [^)]*\)"
+    if re.search(unnamed, ref_t):
+        written = re.sub(r"\b(struct|union|class)\s*\{.*\}", r"\1 UNNAMED", got_t)
+        if norm_type(re.sub(unnamed, r"\1 UNNAMED", ref_t)) == norm_type(written):
+            return "unnamed class written out"
     erased = norm_type(got_t)
     while re.search(r"<[^<>]*>", erased):
         erased = re.sub(r"<[^<>]*>", "", erased)
