@@ -124,6 +124,31 @@ if command -v g++ >/dev/null; then
   done
   compile_headers "$work/forms/out"
 
+  # A class template holding a union and a class nested in it by value:
+  # the members standing for those links name the nested classes by their
+  # plain names (a qualified name would lack the template's arguments).
+  mkdir -p "$work/nested"
+  cat >"$work/nested/nested.h" <<'CPP'
+namespace lib {
+template <typename T> class Holder {
+public:
+    T Get() const;
+private:
+    union Buffer { void* ptr; long bits; };
+    struct Cell { int n; int Count() const; };
+    Buffer buffer_;
+    Cell cell_;
+};
+}
+CPP
+  printf '%s\n' "$work/nested/nested.h" >"$work/nested/files.txt"
+  run "a new project for a template's nested classes" -new=UML2.1.not -save="$work/nested/nested.pro"
+  run "reading a template's nested classes" "$work/nested/nested.pro" -revLang=C++ \
+    -add="$work/nested/files.txt" -save
+  run "writing a template's nested classes" "$work/nested/nested.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/nested/out"
+  compile_headers "$work/nested/out"
+
   # Headers as files: a class holding only nested classes (one by value in
   # the other) is one header, not a folder; a class named in letters beyond
   # ASCII keeps its name in its file's; two specialisations whose names make
