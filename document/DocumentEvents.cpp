@@ -45,6 +45,17 @@ bool ReplayTouchesMasters(ChangeKind kind) {
     }
 }
 
+// Marks the events as going out for the length of a scope.
+struct SendingScope {
+    explicit SendingScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~SendingScope() { flag_ = false; }
+    SendingScope(const SendingScope&) = delete;
+    SendingScope& operator=(const SendingScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
 } // namespace
 
 void DocumentEvents::AddObserver(DocumentObserver* observer) {
@@ -59,16 +70,27 @@ void DocumentEvents::RemoveObserver(DocumentObserver* observer) {
 
 void DocumentEvents::BeginGroup() {
     groupHeld_ = true;
+    notesAtGroup_ = notes_;
+    wholeBeforeGroup_ = wholeNext_;
     wholeNext_ = true;
 }
 
 void DocumentEvents::EndGroup() {
     groupHeld_ = false;
-    Publish();
+    if (notes_ != notesAtGroup_) {
+        Publish();
+        return;
+    }
+    // Nothing was recorded or noted in the group (a label edit ended with
+    // its text as it was, on a zoom or a click): what may have changed is
+    // the selection, and the models' counts tell whether more did.
+    wholeNext_ = wholeBeforeGroup_;
+    PublishSelection();
 }
 
 void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
                                  const std::vector<ModelObject*>& changed, ChangeReach reach) {
+    ++notes_;
     if (reach == ChangeReach::Named)
         namedNoted_ = true;
     else
@@ -103,6 +125,7 @@ void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
 
 void DocumentEvents::NoteReplayed(ChangeKind kind, Model* toShow,
                                   const std::vector<Drawable*>& toSelect) {
+    ++notes_;
     wholeNext_ = true;
     if (ReplayTouchesMasters(kind))
         mastersReplayed_ = true;
@@ -122,7 +145,8 @@ void DocumentEvents::NoteReplayed(ChangeKind kind, Model* toShow,
 }
 
 DocumentEvents::ModelState DocumentEvents::StateOf(Model& model) {
-    ModelState state{&model, model.Id().Text(), model.name, model.ChangeCount(), {}};
+    ModelState state{
+        &model, model.Id().Text(), model.name, model.ChangeCount(), model.ContentChangeCount(), {}};
     state.drawables.reserve(model.Drawables().size());
     for (const auto& drawable : model.Drawables())
         state.drawables.push_back(
@@ -146,6 +170,7 @@ void DocumentEvents::NoteReplayComing() {
 void DocumentEvents::NoteMaster(const Master* master) {
     if (master == nullptr)
         return;
+    ++notes_;
     // Masters made or used by a run are listed in the order noted, which the
     // comparison of the whole collection keeps.
     notedMasters_.push_back(master->Id().Text());
@@ -325,11 +350,7 @@ bool DocumentEvents::Registered(const std::string& id) const {
 void DocumentEvents::Publish() {
     if (Held() || sending_)
         return;
-    sending_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{sending_};
+    SendingScope sending(sending_);
 
     bool confined = Confined();
     const size_t count = document_.ModelCount();
@@ -364,7 +385,12 @@ void DocumentEvents::Publish() {
         if (confined && !ModelMayHaveChanged(model, models_[i])) {
             compared[i] = false;
             // Only the name may differ; the drawables are as they were.
-            now.push_back({&model, models_[i].id, model.name, models_[i].changeCount, {}});
+            now.push_back({&model,
+                           models_[i].id,
+                           model.name,
+                           models_[i].changeCount,
+                           models_[i].contentCount,
+                           {}});
             now.back().drawables.swap(models_[i].drawables);
             continue;
         }
@@ -465,8 +491,10 @@ void DocumentEvents::Publish() {
                 earlier = &before[at->second];
         CompareDrawables(*model, earlier);
         // The comparison's own mark of the change is no change to look at.
-        if (i < models_.size() && models_[i].model == model)
+        if (i < models_.size() && models_[i].model == model) {
             models_[i].changeCount = model->ChangeCount();
+            models_[i].contentCount = model->ContentChangeCount();
+        }
     }
     touched_.clear();
     touchedMasters_.clear();
@@ -482,15 +510,7 @@ void DocumentEvents::Publish() {
         if (auto* tool = dynamic_cast<ToolModel*>(StillHeld(id)))
             Send([&](DocumentObserver& o) { o.ToolChanged(*tool); });
 
-    Model* current = document_.CurrentModel();
-    if (current != current_) {
-        current_ = current;
-        Send([&](DocumentObserver& o) { o.CurrentModelChanged(current); });
-    }
-    if (document_.IsModified() != modified_) {
-        modified_ = document_.IsModified();
-        Send([&](DocumentObserver& o) { o.ModifiedChanged(modified_); });
-    }
+    SendCurrentAndModified();
     if (toShow_.has_value()) {
         const std::string shown = std::move(*toShow_);
         toShow_.reset();
@@ -503,6 +523,80 @@ void DocumentEvents::Publish() {
         if (model != nullptr)
             Send([&](DocumentObserver& o) { o.ReplayShows(*model, select); });
     }
+}
+
+void DocumentEvents::SendCurrentAndModified() {
+    Model* current = document_.CurrentModel();
+    if (current != current_) {
+        current_ = current;
+        Send([&](DocumentObserver& o) { o.CurrentModelChanged(current); });
+    }
+    if (document_.IsModified() != modified_) {
+        modified_ = document_.IsModified();
+        Send([&](DocumentObserver& o) { o.ModifiedChanged(modified_); });
+    }
+}
+
+bool DocumentEvents::NothingNoted() const {
+    return !wholeNext_ && !namedNoted_ && touched_.empty() && touchedMasters_.empty() &&
+           notedMasters_.empty() && touchedTools_.empty() && !mastersReplayed_ &&
+           !toShow_.has_value();
+}
+
+void DocumentEvents::PublishSelection() {
+    if (Held() || sending_)
+        return;
+    // Only when nothing else is known to have changed since the last events,
+    // the model list and the masters collection are as they were, and no
+    // model's drawables changed but in their selection; otherwise the
+    // comparison of everything.
+    bool selectionOnly = NothingNoted() && document_.ModelCount() == models_.size() &&
+                         document_.Masters().ChangeCount() == mastersChangeCount_ &&
+                         document_.Masters().Count() == masters_.size();
+    for (size_t i = 0; i < models_.size() && selectionOnly; ++i) {
+        const Model* model = document_.GetModelAt(i);
+        const ModelState& state = models_[i];
+        selectionOnly = state.model == model && state.contentCount == model->ContentChangeCount() &&
+                        state.drawables.size() == model->Drawables().size() &&
+                        state.name == model->name && state.id == model->Id().Text();
+    }
+    // The drawables of a model whose content stayed are the ones listed, in
+    // their order; only the selection bits are read again.
+    std::vector<size_t> selectionMoved;
+    for (size_t i = 0; i < models_.size() && selectionOnly; ++i) {
+        const Model* model = document_.GetModelAt(i);
+        const ModelState& state = models_[i];
+        if (state.changeCount == model->ChangeCount())
+            continue;
+        size_t at = 0;
+        for (const auto& owned : model->Drawables())
+            selectionOnly = selectionOnly && state.drawables[at++].drawable == owned.get();
+        selectionMoved.push_back(i);
+    }
+    if (!selectionOnly) {
+        Publish();
+        return;
+    }
+    SendingScope sending(sending_);
+    std::vector<Model*> selectionChanged;
+    for (size_t i : selectionMoved) {
+        Model* model = document_.GetModelAt(i);
+        ModelState& state = models_[i];
+        bool changed = false;
+        size_t at = 0;
+        for (const auto& owned : model->Drawables()) {
+            DrawableState& drawable = state.drawables[at++];
+            const bool selected = owned->IsSelected();
+            changed = changed || drawable.selected != selected;
+            drawable.selected = selected;
+        }
+        state.changeCount = model->ChangeCount();
+        if (changed)
+            selectionChanged.push_back(model);
+    }
+    for (Model* model : selectionChanged)
+        Send([&](DocumentObserver& o) { o.SelectionChanged(*model); });
+    SendCurrentAndModified();
 }
 
 Model* DocumentEvents::StillHeld(const std::string& id) const {

@@ -105,7 +105,8 @@ class DocumentEvents {
 
     // ---- the funnel ----
     // A journal group: nothing goes out until the group ends (EndGroup
-    // sends what the group changed, once).
+    // sends what the group changed, once; a group in which nothing was
+    // noted publishes as PublishSelection does).
     void BeginGroup();
     void EndGroup();
     // Holds the events for the length of a scope (loading, paste, merge)
@@ -114,6 +115,7 @@ class DocumentEvents {
       public:
         explicit Batch(DocumentEvents& events) : events_(events) {
             ++events_.depth_;
+            ++events_.notes_;
             events_.wholeNext_ = true;
         }
         ~Batch() {
@@ -150,6 +152,11 @@ class DocumentEvents {
     void NoteProjectTreeChanged();
     // Sends the differences since the last events (nothing while held).
     void Publish();
+    // The same after a change of which drawables are selected: when nothing
+    // else is known to have changed (no change noted, every model's drawables
+    // as they were but for the selection), only the selection bits are
+    // compared; otherwise as Publish.
+    void PublishSelection();
     // The modified flag or the current model was set: its event goes out at
     // once when it changed (and nothing is held).
     void NoteModified();
@@ -172,8 +179,10 @@ class DocumentEvents {
         const Model* model;
         std::string id;
         std::string name;
-        // The model's change count when its drawables were taken.
+        // The model's change counts (all changes, and all but selection
+        // changes) when its drawables were taken.
         uint64_t changeCount;
+        uint64_t contentCount;
         std::vector<DrawableState> drawables;
     };
     struct MasterState {
@@ -209,6 +218,10 @@ class DocumentEvents {
     // (nothing for a model new to the list).
     void CompareDrawables(Model& model, const ModelState* before);
     template <class Call> void Send(Call&& call);
+    // Nothing has been noted since the last events.
+    bool NothingNoted() const;
+    // The current model's and the modified flag's events, when they changed.
+    void SendCurrentAndModified();
 
     CCASEDoc& document_;
     std::vector<DocumentObserver*> observers_;
@@ -239,6 +252,12 @@ class DocumentEvents {
     // named (or none was noted): the next publish compares everything.
     bool wholeNext_ = true;
     bool namedNoted_ = false;
+    // Counts what was noted (changes, replays, masters, held scopes), so
+    // that the end of a journal group knows whether anything was noted in
+    // it; and wholeNext_ as it was when the group began.
+    uint64_t notes_ = 0;
+    uint64_t notesAtGroup_ = 0;
+    bool wholeBeforeGroup_ = false;
     std::optional<std::string> toShow_;
     std::vector<std::string> toSelect_;
 };

@@ -414,6 +414,16 @@ bool Drawable::HasAttachment() const {
 
 void Drawable::OpenAttachment() {}
 
+bool Drawable::MayReach(const CRect& clip, double zoom) const {
+    CRect extent = repaintRect;
+    extent.NormalizeRect();
+    extent = ScaleByZoom(extent, zoom);
+    const int32_t margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
+    extent.InflateRect(margin, margin);
+    CRect meet;
+    return meet.IntersectRect(extent, clip);
+}
+
 void Drawable::InvertKnobs(DeviceContext& dc, double zoom) {
     std::array<CRect, kKnobRoom> knobs;
     const int count = GetKnobRects(knobs.data());

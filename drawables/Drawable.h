@@ -197,6 +197,10 @@ class Drawable : public ModelObject {
     virtual void OpenAttachment();
     // Inverts the knobs scaled by the zoom (twice restores the picture).
     virtual void InvertKnobs(DeviceContext& dc, double zoom);
+    // True when the drawable's picture or knobs at the zoom may reach into
+    // clip (view coordinates): its repaint rectangle, which holds everything
+    // it draws, widened by a margin for pens that grow with the zoom.
+    bool MayReach(const CRect& clip, double zoom) const;
     // Fills rects (room for kKnobRoom) and returns the count, never above kMaxKnobs.
     virtual int GetKnobRects(CRect* rects) const;
     virtual void UpdateRepaintRect();

@@ -332,7 +332,7 @@ Drawable* Model::FindObjectById(const char* id) {
 }
 
 void Model::Select(Drawable* drawable, int on, int, int) {
-    NoteChanged();
+    NoteSelectionChanged();
     if (drawable == nullptr)
         return;
     drawable->SetSelected(on != 0);
@@ -549,8 +549,10 @@ Drawable* Model::HitTest(int toolKind, int x, int y, int& part, int& index, int 
                          const Drawable* excluded) {
     if (hitIndex_ == nullptr)
         hitIndex_ = std::make_unique<HitIndex>();
-    if (!hitIndex_->IsCurrent(drawables_.size(), changeCount_))
-        hitIndex_->Build(drawables_, changeCount_);
+    // The index holds where drawables lie: a change of the selection alone
+    // leaves it as built.
+    if (!hitIndex_->IsCurrent(drawables_.size(), ContentChangeCount()))
+        hitIndex_->Build(drawables_, ContentChangeCount());
     std::vector<Drawable*> candidates;
     hitIndex_->ForEachAt(CPoint(x, y), [&](Drawable* d) {
         candidates.push_back(d);

@@ -169,6 +169,10 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // caches (the spatial index, laid-out texts) compare it with the value
     // they were built at.
     uint64_t ChangeCount() const { return changeCount_; }
+    // Raised with it by every change but a change of which drawables are
+    // selected: while it stays, the drawables, their geometry and looks are
+    // as they were, whatever the selection did.
+    uint64_t ContentChangeCount() const { return changeCount_ - selectionChanges_; }
     void NoteChanged() { ++changeCount_; }
     // Every write below marks the model changed.
     // The selected drawables in the order of selection (not owned).
@@ -464,7 +468,14 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     void SelectionAppend(Drawable* drawable);
     void SelectionRemove(const Drawable* drawable);
     void SelectionClear();
+    // A change of which drawables are selected, and nothing else.
+    void NoteSelectionChanged() {
+        ++changeCount_;
+        ++selectionChanges_;
+    }
     uint64_t changeCount_ = 0;
+    // How many of the changes counted were selection changes alone.
+    uint64_t selectionChanges_ = 0;
     // The hit test's index, built on first use after a change.
     std::unique_ptr<HitIndex> hitIndex_;
 };

@@ -98,7 +98,7 @@ Drawable* AttachedTo(const Drawable* drawable) {
 // ======================= selection =======================
 
 bool Model::Select(Drawable* drawable, bool select, DeviceContext* dc, bool repaint) {
-    NoteChanged();
+    NoteSelectionChanged();
     if (drawable == nullptr || drawable->IsJunction())
         return false;
     if (drawable->SetSelected(select) == 0)
@@ -113,7 +113,7 @@ bool Model::Select(Drawable* drawable, bool select, DeviceContext* dc, bool repa
 }
 
 void Model::DeselectAll(DeviceContext* dc, bool repaint) {
-    NoteChanged();
+    NoteSelectionChanged();
     for (Drawable* drawable : selection_) {
         drawable->SetSelected(false);
         if (repaint && dc != nullptr)
@@ -126,7 +126,7 @@ void Model::DeselectAll(DeviceContext* dc, bool repaint) {
 
 void Model::SelectMany(DeviceContext* dc, bool repaint, bool explodesOnly, const CRect* rect,
                        bool toggle) {
-    NoteChanged();
+    NoteSelectionChanged();
     auto explodes = [](Drawable* d) {
         auto* place = d->IsPlace() ? dynamic_cast<Place*>(d) : nullptr;
         return place != nullptr && place->master != nullptr && place->master->submodel != nullptr;
@@ -156,7 +156,7 @@ void Model::SelectMany(DeviceContext* dc, bool repaint, bool explodesOnly, const
 }
 
 void Model::SelectInRect(DeviceContext* dc, const CRect& rect) {
-    NoteChanged();
+    NoteSelectionChanged();
     for (const auto& owned : drawables_) {
         Drawable* d = owned.get();
         CRect own = d->repaintRect;

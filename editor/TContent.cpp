@@ -824,7 +824,7 @@ void TContent::DeselectAll() {
 void TContent::OnSelectionChanged() {
     // The other windows hear of the selection through the document's events;
     // this view repaints the knobs when its own event comes back.
-    document_.Events().Publish();
+    document_.Events().PublishSelection();
     viewport()->update();
     if (Model* model = CurrentModel(); model != nullptr && model->Selection().size() == 1)
         host_.SelectionShown(Handle(model->Selection().front()));

@@ -143,8 +143,14 @@ void TContent::DrawBackground(DeviceContext& dc, const CRect& clip, Model* model
 }
 
 void TContent::DrawKnobs(DeviceContext& dc, Model& model) const {
+    // A drawable's knobs lie inside its repaint rectangle: one that misses
+    // the painted area is not asked for them (with everything of a large
+    // diagram selected, most of the selection lies outside it).
+    CRect clip;
+    const bool clipped = dc.GetClipBox(&clip);
     for (Drawable* drawable : model.Selection())
-        drawable->InvertKnobs(dc, model.zoom);
+        if (!clipped || drawable->MayReach(clip, model.zoom))
+            drawable->InvertKnobs(dc, model.zoom);
 }
 
 namespace {

@@ -255,25 +255,35 @@ struct DetailObserver : DocumentObserver {
     std::vector<std::string> log;
 };
 
+// A copy of a project that a test edits beside another, with what its
+// observer heard and the objects its edits took out.
+struct ProjectCopy {
+    explicit ProjectCopy(std::unique_ptr<CCASEDoc> loaded) : doc(std::move(loaded)) {
+        doc->Events().Forget();
+        doc->Events().AddObserver(&observer);
+    }
+    ~ProjectCopy() { doc->Events().RemoveObserver(&observer); }
+    ProjectCopy(const ProjectCopy&) = delete;
+    ProjectCopy& operator=(const ProjectCopy&) = delete;
+
+    std::unique_ptr<CCASEDoc> doc;
+    DetailObserver observer;
+    std::vector<std::unique_ptr<ModelObject>> kept;
+};
+
+std::string EveryRecordText() {
+    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
+}
+
 // A change that names what it touched is compared over those objects (and
 // what the counted lists show changed) only; a window must hear of it
 // exactly what the whole comparison tells. Two copies of a project take the
 // same edits in turn: one publishes each as named, the other compares the
 // whole project.
 TEST_F(DocumentEventsTest, ANamedChangeSendsWhatTheWholeComparisonSends) {
-    struct Copy {
-        std::unique_ptr<CCASEDoc> doc;
-        DetailObserver observer;
-        std::vector<std::unique_ptr<ModelObject>> kept;
-    };
-    Copy named;
-    Copy whole;
-    for (Copy* copy : {&named, &whole}) {
-        copy->doc =
-            Load(ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or(""));
-        copy->doc->Events().Forget();
-        copy->doc->Events().AddObserver(&copy->observer);
-    }
+    using Copy = ProjectCopy;
+    Copy named(Load(EveryRecordText()));
+    Copy whole(Load(EveryRecordText()));
     struct Edit {
         const char* name;
         // Makes the edit; the model and the objects the change names.
@@ -353,8 +363,141 @@ TEST_F(DocumentEventsTest, ANamedChangeSendsWhatTheWholeComparisonSends) {
         }
         EXPECT_EQ(named.observer.log, whole.observer.log) << edit.name;
     }
-    for (Copy* copy : {&named, &whole})
-        copy->doc->Events().RemoveObserver(&copy->observer);
+}
+
+// A selection changed in the view is published as a selection alone when
+// nothing else changed: a window hears what the whole comparison would tell
+// it. Two copies take the same edits in turn; one publishes each as a
+// selection change, the other compares the whole project.
+TEST_F(DocumentEventsTest, ASelectionPublishSendsWhatTheWholeComparisonSends) {
+    using Copy = ProjectCopy;
+    Copy selection(Load(EveryRecordText()));
+    Copy whole(Load(EveryRecordText()));
+    auto classesOf = [](Copy& copy) { return copy.doc->FindModelByName("Classes"); };
+    auto textOf = [](Copy& copy) {
+        return dynamic_cast<Drawable*>(copy.doc->IdMap().Lookup("text-1"));
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(Copy&)> make;
+    };
+    const Edit edits[] = {
+        {"one drawable selected",
+         [&](Copy& copy) { classesOf(copy)->Select(textOf(copy), true, nullptr, false); }},
+        {"the same selected again",
+         [&](Copy& copy) { classesOf(copy)->Select(textOf(copy), true, nullptr, false); }},
+        {"everything selected",
+         [&](Copy& copy) { classesOf(copy)->SelectMany(nullptr, false, false, nullptr, false); }},
+        {"everything deselected",
+         [&](Copy& copy) { classesOf(copy)->DeselectAll(nullptr, false); }},
+        {"selected and moved through its model",
+         [&](Copy& copy) {
+             Model* model = classesOf(copy);
+             Drawable* text = textOf(copy);
+             model->Select(text, true, nullptr, false);
+             CRect rect = text->bounds;
+             rect.OffsetRect(40, 30);
+             CRect area;
+             model->SetDrawableBounds(text, rect, area);
+         }},
+        {"deselected and its looks set",
+         [&](Copy& copy) {
+             Model* model = classesOf(copy);
+             Drawable* text = textOf(copy);
+             model->DeselectAll(nullptr, false);
+             model->SetDrawableLooks(text, text->looks);
+         }},
+        {"selected in a renamed model",
+         [&](Copy& copy) {
+             Model* model = classesOf(copy);
+             model->Select(textOf(copy), true, nullptr, false);
+             model->name += "+";
+         }},
+        {"selected and taken out",
+         [&](Copy& copy) {
+             Model* model = copy.doc->FindModelByName("Classes+");
+             Drawable* text = textOf(copy);
+             model->Select(text, true, nullptr, false);
+             copy.kept.push_back(model->RemoveDrawable(text, false));
+         }},
+        {"a selection in a new model",
+         [&](Copy& copy) {
+             Model* model = copy.doc->NewModel(MkClass, nullptr);
+             model->SelectMany(nullptr, false, false, nullptr, false);
+         }},
+        {"the modified flag", [&](Copy& copy) { copy.doc->SetModifiedFlag(true); }},
+        {"nothing", [&](Copy&) {}},
+    };
+    for (const Edit& edit : edits) {
+        for (Copy* copy : {&selection, &whole}) {
+            copy->observer.log.clear();
+            edit.make(*copy);
+            if (copy == &selection) {
+                copy->doc->Events().PublishSelection();
+            } else {
+                copy->doc->Events().NoteChanged(nullptr, nullptr, {});
+                copy->doc->Events().Publish();
+            }
+        }
+        EXPECT_EQ(selection.observer.log, whole.observer.log) << edit.name;
+    }
+}
+
+// A selection publish compares the selection alone: a rectangle written
+// without its model knowing is not looked for then (a large diagram's
+// drawables are not compared for a Select All), and the next whole
+// comparison still sends it.
+TEST_F(DocumentEventsTest, ASelectionPublishLeavesAnUnnotedWriteToTheNextComparison) {
+    doc->Events().Forget();
+    const CRect before = text->repaintRect;
+    text->repaintRect.OffsetRect(0, 25);
+    classes->Select(text, true, nullptr, false);
+    doc->Events().PublishSelection();
+    EXPECT_EQ(observer.events, std::vector<std::string>{"selection"});
+    observer.Clear();
+    doc->Events().NoteChanged(nullptr, nullptr, {});
+    doc->Events().Publish();
+    EXPECT_EQ(observer.events, std::vector<std::string>{"drawables Classes"});
+    ASSERT_EQ(observer.areas.size(), 1u);
+    EXPECT_EQ(observer.areas[0], United(before, text->repaintRect));
+}
+
+// A journal group in which nothing is recorded or noted (a label edit ended
+// with its text unchanged by a zoom or a click) sends what changed without
+// comparing every drawable: the selection, and a model's drawables when its
+// count of content changes moved.
+TEST_F(DocumentEventsTest, AGroupThatNotesNothingComparesOnlyWhatItsModelsCounted) {
+    struct Case {
+        const char* name;
+        std::function<void()> inGroup;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, {}},
+        {"a selection", [&] { classes->Select(text, true, nullptr, false); }, {"selection"}},
+        {"a move through the model, unrecorded",
+         [&] {
+             CRect rect = text->bounds;
+             rect.OffsetRect(0, 30);
+             CRect area;
+             classes->SetDrawableBounds(text, rect, area);
+         },
+         {"drawables Classes"}},
+        {"a rectangle written without its model", [&] { text->repaintRect.OffsetRect(7, 0); }, {}},
+    };
+    for (const Case& c : cases) {
+        doc->Events().Forget();
+        observer.Clear();
+        Journal().BeginGroup(doc.get());
+        c.inGroup();
+        Journal().EndGroup(doc.get());
+        EXPECT_EQ(observer.events, c.events) << c.name;
+    }
+    // The write left out is sent by the next whole comparison.
+    observer.Clear();
+    doc->Events().NoteChanged(nullptr, nullptr, {});
+    doc->Events().Publish();
+    EXPECT_EQ(observer.events, std::vector<std::string>{"drawables Classes"});
 }
 
 } // namespace

@@ -411,6 +411,7 @@ TEST_F(ModelArrangementTest, AFloaterRidesAlongWithTheLinkBetweenMovedPlaces) {
 
 // Every write of the list, the selection, a group's members, geometry and
 // looks raises the change count that caches compare with; reads leave it.
+// The count of content changes moves with every write but the selection's.
 TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
     Drawable* a = NewBox(CRect(0, 0, 50, 50));
     Drawable* b = NewBox(CRect(100, 0, 150, 50));
@@ -421,6 +422,8 @@ TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
         const char* name;
         std::function<void()> step;
         bool writes;
+        // The drawables or their geometry changed, not the selection alone.
+        bool content = true;
     };
     const Case cases[] = {
         {"view and look-ups",
@@ -433,7 +436,11 @@ TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
              EXPECT_EQ(model.IndexOf(b), 1);
          },
          false},
-        {"select", [&] { model.Select(a, true, nullptr, false); }, true},
+        {"select", [&] { model.Select(a, true, nullptr, false); }, true, false},
+        {"select many", [&] { model.SelectMany(nullptr, false, false, nullptr, false); }, true,
+         false},
+        {"select in a rectangle", [&] { model.SelectInRect(nullptr, CRect(0, 0, 60, 60)); }, true,
+         false},
         {"move", [&] { model.MoveDrawables(nullptr, 5, 0, false); }, true},
         {"looks", [&] { model.SetDrawableLooks(a, a->looks); }, true},
         {"label rectangle", [&] { model.SetLabelRect(a, CRect(1, 1, 2, 2)); }, true},
@@ -443,7 +450,7 @@ TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
              model.SetDrawableBounds(b, CRect(100, 0, 160, 60), repaint);
          },
          true},
-        {"deselect", [&] { model.DeselectAll(nullptr, false); }, true},
+        {"deselect", [&] { model.DeselectAll(nullptr, false); }, true, false},
         {"take", [&] { held = model.TakeDrawable(b); }, true},
         {"insert at", [&] { model.InsertDrawable(0, std::move(held)); }, true},
         {"into a group", [&] { group->AdoptFromModel(&model, a); }, true},
@@ -459,11 +466,16 @@ TEST_F(ModelArrangementTest, WritesRaiseTheChangeCountAndReadsLeaveIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t before = model.ChangeCount();
+        const uint64_t contentBefore = model.ContentChangeCount();
         c.step();
         if (c.writes)
             EXPECT_GT(model.ChangeCount(), before);
         else
             EXPECT_EQ(model.ChangeCount(), before);
+        if (c.writes && c.content)
+            EXPECT_GT(model.ContentChangeCount(), contentBefore);
+        else
+            EXPECT_EQ(model.ContentChangeCount(), contentBefore);
     }
     // The drawables are where the steps left them: b at the head of the
     // list, a back among the group's members.
