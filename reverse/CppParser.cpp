@@ -514,7 +514,7 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
     }
     SkipCppAttributes();
     if (token_ == kTokAssign) {
-        SkipCppStatement(); // an alias
+        ParseCppNamespaceAliasOf(name);
         return;
     }
     if (token_ != kTokLBrace) {
@@ -538,6 +538,53 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
         ReportParseError(nullptr, "} expected for namespace");
     }
     SetCurrentNamespace(std::move(outer));
+}
+
+// namespace name = [::] other [:: other ...];   Kept as a type of the
+// namespace around it whose definition is "namespace other", so that the
+// names written through the alias ("lib::Text" for lib_2::Text) are found
+// and written back with it. Any other form records nothing.
+void SourceParser::ParseCppNamespaceAliasOf(const std::string& name) {
+    GetToken();
+    std::string target;
+    if (token_ == kTokScope) {
+        target = "::";
+        GetToken();
+    }
+    bool named = false;
+    while (token_ == kTokIdentifier) {
+        target += tokenText_;
+        named = true;
+        GetToken();
+        if (token_ != kTokScope) {
+            break;
+        }
+        target += "::";
+        named = false;
+        GetToken();
+    }
+    if (token_ != kTokSemicolon || !named || name.empty() ||
+        name.find_first_of(":.") != std::string::npos) {
+        SkipCppStatement();
+        return;
+    }
+    GetToken();
+    SourceSymbol alias{name, std::nullopt};
+    alias.kind = kNodeTypedef;
+    alias.text1 = "namespace " + target;
+    alias.comment = TakeComment();
+    const OwnedText space = CurrentNamespace();
+    if (!space || space->empty()) {
+        KeepGlobalType(alias);
+        return;
+    }
+    SourceSymbol* node = FindOrInsertDeclaration(alias.name, space);
+    if (node->kind == 0) {
+        node->kind = kNodeTypedef;
+        node->text1 = alias.text1;
+        node->comment = alias.comment;
+        KeepNamespaceImports(space);
+    }
 }
 
 // [template <...>] (class | struct) ... (; | body)

@@ -527,6 +527,7 @@ class SourceParser : public SourceSymbolTable {
     using SymbolList = std::vector<std::unique_ptr<SourceSymbol>>;
     void ParseCppScope(bool braced);
     void ParseCppNamespace(bool inlineNamespace);
+    void ParseCppNamespaceAliasOf(const std::string& name);
     void ParseCppNamespaceAlias();
     void ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment);
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);

@@ -328,6 +328,49 @@ CPP
   done
   compile_headers "$work/cglobal/out"
 
+  # What a C library's global header holds beyond names: an enumeration's
+  # values naming a constant of an enumeration written after it in name
+  # order; the library's own typedefs of the standard integers, which the
+  # standard header the generated headers include declares (one of them
+  # otherwise); a namespace alias that the types and classes name their
+  # classes through. The alias is written back, and the headers compile.
+  mkdir -p "$work/cglobal2"
+  cat >"$work/cglobal2/config.h" <<'CPP'
+typedef signed int int32_t;
+typedef signed long long int64_t;
+namespace qlib_7 { }
+namespace qlib = qlib_7;
+CPP
+  cat >"$work/cglobal2/c.h" <<'CPP'
+#include "config.h"
+typedef enum ZScriptCode { Z_INVALID = -1, Z_UNKNOWN = 103 } ZScriptCode;
+typedef enum { A_REORDER_NONE = Z_UNKNOWN, A_REORDER_FIRST = 0x1000 } AReorderCode;
+namespace qlib_7 {
+class Breaker {
+public:
+    int64_t position() const;
+};
+}
+typedef int32_t QMapper(qlib::Breaker* breaker, int32_t limit);
+namespace qlib_7 {
+class Mapping {
+public:
+    QMapper* mapper;
+    qlib::Breaker* breaker;
+    AReorderCode code;
+};
+}
+CPP
+  printf '%s\n' "$work/cglobal2/config.h" "$work/cglobal2/c.h" >"$work/cglobal2/files.txt"
+  new_project "$work/cglobal2/c.pro" Classes
+  run "reading the C library's global types" "$work/cglobal2/c.pro" -revLang=C++ -revModel=Classes \
+    -add="$work/cglobal2/files.txt" -save
+  run "writing the C library's global types" "$work/cglobal2/c.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/cglobal2/out"
+  grep -q 'int64_t;' "$work/cglobal2/out/global.h" && fail "global.h declares int64_t again"
+  grep -q '^ *namespace qlib = qlib_7;' "$work/cglobal2/out/global.h" || fail "the namespace alias is not written"
+  compile_headers "$work/cglobal2/out"
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
