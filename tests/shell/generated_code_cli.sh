@@ -371,6 +371,43 @@ CPP
   grep -q '^ *namespace qlib = qlib_7;' "$work/cglobal2/out/global.h" || fail "the namespace alias is not written"
   compile_headers "$work/cglobal2/out"
 
+  # A class nested in another derives from a class nested before it (a
+  # template and a plain class): the base is written whole before it.
+  mkdir -p "$work/nestedbase"
+  cat >"$work/nestedbase/a.h" <<'CPP'
+namespace lib {
+class Memory {};
+class Locale : public Memory {
+public:
+    class Iterator {
+    public:
+        virtual ~Iterator();
+        virtual bool hasNext() const = 0;
+    };
+    template <typename Iter>
+    class RangeIterator : public Iterator, public Memory {
+    public:
+        RangeIterator(Iter begin, Iter end) : it_(begin), end_(end) {}
+    private:
+        Iter it_;
+        const Iter end_;
+    };
+    class CountingIterator : public Iterator {
+    public:
+        int count;
+    };
+    int x;
+};
+}
+CPP
+  printf '%s\n' "$work/nestedbase/a.h" >"$work/nestedbase/files.txt"
+  new_project "$work/nestedbase/a.pro" Classes
+  run "reading the nested classes" "$work/nestedbase/a.pro" -revLang=C++ -revModel=Classes \
+    -add="$work/nestedbase/files.txt" -save
+  run "writing the nested classes" "$work/nestedbase/a.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/nestedbase/out"
+  compile_headers "$work/nestedbase/out"
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
