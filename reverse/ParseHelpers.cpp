@@ -148,6 +148,11 @@ std::string TypeText::ToHeapString() const {
     return text_;
 }
 
+void TypeText::CopyText(const TypeText& other) {
+    text_ = other.text_.size() <= maxLength_ ? other.text_ : std::string();
+    cut_ = other.cut_ || other.text_.size() > maxLength_;
+}
+
 void TypeText::SetLength(size_t length) {
     if (length < text_.size()) {
         text_.resize(length);
@@ -669,10 +674,13 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
 
 // typedef definition name ;
 // A braced body in the definition is taken whole, so its semicolons do not
-// end the typedef.
+// end the typedef. The definition is code written back out (an enumeration
+// of a thousand constants, a structure's members), so it has the bound of
+// an initial value; a definition cut at that bound records nothing, since a
+// cut one is no declaration a compiler reads.
 int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags,
                                const TypeText* head) {
-    TypeText definition;
+    TypeText definition(TypeText::kMaxValueLength);
     std::string name;
     // The name of a pointer to a function is the one in its declarator,
     // "(*name)", and that of a function type the word before its
@@ -691,7 +699,7 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
     int previous = 0;
     int beforePrevious = 0;
     if (head != nullptr) {
-        definition = *head;
+        definition.CopyText(*head);
         const std::string& text = head->Text();
         size_t start = text.size();
         while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) != 0 ||
@@ -757,7 +765,7 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
     } else if (!function.empty()) {
         name = function;
     }
-    if (parent != nullptr && !name.empty()) {
+    if (parent != nullptr && !name.empty() && !definition.WasCut()) {
         parent->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
                          RemoveWord(definition.Text(), name), std::nullopt, std::move(comment));
     }

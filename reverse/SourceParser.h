@@ -61,6 +61,9 @@ class TypeText {
     // "(" texts and "[" texts over 64 characters become "(...)" or "[...]".
     std::string ToHeapString() const;
     size_t Length() const { return text_.size(); }
+    // Takes another text's text (and whether it was cut), keeping this one's
+    // bound; a text longer than the bound is taken as cut.
+    void CopyText(const TypeText& other);
     // Cuts the text back to an earlier length; a larger value changes nothing.
     void SetLength(size_t length);
     const std::string& Text() const { return text_; }

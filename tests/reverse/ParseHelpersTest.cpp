@@ -292,6 +292,37 @@ TEST_F(HelperTest, TypedefGivesATypedefNode) {
     }
 }
 
+// A typedef whose definition holds a body (a C enumeration of thousands of
+// constants) keeps it whole past the bound of type texts; one past the
+// bound of initial values records nothing, never a cut declaration, and
+// the parse goes on after it.
+TEST_F(HelperTest, ALongTypedefIsKeptWholeOrNotAtAll) {
+    struct Case {
+        size_t constants;
+        bool kept;
+    };
+    const Case cases[] = {{10, true}, {3000, true}, {60000, false}};
+    for (const Case& c : cases) {
+        std::string body;
+        for (size_t i = 0; i < c.constants; ++i) {
+            body += (i == 0 ? "" : ",") + std::string("VK_STRUCTURE_TYPE_") + std::to_string(i) +
+                    "=" + std::to_string(i);
+        }
+        const std::string input = "typedef enum Kind{" + body + "} Kind; x";
+        SourceParser& p = Open(kLangCpp, input);
+        SourceSymbol parent("P", std::nullopt);
+        EXPECT_EQ(p.ParseTypedef(&parent, std::nullopt, 0), 1) << c.constants;
+        EXPECT_EQ(p.CurrentText(), "x") << c.constants;
+        if (!c.kept) {
+            EXPECT_EQ(parent.firstChild, nullptr) << c.constants;
+            continue;
+        }
+        ASSERT_NE(parent.firstChild, nullptr) << c.constants;
+        EXPECT_EQ(parent.firstChild->name, "Kind");
+        EXPECT_EQ(parent.firstChild->text1, "enum Kind{" + body + "}") << c.constants;
+    }
+}
+
 TEST_F(HelperTest, EnumGivesAnEnumerationWithEntries) {
     SourceParser& p = Open(kLangCpp, "enum Color { Red, Green = 2 << 1, Blue }; x");
     SourceSymbol parent("P", std::nullopt);
