@@ -67,7 +67,10 @@ for tree in $cpp_trees; do
           g++ -std=c++17 -M "$one" 2>/dev/null | tr " \\\\" "\n\n" | grep "^$dir/"
         rm -f "$one"' sh | sort -u >"$work/cpp-$tree.files"
   fi
-  cp "$work/cpp-$tree.files" "$t/files.txt"
+  # One path per file: g++ names a header by the path it was included by
+  # ("internal/../allocators.h"), and a file read twice is no source a user
+  # would give.
+  xargs -d '\n' realpath -e <"$work/cpp-$tree.files" | sort -u >"$t/files.txt"
   new_project "$t/tree.pro"
   start=$(date +%s.%N)
   "$app" "$t/tree.pro" -revLang=C++ -revModel=Classes -add="$t/files.txt" -save -batch -exit \
