@@ -94,8 +94,7 @@ std::unique_ptr<MasterType> TypeOf(SourceSymbol& node, int typeKind, Master* own
         } else {
             type->elements = ElementsOf(node);
             // A record's members of one name are one member met again (its
-            // header read twice, under two paths); unnamed bit fields are
-            // members of no name.
+            // header read twice, under two paths).
             std::set<std::string> seen;
             std::erase_if(type->elements, [&seen](const std::unique_ptr<Parameter>& element) {
                 return !element->name.empty() && !seen.insert(element->name).second;

@@ -1136,6 +1136,20 @@ void SourceParser::KeepCppInclude(std::string_view directive) {
         cppFileIncludes_.size() + close + 2 > kMaxIncludes) {
         return;
     }
+    // "../config.h" names a file by the folder of the file being read, which
+    // the tails of the run's paths do not hold.
+    if (directive.front() == '"' && name.find("..") != std::string_view::npos) {
+        std::string resolved =
+            (std::filesystem::path(filePath_).parent_path() / std::filesystem::path(name))
+                .lexically_normal()
+                .generic_string();
+        if (!resolved.empty() && resolved.front() == '/') {
+            resolved.erase(0, 1);
+        }
+        if (runFileNames_.contains(resolved)) {
+            return;
+        }
+    }
     if (!cppFileIncludes_.empty()) {
         cppFileIncludes_ += '\n';
     }

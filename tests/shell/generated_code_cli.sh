@@ -408,6 +408,21 @@ CPP
     "-scope=All Models" -folder="$work/nestedbase/out"
   compile_headers "$work/nestedbase/out"
 
+  # A file of the run included by a path relative to its includer's folder
+  # ("../base.h") is no library from outside: its header is not kept.
+  mkdir -p "$work/relinc/lib/detail"
+  printf 'namespace lib { class Base { public: int size; }; }\n' >"$work/relinc/lib/base.h"
+  printf '#include "../base.h"\nnamespace lib { class Item : public Base { public: int id; }; }\n' \
+    >"$work/relinc/lib/detail/item.h"
+  printf '%s\n' "$work/relinc/lib/base.h" "$work/relinc/lib/detail/item.h" >"$work/relinc/files.txt"
+  new_project "$work/relinc/r.pro" Classes
+  run "reading the relative includes" "$work/relinc/r.pro" -revLang=C++ -revModel=Classes \
+    -add="$work/relinc/files.txt" -save
+  run "writing the relative includes" "$work/relinc/r.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/relinc/out"
+  grep -rq 'base.h"' "$work/relinc/out" && fail "a file of the run is included as a library: $(grep -r 'base.h"' "$work/relinc/out")"
+  compile_headers "$work/relinc/out"
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
