@@ -15,6 +15,7 @@
 #     headers are mostly C libraries it bundles and take most of an hour to
 #     sort out one by one, and vulkan, whose one C++ header makes thousands
 #     of classes; name them here to take them)
+#   QM_MAX_HEADERS=1000  a tree generating more headers has every k-th compiled
 #   QM_JDK_PACKAGES="java.time ..."  JDK packages to read (module found in src.zip)
 #   QM_JDK_SRC=path/to/src.zip       the JDK sources (default: openjdk-17's)
 # Build the program with -DCMAKE_BUILD_TYPE=Release (build/rel).
@@ -29,6 +30,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 tab=$'\t'
 export work tab
 jobs=${QM_JOBS:-$(nproc)}
+max_headers=${QM_MAX_HEADERS:-1000}
 cpp_trees=${QM_CPP_TREES:-"cereal gtest gmock benchmark rapidjson unicode"}
 jdk_packages=${QM_JDK_PACKAGES:-"java.time java.time.chrono java.time.format java.time.temporal java.time.zone java.util.stream java.util.function java.util.concurrent java.util.concurrent.atomic java.util.concurrent.locks java.lang.constant java.nio.file java.nio.file.attribute java.text java.util.zip java.util.logging java.net.http jdk.net com.sun.source.tree"}
 jdk_src=${QM_JDK_SRC:-/usr/lib/jvm/openjdk-17/lib/src.zip}
@@ -80,7 +82,14 @@ for tree in $cpp_trees; do
     -batch -exit >"$t/generate.out" 2>&1 || echo "$tree: the generator failed: $(grep -m1 -i error "$t/generate.out")"
   end=$(date +%s.%N)
   mkdir -p "$t/gcc"
-  (cd "$t/out" 2>/dev/null && find . -name '*.h' | sed 's|^\./||' | sort) | nl -ba -w1 -s"$tab" >"$t/headers.txt"
+  (cd "$t/out" 2>/dev/null && find . -name '*.h' | sed 's|^\./||' | sort) | nl -ba -w1 -s"$tab" >"$t/all-headers.txt"
+  # A tree of thousands of headers (vulkan's one C++ header makes 4,000
+  # classes, each header including a namespace header of 300 KB) is
+  # sampled: every step-th header, so that the tree takes minutes.
+  generated=$(wc -l <"$t/all-headers.txt")
+  step=$(((generated + max_headers - 1) / max_headers))
+  [ "$step" -ge 1 ] || step=1
+  awk -F"$tab" -v s="$step" '($1 - 1) % s == 0' "$t/all-headers.txt" >"$t/headers.txt"
   # shellcheck disable=SC2016
   t=$t xargs -P "$jobs" -d '\n' -n 1 sh -c '
     n=${1%%"$tab"*} h=${1#*"$tab"}
@@ -100,8 +109,10 @@ for tree in $cpp_trees; do
     fi
   done <"$t/headers.txt"
   cpp_total=$((cpp_total + total)) cpp_ok=$((cpp_ok + ok))
-  printf '%s: %d source files, %d of %d headers compile (read %.1f s, generated %.1f s)\n' "$tree" \
-    "$(wc -l <"$t/files.txt")" "$ok" "$total" "$(echo "$mid - $start" | bc)" "$(echo "$end - $mid" | bc)" |
+  sampled=""
+  [ "$step" -gt 1 ] && sampled=" (every ${step}th of $generated)"
+  printf '%s: %d source files, %d of %d headers compile%s (read %.1f s, generated %.1f s)\n' "$tree" \
+    "$(wc -l <"$t/files.txt")" "$ok" "$total" "$sampled" "$(echo "$mid - $start" | bc)" "$(echo "$end - $mid" | bc)" |
     tee -a "$work/summary.txt"
 done
 [ "$cpp_total" -gt 0 ] &&
