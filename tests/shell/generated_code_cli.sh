@@ -423,6 +423,23 @@ CPP
   grep -rq 'base.h"' "$work/relinc/out" && fail "a file of the run is included as a library: $(grep -r 'base.h"' "$work/relinc/out")"
   compile_headers "$work/relinc/out"
 
+  # A C enumeration of thousands of constants (48 KiB, longer than any type
+  # text) is written back whole, and the struct naming it compiles.
+  mkdir -p "$work/bigenum"
+  {
+    printf 'typedef enum Kind {'
+    seq 0 2999 | sed 's/.*/KIND_VALUE_&=&/' | paste -sd,
+    printf '} Kind;\ntypedef struct Holder { Kind kind; } Holder;\n'
+  } >"$work/bigenum/big.h"
+  printf '%s\n' "$work/bigenum/big.h" >"$work/bigenum/files.txt"
+  new_project "$work/bigenum/b.pro" Classes
+  run "reading the long enumeration" "$work/bigenum/b.pro" -revLang=C++ -revModel=Classes \
+    -add="$work/bigenum/files.txt" -save
+  run "writing the long enumeration" "$work/bigenum/b.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/bigenum/out"
+  grep -q 'KIND_VALUE_2999=2999}' "$work/bigenum/out/global.h" || fail "the long enumeration is not written whole"
+  compile_headers "$work/bigenum/out"
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
