@@ -84,6 +84,10 @@ class EditorHost {
     // An in-place label edit ended and changed a name: an open property
     // sheet shows the new name in its name field.
     virtual void LabelCommitted() {}
+    // A key or a mouse release in the view may have changed the project
+    // outside a command (a nudge, a drag, Delete): menu items and buttons
+    // such as Undo follow now rather than at the next idle pass.
+    virtual void EditedOutsideCommands() {}
     // Opens the property sheet of master on its page of memberKind (0
     // attributes, 1 types, 2 methods) with member index item selected.
     virtual void ShowMemberProperties(CCASEDoc& /*document*/, const ObjectHandle& /*master*/,

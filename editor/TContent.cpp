@@ -232,8 +232,10 @@ void TContent::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TContent::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         OnLButtonUp(FlagsOf(event->modifiers()), event->position().toPoint());
+        host_.EditedOutsideCommands();
+    }
 }
 
 void TContent::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -672,6 +674,8 @@ void TContent::HoverText(Drawable* drawable, int part) {
 void TContent::keyPressEvent(QKeyEvent* event) {
     if (!KeyNudge(event->key(), 1, FlagsOf(event->modifiers())))
         QAbstractScrollArea::keyPressEvent(event);
+    else
+        host_.EditedOutsideCommands();
 }
 
 void TContent::keyReleaseEvent(QKeyEvent* event) {

@@ -159,6 +159,11 @@ void FrameEditorHost::LabelCommitted() {
         sheet->UpdateNameField();
 }
 
+void FrameEditorHost::EditedOutsideCommands() {
+    if (auto* main = dynamic_cast<CMainFrame*>(&mainWindow_))
+        main->UpdateCommandStates();
+}
+
 void FrameEditorHost::ShowMemberProperties(CCASEDoc& document, const ObjectHandle& master,
                                            int memberKind, int item) {
     ShowProperties(document, master, PtMaster, {}, true);

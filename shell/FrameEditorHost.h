@@ -41,6 +41,7 @@ class FrameEditorHost : public EditorHost {
     bool AskRepositionOptions(int& options) override;
     void HidePropertySheet() override;
     void LabelCommitted() override;
+    void EditedOutsideCommands() override;
     void ShowMemberProperties(CCASEDoc& document, const ObjectHandle& master, int memberKind,
                               int item) override;
     void MasterShownChanged(Master& master) override;

@@ -8,6 +8,7 @@
 #include "document/Profile.h"
 #include "document/UndoJournal.h"
 #include "drawables/Model.h"
+#include "drawables/Place.h"
 #include "drawables/ToolModel.h"
 #include "editor/TContent.h"
 #include "model/CommandIds.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <functional>
@@ -408,6 +410,60 @@ TEST_F(CommandDoorTest, KeysDoTheirWorkAfterALookAtTheEditMenu) {
     EXPECT_EQ(model->Drawables().size(), count - 1);
     QTest::keyClick(&View(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model->Drawables().size(), count);
+}
+
+// An edit made in the view by a key or the mouse, not by a command, shows
+// on the Undo button and menu item at once, not at the next idle pass (up
+// to a third of a second later): a nudge, Delete and a drag of a place.
+TEST_F(CommandDoorTest, UndoFollowsAnEditMadeByAKeyOrTheMouseAtOnce) {
+    QAction* button = frame->MainToolBar()->ActionOf(cmd::UndoButton);
+    ASSERT_NE(button, nullptr);
+    Model* model = Document().CurrentModel();
+    ASSERT_NE(model, nullptr);
+    // Undo of Delete makes the place anew: it is looked up before each edit.
+    Place* place = nullptr;
+    const auto firstPlace = [&] {
+        place = nullptr;
+        for (const auto& drawable : model->Drawables())
+            if (place == nullptr)
+                place = dynamic_cast<Place*>(drawable.get());
+    };
+    const std::function<void()> edits[] = {
+        [&] { QTest::keyClick(&View(), Qt::Key_Right); },
+        [&] { QTest::keyClick(&View(), Qt::Key_Delete); },
+        [&] {
+            const CPoint scroll = View().ScrollPosition();
+            const CPoint centre = place->bounds.CenterPoint();
+            const QPoint from(static_cast<int>(centre.x * model->zoom) - scroll.x,
+                              static_cast<int>(centre.y * model->zoom) - scroll.y);
+            QWidget* viewport = View().viewport();
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(10 * step, 0)),
+                                 viewport->mapToGlobal(QPointF(from + QPoint(10 * step, 0))),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &move);
+            }
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+        },
+    };
+    int index = 0;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(index++);
+        while (Journal().CanUndo())
+            ASSERT_TRUE(frame->RouteCommand(cmd::EditUndo));
+        firstPlace();
+        ASSERT_NE(place, nullptr);
+        Focus(View());
+        View().DeselectAll();
+        View().SelectList({place});
+        LookAtMenusAndButtons();
+        ASSERT_FALSE(button->isEnabled());
+        edit();
+        ASSERT_TRUE(Journal().CanUndo());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(MenuItem("Edit/Undo")->isEnabled());
+    }
 }
 
 // The explorer's Delete and Edit/Delete are one command under one rule:
