@@ -1016,6 +1016,22 @@ def parse_javap(text, ref):
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def gather_reference(files, one, jobs, qualified=lambda q: q):
+    """Runs one(file) -> (file, {name: type} or None) over files in parallel;
+    the files read, and the reference: each type under its qualified name
+    (the first file that defines it wins), marked with its file."""
+    ref, read = {}, []
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for f, types in pool.map(one, files):
+            if types is None:
+                continue
+            read.append(f)
+            for q, r in types.items():
+                r["file"] = f
+                ref.setdefault(qualified(q), r)
+    return read, ref
+
+
 def idl_tree(tree_arg, args, work):
     """idl:FOLDER: every .idl file of the folder that omniidl reads alone
     (its includes looked for in the folder, its subfolders and its parent);
@@ -1040,15 +1056,7 @@ def idl_tree(tree_arg, args, work):
         except ValueError:
             return f, None
 
-    ref, read = {}, []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for f, types in pool.map(one, files):
-            if types is None:
-                continue
-            read.append(f)
-            for q, r in types.items():
-                r["file"] = f
-                ref.setdefault(q, r)
+    read, ref = gather_reference(files, one, args.jobs)
     return read, ref, "IDL", {}
 
 
@@ -1096,15 +1104,7 @@ def php_tree(tree_arg, args, work):
         except (ValueError, IndexError):
             return f, None
 
-    ref, read = {}, []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for f, types in pool.map(one, files):
-            if types is None:
-                continue
-            read.append(f)
-            for q, r in types.items():
-                r["file"] = f
-                ref.setdefault(q.replace("\\", "::"), r)
+    read, ref = gather_reference(files, one, args.jobs, lambda q: q.replace("\\", "::"))
     return read, ref, "PHP", {}
 
 
