@@ -11,7 +11,10 @@
 // 6,628 x 2,508 at 800) to PNG and JPEG. The reference is Graphviz laying
 // out and drawing the same graph as SVG (`dot -Tsvg`, a whole process, as a
 // user would run it). Both are wall times. Goal: the full-size PNG export
-// under `dot -Tsvg` of the same graph.
+// under `dot -Tsvg` of the same graph. Since dot lays the graph out as well
+// as drawing it, the fair counterpart is the layout and the export together:
+// ExportLayoutAndFullSizePng times both on a diagram made afresh (the making
+// itself not timed).
 #include "bench/DrawingBenchMain.h"
 #include "bench/RandomClassDiagram.h"
 #include "drawables/CustomModel.h"
@@ -199,6 +202,27 @@ void ExportFullSizeJpeg(benchmark::State& state) {
     ExportFullSize(state, "jpg");
 }
 
+// The automatic layout of a fresh diagram and its full-size PNG export, timed
+// together; making and freeing the diagram is left out.
+void ExportLayoutAndFullSizePng(benchmark::State& state) {
+    const int classes = int(state.range(0));
+    LaidOutDiagram(classes); // the same graph as dot's file
+    const std::string path = TheDiagram().dir.filePath("layout-full").toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<bench::RandomClassDiagram>(classes);
+        state.ResumeTiming();
+        LayoutModel(nullptr, &diagram->model, true, true);
+        ExportDiagramImage(&diagram->model, false, path, "png", ImageLimits{0, 0});
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    QImage result(QString::fromStdString(path + ".png"));
+    state.counters["width"] = result.width();
+    state.counters["height"] = result.height();
+}
+
 // The reference: `dot -Tsvg` on the same graph, as a process of its own.
 void DotSvg(benchmark::State& state) {
     LaidOut& laidOut = LaidOutDiagram(int(state.range(0)));
@@ -222,6 +246,12 @@ BENCHMARK(ExportFullSizePng)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportFullSizeJpeg)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportLayoutAndFullSizePng)
     ->Arg(200)
     ->Arg(400)
     ->Arg(800)
