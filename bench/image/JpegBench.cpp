@@ -6,7 +6,10 @@
 // Comparable settings: 4:4:4 sampling and Huffman tables optimized per
 // image, with libjpeg-turbo given either our own quality-75 quantization
 // tables (the fair comparison of speed and quality per byte) or its own
-// quality 75 (a coarser scale than ours, listed for reference).
+// quality 75 (a coarser scale than ours, listed for reference). Last, for
+// reference only, libjpeg-turbo at its own defaults (quality 75, chroma
+// sampled 2 x 2, its standard Huffman tables, one pass): a smaller and
+// coarser file than the format this writer produces, and the fastest it goes.
 #include "bench/image/BenchRasters.h"
 #include "image/JpegImageWriter.h"
 
@@ -30,7 +33,7 @@ std::string EncodeQuillmark(const RasterImage& image) {
     return std::move(out).str();
 }
 
-enum class TurboTables { OursAtQuality75, TurboQuality75 };
+enum class TurboTables { OursAtQuality75, TurboQuality75, TurboDefaults };
 
 std::string EncodeTurbo(const RasterImage& image, TurboTables tables, J_DCT_METHOD method) {
     jpeg_compress_struct info{};
@@ -45,7 +48,7 @@ std::string EncodeTurbo(const RasterImage& image, TurboTables tables, J_DCT_METH
     info.input_components = 3;
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
-    if (tables == TurboTables::TurboQuality75) {
+    if (tables != TurboTables::OursAtQuality75) {
         jpeg_set_quality(&info, 75, TRUE);
     } else {
         JpegImageWriter writer;
@@ -60,11 +63,13 @@ std::string EncodeTurbo(const RasterImage& image, TurboTables tables, J_DCT_METH
             jpeg_add_quant_table(&info, t, natural, 100, TRUE);
         }
     }
-    for (int c = 0; c < 3; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
+    if (tables != TurboTables::TurboDefaults) {
+        for (int c = 0; c < 3; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+        info.optimize_coding = TRUE;
     }
-    info.optimize_coding = TRUE;
     info.dct_method = method;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
@@ -144,14 +149,22 @@ void BM_TurboQuality75(benchmark::State& state, Picture picture) {
     });
 }
 
+void BM_TurboDefaults(benchmark::State& state, Picture picture) {
+    Run(state, picture, [](const RasterImage& image) {
+        return EncodeTurbo(image, TurboTables::TurboDefaults, JDCT_ISLOW);
+    });
+}
+
 BENCHMARK_CAPTURE(BM_Quillmark, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesFloat, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesIslow, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboQuality75, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurboDefaults, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Quillmark, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesFloat, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesIslow, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboQuality75, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurboDefaults, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qm::bench
