@@ -114,7 +114,11 @@ uintptr_t HeapMappingEnd(uintptr_t address) {
 constexpr uintptr_t kPopulatePiece = kHugePage;
 // How far ahead of the reader the helper clears: the stretch is grown with
 // room to spare, and the part the read never reaches is not cleared at all.
-constexpr uintptr_t kPopulateAhead = uintptr_t(32) << 20;
+// Two huge pages keep the helper ahead of a reader that fills one in a few
+// milliseconds, and leave at most that much cleared for nothing when the
+// read ends: every page cleared costs the same whether it is used or not,
+// and on a virtual machine that clearing is most of an open's system time.
+constexpr uintptr_t kPopulateAhead = 2 * kHugePage;
 
 // Where the process heap hands out fresh memory now: the break less the
 // free top of the heap.

@@ -27,44 +27,55 @@ TEST(HeapGrowthTest, SmallReadsLeaveTheHeapAlone) {
 }
 
 // The grown stretch is made resident (cleared by the system) by a helper
-// while the reader goes on, not a page at a time as the reader reaches it:
-// without touching it, the part just ahead of the reader becomes resident,
-// the far end only once the reader comes near. (First of the growing tests:
-// a later growth finds the free top an earlier one left.)
-TEST(HeapGrowthTest, TheGrownStretchIsMadeResidentAheadOfTheReader) {
+// while the reader goes on, not a page at a time as the reader reaches it,
+// and only a little ahead of the reader: what the read never reaches is
+// never cleared, since clearing it costs as much as clearing what is used.
+// (First of the growing tests: a later growth finds the free top an earlier
+// one left.)
+TEST(HeapGrowthTest, TheGrownStretchIsMadeResidentJustAheadOfTheReader) {
     ScopedHeapGrowth heap(size_t(96) << 20);
     if (heap.Advised() == 0)
         GTEST_SKIP() << "the heap is not grown by brk here";
     // The advised stretch ends at the last huge page boundary below the break.
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    constexpr uintptr_t kMB = uintptr_t(1) << 20;
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
     const uintptr_t start = end - heap.Advised();
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto resident = [&](uintptr_t from, uintptr_t to) {
+    // Whether every page of [from, to) is resident (all), or any is (!all).
+    auto resident = [&](uintptr_t from, uintptr_t to, bool all) {
         std::vector<unsigned char> flags((to - from) / page);
         if (mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0)
             return false;
         for (unsigned char flag : flags)
-            if ((flag & 1) == 0)
-                return false;
-        return true;
+            if (((flag & 1) != 0) != all)
+                return !all;
+        return all;
     };
     // Generous: this waits for the helper on a loaded machine, it does not time it.
     auto waitUntilResident = [&](uintptr_t from, uintptr_t to) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!resident(from, to) && std::chrono::steady_clock::now() < deadline)
+        while (!resident(from, to, true) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return resident(from, to);
+        return resident(from, to, true);
     };
-    constexpr uintptr_t kMB = uintptr_t(1) << 20;
-    EXPECT_TRUE(waitUntilResident(start, start + 16 * kMB));
-    // The reader has taken nothing yet: the far end is left alone.
-    EXPECT_FALSE(resident(end - 16 * kMB, end));
-    // The reader takes 80 MB: the helper follows it to the end.
+    // The reader has taken nothing yet: the helper clears the first piece
+    // and stops a few megabytes on; the rest waits for the reader.
+    EXPECT_TRUE(waitUntilResident(start, start + kHugePage));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(resident(start + 8 * kMB, end, false));
+    // The reader takes 64 MB: the helper follows it, and clears the piece
+    // after the reader's last block before the reader comes to it, but
+    // still not the far end.
     std::vector<void*> taken;
-    for (int i = 0; i < 80 * 16; ++i)
+    for (int i = 0; i < 64 * 16; ++i)
         taken.push_back(std::malloc(64 * 1024));
-    EXPECT_TRUE(waitUntilResident(start, end));
+    const auto front =
+        (reinterpret_cast<uintptr_t>(taken.back()) + 64 * 1024 + kHugePage - 1) & ~(kHugePage - 1);
+    ASSERT_LT(front + 16 * kMB, end);
+    EXPECT_TRUE(waitUntilResident(start, front + kHugePage));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(resident(front + 8 * kMB, end, false));
     for (void* block : taken)
         std::free(block);
 }
