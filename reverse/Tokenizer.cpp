@@ -491,6 +491,11 @@ constexpr size_t kMaxObjectMacros = 4096;
 constexpr size_t kMaxDefinitionText = 16 * 1024;
 // Files gathered from (the run's and those they include) at the most.
 constexpr size_t kMaxIncludedFiles = 1 << 14;
+// Where an included file is looked for after the folders above the
+// including file: the system's own folders, as the platform's C and C++
+// compilers search them (the reader reads as one for 64-bit Linux on x86-64).
+constexpr std::string_view kSystemIncludeFolders[] = {
+    "/usr/local/include", "/usr/include/x86_64-linux-gnu", "/usr/include"};
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -1490,28 +1495,46 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 return !item.include && scan.View(item.name) == name && sameConditions(item.list);
             });
         } else if (word == "include") {
-            // #include "name": beside the file, else in the folders above it
-            // (a library's headers name each other from its include root).
+            // #include "name" or <name>: beside the file, else in the
+            // folders above it (a library's headers name each other from
+            // its include root, either way), else in the system's folders,
+            // as the compiler looks for them. A system header's definitions
+            // (glibc's feature macros in <features.h>) then hold under the
+            // conditions the including line gives them.
             std::string_view after = Trimmed(text.substr(text.find(word) + word.size()));
-            if (after.size() < 3 || after.front() != '"') {
+            if (after.size() < 3 || (after.front() != '"' && after.front() != '<')) {
                 continue;
             }
-            const size_t close = after.find('"', 1);
+            const size_t close = after.find(after.front() == '"' ? '"' : '>', 1);
             if (close == std::string_view::npos || close == 1) {
                 continue;
             }
             const std::filesystem::path name(std::string(after.substr(1, close - 1)));
+            if (name.is_absolute()) {
+                continue;
+            }
             std::error_code error;
+            auto keep = [&](const std::filesystem::path& folder) {
+                const std::filesystem::path candidate = folder / name;
+                if (!std::filesystem::is_regular_file(candidate, error)) {
+                    return false;
+                }
+                scan.items.push_back({true, scan.Keep(candidate.native()), {}, conditions()});
+                return true;
+            };
+            bool found = false;
             for (std::filesystem::path folder = std::filesystem::path(path).parent_path();;
                  folder = folder.parent_path()) {
-                const std::filesystem::path candidate = folder / name;
-                if (std::filesystem::is_regular_file(candidate, error)) {
-                    scan.items.push_back({true, scan.Keep(candidate.native()), {}, conditions()});
+                if (keep(folder)) {
+                    found = true;
                     break;
                 }
                 if (folder.empty() || folder == folder.parent_path()) {
                     break;
                 }
+            }
+            for (size_t i = 0; !found && i < std::size(kSystemIncludeFolders); ++i) {
+                found = keep(kSystemIncludeFolders[i]);
             }
         }
     }

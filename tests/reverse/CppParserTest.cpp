@@ -1002,6 +1002,45 @@ TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
     std::filesystem::remove_all(dir);
 }
 
+// An #include <name> is followed as an #include "name" is: a library's
+// headers name their own and the system's headers in angle brackets, and
+// what those define (a C library's feature macros, a type written as a
+// macro) holds under the conditions of the including line.
+TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-angled-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir / "include" / "net");
+    fs::create_directories(dir / "include" / "kernel");
+    // A feature header as a C library has it: the default set of features
+    // unless the program asked for a strict one.
+    std::ofstream(dir / "include" / "feature.h")
+        << "#ifndef FEATURE_H\n#define FEATURE_H\n"
+           "#if defined DEFAULT_SET || (!defined __STRICT_ANSI__ && !defined STRICT_SET)\n"
+           "# undef DEFAULT_SET\n# define DEFAULT_SET 1\n#endif\n"
+           "#ifdef DEFAULT_SET\n# define USE_MISC 1\n#endif\n#endif\n";
+    std::ofstream(dir / "include" / "kernel" / "types.h")
+        << "#define aligned_u64 u64 __attribute__((aligned(8)))\n"
+           "#ifndef __cplusplus\n#define const\n#endif\n";
+    const std::string user = (dir / "include" / "net" / "route.h").string();
+    std::ofstream(user) << "#include <feature.h>\n#include <kernel/types.h>\n"
+                           "struct Route { aligned_u64 id; const char* name; };\n"
+                           "#ifdef USE_MISC\nstruct Option { int length; };\n#endif\n"
+                           "#ifdef STRICT_SET\nstruct Strict { int s; };\n#endif\n";
+    Reset();
+    parser_->GatherDefines(user);
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile(user), 1);
+    EXPECT_EQ(log_.Text().find("ERROR"), std::string::npos) << log_.Text();
+    ASSERT_NE(Top("Route"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("Route")), "Route/5/20000{id/7/4:u64,name/7/4:const char*}");
+    ASSERT_NE(Top("Option"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("Option")), "Option/5/20000{length/7/4:int}");
+    EXPECT_EQ(Top("Strict"), nullptr);
+    fs::remove_all(dir);
+}
+
 // A class at namespace level keeps its file's #include lines that name no
 // file of the run (a library it uses), in their order and as written; those
 // naming a file of the run, a computed include and those of a branch not
