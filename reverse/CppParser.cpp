@@ -87,6 +87,12 @@ bool IsMacroWord(std::string_view text) {
     return capital && underscore;
 }
 
+// Whether a character opens a declarator in parentheses, "(*name)" or
+// "(&name)", rather than a parameter list.
+bool IsPointerDeclaratorStart(int c) {
+    return c == '*' || c == '&';
+}
+
 // Compiler attribute words, each with an optional argument list.
 bool IsAttributeWord(std::string_view text) {
     return text == "alignas" || text == "__attribute__" || text == "__attribute" ||
@@ -183,14 +189,33 @@ std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
 }
 
 // The type an unnamed class's members are declared with, written again
-// from its fields ("union{char* ptr;int n[2];}"); empty when it holds
-// anything else (a method, a nested class, a function pointer), which the
-// text could not keep.
-std::string UnnamedClassText(int language, const SourceSymbol& node, std::string_view key) {
+// from its fields and the classes nested in it ("union{char* ptr;int
+// n[2];struct Id{int v;};struct Id id;}"); a field's array bounds (sizeof
+// and all) follow its name, and a pointer to a function has its name in
+// its declarator. Empty when the class holds anything else (a method, an
+// enumeration), which the text could not keep.
+std::string UnnamedClassText(int language, const SourceSymbol& node, std::string_view key,
+                             int depth) {
+    constexpr int kMaxNestedClasses = 16;
     std::string text(key);
     text += '{';
     for (const SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
-        if (c->kind != kNodeAttribute || !c->text1 || c->text1->find('(') != std::string::npos) {
+        if (c->kind == kNodeClass && !c->name.empty() && depth < kMaxNestedClasses &&
+            c->firstChild != nullptr) {
+            const std::string inner = UnnamedClassText(language, *c,
+                                                       c->cppUnion                    ? "union"
+                                                       : (c->flags & kModStruct) != 0 ? "struct"
+                                                                                      : "class",
+                                                       depth + 1);
+            if (inner.empty()) {
+                return {};
+            }
+            // "struct{...}" named: "struct Id{...};"
+            const size_t brace = inner.find('{');
+            text += inner.substr(0, brace) + " " + c->name + inner.substr(brace) + ";";
+            continue;
+        }
+        if (c->kind != kNodeAttribute || !c->text1) {
             return {};
         }
         std::string type = *c->text1;
@@ -205,7 +230,29 @@ std::string UnnamedClassText(int language, const SourceSymbol& node, std::string
             allBounds.insert(0, "[" + bounds + "]");
             type = std::move(head);
         }
-        text += type + " " + c->name + allBounds + ";";
+        if (type.find('(') == std::string::npos) {
+            text += type + " " + c->name + allBounds + ";";
+            continue;
+        }
+        // A pointer to a function, "int(*)(int)": the name goes inside.
+        size_t at = std::string::npos;
+        for (const std::string_view opener : {"(*", "(&"}) {
+            const size_t found = type.find(opener);
+            if (found != std::string::npos && found < at) {
+                size_t close = found + opener.size();
+                while (close < type.size() && type[close] == ' ') {
+                    ++close;
+                }
+                if (close < type.size() && type[close] == ')') {
+                    at = found;
+                }
+            }
+        }
+        if (at == std::string::npos || at != type.find('(')) {
+            return {};
+        }
+        const size_t close = type.find(')', at);
+        text += type.substr(0, at + 2) + c->name + allBounds + type.substr(close) + ";";
     }
     return text + "}";
 }
@@ -1720,7 +1767,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             // Its ";" is read unless declarators follow.
             const std::string written =
                 result == 0 && (token_ == kTokIdentifier || token_ == kTokStar)
-                    ? UnnamedClassText(language_, *anonymous, key)
+                    ? UnnamedClassText(language_, *anonymous, key, 0)
                     : std::string();
             if (written.empty()) {
                 TypeText discarded;
@@ -1817,6 +1864,12 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     type.AppendToken(kTokIdentifier, name + list.Text());
                     continue;
                 }
+            }
+            if (token_ == kTokLParen && IsPointerDeclaratorStart(NextCharOnLine())) {
+                // No parameter list starts with "*" or "&": the name is the
+                // type of a pointer to a function, mp_err (*add)(mp_int*);
+                type.AppendToken(kTokIdentifier, name);
+                continue;
             }
             if (token_ == kTokLParen) {
                 if (!type.IsEmpty() && type.Text().back() == '~') {

@@ -508,6 +508,7 @@ class SourceParser : public SourceSymbolTable {
     bool JoinNextLine();
     std::function<const std::string*(std::string_view)> MacroBodies() const;
     bool RestOfLineIsBlank() const;
+    int NextCharOnLine() const;
     size_t ConsumeRun(unsigned char classes);
     std::string_view ConsumeRestOfLine();
     int StringLiteral(int quote, bool continues);

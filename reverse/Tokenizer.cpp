@@ -323,6 +323,27 @@ bool SourceParser::RestOfLineIsBlank() const {
     return true;
 }
 
+// The character the next token starts with when it lies on the current
+// line (the current character or, after blanks, a later one); none (-1)
+// when only blanks follow on this line.
+int SourceParser::NextCharOnLine() const {
+    if (c_ < 0 || c_ == '\n') {
+        return -1;
+    }
+    if (!IsBlank(c_)) {
+        return c_;
+    }
+    for (size_t i = linePos_; i < lineLen_; ++i) {
+        if (line_[i] == '\n') {
+            return -1;
+        }
+        if (!IsTrailingBlank(line_[i])) {
+            return line_[i];
+        }
+    }
+    return -1;
+}
+
 // ---- Comments ----
 
 void SourceParser::ClearComment() {

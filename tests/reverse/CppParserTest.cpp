@@ -242,6 +242,14 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "T",
          "T/5/20000{t/7/4:int,v/7/4:union{char* p;long g[2][3];},s/7/4:struct{int a;},"
          "ps/7/4:struct{int a;}*,z/7/4:int}"},
+        // The body written again keeps a bound computed with sizeof, a
+        // pointer to a function and a named struct nested in it.
+        {"struct D { int n; union { char* pt; char a[sizeof(char*)]; void (*cb)(int); } p; "
+         "union { struct Ctl { int flow; struct In { short s; } in; } u1; char vfc; } ctl; };",
+         "D",
+         "D/5/20000{n/7/4:int,p/7/4:union{char* pt;char a[sizeof(char*)];void(*cb)(int);},"
+         "ctl/7/4:union{struct Ctl{int flow;struct In{short s;};struct In in;};struct Ctl u1;"
+         "char vfc;}}"},
         {"struct N { union U { struct I { int i; } i; double d; } u; double d; };", "N",
          "N/5/20000{U/5/4{I/5/20004{i/7/4:int},i/7/4:struct I,d/7/4:double},u/7/4:union U,"
          "d/7/4:double}"},
@@ -252,6 +260,13 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class A { exception E; };", "A", "A/5/0{E/11/0}"},
         {"class A { int x : 3; void (*cb)(int); int y; };", "A",
          "A/5/0{x/7/1:int,cb/7/1:void(*)(int),y/7/1:int}"},
+        // A pointer to a function whose return type is a name, written
+        // with or without blanks, is a field like one returning a keyword.
+        {"struct Stubs { mp_err (*add)(const mp_int* a); Tcl_Obj*(*dup) (Tcl_Obj*); "
+         "ns::Code (&ref)(int); Stubs(int); };",
+         "Stubs",
+         "Stubs/5/20000{add/7/4:mp_err(*)(const mp_int* a),dup/7/4:Tcl_Obj*(*)(Tcl_Obj*),"
+         "ref/7/4:ns::Code(&)(int),Stubs/8/4:{/9/0:int}}"},
         {"class Q_CORE_EXPORT QString { public: qsizetype size() const noexcept "
          "{ return d.size; } };",
          "QString", "QString/5/0{size/8/c:qsizetype}"},
