@@ -564,7 +564,8 @@ def const_first(tokens):
 
 def without_parameter_names(tokens):
     """A function type's parameters without their names: clang writes
-    `void (*)(int)` where the source says `void (*)(int size)`."""
+    `void (*)(int)` where the source says `void (*)(int size)`, and a
+    parameter declared as an array as the pointer it is."""
     out = []
     i = 0
     while i < len(tokens):
@@ -578,11 +579,20 @@ def without_parameter_names(tokens):
                 depth += tk in ("(", "<")
                 depth -= tk in (")", ">")
                 if depth == 0 or (depth == 1 and tk == ","):
+                    array = False
+                    if len(param) > 2 and param[-1] == "]" and "[" in param[:-1]:
+                        # A parameter declared as an array is a pointer:
+                        # clang writes `XPoint *` for `XPoint points[]`.
+                        opening = len(param) - 1 - param[::-1].index("[")
+                        if "]" not in param[:opening]:
+                            param, array = param[:opening], True
                     if (len(param) > 1 and re.match(r"[A-Za-z_]\w*$", param[-1]) and
                             param[-1] not in TYPE_WORDS and
                             any(p not in TYPE_WORDS or p in ("int", "char", "long", "short", "bool", "void",
                                                              "float", "double") for p in param[:-1])):
                         param = param[:-1]
+                    if array:
+                        param.append("*")
                     out.extend(param)
                     out.append(tk)
                     param = []
@@ -949,26 +959,48 @@ def java_tree(tree_arg, args, work):
             classes.append(folder.replace("/", ".") + "." + base[:-5])
     chunks = [classes[i:i + 200] for i in range(0, len(classes), 200)]
 
-    def run_javap(chunk):
-        r = subprocess.run([javap, "-p"] + chunk, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def run_javap(chunk, verbose=False):
+        r = subprocess.run([javap, "-p"] + (["-v"] if verbose else []) + chunk,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return r.stdout.decode(errors="replace")
 
     ref = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for text in pool.map(run_javap, chunks):
             parse_javap(text, ref)
+        # The classes where javap -p alone cannot tell what the compiler
+        # made (a bridge beside the method it stands for, a constructor
+        # whose first parameter may be the enclosing instance) are asked
+        # again with their flags (javap -v), which is slow: these only.
+        doubtful = sorted(r["binary"] for r in ref.values() if r.get("doubtful"))
+        verbose = [doubtful[i:i + 50] for i in range(0, len(doubtful), 50)]
+        flags = {}
+        for text in pool.map(lambda c: run_javap(c, True), verbose):
+            parse_javap_flags(text, flags)
     # Only the classes compiled from a source of the zip (javap names the
     # file), and only the sources some class of the image was compiled from.
     ref = {q: r for q, r in ref.items() if (r.get("package", ""), r.get("source", "")) in sources}
     used = {(r["package"], r["source"]) for r in ref.values()}
     read = [os.path.join(src, n) for n in files if (os.path.dirname(n.split("/", 1)[1]), os.path.basename(n)) in used]
+    sources_text = {}
     for r in ref.values():
         r["module"] = module_of.get(r["package"], "")
         r["file"] = os.path.join(src, r["module"], r["package"], r["source"])
+        if r["file"] not in sources_text:
+            with open(r["file"], encoding="utf-8", errors="replace") as f:
+                sources_text[r["file"]] = java_code(f.read())
+    for q, r in ref.items():
+        written_members(q, r, sources_text[r["file"]], flags.get(r["binary"], {}))
+    for r in ref.values():
+        for k in ("binary", "kind", "entries", "doubtful"):
+            r.pop(k, None)
     return read, ref, "Java", {}
 
 
 def parse_javap(text, ref):
+    """javap -p's classes into ref: fields by name; the methods as javap
+    lists them (entries), sorted out by written_members once the source is
+    known. A class whose flags are needed is marked doubtful."""
     cur = None
     source = ""
     for line in text.splitlines():
@@ -976,9 +1008,10 @@ def parse_javap(text, ref):
         if cm:
             source = cm.group(1)
             continue
-        m = re.match(r"^(?:[\w\s]*?)\b(?:class|interface|enum|record|@interface)\s+([\w.$]+)", line)
+        m = re.match(r"^(?:[\w\s]*?)\b(class|interface|enum|record|@interface)\s+([\w.$]+)", line)
         if m and line.rstrip().endswith("{"):
-            q = m.group(1)
+            binary = m.group(2)
+            q = binary
             package = q.rsplit(".", 1)[0].replace(".", "/") if "." in q else ""
             if "$" in q:
                 outer, inner = q.rsplit(".", 1)[0], q.rsplit(".", 1)[1]
@@ -987,7 +1020,13 @@ def parse_javap(text, ref):
             if re.search(r"::\d", q):  # anonymous and local classes
                 cur = None
                 continue
-            cur = ref.setdefault(q, {"fields": {}, "methods": {}, "package": package, "source": source})
+            kind = m.group(1)
+            if re.search(r"\bextends java\.lang\.Enum<", line):
+                kind = "enum"
+            elif re.search(r"\bextends java\.lang\.Record\b", line):
+                kind = "record"
+            cur = ref.setdefault(q, {"fields": {}, "methods": {}, "package": package, "source": source,
+                                     "binary": binary, "kind": kind, "entries": []})
             source = ""
             continue
         if cur is None or line.strip() in ("}", ""):
@@ -997,10 +1036,13 @@ def parse_javap(text, ref):
         mm = re.match(r"^(.*?)([\w$]+)\((.*)\)$", s)
         if mm:
             name = mm.group(2)
-            if "$" in name or name.startswith("lambda"):
+            simple = cur["binary"].rsplit(".", 1)[-1]
+            ctor = name == simple
+            if ctor:
+                name = simple.rsplit("$", 1)[-1]
+            elif "$" in name or name.startswith("lambda"):
                 continue
-            params = split_params(mm.group(3))
-            cur["methods"].setdefault(name.split(".")[-1], []).append(params)
+            cur["entries"].append((name, split_params(mm.group(3)), ctor, s))
             continue
         fm = re.match(r"^(.*?)\s([\w$]+)$", s)
         if fm and "$" not in fm.group(2) and "static {}" not in s:
@@ -1009,6 +1051,130 @@ def parse_javap(text, ref):
                                           "transient", "volatile", "abstract", "default"):
                 words.pop(0)
             cur["fields"][fm.group(2)] = " ".join(words)
+    for r in ref.values():
+        if "entries" in r and "doubtful" not in r:
+            # A bridge has the name and the parameter count of the method
+            # it stands for; a nested class's constructor may take the
+            # enclosing instance first.
+            seen = set()
+            for name, params, ctor, _ in r["entries"]:
+                if (name, len(params)) in seen or (ctor and "$" in r["binary"] and params):
+                    r["doubtful"] = True
+                seen.add((name, len(params)))
+
+
+def parse_javap_flags(text, flags):
+    """javap -p -v's answers for the doubtful classes: per class (its binary
+    name), the methods the compiler made (ACC_BRIDGE, ACC_SYNTHETIC) by
+    their line (a bridge differs from its method in the return type alone),
+    whether it is an inner class (a member class that is
+    not static: its constructors take the enclosing instance first, which
+    javap shows unless the constructor has a generic signature), and the
+    constructors that have one, by name and parameters (javap -v writes a
+    type parameter's bounds into the line)."""
+    cur = None
+    name = None
+    member = None
+    in_body = False
+    for line in text.splitlines():
+        m = re.match(r"^(?:[\w\s]*?)\b(?:class|interface|enum|record|@interface)\s+([\w.$]+)", line)
+        if m and not line.startswith(" "):
+            name = m.group(1)
+            cur = flags.setdefault(name, {"made": set(), "inner": False, "generic": set()})
+            in_body = False
+            continue
+        if cur is None:
+            continue
+        if line == "{":
+            in_body = True
+            continue
+        if line == "}":
+            in_body = False
+            continue
+        if in_body:
+            if line.startswith("  ") and not line.startswith("   "):
+                member = re.sub(r"\s+throws\s.*$", "", line.strip().rstrip(";"))
+            elif member and re.match(r"^    flags: .*\bACC_(BRIDGE|SYNTHETIC)\b", line):
+                cur["made"].add(member)
+            elif member and line.startswith("    Signature: "):
+                mm = re.match(r"^(.*?)([\w$]+)\((.*)\)$", member)
+                if mm:
+                    cur["generic"].add((mm.group(2).rsplit("$", 1)[-1], tuple(split_params(mm.group(3)))))
+            continue
+        # InnerClasses: "  [flags ]#a= #b of #c;   // Name=class pkg/Outer$Name of class pkg/Outer"
+        im = re.match(r"^\s+([a-z ]*)#\d+= #\d+ of #\d+;\s*// \w+=class ([\w/$]+) of class", line)
+        if im and im.group(2).replace("/", ".") == name:
+            cur["inner"] = "static" not in im.group(1).split()
+
+
+def java_code(text):
+    """The source with its comments, strings and character literals blanked,
+    for looking for what it declares."""
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"""(?:\\.|[^\\])*?"""|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                  lambda m: " " * len(m.group(0)) if "\n" not in m.group(0) else re.sub(r"[^\n]", " ", m.group(0)),
+                  text, flags=re.S)
+
+
+def declares(code, name, params=None):
+    """Whether the code declares a method or constructor of that name with a
+    body (with no parameters when params == 0): the name, its parameters,
+    an optional throws clause and "{", after a modifier, an annotation,
+    type parameters or the end of a statement, not after new or a dot."""
+    args = r"\(\s*\)" if params == 0 else r"\([^()]*(?:\([^()]*\)[^()]*)*\)"
+    for m in re.finditer(r"(?<![\w$.])%s\s*%s\s*(?:throws\s[\w$.,\s<>]*)?\{" % (re.escape(name), args), code):
+        before = code[:m.start()].rstrip()
+        word = re.search(r"(\w+)$", before)
+        if word and word.group(1) in ("new", "class", "interface", "enum", "record"):
+            continue
+        return True
+    return False
+
+
+def declares_compact_constructor(code, name):
+    """A record's compact canonical constructor: `Name {` after a modifier,
+    an annotation or the end of a member."""
+    for m in re.finditer(r"(?<![\w$.])%s\s*\{" % re.escape(name), code):
+        before = code[:m.start()].rstrip()
+        word = re.search(r"(\w+)$", before)
+        if word and word.group(1) in ("class", "interface", "enum", "record", "new"):
+            continue
+        if not before or before[-1] in "{};)" or (word and word.group(1) in ("public", "protected", "private")):
+            return True
+    return False
+
+
+def written_members(q, r, code, flags):
+    """The methods of a class as its source declares them: what javap lists
+    less what the compiler makes. Bridges and synthetic methods go (by their
+    flags); an inner class's constructors lose the enclosing instance; an
+    enumeration's values() and valueOf(String) go; the constructor without
+    parameters that a class gets when its source declares none goes, and so
+    do a record's canonical constructor, accessors, toString(), hashCode()
+    and equals(Object) where the source does not declare them."""
+    simple = q.split("::")[-1]
+    own_ctor = declares(code, simple)
+    record = r["kind"] == "record"
+    components = list(r["fields"]) if record else []
+    for name, params, ctor, line in r["entries"]:
+        if line in flags.get("made", set()):
+            continue
+        if ctor and flags.get("inner") and params and (name, tuple(params)) not in flags.get("generic", set()):
+            params = params[1:]
+        if r["kind"] == "enum" and not ctor and (
+                (name == "values" and not params) or (name == "valueOf" and params == ["java.lang.String"])):
+            continue
+        if ctor and not params and not own_ctor:
+            continue
+        if record:
+            if ctor and len(params) == len(components) and not (
+                    declares_compact_constructor(code, simple) or declares(code, simple)):
+                continue
+            if not ctor and not params and name in components + ["toString", "hashCode"] \
+                    and not declares(code, name, 0):
+                continue
+            if not ctor and name == "equals" and len(params) == 1 and not declares(code, name):
+                continue
+        r["methods"].setdefault(name, []).append(params)
 
 
 # -------------------------------------------------------------------- IDL
