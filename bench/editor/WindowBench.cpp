@@ -8,16 +8,21 @@
 // release is part of each action, so whatever the window does after it (the
 // view looks again at what lies under the mouse) is in the time.
 //
-// Actions, in this order, three rounds: a click on an empty spot of the
+// Actions, in this order, in each round: a click on an empty spot of the
 // diagram (not reported; it gives the diagram the keyboard and leaves
-// nothing selected), Select All (Ctrl+A), an arrow key
-// that nudges everything (Right), Delete, Undo (Ctrl+Z), Redo (Ctrl+Y), then
-// an Undo that brings the diagram back for the next round (not reported),
-// Zoom In (Ctrl+[), and a Zoom Out back (not reported). Reported per action:
-// the best and the median of the rounds in milliseconds. When an action
-// opens a question, "asked" is shown beside it and the question is answered
-// No (Escape) before the next action. Goal: every action within 100 ms at
-// 20,000 classes.
+// nothing selected), Select All (Ctrl+A), an arrow key that nudges
+// everything (Right), Delete, Undo (Ctrl+Z), Redo (Ctrl+Y), then an Undo
+// that brings the diagram back for the next round (not reported), Zoom In
+// (Ctrl+[), and a Zoom Out back (not reported); five rounds, or as many as
+// QM_BENCH_ROUNDS says. Reported per action: the best and the median of the
+// rounds in milliseconds, of the time to the last screen change and of the
+// processor time the program spent on the action (user and system, from
+// /proc, until the screen has stayed quiet), so that a slow figure on a
+// loaded machine shows whether the program or the machine was busy; and the
+// load average at the end of each size. When an action opens a question,
+// "asked" is shown beside it and the question is answered No (Escape)
+// before the next action. Goal: every action within 100 ms at 20,000
+// classes.
 //
 // usage: bench_window <quillmark> [classes...]
 #include "bench/document/ProjectGenerator.h"
@@ -57,7 +62,7 @@ constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1000;
 constexpr auto kQuiet = 2s;
 constexpr auto kActionTimeout = 60s;
-constexpr int kRounds = 3;
+constexpr int kDefaultRounds = 5;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -72,6 +77,28 @@ pid_t Spawn(const std::vector<std::string>& argv) {
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         return -1;
     return pid;
+}
+
+// The processor time (user and system) the process has used so far.
+double CpuMs(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return 0;
+    char line[1024] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[n] = '\0';
+    // The fields after the command name, which is in parentheses and may
+    // hold blanks: state is field 3, utime 14 and stime 15.
+    const char* at = std::strrchr(line, ')');
+    if (at == nullptr)
+        return 0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                    &stime) != 2)
+        return 0;
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 void Stop(pid_t pid) {
@@ -215,6 +242,11 @@ int main(int argc, char** argv) {
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {200, 2000, 20000};
+    // QM_BENCH_ROUNDS sets the number of rounds (on a loaded machine more
+    // rounds give a steadier best and median).
+    const char* roundsText = std::getenv("QM_BENCH_ROUNDS");
+    const int rounds =
+        roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : kDefaultRounds;
 
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("qm-bench-window-" + std::to_string(getpid()));
@@ -245,7 +277,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         ScreenGrab screen(display);
-        std::printf("%8s  %-16s %9s %9s\n", "classes", "action", "best ms", "median ms");
+        std::printf("%8s  %-16s %9s %9s %9s %9s\n", "classes", "action", "best ms", "median ms",
+                    "cpu best", "cpu med");
         for (const int classes : sizes) {
             qm::bench::ProjectShape shape;
             shape.classes = classes;
@@ -284,16 +317,20 @@ int main(int argc, char** argv) {
             }
             const int baseWindows = ShownWindows(display);
             std::vector<std::vector<double>> times(std::size(kActions));
+            std::vector<std::vector<double>> cpu(std::size(kActions));
             std::vector<bool> asked(std::size(kActions), false);
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 for (size_t a = 0; a < std::size(kActions); ++a) {
                     screen.Changed();
+                    const double cpuStart = CpuMs(app);
                     const Clock::time_point start = Clock::now();
                     if (kActions[a].key == NoSymbol)
                         ClickCorner(display);
                     else
                         Key(display, kActions[a].key, kActions[a].control);
                     const Clock::time_point last = Settle(screen, start, kActionTimeout);
+                    // The program is idle by the end of the quiet time.
+                    cpu[a].push_back(CpuMs(app) - cpuStart);
                     times[a].push_back(last == Clock::time_point{} ? -1.0 : Ms(last - start));
                     if (ShownWindows(display) > baseWindows) {
                         asked[a] = true;
@@ -306,10 +343,17 @@ int main(int argc, char** argv) {
                 if (!kActions[a].reported)
                     continue;
                 std::vector<double>& t = times[a];
+                std::vector<double>& c = cpu[a];
                 std::sort(t.begin(), t.end());
-                std::printf("%8d  %-16s %9.1f %9.1f%s\n", classes, kActions[a].name, t.front(),
-                            t[t.size() / 2], asked[a] ? "  asked" : "");
+                std::sort(c.begin(), c.end());
+                std::printf("%8d  %-16s %9.1f %9.1f %9.0f %9.0f%s\n", classes, kActions[a].name,
+                            t.front(), t[t.size() / 2], c.front(), c[c.size() / 2],
+                            asked[a] ? "  asked" : "");
             }
+            double load[3] = {};
+            if (getloadavg(load, 3) == 3)
+                std::printf("%8d  load average %.1f %.1f %.1f\n", classes, load[0], load[1],
+                            load[2]);
             std::fflush(stdout);
             Stop(app);
         }
