@@ -13,7 +13,9 @@
 
 #include "document/CCASEDoc.h"
 #include "document/UndoJournal.h"
+#include "drawables/DiagramView.h"
 #include "drawables/Drawable.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -150,10 +154,17 @@ FindResult FindEngine::FindInModels(FindMode mode, const std::string& word,
 
     PrepareStart(mode, count);
     const int start = modelIndex_;
-    // The run's replacements are one change of the document's journal.
+    // The run's replacements are one change of the document's journal. The
+    // view answers a replaced name by sizing its box or label, which it
+    // records as a change of its own: the notices wait until the replacement
+    // is recorded, and the group makes both one undo step.
+    std::optional<JournalGroup> group;
     std::optional<JournalChange> change;
-    if (replacing)
+    std::vector<std::pair<int, ModelObject*>> notices;
+    if (replacing) {
+        group.emplace(document.GetJournal());
         change.emplace(document.GetJournal(), ChangeKind::Replace);
+    }
     // A master shown by several places is replaced in once per run.
     document.Masters().MarkAll(0);
     matches_.ClearMatchList();
@@ -170,8 +181,20 @@ FindResult FindEngine::FindInModels(FindMode mode, const std::string& word,
         Drawable* before = inDrawables ? current : nullptr;
         ModelObject* found = nullptr;
         int replaced = 0;
-        const int hits = model->FindReplaceStep(&document, true, word, replacement, flags, current,
+        const bool replacingStep = (flags & FoReplacing) != 0;
+        const std::string modelName = model->name;
+        const int hits = model->FindReplaceStep(&document, false, word, replacement, flags, current,
                                                 found, replaced, started_, exhausted_);
+        if (replacingStep && replaced > 0) {
+            if (before == nullptr && model->name != modelName)
+                notices.emplace_back(VcRenamed, model);
+            else if (auto* place = AsPlace(before); place != nullptr && place->master != nullptr)
+                // A place's text is its class's: the class is laid out again
+                // in every diagram that shows it.
+                notices.emplace_back(VcPlace, place->master);
+            else if (before != nullptr)
+                notices.emplace_back(before->IsLink() ? VcLink : VcOther, before);
+        }
         result.replacements += (flags & FoReplacing) != 0 ? replaced : 0;
         switch (mode) {
         case FindMode::Next:
@@ -235,9 +258,12 @@ FindResult FindEngine::FindInModels(FindMode mode, const std::string& word,
         result.showMatchList = runMode == FindMode::All || runMode == FindMode::ReplaceAll;
     // Only a run that changed something becomes an undo step: an empty one
     // would mark an unchanged project modified.
-    if (change && result.replacements > 0 && lastModel != nullptr)
+    if (change && result.replacements > 0 && lastModel != nullptr) {
         change->Record(runMode == FindMode::ReplaceAll ? "Replace All" : "Replace", lastModel,
                        nullptr);
+        for (const auto& [code, object] : notices)
+            ViewOf(&document).NotifyChange(&document, code, object);
+    }
     return result;
 }
 

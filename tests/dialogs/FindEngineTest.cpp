@@ -4,13 +4,20 @@
 #include "dialogs/find/FindEngine.h"
 
 #include "document/UndoJournal.h"
+#include "drawables/DiagramView.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
 #include "drawables/Tag.h"
+#include "drawables/ToolModel.h"
+#include "editor/EditorHost.h"
+#include "editor/TContent.h"
 #include "model/Master.h"
 #include "platform/Prompt.h"
+#include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +221,81 @@ TEST_F(FindEngineTest, ReplaceChangesTheHitShownAndMovesToTheNext) {
     EXPECT_EQ(records[0].description, "Replace");
     ASSERT_TRUE(doc->GetJournal().Replay(2, false));
     EXPECT_EQ(Saved(), before);
+}
+
+// With the diagram shown and automatic sizing on, a replacement that lengthens
+// a class name or a link name makes the view grow the class and fit the
+// link's label. Those sizings belong to the replacement: one undo gives back
+// every text and every rectangle, and redo the replaced project.
+TEST_F(FindEngineTest, AReplacementTheViewSizesForIsStillOneUndoStep) {
+    struct Case {
+        FindMode mode;
+        const char* description;
+    };
+    for (const Case& c :
+         {Case{FindMode::ReplaceAll, "Replace All"}, Case{FindMode::Replace, "Replace"}}) {
+        SCOPED_TRACE(c.description);
+        doc = Load(Project());
+        engine = std::make_unique<FindEngine>(*doc);
+        FixedUserSettings sizing(SnapToGrid | AutoResizeToText, 8);
+        const UserSettings* previous = Install(&sizing);
+        doc->SetCurrentModel(doc->FindModelByName("Shapes"));
+        auto* place = dynamic_cast<Place*>(doc->IdMap().Lookup("p-shape-00001"));
+        auto* link = dynamic_cast<Link*>(doc->IdMap().Lookup("l-holds-00001"));
+        ASSERT_TRUE(place != nullptr && link != nullptr);
+        auto* tool = dynamic_cast<ToolModel*>(place->master->tool);
+        ASSERT_NE(tool, nullptr);
+        tool->modelFlags |= 0x2;
+        NullEditorHost editorHost;
+        auto view = std::make_unique<TContent>(*doc, editorHost);
+        view->resize(800, 600);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // The fixture's label rectangles are not the ones layout gives: the
+        // view lays them out as it does for any class it shows.
+        for (const char* id : {"p-shape-00001", "p-list-000001", "p-shape-00002"})
+            view->NotifyChange(VcPlace, dynamic_cast<Place*>(doc->IdMap().Lookup(id))->master,
+                               true);
+        ASSERT_TRUE(doc->GetJournal().Records().empty());
+        const std::string before = Saved();
+        const CRect placeBefore = place->bounds;
+        const CRect labelBefore = link->labelRect;
+
+        const std::string longer = "ShapeOfAMuchLongerNameThanAnyBoxHolds";
+        if (c.mode == FindMode::Replace) {
+            // Find Next stops at the model's texts, the place, then the link:
+            // each Replace replaces in the hit shown.
+            engine->FindInModels(FindMode::Next, "Shape", "", FoNameOnly, host);
+            engine->FindInModels(FindMode::Next, "Shape", "", FoNameOnly, host);
+            engine->FindInModels(FindMode::Replace, "Shape", longer, FoNameOnly, host);
+            engine->FindInModels(FindMode::Replace, "Shape", longer, FoNameOnly, host);
+            engine->FindInModels(FindMode::Replace, "Shape", longer, FoNameOnly, host);
+        } else {
+            engine->FindInModels(FindMode::ReplaceAll, "Shape", longer, FoNameOnly, host);
+        }
+        EXPECT_EQ(place->master->name, longer);
+        EXPECT_EQ(link->name, "holds " + longer);
+        EXPECT_GT(place->bounds.Width(), placeBefore.Width());
+        EXPECT_GT(link->labelRect.Width(), labelBefore.Width());
+        const std::string after = Saved();
+
+        // One undo step for each click on a replacing button.
+        UndoJournal& journal = doc->GetJournal();
+        const int clicks = c.mode == FindMode::Replace ? 3 : 1;
+        ASSERT_FALSE(journal.Records().empty());
+        EXPECT_EQ(journal.Records().front().description, c.description);
+        for (int i = 0; i < clicks; ++i)
+            ASSERT_TRUE(journal.Replay(1, false));
+        EXPECT_EQ(journal.Position(), 0);
+        EXPECT_EQ(Saved(), before);
+        EXPECT_EQ(place->bounds, placeBefore);
+        EXPECT_EQ(link->labelRect, labelBefore);
+        for (int i = 0; i < clicks; ++i)
+            ASSERT_TRUE(journal.Replay(1, true));
+        EXPECT_EQ(Saved(), after);
+        view.reset();
+        Install(previous);
+    }
 }
 
 TEST_F(FindEngineTest, ReplacingNothingRecordsNothing) {
