@@ -72,6 +72,18 @@ compile_each() {
   done <"$work/headers.txt"
 }
 
+# read_and_write <folder> <sources...>: the sources reverse-engineered into
+# a new project in the folder and its headers generated into folder/out.
+read_and_write() {
+  local folder=$1
+  shift
+  printf '%s\n' "$@" >"$folder/files.txt"
+  new_project "$folder/p.pro" Classes
+  run "reading $*" "$folder/p.pro" -revLang=C++ -revModel=Classes -add="$folder/files.txt" -save
+  run "writing the headers of $*" "$folder/p.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$folder/out"
+}
+
 # Every header under a folder compiles on its own.
 compile_headers() {
   local folder=$1 line header status number=0
@@ -439,6 +451,50 @@ CPP
     "-scope=All Models" -folder="$work/bigenum/out"
   grep -q 'KIND_VALUE_2999=2999}' "$work/bigenum/out/global.h" || fail "the long enumeration is not written whole"
   compile_headers "$work/bigenum/out"
+
+  # Headers that name one another in a cycle: a base whose static methods
+  # return its derived classes by value (the base's header declares them,
+  # since the derived classes' headers include it), and a union nested in a
+  # class whose members name its own nested structs, while the class after
+  # it aliases them by the same names (the union comes before the aliases).
+  mkdir -p "$work/cycles"
+  cat >"$work/cycles/c.h" <<'CPP'
+#include <cstdint>
+namespace num {
+class FractionPrecision;
+class Precision {
+public:
+    static FractionPrecision integer();
+    static Precision unlimited();
+    int kind;
+private:
+    union PrecisionUnion {
+        struct FractionSettings { int digits; };
+        struct IncrementSettings { std::uint64_t increment; };
+        struct FractionSettings fraction;
+        struct IncrementSettings increment;
+    };
+    typedef PrecisionUnion::FractionSettings FractionSettings;
+    typedef PrecisionUnion::IncrementSettings IncrementSettings;
+    PrecisionUnion fUnion;
+};
+class FractionPrecision : public Precision {
+public:
+    Precision withDigits(int digits) const;
+};
+class RoundedPrecision : public FractionPrecision {
+public:
+    int mode;
+};
+class Formatter {
+public:
+    RoundedPrecision rounded;
+    Precision make(RoundedPrecision r);
+};
+}
+CPP
+  read_and_write "$work/cycles" "$work/cycles/c.h"
+  compile_headers "$work/cycles/out"
 
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
