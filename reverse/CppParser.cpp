@@ -809,6 +809,14 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             return 0;
         }
         name = macroWord; // a class named like a macro
+        if (token_ == kTokLess) {
+            // ... and specialised: template <> struct STATIC_CHECK<true> { };
+            TypeText list;
+            if (SkipGenericArguments(list, true) == 0) {
+                return 0;
+            }
+            arguments = list.Text();
+        }
     }
     // A lone "[" after the names opens a member's array bound (struct mask
     // masks[3];), no attribute: "[[" opens those.
@@ -1074,14 +1082,17 @@ bool SourceParser::SkipCppAttributes() {
     }
 }
 
-void SourceParser::SkipCppDeclaratorAttributes() {
+bool SourceParser::SkipCppDeclaratorAttributes() {
+    bool skipped = false;
     while (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) {
+        skipped = true;
         GetToken();
         if (token_ == kTokLParen) {
             TypeText discarded;
             SkipBalanced(discarded, true, false);
         }
     }
+    return skipped;
 }
 
 // requires constraint { (&& | ||) constraint }, a constraint being a

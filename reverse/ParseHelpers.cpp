@@ -714,6 +714,12 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
         GetToken();
     }
     while (token_ != kTokEnd && (token_ != kTokSemicolon || braces > 0)) {
+        // An attribute on the declarator (__attribute__((unused)), as a
+        // static-assert macro writes it after the name) is no part of the
+        // type, and its group would be taken for a function's parameters.
+        if (language_ == kLangCpp && braces == 0 && SkipCppDeclaratorAttributes()) {
+            continue;
+        }
         if (!bracketed.empty() && declarator.empty() &&
             (token_ == kTokLParen || token_ == kTokLBracket)) {
             declarator = bracketed;

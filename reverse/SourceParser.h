@@ -586,7 +586,7 @@ class SourceParser : public SourceSymbolTable {
     bool SkipCppAttributes();
     // Compiler attributes after a declarator (int a __attribute__((packed)));
     // no bracket, which would be an array's bounds.
-    void SkipCppDeclaratorAttributes();
+    bool SkipCppDeclaratorAttributes(); // true when any was passed over
     bool IsCppClassParameter(const SourceSymbol* node, const std::string& name) const;
     void SkipCppRequires();
     void SkipCppStatement();

@@ -496,6 +496,34 @@ CPP
   read_and_write "$work/cycles" "$work/cycles/c.h"
   compile_headers "$work/cycles/out"
 
+  # A static-assert macro's typedef with an attribute after its name, and
+  # the macro-shaped class template it names: declared only, with a
+  # specialisation defined. The typedef keeps its name and type, and the
+  # template and its specialisation get headers.
+  mkdir -p "$work/sassert"
+  cat >"$work/sassert/s.h" <<'CPP'
+namespace rj {
+template <bool x> struct STATIC_ASSERTION_FAILURE;
+template <> struct STATIC_ASSERTION_FAILURE<true> { enum { value = 1 }; };
+template <int x> struct StaticAssertTest {};
+#define RJ_JOIN(X, Y) RJ_DO_JOIN(X, Y)
+#define RJ_DO_JOIN(X, Y) X##Y
+#define RJ_STATIC_ASSERT(x) \
+    typedef ::rj::StaticAssertTest<sizeof(::rj::STATIC_ASSERTION_FAILURE<bool(x)>)> \
+        RJ_JOIN(StaticAssertTypedef, __LINE__) __attribute__((unused))
+template <typename Ch>
+struct UTF16 {
+    RJ_STATIC_ASSERT(sizeof(Ch) >= 2);
+    Ch first;
+};
+}
+CPP
+  read_and_write "$work/sassert" "$work/sassert/s.h"
+  compile_headers "$work/sassert/out"
+  for header in STATIC_ASSERTION_FAILURE.h STATIC_ASSERTION_FAILURE_true_.h; do
+    [ -f "$work/sassert/out/rj/$header" ] || fail "no header rj/$header: $(ls "$work/sassert/out/rj")"
+  done
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
