@@ -654,8 +654,19 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
             node.reset(); // declared again
             continue;
         }
-        ResolvePackagePath(project, model, "", node->qualifier);
-        Master* package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));
+        Master* package = nullptr;
+        if (TextOf(node->qualifier).empty()) {
+            // A function of the file level, a C library's: the global
+            // namespace's package holds it, as it holds the level's types.
+            const bool showAll = (ProfileFlags() & kRevShowAllMembers) != 0;
+            if (project->FindOrCreatePackage(model, kGlobalNamespacePackage, "", PackageTool(),
+                                             showAll) != nullptr) {
+                package = project->FindMaster(PackageTool(), kGlobalNamespacePackage, "");
+            }
+        } else {
+            ResolvePackagePath(project, model, "", node->qualifier);
+            package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));
+        }
         if (package == nullptr) {
             continue;
         }

@@ -496,14 +496,9 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     OwnedText kept = comment;
     if (ParseEnum(&holder, std::move(comment), 0, &elaborated, true) == 2) {
         // "enum E" is the type of what is declared here, a function or a
-        // variable (enum E op(unsigned v);): a namespace's function is kept
-        // as any other; at file level it is passed over, its body with it.
-        const OwnedText space = CurrentNamespace();
-        if (space && !space->empty()) {
-            ParseCppNamespaceFunction(std::move(kept), nullptr, &elaborated);
-        } else {
-            SkipCppStatement();
-        }
+        // variable (enum E op(unsigned v);): the function is kept as any
+        // other, at file level as a function of the global namespace.
+        ParseCppNamespaceFunction(std::move(kept), nullptr, &elaborated);
         return;
     }
     const OwnedText space = CurrentNamespace();
@@ -707,7 +702,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokRBrace || token_ == kTokEnd || token_ == kTokLBrace) {
         return 1;
     }
-    if (enclosing == nullptr && CurrentNamespace() && !CurrentNamespace()->empty()) {
+    if (enclosing == nullptr) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {
@@ -1190,7 +1185,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     SourceSymbol holder{std::string(), std::nullopt};
     int access = 0;
     const std::string head = params != nullptr ? CppTemplateHeadText(*params, true) : std::string();
-    std::string key = *CurrentNamespace();
+    std::string key = CurrentNamespace().value_or(std::string());
     if (params != nullptr) {
         for (const std::unique_ptr<SourceSymbol>& param : *params) {
             key += '\0';

@@ -666,6 +666,19 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
     // they would become the comment of the declaration after the enumeration.
     TakeComment();
     GetToken();
+    if (cpp && elaborated != nullptr && !keepUnnamed && token_ != kTokSemicolon &&
+        token_ != kTokRBrace && token_ != kTokEnd) {
+        // Members declared with the body (enum Kind { A, B } kind;): a named
+        // enumeration types them as any "enum Kind" does; those of an unnamed
+        // one have no type to be written with and are passed over.
+        if (name.empty()) {
+            SkipDeclaration();
+            return 1;
+        }
+        elaborated->AppendToken(kTokIdentifier, "enum");
+        elaborated->AppendToken(kTokIdentifier, name);
+        return 2;
+    }
     if (token_ == kTokSemicolon) {
         GetToken();
     }

@@ -524,6 +524,58 @@ CPP
     [ -f "$work/sassert/out/rj/$header" ] || fail "no header rj/$header: $(ls "$work/sassert/out/rj")"
   done
 
+  # A C library's functions, renamed by macros as a versioned library
+  # renames its entry points, are declared in the global header under the
+  # names the macros make, which a class of the library names (a smart
+  # pointer closing through one). Members declared with an enumeration's
+  # body are typed by it, those of an unnamed one passed over; a typedef of
+  # a tagged enumeration keeps its tag.
+  mkdir -p "$work/cfuncs"
+  cat >"$work/cfuncs/c.h" <<'CPP'
+#include <stdio.h>
+#define U_CAPI extern "C"
+#define U_EXPORT2
+#define utrans_close utrans_close_72
+#define utrans_open utrans_open_72
+typedef void* UTransliterator;
+typedef enum UErrorCode { U_ZERO_ERROR = 0, U_FAILURE = 1 } UErrorCode;
+U_CAPI void U_EXPORT2 utrans_close(UTransliterator* trans);
+U_CAPI UTransliterator* U_EXPORT2 utrans_open(const char* id, enum UErrorCode* status);
+U_CAPI FILE* u_fopen(const char* name);
+extern "C" {
+int plain_c(int a, double b);
+}
+static inline int helper(int x) { return x + 1; }
+int table[4];
+typedef struct Node {
+    struct Node* next;
+    enum Kind { KIND_A, KIND_B } kind, *kinds;
+    enum { FLAG_ON, FLAG_OFF } flag;
+    int after;
+} Node;
+namespace icu {
+template <typename T, void (*closeFunction)(T*)>
+class LocalOpenPointer {
+public:
+    T* ptr;
+};
+class LocalUTransliteratorPointer : public LocalOpenPointer<UTransliterator, utrans_close> {
+public:
+    explicit LocalUTransliteratorPointer(UTransliterator* p = nullptr);
+    void reset(decltype(&utrans_close) closer);
+};
+}
+CPP
+  read_and_write "$work/cfuncs" "$work/cfuncs/c.h"
+  compile_headers "$work/cfuncs/out"
+  for form in 'void utrans_close_72(UTransliterator* trans);' 'int plain_c(int a, double b);' \
+    'typedef enum UErrorCode{U_ZERO_ERROR=0,U_FAILURE=1} UErrorCode;'; do
+    grep -qxF "    $form" "$work/cfuncs/out/global.h" || fail "global.h lacks '$form'"
+  done
+  for form in 'enum Kind kind;' 'enum Kind* kinds;' 'int after;'; do
+    grep -qxF "    $form" "$work/cfuncs/out/Node.h" || fail "Node.h lacks '$form': $(grep -F "${form##* }" "$work/cfuncs/out/Node.h")"
+  done
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
