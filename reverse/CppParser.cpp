@@ -1,9 +1,10 @@
 // The C++ parser: a declaration scanner, not a compiler front end. It
 // recognises the shapes of namespaces, classes and structs with their bases,
 // attributes, methods, parameters, template parameters, nested types,
-// enumerations and typedefs, and records them in the symbol table; every
-// other token (function bodies, global functions and variables, expressions)
-// is passed over, so that it never produces a node.
+// enumerations and typedefs, and the declarations of functions outside
+// classes, and records them in the symbol table; every other token (function
+// bodies, variables, expressions) is passed over, so that it never produces
+// a node.
 //
 // Real headers wrap declarations in things a scanner cannot expand: export
 // and attribute macros (words in capitals with an underscore, such as
