@@ -495,6 +495,46 @@ public:
 CPP
   read_and_write "$work/cycles" "$work/cycles/c.h"
   compile_headers "$work/cycles/out"
+  # A class holding another through a shared pointer, whose header comes
+  # back round to the first through a member held by value and a nested
+  # type: the shared pointer's class is declared, not included.
+  mkdir -p "$work/smartcycle"
+  cat >"$work/smartcycle/s.h" <<'CPP'
+#include <memory>
+#include <set>
+namespace testing {
+class ExpectationSet;
+namespace internal { class ExpectationBase; }
+class Expectation {
+public:
+    Expectation();
+    bool operator==(const Expectation& rhs) const;
+    class Less {
+    public:
+        bool operator()(const Expectation& lhs, const Expectation& rhs) const;
+    };
+    typedef ::std::set<Expectation, Less> Set;
+    std::shared_ptr<internal::ExpectationBase> expectation_base_;
+};
+class ExpectationSet {
+public:
+    typedef Expectation::Set::const_iterator const_iterator;
+    int size() const;
+private:
+    Expectation::Set expectations_;
+};
+namespace internal {
+class ExpectationBase {
+public:
+    virtual ~ExpectationBase();
+private:
+    ExpectationSet immediate_prerequisites_;
+};
+}
+}
+CPP
+  read_and_write "$work/smartcycle" "$work/smartcycle/s.h"
+  compile_headers "$work/smartcycle/out"
 
   # A static-assert macro's typedef with an attribute after its name, and
   # the macro-shaped class template it names: declared only, with a
