@@ -732,7 +732,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     for (;;) {
         if (token_ == kTokLBracket || (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
             SkipCppAttributes();
-        } else if (token_ == kTokIdentifier && IsMacroWord(tokenText_)) {
+        } else if (token_ == kTokIdentifier && IsCppMacroWord(tokenText_)) {
             macroWord = tokenText_;
             GetToken();
             if (token_ == kTokLParen) {
@@ -1052,6 +1052,23 @@ std::string SourceParser::ParseCppScopedName(std::string& scope, std::string* ar
     return last;
 }
 
+// A word shaped like a macro that the run has not declared as a type: a
+// C library names its types in capitals too (typedef ... UNESCAPE_CHAR_AT;
+// struct STATIC_ASSERTION_FAILURE), and those start a type, not an
+// attribute to pass over.
+bool SourceParser::IsCppMacroWord(std::string_view word) const {
+    if (!IsMacroWord(word) || cppGlobalTypes_.contains(word)) {
+        return false;
+    }
+    for (const SourceSymbol* s = Find(language_, word, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (s->kind == kNodeClass || s->kind == kNodeTypedef || s->kind == kNodeEnumeration) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // [[...]], alignas(...), __attribute__((...)), __declspec(...) and macro
 // words with their argument lists, wherever a declaration may begin. True
 // when anything was passed over.
@@ -1062,7 +1079,7 @@ bool SourceParser::SkipCppAttributes() {
             TypeText discarded;
             SkipBalanced(discarded, true, false);
         } else if (token_ == kTokIdentifier &&
-                   (IsAttributeWord(tokenText_) || IsMacroWord(tokenText_))) {
+                   (IsAttributeWord(tokenText_) || IsCppMacroWord(tokenText_))) {
             std::string word = IsAttributeWord(tokenText_) ? std::string() : tokenText_;
             GetToken();
             if (token_ == kTokLParen) {
@@ -1709,7 +1726,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             }
         } else if (token_ == kTokLBracket ||
                    (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
-                   (token_ == kTokIdentifier && IsMacroWord(tokenText_) &&
+                   (token_ == kTokIdentifier && IsCppMacroWord(tokenText_) &&
                     tokenText_ != cls->name)) {
             SkipCppAttributes();
         } else {
@@ -1901,7 +1918,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 }
                 return ParseCppAttribute(cls, name, comment, type, flags, line);
             }
-            if (IsMacroWord(name) && name != cls->name) {
+            if (IsCppMacroWord(name) && name != cls->name) {
                 if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
                     type.AppendToken(kTokIdentifier, name); // a type: const BIO_ADDR* p
                 } else if (OnlyQualifiers(type.Text())) {
@@ -2388,7 +2405,7 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             SkipCppRequires();
         } else if (token_ == kTokLBracket ||
                    (token_ == kTokIdentifier &&
-                    (IsAttributeWord(tokenText_) || IsMacroWord(tokenText_)))) {
+                    (IsAttributeWord(tokenText_) || IsCppMacroWord(tokenText_)))) {
             SkipCppAttributes();
         } else if (token_ == kTokArrow) {
             SkipCppTrailingReturn(method.get());

@@ -569,7 +569,7 @@ CPP
   # names the macros make, which a class of the library names (a smart
   # pointer closing through one). Members declared with an enumeration's
   # body are typed by it, those of an unnamed one passed over; a typedef of
-  # a tagged enumeration keeps its tag.
+  # a tagged enumeration keeps its tag; a type named like a macro is a type.
   mkdir -p "$work/cfuncs"
   cat >"$work/cfuncs/c.h" <<'CPP'
 #include <stdio.h>
@@ -582,6 +582,8 @@ typedef enum UErrorCode { U_ZERO_ERROR = 0, U_FAILURE = 1 } UErrorCode;
 U_CAPI void U_EXPORT2 utrans_close(UTransliterator* trans);
 U_CAPI UTransliterator* U_EXPORT2 utrans_open(const char* id, enum UErrorCode* status);
 U_CAPI FILE* u_fopen(const char* name);
+typedef int (*UNESCAPE_CHAR_AT)(int offset, void* context);
+U_CAPI int U_EXPORT2 u_unescapeAt(UNESCAPE_CHAR_AT charAt, int* offset);
 extern "C" {
 int plain_c(int a, double b);
 }
@@ -609,6 +611,7 @@ CPP
   read_and_write "$work/cfuncs" "$work/cfuncs/c.h"
   compile_headers "$work/cfuncs/out"
   for form in 'void utrans_close_72(UTransliterator* trans);' 'int plain_c(int a, double b);' \
+    'int u_unescapeAt(UNESCAPE_CHAR_AT charAt, int* offset);' \
     'typedef enum UErrorCode{U_ZERO_ERROR=0,U_FAILURE=1} UErrorCode;'; do
     grep -qxF "    $form" "$work/cfuncs/out/global.h" || fail "global.h lacks '$form'"
   done
