@@ -703,7 +703,10 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokRBrace || token_ == kTokEnd || token_ == kTokLBrace) {
         return 1;
     }
-    if (enclosing == nullptr) {
+    // A function's declaration begins with a type (or a template head);
+    // anything else is one token passed over, such as the continued line of
+    // a directive the reader took for code.
+    if (enclosing == nullptr && (isTemplate || StartsCppType(token_))) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {

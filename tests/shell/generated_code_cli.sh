@@ -570,9 +570,20 @@ CPP
   # pointer closing through one). Members declared with an enumeration's
   # body are typed by it, those of an unnamed one passed over; a typedef of
   # a tagged enumeration keeps its tag; a type named like a macro is a type.
+  # A directive's continued line read as code at file level is passed over,
+  # not taken for a function that swallows the namespace after it.
   mkdir -p "$work/cfuncs"
   cat >"$work/cfuncs/c.h" <<'CPP'
 #include <stdio.h>
+#ifndef HAS_RVALUE
+#if defined(__clang__)
+#define HAS_RVALUE 1
+#elif (defined(__GNUC__) && (__GNUC__ >= 4)) || \
+      (defined(_MSC_VER) && _MSC_VER >= 1600)
+#define HAS_RVALUE 1
+#endif
+#endif
+namespace lib { enum Type { kNull = 0 }; struct Value { Type type; }; }
 #define U_CAPI extern "C"
 #define U_EXPORT2
 #define utrans_close utrans_close_72
