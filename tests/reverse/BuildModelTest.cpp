@@ -641,7 +641,8 @@ TEST_F(BuildModelTest, TypesOfTheFileLevelBecomeTypesOfTheGlobalNamespacesPackag
 // overload with its own signature (types that read alike run together too), a function template
 // with its head (unnamed parameters and defaults too, which choose the overload), once for a
 // declaration and its later definition, and once again after a second run. Definitions of members
-// of other scopes, variables, macro calls and functions outside every namespace record nothing.
+// of other scopes, variables and macro calls record nothing; a function outside every namespace
+// is the global namespace's, a method of its package "::".
 TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -707,14 +708,18 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
         ASSERT_EQ(q->methods.size(), 1u);
         EXPECT_EQ(q->methods[0]->returnType, "template <typename... Ts> void");
         EXPECT_EQ(q->methods[0]->parameters[0]->type, "Ts&&...");
+        Master* global = Placed(project, project.CurrentModel(), "::");
+        ASSERT_NE(global, nullptr);
+        ASSERT_EQ(global->methods.size(), 1u) << run;
+        EXPECT_EQ(global->methods[0]->returnType + " " + global->methods[0]->name, "void Global");
     }
 }
 
 // A namespace's function whose return type names an enumeration by its tag
 // ("enum Mode Pick(int v);", C style) is a method of the package as any
 // other, declared or defined, while the enumeration written before it stays
-// a type of the package; at file level such a function records nothing and
-// the declarations after it are read.
+// a type of the package; at file level such a function is the global
+// namespace's, and the declarations after it are read.
 TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace) {
     const struct {
         const char* source;

@@ -270,7 +270,8 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class Q_CORE_EXPORT QString { public: qsizetype size() const noexcept "
          "{ return d.size; } };",
          "QString", "QString/5/0{size/8/c:qsizetype}"},
-        // Function bodies, global functions and variables record nothing.
+        // Function bodies and variables record nothing in the table (a
+        // function outside classes is kept apart, for its namespace).
         {"int g(int x) { struct L { int v; }; return x; } int global = 3; class A { };", "A",
          "A/5/0"},
         {"int g(int x) { return x; }", "g", "<none>"},
