@@ -703,10 +703,12 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokRBrace || token_ == kTokEnd || token_ == kTokLBrace) {
         return 1;
     }
-    // A function's declaration begins with a type (or a template head);
-    // anything else is one token passed over, such as the continued line of
-    // a directive the reader took for code.
-    if (enclosing == nullptr && (isTemplate || StartsCppType(token_))) {
+    // A function's declaration begins with a type, a specifier or a
+    // template head; anything else is one token passed over, such as the
+    // continued line of a directive the reader took for code.
+    if (enclosing == nullptr &&
+        (isTemplate || StartsCppType(token_) || IsSpecifierWord(token_, tokenText_) ||
+         token_ == kTokStatic || token_ == kTokVirtual || token_ == kTokVolatile)) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {
