@@ -4,6 +4,7 @@
 // customModel record.
 #include "drawables/CustomModel.h"
 
+#include "drawables/DrawableKinds.h"
 #include "drawables/DrawingTables.h"
 #include "drawables/Link.h"
 #include "drawables/ModelEditing.h"
@@ -382,14 +383,24 @@ void SequenceModel::MessageLimits(const Link& link, int ends, CRect& rect, int m
     std::optional<std::pair<int32_t, int32_t>> first;
     int64_t top = rect.top;
     int64_t bottom = rect.bottom;
+    const ScenarioPlace* created = link.CreatedObject();
     auto cut = [&](Drawable* end) {
         auto* place = dynamic_cast<ScenarioPlace*>(PlaceOfEnd(end));
         if (place == nullptr)
             return;
         CPoint high;
         CPoint low;
-        place->ClampToLifeLine(high, 0, std::numeric_limits<int>::min());
-        place->ClampToLifeLine(low, 0, std::numeric_limits<int>::max());
+        if (place == created && end == link.GetTarget()) {
+            // The object a «create» message makes follows it: its head's
+            // middle is where the message ends, and the head stays on the
+            // page.
+            const int64_t middle = (int64_t(place->bounds.top) + place->bounds.bottom) / 2;
+            high.y = ClampCoordinate(pageMatrix.top + (middle - place->bounds.top));
+            low.y = ClampCoordinate(pageMatrix.bottom - (place->bounds.bottom - middle));
+        } else {
+            place->ClampToLifeLine(high, 0, std::numeric_limits<int>::min());
+            place->ClampToLifeLine(low, 0, std::numeric_limits<int>::max());
+        }
         // The rectangle's bottom lies just below the lowest height allowed.
         const int64_t below = int64_t(low.y) + 1;
         if (!first.has_value())
@@ -462,8 +473,66 @@ void SequenceModel::FitCallBoxes(Link& link, int ends, CRect& rect) {
     };
     if ((ends & 0x1) != 0)
         fit(link.GetSource(), points.front());
-    if ((ends & 0x2) != 0)
+    if ((ends & 0x2) != 0 && link.CreatedObject() == nullptr)
         fit(link.GetTarget(), points.back());
+}
+
+bool SequenceModel::LowerOntoLifeline(Link& message, CRect& rect) {
+    if ((message.options & (LoMessageEnds | LoStepped)) != LoMessageEnds ||
+        message.VertexCount() != 2 || message.CreatedObject() != nullptr ||
+        dynamic_cast<ScenarioPlace*>(PlaceOfEnd(message.GetTarget())) == nullptr)
+        return false;
+    CRect limits;
+    MessageLimits(message, 0x3, limits, 0);
+    const int32_t y = message.Vertices().back().y;
+    if (y >= limits.top)
+        return false;
+    NoteChanged();
+    rect.UnionRect(rect, message.repaintRect);
+    MoveMessages({&message}, limits.top - y, nullptr);
+    message.Reroute(0x3, false);
+    LayoutEndLabelsAmong(message, Drawables());
+    message.UpdateRepaintRect();
+    rect.UnionRect(rect, message.repaintRect);
+    return true;
+}
+
+int32_t SequenceModel::StandCreatedObject(Link& message, CRect& rect) {
+    ScenarioPlace* head = message.CreatedObject();
+    if (head == nullptr)
+        return 0;
+    NoteChanged();
+    const int64_t middle = (int64_t(head->bounds.top) + head->bounds.bottom) / 2;
+    // The whole head stays on the page.
+    const int64_t up = int64_t(pageMatrix.top) - head->bounds.top;
+    const int64_t down = int64_t(pageMatrix.bottom) - head->bounds.bottom;
+    int64_t dy = int64_t(message.Vertices().back().y) - middle;
+    if (up <= down)
+        dy = std::clamp(dy, up, std::max(up, down));
+    const auto offset = int32_t(dy);
+    rect.UnionRect(rect, message.repaintRect);
+    if (offset != 0) {
+        // As a move of the head alone: its links with one end on it follow,
+        // a link from it to itself moves with it.
+        MarkAll(0);
+        head->MoveBy(0, offset, rect);
+        head->Mark(1, 3, 0);
+        const DrawableList* members =
+            head->Parent() != nullptr ? head->Parent()->GetMemberList() : nullptr;
+        for (const auto& drawable : members != nullptr ? *members : Drawables()) {
+            Link* link = AsLink(drawable.get());
+            if (link != nullptr && link->GetSourcePlace() == head && link->GetTargetPlace() == head)
+                link->MoveBy(0, offset, rect);
+        }
+        UpdateLinkGeometry(head->Parent(), rect, true);
+        MarkAll(0);
+    }
+    // The message itself, wherever it is kept.
+    message.Reroute(0x3, false);
+    LayoutEndLabelsAmong(message, Drawables());
+    message.UpdateRepaintRect();
+    rect.UnionRect(rect, message.repaintRect);
+    return offset;
 }
 
 int SequenceModel::CompareLifelines(const Link& link) const {
@@ -555,8 +624,21 @@ int SequenceModel::AppendCallBoxes(const std::vector<Drawable*>& pasted, CRect& 
     if (wanted <= 0)
         return 0;
     const int dy = int(std::min<int64_t>(wanted, kMaxCoordinate));
+    // An object a pasted «create» message makes moves down whole with it,
+    // its head at the message's height.
+    std::unordered_set<const Drawable*> created;
+    for (Drawable* drawable : pasted) {
+        const Link* link = AsLink(drawable);
+        if (const ScenarioPlace* head = link != nullptr ? link->CreatedObject() : nullptr;
+            head != nullptr && isPasted.count(head) != 0)
+            created.insert(head);
+    }
     for (Drawable* drawable : pasted) {
         if (auto* place = dynamic_cast<ScenarioPlace*>(drawable)) {
+            if (created.count(place) != 0) {
+                place->MoveBy(0, dy, rect);
+                continue;
+            }
             if (place->callBoxes.Count() == 0)
                 continue;
             rect.UnionRect(rect, place->repaintRect);

@@ -137,8 +137,24 @@ class SequenceModel : public CustomModel {
     // height, and a control-flow message's call box at that end grows to
     // hold it. rect unites the changed area.
     void AttachMessageEnd(Link& link, int end, CRect& rect);
+    // Stands the object a «create» message makes (Link::CreatedObject) at
+    // the message's height: its head moves up or down, with its life line,
+    // call boxes and the links that end on it, until the head's middle lies
+    // at the height of the message's target end (as far as the page lets
+    // it), and the message ends on the head's border. Returns the distance
+    // the head moved: 0 for any other link, which is left alone. rect
+    // unites the changed area.
+    int32_t StandCreatedObject(Link& message, CRect& rect);
+    // After a message stopped creating its target (its stereotype changed):
+    // a level message whose target end lies above the target's life line
+    // (on the head it pointed at) goes down, with its floaters, to the
+    // highest height both life lines take. Returns whether it moved; rect
+    // unites the changed area.
+    bool LowerOntoLifeline(Link& message, CRect& rect);
     // Re-fits the call boxes at the chosen ends (1 source, 2 target) of a
-    // control-flow link: the box under the link's end vertex grows to hold it.
+    // control-flow link: the box under the link's end vertex grows to hold
+    // it. The target of a «create» message ends on its head, not on its
+    // life line, and gets no box.
     void FitCallBoxes(Link& link, int ends, CRect& rect);
     // Orders the two end places of a link by their lifelines: negative when
     // the source's lifeline is left of the target's, 0 when level.

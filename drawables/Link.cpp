@@ -12,6 +12,7 @@
 #include "drawables/OrthogonalRouting.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ScenarioPlace.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/SymbolDrawing.h"
 #include "drawables/ZoomScaling.h"
@@ -30,6 +31,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace qm {
 
@@ -69,6 +72,28 @@ int32_t MessageEndX(NodeDrawable* node, int32_t d, int32_t towardX, const CPoint
     if (auto* group = dynamic_cast<PlaceGroup*>(node->GetPlace()))
         return group->AnchorPoint(towardX, end.y).x;
     return ClampCoordinate(int64_t(LifeLineOf(node).x) + d);
+}
+
+// Whether a stereotype names the creation of an object: "create", with the
+// blanks, guillemets or angle brackets a user may type around it.
+bool IsCreateStereotype(std::string_view text) {
+    auto trim = [&text] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+    };
+    trim();
+    for (const auto& [open, close] :
+         {std::pair<std::string_view, std::string_view>{"\xC2\xAB", "\xC2\xBB"}, {"<<", ">>"}}) {
+        if (text.size() >= open.size() + close.size() && text.starts_with(open) &&
+            text.ends_with(close)) {
+            text = text.substr(open.size(), text.size() - open.size() - close.size());
+            trim();
+            break;
+        }
+    }
+    return EqualNoCase(text, "create");
 }
 
 } // namespace
@@ -111,6 +136,14 @@ Master* Link::GetSourceMaster() const {
 Master* Link::GetTargetMaster() const {
     auto* node = dynamic_cast<NodeDrawable*>(target_);
     return node != nullptr ? node->GetMaster() : nullptr;
+}
+
+ScenarioPlace* Link::CreatedObject() const {
+    if ((options & (LoMessageEnds | LoStepped)) != LoMessageEnds || vertices_.size() < 2 ||
+        TargetIsLink() || !IsCreateStereotype(stereotype))
+        return nullptr;
+    auto* head = dynamic_cast<ScenarioPlace*>(GetTargetPlace());
+    return head != nullptr && head != GetSourcePlace() ? head : nullptr;
 }
 
 bool Link::GetLinkEnds(NodeDrawable*& source, NodeDrawable*& target) const {
@@ -196,7 +229,29 @@ void Link::Reroute(int ends, bool fromScratch) {
         const int32_t d = v[1].x > v[0].x ? 4 : -4;
         if (doSource)
             v[0].x = MessageEndX(source_, d, v[1].x, v[0]);
-        if (doTarget && targetNode != nullptr) {
+        if (ScenarioPlace* head = CreatedObject(); head != nullptr && (doSource || doTarget)) {
+            // A «create» message points at the head of the object it makes,
+            // which stands at the message's height: the end lies on the
+            // head's border facing the message. A head that moved or changed
+            // its size takes the message along to the height of its middle;
+            // otherwise the message keeps its height, and the editor brings
+            // the head to it (SequenceModel::StandCreatedObject). A level
+            // message stays level.
+            const CPoint middle = Centre(head->bounds);
+            const int32_t y = !(target_->bounds == savedTargetBounds) ? middle.y
+                              : n == 2                                ? v[0].y
+                                                                      : v[size_t(last)].y;
+            const int32_t from = v[size_t(last) - 1].x;
+            CPoint p;
+            if (!head->BoundaryPoint(
+                    middle.x, middle.y,
+                    from < middle.x ? head->bounds.left - 1 : head->bounds.right + 1, middle.y, p))
+                p.x = from < middle.x ? head->bounds.left : head->bounds.right;
+            v[size_t(last)] = CPoint(p.x, y);
+            if (n == 2)
+                v[0].y = y;
+            savedTargetBounds = target_->bounds;
+        } else if (doTarget && targetNode != nullptr) {
             v[size_t(last)].x =
                 MessageEndX(targetNode, n < 3 ? -d : d, v[size_t(last) - 1].x, v[size_t(last)]);
             if (n == 2)

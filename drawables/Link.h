@@ -19,6 +19,7 @@ namespace qm {
 class MenuWindow;
 class NotationTool;
 class RouteObstacles;
+class ScenarioPlace;
 
 // What an end label keeps clear of besides its own link's path and end
 // nodes: the labels and paths of the other links at the same places.
@@ -161,6 +162,13 @@ class Link : public Drawable {
     Drawable* GetTargetPlace() const;
     Master* GetSourceMaster() const;
     Master* GetTargetMaster() const;
+    // The object a «create» message makes: for a message of a sequence
+    // diagram (message ends, not stepped) whose stereotype reads "create"
+    // (blanks, guillemets or "<< >>" around it and case aside) and whose
+    // target is the life line of a place other than its source's, that
+    // place; null for every other link. Such a message ends on the border
+    // of the place's head, at the height of the head's middle.
+    ScenarioPlace* CreatedObject() const;
     NotationTool* Tool() const { return tool_; }
     const std::vector<CPoint>& Vertices() const { return vertices_; }
     // Replaces the path (2 to 64 points; false and unchanged otherwise).

@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -498,6 +499,21 @@ bool Model::CanDrag(CRect& limit, std::string& message) {
                 continue;
             Drawable* own = selectedPlace(source) ? source : target;
             const int64_t y = link->Vertices().front().y;
+            if (own == link->CreatedObject()) {
+                // The «create» message follows the head it points at: the
+                // head's middle keeps to where the source's life line takes
+                // the message.
+                if (const auto* from = dynamic_cast<const ScenarioPlace*>(source)) {
+                    CPoint high;
+                    CPoint low;
+                    from->ClampToLifeLine(high, 0, std::numeric_limits<int>::min());
+                    from->ClampToLifeLine(low, 0, std::numeric_limits<int>::max());
+                    const int64_t middle = (int64_t(own->bounds.top) + own->bounds.bottom) / 2;
+                    above = std::min(above, low.y - middle + 8);
+                    below = std::min(below, middle - high.y + 8);
+                }
+                continue;
+            }
             const int64_t endY = own->IsPlace() ? static_cast<Place*>(own)->lifeLinePoint.y : 0;
             above = std::min(above, y - own->bounds.bottom);
             below = std::min(below, endY - y);

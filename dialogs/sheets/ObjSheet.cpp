@@ -317,11 +317,18 @@ void CObjSheet::Apply() {
         auto* link = dynamic_cast<Link*>(target);
         const bool relabel =
             link != nullptr && (toolChanged || LabelTextsDiffer(*link, previous.get()));
+        const auto* old = dynamic_cast<const Link*>(previous.get());
+        const bool restereotyped =
+            link != nullptr && old != nullptr && old->stereotype != link->stereotype;
         journal.AddChangedObject(target, std::move(previous));
         ModelObject* recordModel = kind_ == PtDiagramType ? nullptr : model;
         if (kind_ == PtModel)
             recordModel = target;
         change.Record("Property Changes", recordModel, target);
+        // A message made «create» (or no longer) keeps to the object it
+        // makes before its labels are measured on its new path.
+        if (restereotyped && model != nullptr)
+            KeepCreatedObjectRecorded(*document, *model, *link);
         if (relabel)
             MeasureLinkLabels(*link, model);
     }

@@ -17,8 +17,10 @@
 #include "editor/operations/CursorIds.h"
 #include "editor/operations/DragOperations.h"
 #include "editor/operations/OperationSupport.h"
+#include "editor/operations/ViewEdits.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -145,8 +147,14 @@ class DragLinkEdge : public OperationBase {
         if (!recording_ || change == nullptr ||
             (ClampInto(limit_, event.point) == press_ && link->Vertices() == startVertices_))
             return false;
+        // The object a «create» message makes moves to its new height with
+        // it: the two records undo and redo as one.
+        std::optional<JournalGroup> group;
+        if (link->CreatedObject() != nullptr)
+            group.emplace(JournalOf(context));
         change->Record("Drag Link Edge", context.model, link);
-        CheckLinkShape(context, *link, false);
+        if (!CheckLinkShape(context, *link, false) && group.has_value())
+            Repaint(context, KeepCreatedObjectRecorded(*context.document, *context.model, *link));
         return false;
     }
 

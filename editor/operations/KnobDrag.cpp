@@ -19,6 +19,7 @@
 #include "editor/operations/CursorIds.h"
 #include "editor/operations/DragOperations.h"
 #include "editor/operations/OperationSupport.h"
+#include "editor/operations/ViewEdits.h"
 #include "platform/Prompt.h"
 #include "platform/UserSettings.h"
 
@@ -160,6 +161,8 @@ class DragKnob : public OperationBase {
         Model& model = *context.model;
         const CPoint point = Clamped(limit_, event.point);
         bool recorded = false;
+        // The records of one drag that replay as one.
+        std::optional<JournalGroup> group;
         if (changed_ && change != nullptr) {
             UndoJournal& journal = JournalOf(context);
             if (auto* link = dynamic_cast<Link*>(drawable)) {
@@ -184,9 +187,11 @@ class DragKnob : public OperationBase {
             // The reshape record keeps one drawable's rectangles: the lane
             // that followed the border gets its own record, and the two
             // replay as one group.
+            // The object a «create» message makes is moved to its new height
+            // by a record of its own.
             Drawable* neighbour = neighbour_.As<Drawable>();
-            std::optional<JournalGroup> group;
-            if (neighbour != nullptr)
+            auto* message = dynamic_cast<Link*>(drawable);
+            if (neighbour != nullptr || (message != nullptr && message->CreatedObject() != nullptr))
                 group.emplace(journal);
             change->Record(literal, &model, drawable);
             if (neighbour != nullptr) {
@@ -207,8 +212,10 @@ class DragKnob : public OperationBase {
         EndRepaint(context, drawable->repaintRect);
         changed_ = false;
         if (recorded) {
-            if (auto* link = dynamic_cast<Link*>(drawable))
-                CheckLinkShape(context, *link, reconnectFailed_);
+            auto* link = dynamic_cast<Link*>(drawable);
+            if (link != nullptr && !CheckLinkShape(context, *link, reconnectFailed_) &&
+                link->CreatedObject() != nullptr)
+                Repaint(context, KeepCreatedObjectRecorded(*context.document, model, *link));
         }
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "document/CCASEDoc.h"
 #include "document/UndoJournal.h"
+#include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
 #include "drawables/DrawableKinds.h"
 #include "drawables/Junction.h"
@@ -11,6 +12,7 @@
 #include "drawables/Model.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "drawables/ToolModel.h"
 #include "drawables/ZoomScaling.h"
@@ -196,6 +198,32 @@ void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, boo
     if (open || UndoJournal::CaptureFollowers(model) == followers)
         return;
     RecordAutoSize(journal, model, link, std::move(saved), "Auto-size Link", std::move(followers));
+}
+
+CRect KeepCreatedObjectRecorded(CCASEDoc& document, Model& model, Link& link) {
+    CRect area;
+    auto* sequence = dynamic_cast<SequenceModel*>(&model);
+    if (sequence == nullptr)
+        return area;
+    std::unique_ptr<Drawable> saved = SavedRects(link);
+    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
+    ScenarioPlace* head = link.CreatedObject();
+    const int32_t dy = sequence->StandCreatedObject(link, area);
+    UndoJournal& journal = document.GetJournal();
+    if (dy != 0) {
+        JournalChange change(journal, ChangeKind::MoveDrawables);
+        journal.SetFollowersBefore(std::move(followers));
+        journal.SetOffset(CPoint(0, dy));
+        journal.AddChangedObject(head, nullptr);
+        change.Record("Drag Drawables", &model, nullptr);
+        return area;
+    }
+    if (head == nullptr)
+        sequence->LowerOntoLifeline(link, area);
+    if (UndoJournal::CaptureFollowers(model) != followers)
+        RecordAutoSize(journal, model, link, std::move(saved), "Auto-size Link",
+                       std::move(followers));
+    return area;
 }
 
 namespace {

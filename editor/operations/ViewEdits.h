@@ -54,6 +54,15 @@ void AutoSizeLabel(const OperationContext& context, Drawable& drawable, const ch
 // belongs to that change and records nothing of its own.
 void MeasureLinkLabelsRecorded(CCASEDoc& document, Model& model, Link& link, bool labels);
 
+// Keeps a message of a sequence diagram model and the object it creates
+// together after the message changed (its stereotype, its height): the
+// head of the object a «create» message makes stands at the message's
+// height, recorded as one "Drag Drawables" entry of the head; a message
+// that stopped creating its target goes down onto the target's life line,
+// recorded as one "Auto-size Link" entry. Nothing for any other link or
+// model, nor when nothing moved. Returns the area changed, in model units.
+CRect KeepCreatedObjectRecorded(CCASEDoc& document, Model& model, Link& link);
+
 // A place and the diagram it is drawn in.
 struct PlaceInModel {
     Model* model;
