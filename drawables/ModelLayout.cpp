@@ -307,6 +307,7 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
     // A link's number, where its loop or bend goes, is its place in the
     // component's list order (the order the links were made in).
     int32_t number = -1;
+    std::vector<Link*> settled;
     for (Drawable* d : members) {
         Link* link = AsLink(d);
         ++number;
@@ -319,8 +320,8 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
                              (target != nullptr && ComponentOf(target) == component);
         if (!own && !touched)
             continue;
-        link->MeasureEndLabels(dc);
-        link->LayoutName();
+        // The name label takes the room its text needs, as a drawn link's.
+        link->MeasureLabels(dc);
         link->Reroute(0x3, false);
         if (own) {
             if (source != nullptr && source == target &&
@@ -337,6 +338,14 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
                     link->AddMidBend(number);
             }
         }
+        link->UpdateRepaintRect();
+        settled.push_back(link);
+    }
+    // With every path final, the end labels go beside their lines, clear of
+    // the labels and lines of the other links at their places, as those of
+    // a drawn link do.
+    for (Link* link : settled) {
+        LayoutEndLabelsAmong(*link, drawables_);
         link->UpdateRepaintRect();
     }
     // Tags point at their places again; floaters sit on their rerouted links.

@@ -1,15 +1,18 @@
 // Automatic layout: components, the hub in the middle of its component,
 // packing from the top-left, fixed (marked) drawables, negative positions,
-// parallel links, self loops, submodels laid out once.
+// parallel links, self loops, submodels laid out once, labels clear of each
+// other and of their lines.
 #include "drawables/BitGrid.h"
 #include "drawables/DiagramView.h"
 #include "drawables/Link.h"
+#include "drawables/ShapeGeometry.h"
 #include "drawables/Tag.h"
 #include "model/Master.h"
 #include "tests/drawables/EditingFixture.h"
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -480,6 +483,66 @@ TEST_F(ModelLayoutTest, SizesMeasuredAheadEqualThoseMeasuredOneByOne) {
     DrawableList left = reference.SetDrawablesAside();
     for (auto& d : left)
         DiscardDrawable(std::move(d), &scope);
+}
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A laid-out class diagram reads as a drawn one: no two of its labels (the
+// links' names and end labels) overlap, and no label is crossed by its own
+// link. The model has a hub with links to four classes, two links between
+// the same two classes, roles and multiplicities at both ends and names.
+TEST_F(ModelLayoutTest, LaidOutLabelsNeitherOverlapNorLieOnTheirOwnLines) {
+    Place* hub = NewPlace(CRect(0, 0, 120, 80), "Booking");
+    std::vector<Place*> around;
+    for (const char* name : {"Customer", "Room", "Invoice", "Payment"})
+        around.push_back(NewPlace(CRect(0, 0, 120, 80), name));
+    std::vector<Link*> links;
+    for (Place* place : around)
+        links.push_back(NewLink(hub, place));
+    links.push_back(NewLink(around[0], around[1]));
+    links.push_back(NewLink(around[1], around[0]));
+    int i = 0;
+    for (Link* link : links) {
+        link->sourceEnd = "owner" + std::to_string(i) + "%%1";
+        link->targetEnd = "items" + std::to_string(i) + "%%0..*";
+        link->name = i % 2 == 0 ? "holds" + std::to_string(i) : "";
+        ++i;
+    }
+    model.SetPageMatrix(CRect(0, 0, 0, 0));
+
+    LayoutModel(&document, &model, false, false);
+
+    struct Label {
+        const Link* link;
+        CRect rect;
+        const char* what;
+    };
+    std::vector<Label> labels;
+    for (const Link* link : links) {
+        labels.push_back({link, link->sourceLabelRect, "source end"});
+        labels.push_back({link, link->targetLabelRect, "target end"});
+        if (!link->name.empty())
+            labels.push_back({link, link->nameRect, "name"});
+    }
+    for (const Label& label : labels) {
+        SCOPED_TRACE(label.link->name + " " + label.what);
+        ASSERT_FALSE(label.rect.IsRectEmpty());
+        const std::vector<CPoint>& path = label.link->Vertices();
+        for (size_t s = 0; s + 1 < path.size(); ++s)
+            EXPECT_FALSE(SegmentMeetsRect(path[s], path[s + 1], label.rect)) << "segment " << s;
+    }
+    for (size_t a = 0; a < labels.size(); ++a) {
+        for (size_t b = a + 1; b < labels.size(); ++b) {
+            CRect meet;
+            EXPECT_FALSE(meet.IntersectRect(labels[a].rect, labels[b].rect))
+                << labels[a].link->sourceEnd << " " << labels[a].what << " and "
+                << labels[b].link->sourceEnd << " " << labels[b].what;
+        }
+    }
 }
 
 } // namespace
