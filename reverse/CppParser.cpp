@@ -1216,7 +1216,10 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         }
     }
     key += '\1';
+    const bool quiet = quietErrors_;
+    quietErrors_ = quiet || !CurrentNamespace() || CurrentNamespace()->empty();
     ParseCppMember(&holder, access, std::move(comment), head, leading);
+    quietErrors_ = quiet;
     if (cppValueArgument_) {
         return; // a variable with its constructor's arguments: Item item(1, 2);
     }

@@ -119,6 +119,9 @@ void SourceParser::AddKeyword(int mask, std::string_view text, int token) {
 }
 
 int SourceParser::ReportParseError(const SourceSymbol* symbol, std::string_view message) {
+    if (quietErrors_) {
+        return 0;
+    }
     std::string line = "*** ERROR in " + filePath_ + "(" + std::to_string(lineCounter_) + "): ";
     if (symbol != nullptr) {
         line += symbol->name;

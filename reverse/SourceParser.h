@@ -697,6 +697,10 @@ class SourceParser : public SourceSymbolTable {
     size_t errorCount_ = 0;
     // A parser of its own for one file keeps its error lines and its notes.
     bool readsAlone_ = false;
+    // Set while a declaration outside every namespace is tried as a
+    // function: text there that is no declaration (a directive's continued
+    // line, a README read as a header) is passed over without a message.
+    bool quietErrors_ = false;
     size_t keywordCount_ = 0;
     std::string errorLines_;
     std::vector<TableNote> notes_;
