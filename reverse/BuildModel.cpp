@@ -519,14 +519,18 @@ void SourceParser::ResolveIdlBases() {
     // Every interface and class the run declares, by module path and name,
     // and the base references of the interfaces.
     std::set<std::pair<std::string, std::string>, std::less<>> declared;
-    std::vector<SourceSymbol*> links;
+    // Each link with the kind a base it names gets when the run does not
+    // declare it: the base of a value type (a class) is a value type, any
+    // other an interface.
+    std::vector<std::pair<SourceSymbol*, int>> links;
     std::function<void(SourceSymbol*)> visit = [&](SourceSymbol* node) {
         if (IsClassLikeNode(node) && !node->baseOnly) {
             declared.emplace(TextOf(node->qualifier), node->name);
         }
         for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
-            if (c->kind == kNodeBaseClass && c->ReferencedFrom()) {
-                links.push_back(c);
+            if ((c->kind == kNodeBaseClass || c->kind == kNodeImplements) && c->ReferencedFrom()) {
+                const bool classBase = c->kind == kNodeBaseClass && node->kind == kNodeClass;
+                links.emplace_back(c, classBase ? kNodeClass : kNodeInterface);
             } else if (c->kind == kNodePackage || IsClassLikeNode(c)) {
                 visit(c);
             }
@@ -539,7 +543,7 @@ void SourceParser::ResolveIdlBases() {
             }
         }
     }
-    for (SourceSymbol* link : links) {
+    for (auto [link, undeclaredKind] : links) {
         const std::string written = TextOf(link->qualifier);
         const std::string from = *link->ReferencedFrom();
         // Each base is placed once: a second build of the same parse finds
@@ -562,7 +566,7 @@ void SourceParser::ResolveIdlBases() {
             SourceSymbol* base = FindOrInsertDeclaration(
                 link->name, target->empty() ? OwnedText() : OwnedText(*target));
             if (base->kind == 0) {
-                base->kind = kNodeInterface;
+                base->kind = undeclaredKind;
                 base->baseOnly = true;
             }
         }
@@ -583,6 +587,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     } else if (language_ == kLangCpp) {
         ResolveScopedCppBases();
     } else if (language_ == kLangIdl) {
+        OrderIdlModules();
         ResolveIdlBases();
     }
     PackageNames typeNames;

@@ -1,9 +1,14 @@
 // The IDL parser: modules, interfaces with their bases, attributes and
-// operations, structs, exceptions, enumerations and typedefs, recorded in the
-// symbol table. Constants, unions and definitions of other kinds are passed
-// over. The exception body is shared with the C++ parser.
+// operations, value types with their state members and factories, structs,
+// unions, exceptions, enumerations and typedefs, recorded in the symbol
+// table. Constants and definitions of other kinds are passed over. The
+// exception body is shared with the C++ parser.
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceParser.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace qm {
 
@@ -25,21 +30,43 @@ constexpr int kTokOut = KeywordToken("out");
 constexpr int kTokInout = KeywordToken("inout");
 constexpr int kTokRaises = KeywordToken("raises");
 constexpr int kTokContext = KeywordToken("context");
+constexpr int kTokSwitch = KeywordToken("switch");
+constexpr int kTokCase = KeywordToken("case");
+constexpr int kTokDefault = KeywordToken("default");
 
-// The node kind of a definition. A struct or an exception of an interface
-// is a type of that interface; one of a module or of the file is a class of
-// its own (a struct marked so), as a C++ struct of a namespace is.
-int IdlKindOf(int token, const SourceSymbol* enclosing) {
+// Words IDL reserves that the keyword table does not hold: they reach the
+// parser as identifiers.
+bool IsIdlWord(const SourceParser& parser, std::string_view word) {
+    return parser.Token() == kTokIdentifier && parser.CurrentText() == word;
+}
+
+// A name as IDL reads it: a leading underscore escapes a name that is a
+// keyword of some IDL version (_Factory is Factory) and is no part of it.
+std::string IdlName(const std::string& text) {
+    return text.size() > 1 && text[0] == '_' ? text.substr(1) : text;
+}
+
+// The words that may stand before interface or valuetype.
+bool IsIdlDefinitionPrefix(const SourceParser& parser) {
+    return IsIdlWord(parser, "local") || IsIdlWord(parser, "abstract") ||
+           IsIdlWord(parser, "custom");
+}
+
+// The node kind of a definition. A struct, a union or an exception of an
+// interface is a type of that interface; one of a module or of the file is a
+// class of its own (a struct or a union marked as a struct), as a C++ struct
+// of a namespace is. A value type is a class wherever it stands.
+int IdlKindOf(int token, bool valueType, const SourceSymbol* enclosing) {
     if (token == kTokModule) {
         return kNodePackage;
     }
     if (token == kTokInterface) {
         return kNodeInterface;
     }
-    if (enclosing == nullptr || enclosing->kind == kNodePackage) {
+    if (valueType || enclosing == nullptr || enclosing->kind == kNodePackage) {
         return kNodeClass;
     }
-    if (token == kTokStruct) {
+    if (token == kTokStruct || token == kTokUnion) {
         return kNodeOtherType;
     }
     return kNodeException;
@@ -68,22 +95,47 @@ int SourceParser::ParseIdlFile(const std::string& path) {
 }
 
 void SourceParser::ParseIdlInput() {
+    idlRank_ = 0;
     GetToken();
     while (token_ != kTokEnd) {
         ParseIdlDefinition(nullptr);
     }
 }
 
-// (module | interface | struct | exception) name (; | body)
-// Constants, typedefs, unions and enumerations at this level are passed over
-// up to their ";", and any other token on its own.
-int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
+// [local | abstract | custom] (module | interface | valuetype | struct |
+// union | exception) name (; | body)
+// A struct or a union may stand in a typedef (typedef struct Tag { ... }
+// Alias;): it is a definition of its own, and in an interface each alias a
+// typedef of it. Constants, other typedefs and enumerations at this level
+// are passed over up to their ";", a boxed value type (valuetype Name
+// Type;) and a definition of any other kind (native, eventtype, ...) too,
+// its braced body whole, so that its closing brace does not end the module
+// around it.
+int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing, bool inTypedef) {
+    bool isAbstract = false;
+    while (language_ == kLangIdl && IsIdlDefinitionPrefix(*this)) {
+        isAbstract = isAbstract || tokenText_ == "abstract";
+        GetToken();
+    }
     const int start = token_;
-    if (start == kTokConst || start == kTokTypedef || start == kTokUnion || start == kTokEnum) {
+    const bool valueType = language_ == kLangIdl && IsIdlWord(*this, "valuetype");
+    const bool isUnion = start == kTokUnion && language_ == kLangIdl;
+    if (start == kTokTypedef && language_ == kLangIdl) {
+        GetToken();
+        if (token_ == kTokStruct || token_ == kTokUnion) {
+            return ParseIdlDefinition(enclosing, true);
+        }
+        return SkipDeclaration();
+    }
+    if (start == kTokConst || start == kTokTypedef || start == kTokEnum ||
+        (start == kTokUnion && !isUnion)) {
         return SkipDeclaration();
     }
     if (start != kTokModule && start != kTokInterface && start != kTokStruct &&
-        start != kTokException) {
+        start != kTokException && !valueType && !isUnion) {
+        if (token_ == kTokIdentifier && language_ == kLangIdl) {
+            return SkipDeclaration();
+        }
         // In a body the closing brace belongs to the body.
         if (enclosing == nullptr || (token_ != kTokRBrace && token_ != kTokEnd)) {
             GetToken();
@@ -95,16 +147,31 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
     if (token_ != kTokIdentifier) {
         return 0;
     }
-    const int kind = IdlKindOf(start, enclosing);
-    const int flags = kind != kNodeClass    ? 0
-                      : start == kTokStruct ? kModPublic | kModStruct
-                                            : kModPublic;
+    const std::string name = IdlName(tokenText_);
+    GetToken();
+    if (valueType && token_ != kTokSemicolon && token_ != kTokColon && token_ != kTokLBrace &&
+        !IsIdlWord(*this, "supports")) {
+        // A boxed value type is another name for the type it boxes.
+        return SkipDeclaration();
+    }
+    const int kind = IdlKindOf(start, valueType, enclosing);
+    int flags = 0;
+    if (kind == kNodeClass) {
+        flags = kModPublic;
+        if (valueType && isAbstract) {
+            flags |= kModAbstract;
+        } else if (start == kTokStruct || isUnion) {
+            flags |= kModStruct;
+        }
+    }
     SourceSymbol* node = nullptr;
+    // A definition declared in several files (a module reopened, a forward
+    // declaration) keeps the comment of its first place.
     if (enclosing == nullptr) {
-        node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
+        node = FindOrInsertDeclaration(name, CurrentNamespace());
         node->kind = kind;
         node->flags = flags;
-        if (comment) {
+        if (comment && (NoteIdlPlace(node) || !node->comment)) {
             node->comment = std::move(comment);
         }
     } else {
@@ -113,22 +180,27 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
         OwnedText scope = enclosing->kind == kNodePackage
                               ? OwnedText(NestedQualifier(*enclosing, "."))
                               : OwnedText();
-        if (kind == kNodePackage || kind == kNodeOtherType || kind == kNodeClass) {
-            // A module opened again, or a struct declared again, is the same
-            // node.
-            node = enclosing->FindChild(language_, tokenText_);
+        if (kind == kNodePackage || kind == kNodeOtherType || kind == kNodeClass ||
+            kind == kNodeInterface) {
+            // A module opened again, or a type declared again (a forward
+            // declaration, then the definition), is the same node.
+            node = enclosing->FindChild(language_, name);
             if (node == nullptr || node->kind != kind) {
-                node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, flags,
+                node = enclosing->AddChild(language_, name, std::move(scope), kind, flags,
                                            std::nullopt, std::nullopt, std::move(comment));
-            } else if (comment) {
-                node->comment = std::move(comment);
+                NoteIdlPlace(node);
+            } else {
+                node->flags |= flags;
+                if (NoteIdlPlace(node) && comment) {
+                    node->comment = std::move(comment);
+                }
             }
         } else {
-            node = enclosing->AddChild(language_, tokenText_, std::move(scope), kind, 0,
-                                       std::nullopt, std::nullopt, std::move(comment));
+            node = enclosing->AddChild(language_, name, std::move(scope), kind, 0, std::nullopt,
+                                       std::nullopt, std::move(comment));
+            NoteIdlPlace(node);
         }
     }
-    GetToken();
     if (token_ == kTokSemicolon) {
         GetToken();
         return 1;
@@ -150,18 +222,41 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
         }
         return CloseBody(*this) ? 1 : 0;
     }
-    if (kind == kNodeInterface) {
+    if (kind == kNodeInterface || valueType) {
         return ParseIdlInterface(node);
     }
     if (start == kTokException) {
         return ParseIdlExceptionBody(node);
     }
-    // struct { type name ; ... } ;
+    if (isUnion) {
+        // switch ( discriminator type ) { ...
+        if (token_ != kTokSwitch) {
+            return 0;
+        }
+        GetToken();
+        TypeText discriminator;
+        if (token_ != kTokLParen || SkipBalanced(discriminator, true, false) == 0) {
+            return 0;
+        }
+    }
+    // { type name ; ... } ;   a union's elements each after their labels
+    // (case value : ... | default :).
     if (token_ != kTokLBrace) {
         return 0;
     }
     GetToken();
     while (token_ != kTokRBrace && token_ != kTokEnd) {
+        if (isUnion && (token_ == kTokCase || token_ == kTokDefault)) {
+            while (token_ != kTokColon && token_ != kTokSemicolon && token_ != kTokRBrace &&
+                   token_ != kTokEnd) {
+                GetToken();
+            }
+            if (token_ != kTokColon) {
+                return ReportParseError(node, "syntax error");
+            }
+            GetToken();
+            continue;
+        }
         OwnedText memberComment = TakeComment();
         TypeText type;
         if (ParseTypeName(type) == 0) {
@@ -174,20 +269,86 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing) {
             }
             continue;
         }
-        std::string name = tokenText_;
+        std::string member = IdlName(tokenText_);
         const int line = lineCounter_;
         GetToken();
-        if (ParseCppAttribute(node, name, memberComment, type, kModPublic, line) == 0) {
+        if (ParseCppAttribute(node, member, memberComment, type, kModPublic, line) == 0) {
             return 0;
         }
     }
-    return CloseBody(*this) ? 1 : 0;
+    if (!inTypedef) {
+        return CloseBody(*this) ? 1 : 0;
+    }
+    // } Alias , Alias [bounds] ... ;
+    if (token_ != kTokRBrace) {
+        return 0;
+    }
+    GetToken();
+    while (token_ != kTokSemicolon && token_ != kTokEnd) {
+        if (token_ == kTokIdentifier && enclosing != nullptr && enclosing->kind != kNodePackage) {
+            enclosing->AddChild(language_, IdlName(tokenText_), std::nullopt, kNodeTypedef,
+                                kModPublic, name, std::nullopt, std::nullopt);
+        }
+        GetToken();
+    }
+    if (token_ != kTokSemicolon) {
+        return 0;
+    }
+    GetToken();
+    return 1;
 }
 
-// [: bases] { members } ;
+bool SourceParser::NoteIdlPlace(const SourceSymbol* node) {
+    std::pair<std::string, int> place(filePath_, ++idlRank_);
+    auto [known, added] = idlPlaces_.try_emplace(node, place);
+    if (added) {
+        return true;
+    }
+    if (place < known->second) {
+        known->second = std::move(place);
+        return true;
+    }
+    return false;
+}
+
+void SourceParser::OrderIdlModules() {
+    // A definition of no file (none today) goes after those of files.
+    static const std::pair<std::string, int> kNowhere("\xff", 0);
+    const auto placeOf = [&](const SourceSymbol* node) -> const std::pair<std::string, int>& {
+        const auto known = idlPlaces_.find(node);
+        return known != idlPlaces_.end() ? known->second : kNowhere;
+    };
+    std::function<void(SourceSymbol*)> order = [&](SourceSymbol* module) {
+        std::vector<std::unique_ptr<SourceSymbol>> children;
+        for (std::unique_ptr<SourceSymbol> c = std::move(module->firstChild); c != nullptr;) {
+            std::unique_ptr<SourceSymbol> following = std::move(c->next);
+            children.push_back(std::move(c));
+            c = std::move(following);
+        }
+        std::stable_sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
+            return placeOf(a.get()) < placeOf(b.get());
+        });
+        for (std::unique_ptr<SourceSymbol>& c : children) {
+            SourceSymbol* child = module->AppendChild(std::move(c));
+            if (child->kind == kNodePackage) {
+                order(child);
+            }
+        }
+    };
+    for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+        for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+            if (node->kind == kNodePackage) {
+                order(node);
+            }
+        }
+    }
+    idlPlaces_.clear();
+}
+
+// [: bases] [supports interfaces] { members } ;
 int SourceParser::ParseIdlInterface(SourceSymbol* node) {
     node->text2 = filePath_;
-    if (token_ == kTokColon && ParseIdlBaseList(node) == 0) {
+    if ((token_ == kTokColon || IsIdlWord(*this, "supports")) && ParseIdlBaseList(node) == 0) {
         return 0;
     }
     if (token_ != kTokLBrace) {
@@ -202,13 +363,23 @@ int SourceParser::ParseIdlInterface(SourceSymbol* node) {
     return CloseBody(*this) ? 1 : 0;
 }
 
-// : name [<...>] , ...   up to the body. A base is written with the scopes
-// that lead to it (M::Base, ::M::Base) or by its name alone; which module
-// holds it is decided once every file is read (ResolveIdlBases), by the
-// scopes around the interface, innermost first.
+// : [truncatable] name [<...>] , ... [supports name , ...]   up to the body.
+// The names after supports (a value type's) are interfaces it implements.
+// A base is written with the scopes that lead to it (M::Base, ::M::Base) or
+// by its name alone; which module holds it is decided once every file is
+// read (ResolveIdlBases), by the scopes around the interface, innermost
+// first.
 int SourceParser::ParseIdlBaseList(SourceSymbol* node) {
-    GetToken();
+    int linkKind = kNodeBaseClass;
     for (;;) {
+        // The ":", "," or "supports" before the name.
+        if (IsIdlWord(*this, "supports")) {
+            linkKind = kNodeImplements;
+        }
+        GetToken();
+        if (IsIdlWord(*this, "truncatable")) {
+            GetToken();
+        }
         const bool fromTheTop = token_ == kTokScope;
         if (fromTheTop) {
             GetToken();
@@ -217,6 +388,7 @@ int SourceParser::ParseIdlBaseList(SourceSymbol* node) {
         if (!name) {
             return ReportParseError(node, "bad base interface list");
         }
+        const std::string base = IdlName(*name);
         // The scopes written before the name, as a module path ("A.B").
         std::string written = nameBuffer_.substr(0, nameBuffer_.size() - name->size());
         if (written.ends_with("::")) {
@@ -226,8 +398,8 @@ int SourceParser::ParseIdlBaseList(SourceSymbol* node) {
             written.replace(at, 2, ".");
         }
         SourceSymbol* link =
-            node->AddChild(language_, *name, written.empty() ? OwnedText() : OwnedText(written),
-                           kNodeBaseClass, 0, std::nullopt, std::nullopt, std::nullopt);
+            node->AddChild(language_, base, written.empty() ? OwnedText() : OwnedText(written),
+                           linkKind, 0, std::nullopt, std::nullopt, std::nullopt);
         link->SetReferencedFrom(fromTheTop ? std::string()
                                            : node->qualifier.value_or(std::string()));
         if (token_ == kTokLess) {
@@ -236,14 +408,12 @@ int SourceParser::ParseIdlBaseList(SourceSymbol* node) {
                 return 0;
             }
         }
-        if (token_ == kTokComma) {
-            GetToken();
-            continue;
-        }
         if (token_ == kTokLBrace) {
             return 1;
         }
-        return ReportParseError(node, "{ expected");
+        if (token_ != kTokComma && !IsIdlWord(*this, "supports")) {
+            return ReportParseError(node, "{ expected");
+        }
     }
 }
 
@@ -266,13 +436,25 @@ int SourceParser::ParseIdlExceptionBody(SourceSymbol* node) {
 // that is neither ends at its ";" and records nothing. 0 ends the body.
 int SourceParser::ParseIdlMember(SourceSymbol* scope, bool inException) {
     int flags = kModPublic;
-    if (token_ == kTokInterface || token_ == kTokStruct || token_ == kTokException) {
+    const bool idl = language_ == kLangIdl;
+    if (token_ == kTokInterface || token_ == kTokStruct || token_ == kTokException ||
+        (idl && token_ == kTokUnion)) {
         ParseIdlDefinition(scope);
         return token_ != kTokEnd ? 1 : 0;
     }
     OwnedText comment = TakeComment();
     if (token_ == kTokEnum) {
         ParseEnum(scope, std::move(comment), flags);
+        return 1;
+    }
+    if (token_ == kTokTypedef && idl) {
+        GetToken();
+        if (token_ == kTokStruct || token_ == kTokUnion) {
+            ParseIdlDefinition(scope, true);
+            return token_ != kTokEnd ? 1 : 0;
+        }
+        const TypeText none;
+        ParseTypedef(scope, std::move(comment), flags, &none);
         return 1;
     }
     if (token_ == kTokTypedef) {
@@ -297,6 +479,20 @@ int SourceParser::ParseIdlMember(SourceSymbol* scope, bool inException) {
             attribute = true;
         } else if (token_ == kTokOneway) {
             flags |= kModOneway;
+        } else if (idl && (IsIdlWord(*this, "public") || IsIdlWord(*this, "private"))) {
+            // A value type's state member: a field of that access.
+            attribute = true;
+            flags = tokenText_ == "public" ? kModPublic : kModPrivate;
+        } else if (idl && IsIdlWord(*this, "factory")) {
+            // A value type's factory (an initialiser) returns no type of
+            // its own: the operation that follows has none.
+            GetToken();
+            if (token_ != kTokIdentifier) {
+                break;
+            }
+            std::string name = IdlName(tokenText_);
+            GetToken();
+            return ParseIdlOperation(scope, name, std::move(comment), TypeText(), flags);
         } else {
             break;
         }
@@ -305,7 +501,8 @@ int SourceParser::ParseIdlMember(SourceSymbol* scope, bool inException) {
     TypeText type;
     while (token_ != kTokSemicolon && token_ != kTokRBrace && token_ != kTokEnd) {
         if (token_ == kTokIdentifier) {
-            std::string name = tokenText_;
+            const std::string written = tokenText_;
+            std::string name = idl ? IdlName(written) : written;
             const int line = lineCounter_;
             GetToken();
             if (token_ == kTokLParen) {
@@ -316,7 +513,7 @@ int SourceParser::ParseIdlMember(SourceSymbol* scope, bool inException) {
                  (token_ == kTokLBracket && !type.IsEmpty()))) {
                 return ParseCppAttribute(scope, name, comment, type, flags, line);
             }
-            type.AppendToken(kTokIdentifier, name);
+            type.AppendToken(kTokIdentifier, written);
             continue;
         }
         type.AppendToken(token_, tokenText_);
@@ -354,7 +551,7 @@ int SourceParser::ParseIdlOperation(SourceSymbol* scope, const std::string& name
         }
         std::string paramName;
         if (token_ == kTokIdentifier) {
-            paramName = tokenText_;
+            paramName = language_ == kLangIdl ? IdlName(tokenText_) : tokenText_;
             GetToken();
             while (token_ == kTokLBracket) {
                 if (SkipBalanced(paramType, true, false) == 0) {

@@ -640,12 +640,23 @@ class SourceParser : public SourceSymbolTable {
     void AddGlobalTypes(ReverseProject* project, Model* model);
 
     // IDL parser (IdlParser.cpp).
-    int ParseIdlDefinition(SourceSymbol* enclosing);
+    int ParseIdlDefinition(SourceSymbol* enclosing, bool inTypedef = false);
     int ParseIdlInterface(SourceSymbol* node);
     int ParseIdlBaseList(SourceSymbol* node);
     int ParseIdlMember(SourceSymbol* scope, bool inException);
     int ParseIdlOperation(SourceSymbol* scope, const std::string& name, OwnedText comment,
                           const TypeText& type, int flags);
+    // Where each definition is declared: the path of the file and its rank
+    // among the file's definitions, the least over the files that declare
+    // it. A module reopened in several files lists its definitions by these
+    // (OrderIdlModules, before the masters are built), and a definition
+    // keeps the comment of its first place, so that the order the files are
+    // read in changes nothing. NoteIdlPlace notes the current place and
+    // says whether it is the definition's first.
+    std::unordered_map<const SourceSymbol*, std::pair<std::string, int>> idlPlaces_;
+    int idlRank_ = 0;
+    bool NoteIdlPlace(const SourceSymbol* node);
+    void OrderIdlModules();
 
     int SkipForteBody(bool endsWithEvent);
     int SkipBracedBody();

@@ -869,6 +869,63 @@ TEST_F(BuildModelTest, IdlInterfacesModulesAndParameterDirections) {
     EXPECT_EQ(project.DrawableCount(), drawables);
 }
 
+// A module reopened in several files lists its definitions by the files'
+// paths, then as each file writes them (a definition declared in two files
+// standing where its first file has it), and keeps the comment of its
+// first file: the order the files are read in changes nothing.
+TEST_F(BuildModelTest, AnIdlModuleReopenedInSeveralFilesIsOrderedByItsFiles) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"b.idl", "// Second.\nmodule M { interface B { }; struct S { long x; }; };"},
+        {"a.idl", "// First.\nmodule M { interface A2 { }; interface B;"
+                  " union U switch (long) { case 1: long y; }; interface A1 { }; };"},
+    };
+    for (const bool reversed : {false, true}) {
+        FakeProject project(0);
+        SourceParser parser(&project, kLangIdl);
+        for (size_t at = 0; at < files.size(); ++at) {
+            const auto& [name, text] = files[reversed ? files.size() - 1 - at : at];
+            ParseText(parser, text, name);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        Master* m = Placed(project, project.CurrentModel(), "M");
+        ASSERT_NE(m, nullptr) << reversed;
+        EXPECT_EQ(m->comment, "First.") << reversed;
+        std::vector<std::string> names;
+        for (const Master* master : project.PlacedMasters(dynamic_cast<Model*>(m->submodel))) {
+            names.push_back(master->name);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"A2", "B", "U", "A1", "S"})) << reversed;
+    }
+}
+
+// A value type is a class: a base it names that the run does not declare
+// is a class too, and the interfaces it supports are linked as implemented.
+TEST_F(BuildModelTest, AnIdlValueTypeIsAClassWithItsBasesAndSupportedInterfaces) {
+    FakeProject project(0);
+    BuildRun(project,
+             {"module M { interface I { }; valuetype V : Outside supports I {"
+              " public long x; factory make(in long x); }; };"},
+             kLangIdl);
+    Master* m = Placed(project, project.CurrentModel(), "M");
+    ASSERT_NE(m, nullptr);
+    auto* model = dynamic_cast<Model*>(m->submodel);
+    Master* v = Placed(project, model, "V");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->masterFlags & MasterInterface, 0);
+    ASSERT_EQ(v->attributes.size(), 1u);
+    ASSERT_EQ(v->methods.size(), 1u);
+    EXPECT_EQ(v->methods[0]->name, "make");
+    Master* outside = Placed(project, model, "Outside");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->masterFlags & MasterInterface, 0);
+    std::vector<std::string> targets;
+    for (const auto* link : project.Links(model)) {
+        targets.push_back(link->to->GetMaster()->name);
+    }
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{"I", "Outside"}));
+}
+
 // Modules are scopes: an interface of one name in two modules is two
 // masters, each in its module with its own operations, and a base named
 // inside a module is that module's interface.

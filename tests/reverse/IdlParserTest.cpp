@@ -45,9 +45,10 @@ TEST(IdlParserTest, DefinitionsRecordTheirNodes) {
          "I/6/0{f/8/4:void{x/9/40:long,A/11/0,M::B/11/0,\"x\"/12/0,\"y\"/12/0}}"},
         {"interface I { enum Color { red, green }; typedef sequence<long> Seq; };", "I",
          "I/6/0{Color/13/4{red/9/0,green/9/0},Seq/14/4:sequence<long>}"},
+        // A union of an interface is a type of it, as a struct is.
         {"interface I { const long N = 1; union U switch (long) { case 1: long a; }; "
          "long g(); };",
-         "I", "I/6/0{g/8/4:long}"},
+         "I", "I/6/0{U/15/0{a/7/4:long},g/8/4:long}"},
         {"interface I { struct P { long x; }; exception Bad { string why; }; "
          "interface N { }; };",
          "I", "I/6/0{P/15/0{x/7/4:long},Bad/11/0{why/7/4:string},N/6/0}"},
@@ -56,10 +57,43 @@ TEST(IdlParserTest, DefinitionsRecordTheirNodes) {
         {"module A { module B { interface X; }; }; module A { module B { interface Y; }; };", "A",
          "A/4/0{B/4/0{X/6/0,Y/6/0}}"},
         // Definitions of other kinds are passed over.
-        {"const long X = 1; typedef long T; union U switch (long) { case 1: long a; };"
-         " enum E { A }; valuetype V { public long x; factory init(in long x); };"
-         " interface I { };",
-         "I", "I/6/0"},
+        {"const long X = 1; typedef long T; enum E { A }; valuetype B long; interface I { };", "I",
+         "I/6/0"},
+        {"valuetype B sequence<long>;", "B", "<none>"},
+        // A union is a class of its module (a struct), each element after
+        // its labels a field.
+        {"module M { union U switch (long) { case 1: case 2: long a; case -3: M::S s;"
+         " default: string w[2]; }; };",
+         "M", "M/4/0{U/5/20004{a/7/4:long,s/7/4:M::S,w/7/4:string[2]}}"},
+        {"union U switch (enum K { A, B }) { case A: long a; };", "U", "U/5/20004{a/7/4:long}"},
+        // A value type is a class of its module: its bases, the interfaces
+        // it supports, state members with their access, operations,
+        // attributes and factories (which return no type).
+        {"module M { abstract valuetype P : ::CORBA::Pollable supports I, N::J {"
+         " readonly attribute long n; boolean ready(in unsigned long t); };"
+         " valuetype V : truncatable P { public long x; private string y, z[2];"
+         " factory init(in long x) raises (E); }; custom valuetype F; };",
+         "M",
+         "M/4/0{P/5/404{Pollable/2/0,I/3/0,J/3/0,n/7/104:long,ready/8/4:boolean{t/9/40:"
+         "unsigned long}},V/5/4{P/2/0,x/7/4:long,y/7/1:string,z/7/1:string[2],"
+         "init/8/4:{x/9/40:long,E/11/0}},F/5/4}"},
+        // A struct or a union in a typedef is a definition of its own; in an
+        // interface each alias is a typedef of it.
+        {"module M { typedef struct NVP { long a; } NameValuePair, Pairs[2];"
+         " interface I { typedef union U switch (long) { case 1: long b; } Alias; }; };",
+         "M", "M/4/0{NVP/5/20004{a/7/4:long},I/6/0{U/15/0{b/7/4:long},Alias/14/4:U}}"},
+        // A leading underscore escapes a name and is no part of it.
+        {"interface _Factory : _Base { attribute long _value; void _op(in long _p); };", "Factory",
+         "Factory/6/0{Base/2/0,value/7/4:long,op/8/4:void{p/9/40:long}}"},
+        // A definition of another kind is passed over whole: its braces do
+        // not end the module, whose later definitions stay in it.
+        {"module M { native N; eventtype E { public long x; }; interface I { }; };", "M",
+         "M/4/0{I/6/0}"},
+        // A local or abstract interface is an interface of its module; its
+        // forward declaration and its definition are one node.
+        {"module M { local interface L; abstract interface A { }; local interface L {"
+         " void f(); }; };",
+         "M", "M/4/0{L/6/0{f/8/4:void},A/6/0}"},
         {"const long X = 1;", "X", "<none>"},
         {"typedef long T;", "T", "<none>"},
     };
