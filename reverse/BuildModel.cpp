@@ -1031,6 +1031,11 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
 void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node,
                                     PackageNames& typeNames) {
     if (!node->qualifier || node->qualifier->empty()) {
+        // A C# enumeration outside every namespace is a type of the global
+        // namespace, as C++ keeps those of its file level while reading.
+        if (language_ == kLangCSharp) {
+            KeepGlobalType(*node);
+        }
         return;
     }
     Master* package = NamespacePackage(project, PackageTool(), *node->qualifier);

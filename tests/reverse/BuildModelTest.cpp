@@ -637,6 +637,32 @@ TEST_F(BuildModelTest, TypesOfTheFileLevelBecomeTypesOfTheGlobalNamespacesPackag
     }
 }
 
+// A C# enumeration outside every namespace is a type of the global
+// namespace's package, with its entries, as one inside a namespace is a type
+// of that namespace's; a second run adds it no second time.
+TEST_F(BuildModelTest, ACSharpEnumerationOfTheFileLevelIsATypeOfTheGlobalNamespace) {
+    FakeProject project(0);
+    for (int run = 0; run < 2; ++run) {
+        BuildRun(project,
+                 {"using System;\n[Flags] public enum State : uint { None = 0, Local = 1 }\n"
+                  "namespace N { enum Kind { A } class C { } }"},
+                 kLangCSharp);
+        Master* global = Placed(project, project.CurrentModel(), "::");
+        ASSERT_NE(global, nullptr) << run;
+        ASSERT_EQ(global->types.size(), 1u) << run;
+        const MasterType& state = *global->types[0];
+        std::string text = state.name + "/" + std::to_string(state.kind);
+        for (const auto& element : state.elements) {
+            text += " " + element->name + "=" + element->value;
+        }
+        EXPECT_EQ(text, "State/" + std::to_string(TypeEnum) + " None=0 Local=1");
+        Master* n = Placed(project, project.CurrentModel(), "N");
+        ASSERT_NE(n, nullptr);
+        ASSERT_EQ(n->types.size(), 1u) << run;
+        EXPECT_EQ(n->types[0]->name, "Kind");
+    }
+}
+
 // The functions a namespace declares become methods of its package: each
 // overload with its own signature (types that read alike run together too), a function template
 // with its head (unnamed parameters and defaults too, which choose the overload), once for a
