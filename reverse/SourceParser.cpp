@@ -30,14 +30,28 @@ namespace {
 // The longest path the system accepts for a source file.
 constexpr size_t kMaxPathLength = PATH_MAX - 1;
 
-// A file whose first block holds a zero byte is no source text (an object
-// file, an image, an archive): its bytes would read as words and invent
+} // namespace
+
+// Bytes that hold a zero byte, or of which more than one in 32 are control
+// characters that no text holds (all below a blank but tab, line feed,
+// vertical tab, form feed, carriage return, the old end-of-file mark and
+// escape; and delete), are no source text: an object file, an image, an
+// archive, a file of another encoding. Read as words, they would invent
 // declarations.
-bool LooksBinary(int fd) {
-    unsigned char block[4096];
-    const ssize_t got = ::pread(fd, block, sizeof block, 0);
-    return got > 0 && std::memchr(block, 0, static_cast<size_t>(got)) != nullptr;
+bool SourceParser::LooksBinary(const unsigned char* begin, const unsigned char* end) {
+    const auto size = static_cast<size_t>(end - begin);
+    if (std::memchr(begin, 0, size) != nullptr) {
+        return true;
+    }
+    size_t controls = 0;
+    for (const unsigned char* at = begin; at != end; ++at) {
+        const unsigned char c = *at;
+        controls += (c < 0x20 && (c < '\t' || c > '\r') && c != 0x1A && c != 0x1B) || c == 0x7F;
+    }
+    return controls * 32 > size;
 }
+
+namespace {
 
 bool CapturesBodies(int language) {
     return language == kLangJava || language == kLangOrvistal || language == kLangCSharp ||
@@ -420,6 +434,7 @@ bool SourceParser::AdoptFile(FileReading& file) {
 void SourceParser::ResetInput() {
     readPos_ = readEnd_ = nextCr_ = nullptr;
     inputEnded_ = false;
+    notText_ = false;
     c_ = '\n';
     token_ = kTokNone;
     lineLen_ = linePos_ = 0;
@@ -458,12 +473,6 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
         ReportParseError(nullptr, "can't open file");
         return false;
     }
-    if (LooksBinary(fd_)) {
-        ::close(fd_);
-        fd_ = -1;
-        ReportParseError(nullptr, "not a text file");
-        return false;
-    }
     // Room for the whole file and the byte that shows its end, so that one
     // read takes it; the buffer is not cleared, each read writes what it gives.
     const auto wanted =
@@ -475,6 +484,14 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
     }
     open_ = true;
     ResetInput();
+    // The file (all of it, unless it is larger than the buffer) is read and
+    // looked at before any of it is parsed, so that a file that is no text
+    // gives nothing at all; the reading goes on from what this read took.
+    Refill();
+    if (notText_) {
+        CloseSourceFile();
+        return false;
+    }
     return true;
 }
 

@@ -367,6 +367,9 @@ class SourceParser : public SourceSymbolTable {
   private:
     // Raw input.
     bool Refill();
+    // True for bytes that are no source text (a zero byte, or many control
+    // characters).
+    static bool LooksBinary(const unsigned char* begin, const unsigned char* end);
     void FindNextCarriageReturn();
     bool FillLine();
     int ReadCharSlow();
@@ -676,6 +679,8 @@ class SourceParser : public SourceSymbolTable {
     size_t readBufferSize_ = 0;
     const unsigned char* readPos_ = nullptr;
     const unsigned char* readEnd_ = nullptr;
+    // Set when a read found bytes that are no text; the input ended there.
+    bool notText_ = false;
     const unsigned char* nextCr_ = nullptr; // the next carriage return, or readEnd_
     bool inputEnded_ = false;
     std::string filePath_;

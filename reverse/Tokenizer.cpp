@@ -191,6 +191,15 @@ bool SourceParser::Refill() {
     }
     readPos_ = readBuffer_.get();
     readEnd_ = readPos_ + n;
+    // What is no text ends the input with an error (a file larger than the
+    // buffer is read and looked at in parts).
+    if (LooksBinary(readPos_, readEnd_)) {
+        readPos_ = readEnd_;
+        inputEnded_ = true;
+        notText_ = true;
+        ReportParseError(nullptr, "not a text file");
+        return false;
+    }
     FindNextCarriageReturn();
     return true;
 }

@@ -102,25 +102,54 @@ TEST_F(ReverseDriverTest, LineCountsFailuresAndLongPaths) {
     EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos);
 }
 
-// A file that is no text (an object file, an image) is reported and read
-// as nothing, in every language: the run counts it as a file with errors
-// and no class comes of its bytes.
+// A file that is no text (an object file, an image, bytes of another
+// encoding) is reported and read as nothing, in every language, wherever its
+// binary bytes stand: the run counts it as a file with errors and no class
+// comes of its bytes, not even of text before them. Text with the odd
+// control character (a form feed, an escape) is still text.
 TEST_F(ReverseDriverTest, BinaryInputIsReportedAndReadAsNothing) {
-    const std::string binary =
-        Write("lib.o", std::string("\x7f"
-                                   "ELF\x02\x01\x01\0\0\0class Invented { };\n",
-                                   29));
-    for (const char* language : {"C++", "IDL", "Java", "Orvistal", "C#", "PHP", "Forte TOOL"}) {
-        FakeProject fresh{0};
-        log.Clear();
-        const std::vector<std::string> files = {binary};
-        EXPECT_EQ(ReverseEngineerFiles(fresh, language, "", &files, nullptr, nullptr), 1u)
-            << language;
-        EXPECT_NE(log.Text().find("*** ERROR in " + binary + "(0): not a text file\r\n"),
-                  std::string::npos)
-            << language << "\n"
-            << log.Text();
-        EXPECT_TRUE(fresh.PlacedMasters(fresh.current).empty()) << language;
+    // Declarations every reader takes, for a file of any language to invent.
+    const std::string declarations =
+        "class Invented { };\n<?php class Invented { } ?>\n<orv>class Invented { }</orv>\n";
+    std::string controls;
+    for (int i = 0; i < 2000; ++i) {
+        controls += static_cast<char>(1 + i % 8); // no zero byte
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"object.o",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10) +
+             declarations,
+         false},
+        // A zero byte far past the first block.
+        {"late.bin", declarations + std::string(20000, ' ') + std::string(1, '\0') + declarations,
+         false},
+        {"controls.bin", declarations + controls, false},
+        {"paged.h", declarations + "\f\x1b[0m\x1a\n", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(c.name, c.bytes);
+        for (const char* language : {"C++", "IDL", "Java", "Orvistal", "C#", "PHP", "Forte TOOL"}) {
+            FakeProject fresh{0};
+            log.Clear();
+            const std::vector<std::string> files = {path};
+            const bool errors =
+                ReverseEngineerFiles(fresh, language, "", &files, nullptr, nullptr) != 0;
+            const bool reported = log.Text().find("*** ERROR in " + path +
+                                                  "(0): not a text file\r\n") != std::string::npos;
+            EXPECT_EQ(reported, !c.text) << c.name << " " << language << "\n" << log.Text();
+            if (!c.text) {
+                EXPECT_TRUE(errors) << c.name << " " << language;
+                EXPECT_TRUE(fresh.PlacedMasters(fresh.current).empty())
+                    << c.name << " " << language;
+            }
+        }
     }
 }
 
