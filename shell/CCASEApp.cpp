@@ -525,10 +525,21 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
         kest::Cell* files = ReadAddFile(commandLine.addFile);
         CheckReverseTarget(*document, commandLine.revModel);
         CheckSourcesReadable(files);
+        // The language as the reverse engineer names it: the option was
+        // accepted in any letter case ("idl" reads as IDL).
+        const auto named = std::find_if(
+            std::begin(kReverseLanguages), std::end(kReverseLanguages),
+            [&](const char* name) { return EqualNoCase(commandLine.revLanguage, name); });
+        const std::string language =
+            named != std::end(kReverseLanguages) ? *named : commandLine.revLanguage;
         DocumentReverseProject project(*document);
-        reverseErrorFiles =
-            ReverseEngineerFiles(project, commandLine.revLanguage, commandLine.revModel, nullptr,
-                                 files, &commandLine.scriptOptions);
+        reverseErrorFiles = ReverseEngineerFiles(project, language, commandLine.revModel, nullptr,
+                                                 files, &commandLine.scriptOptions);
+        // The project records the language its files were read in, as the
+        // dialog's run does: its list of reversed files names it, and a
+        // later run from the dialog starts with it.
+        document->Profile().language = language;
+        document->SetLanguage(language);
     }
 
     EndIfAskedToEnd();

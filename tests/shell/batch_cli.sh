@@ -121,6 +121,36 @@ grep -qxF "Reverse engineering: 1 file with errors" "$work/err" ||
   { fail "the count of files with errors is missing"; cat "$work/err"; }
 grep -qE '\(master "([^"^]|\^.)*" [0-9]+ [0-9]+ "Circle"' bad.pro || fail "bad.pro was not saved with Circle"
 
+# Input that is no text, in every language: the run names the file on
+# standard error, ends with 1, and no class comes of its bytes.
+printf '\177ELF\002\001\001\000\000\000class Invented { };\n' >"$work/lib.o"
+printf '%s\n' "$work/lib.o" >"$work/binary.txt"
+for language in "C++" "C#" "Java" "Orvistal" "IDL" "PHP" "Forte TOOL"; do
+  cp out.pro binary.pro
+  printf '(customModel "d-rev-model-1" 11 3 "M" "" "" 1 "" "" 1.000000 1.000000 (0 0 1000 800) (0 0 1000 800))\n' >>binary.pro
+  "$app" binary.pro -batch "-revLang=$language" -revModel=M -add="$work/binary.txt" -save -exit \
+    >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 1 ] || { fail "$language over a binary file exited $rc"; cat "$work/err"; }
+  grep -qF "*** ERROR in $work/lib.o(0): not a text file" "$work/err" ||
+    { fail "$language did not say the binary file is no text"; cat "$work/err"; }
+  grep -qF '"Invented"' binary.pro && fail "$language made a class of a binary file's bytes"
+done
+
+# The project names the language its files were read in, as the table
+# spells it whatever the case the option used: an IDL run's list of read
+# files and its profile say IDL, not the settings' C++.
+cp out.pro idl.pro
+printf '(customModel "d-rev-model-1" 11 3 "M" "" "" 1 "" "" 1.000000 1.000000 (0 0 1000 800) (0 0 1000 800))\n' >>idl.pro
+printf 'module Bank { interface Account { void deposit(in long amount); }; };\n' >"$work/bank.idl"
+printf '%s\n' "$work/bank.idl" >"$work/idl-files.txt"
+"$app" idl.pro -batch -revLang=idl -revModel=M -add="$work/idl-files.txt" -save -exit \
+  >"$work/out" 2>"$work/err" || { fail "the IDL batch exited $?"; cat "$work/err"; }
+grep -qE '\(master "([^"^]|\^.)*" [0-9]+ [0-9]+ "Account"' idl.pro || fail "-revLang=idl read no interface"
+grep -qF "(revFiles \"IDL\" \"$work/bank.idl\")" idl.pro ||
+  { fail "the IDL run's files are not listed as IDL"; grep -F revFiles idl.pro; }
+grep -qE '\(genProfile [0-9]+ "IDL"' idl.pro || { fail "the IDL run's profile does not say IDL"; grep -F genProfile idl.pro; }
+
 # One set of headers with its add list in two orders gives the same project
 # (but for the list of files read, which keeps the order given, and the ids,
 # which are new on every run: each is replaced by its rank of first use): a
