@@ -10,12 +10,21 @@
 # (the first error of each failing header; every javac error).
 #
 # usage: compile_check.sh <quillmark> [work folder] [scripts folder]
-#   QM_CPP_TREES="cereal gtest ..."  C++ folders under /usr/include to read
-#     (the default takes every C++ library folder but two: node, whose 2,400
-#     headers are mostly C libraries it bundles and take most of an hour to
-#     sort out one by one, and vulkan, whose one C++ header makes thousands
-#     of classes; name them here to take them)
-#   QM_MAX_HEADERS=1000  a tree generating more headers has every k-th compiled
+#   QM_CPP_TREES="cereal x86_64-linux-gnu/qt6 ..."  C++ library folders to
+#     read, named under /usr/include. The default is every C++ library
+#     folder installed: every folder directly under /usr/include, and under
+#     its multiarch folder (where Qt keeps its headers), that holds a C++
+#     library, that is, a folder one of whose headers compiles alone as C++
+#     (g++ -std=c++17 -fsyntax-only, with the folder searched after the
+#     system's folders, as a library's own "-I" makes it) but not as C
+#     (gcc -x c): a C library's headers, which C++ takes as well, hold no
+#     class to generate. The compiler's own standard library (c++, and the
+#     multiarch c++ of its configuration) is the language, not a library:
+#     every generated header includes its headers by name, so classes made
+#     from them would be defined twice.
+#   QM_MAX_HEADERS=1000  a folder of more headers has every k-th of them
+#     tried (the headers they include are read all the same), and a tree
+#     generating more headers has every k-th compiled
 #   QM_JDK_PACKAGES="java.time ..."  JDK packages to read (module found in src.zip)
 #   QM_JDK_SRC=path/to/src.zip       the JDK sources (default: openjdk-17's)
 # Build the program with -DCMAKE_BUILD_TYPE=Release (build/rel).
@@ -31,7 +40,7 @@ tab=$'\t'
 export work tab
 jobs=${QM_JOBS:-$(nproc)}
 max_headers=${QM_MAX_HEADERS:-1000}
-cpp_trees=${QM_CPP_TREES:-"cereal gtest gmock benchmark rapidjson unicode"}
+cpp_trees=${QM_CPP_TREES:-}
 jdk_packages=${QM_JDK_PACKAGES:-"java.time java.time.chrono java.time.format java.time.temporal java.time.zone java.util.stream java.util.function java.util.concurrent java.util.concurrent.atomic java.util.concurrent.locks java.lang.constant java.nio.file java.nio.file.attribute java.text java.util.zip java.util.logging java.net.http jdk.net com.sun.source.tree"}
 jdk_src=${QM_JDK_SRC:-/usr/lib/jvm/openjdk-17/lib/src.zip}
 : >"$work/summary.txt"
@@ -49,30 +58,64 @@ cause_of() {
     sed -E "s/'[^']*'/'…'/g; s/‘[^’]*’/‘…’/g; s/[0-9]+/N/g" | cut -c1-110
 }
 
+# tree_files <folder>: the folder's headers that compile alone as C++, with
+# the folder's headers they include, one a line, into cpp-<tree>.files;
+# cpp-<tree>.kind says "c++" when one of them does not compile as C, else
+# "c". Worked out once per work folder.
+tree_files() {
+  local dir=$1 name=${1#/usr/include/}
+  local key=${name//\//_}
+  [ -s "$work/cpp-$key.kind" ] && return
+  local scratch="$work/probe-$key"
+  mkdir -p "$scratch"
+  find "$dir" \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' \) | sort >"$scratch/all.txt"
+  local count step
+  count=$(wc -l <"$scratch/all.txt")
+  step=$(((count + max_headers - 1) / max_headers))
+  [ "$step" -ge 1 ] || step=1
+  # shellcheck disable=SC2016
+  awk -v s="$step" '(NR - 1) % s == 0' "$scratch/all.txt" |
+    dir=$dir scratch=$scratch xargs -P "$jobs" -d '\n' -n 1 sh -c '
+      one=$(mktemp "$scratch/XXXXXX.cpp")
+      printf "#include \"%s\"\n" "$1" >"$one"
+      if g++ -std=c++17 -fsyntax-only -idirafter "$dir" "$one" >/dev/null 2>&1; then
+        g++ -std=c++17 -M -idirafter "$dir" "$one" 2>/dev/null | tr " \\\\" "\n\n" | grep "^$dir/"
+        gcc -x c -fsyntax-only -Wfatal-errors -idirafter "$dir" "$one" >/dev/null 2>&1 || echo "#c++"
+      fi
+      rm -f "$one"' sh | sort -u >"$scratch/found.txt"
+  grep -v '^#' "$scratch/found.txt" >"$work/cpp-$key.files"
+  if grep -q '^#c++$' "$scratch/found.txt"; then echo c++; else echo c; fi >"$work/cpp-$key.kind"
+  rm -rf "$scratch"
+}
+
+# The default trees: every folder under /usr/include and its multiarch
+# folder that tree_files finds a C++ library, but the compiler's own.
+if [ -z "$cpp_trees" ]; then
+  multiarch=$(gcc -print-multiarch 2>/dev/null)
+  for dir in /usr/include/*/ ${multiarch:+/usr/include/$multiarch/*/}; do
+    dir=${dir%/}
+    name=${dir#/usr/include/}
+    case $name in c++ | "$multiarch" | "$multiarch"/c++) continue ;; esac
+    tree_files "$dir"
+    [ "$(cat "$work/cpp-${name//\//_}.kind")" = c++ ] && cpp_trees="$cpp_trees $name"
+  done
+  echo "C++ library folders:$cpp_trees" | tee -a "$work/summary.txt"
+fi
+
 cpp_total=0 cpp_ok=0
 : >"$work/cpp-causes.txt"
 for tree in $cpp_trees; do
   dir=/usr/include/$tree
+  key=${tree//\//_}
   [ -d "$dir" ] || { echo "$tree: not installed" | tee -a "$work/summary.txt"; continue; }
-  t="$work/cpp-$tree"
+  t="$work/cpp-$key"
   rm -rf "$t"
-  mkdir -p "$t/one"
-  # The tree's headers that compile alone, with the tree's headers they
-  # include; worked out once per work folder (cpp-<tree>.files).
-  if [ ! -s "$work/cpp-$tree.files" ]; then
-    # shellcheck disable=SC2016
-    find "$dir" \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' \) | sort |
-      dir=$dir t=$t xargs -P "$jobs" -d '\n' -n 1 sh -c '
-        one=$(mktemp "$t/one/XXXXXX.cpp")
-        printf "#include \"%s\"\n" "$1" >"$one"
-        g++ -std=c++17 -fsyntax-only "$one" >/dev/null 2>&1 &&
-          g++ -std=c++17 -M "$one" 2>/dev/null | tr " \\\\" "\n\n" | grep "^$dir/"
-        rm -f "$one"' sh | sort -u >"$work/cpp-$tree.files"
-  fi
+  mkdir -p "$t"
+  tree_files "$dir"
   # One path per file: g++ names a header by the path it was included by
   # ("internal/../allocators.h"), and a file read twice is no source a user
   # would give.
-  xargs -d '\n' realpath -e <"$work/cpp-$tree.files" | sort -u >"$t/files.txt"
+  xargs -d '\n' realpath -e <"$work/cpp-$key.files" | sort -u >"$t/files.txt"
   new_project "$t/tree.pro"
   start=$(date +%s.%N)
   "$app" "$t/tree.pro" -revLang=C++ -revModel=Classes -add="$t/files.txt" -save -batch -exit \
@@ -91,10 +134,10 @@ for tree in $cpp_trees; do
   [ "$step" -ge 1 ] || step=1
   awk -F"$tab" -v s="$step" '($1 - 1) % s == 0' "$t/all-headers.txt" >"$t/headers.txt"
   # shellcheck disable=SC2016
-  t=$t xargs -P "$jobs" -d '\n' -n 1 sh -c '
+  t=$t dir=$dir xargs -P "$jobs" -d '\n' -n 1 sh -c '
     n=${1%%"$tab"*} h=${1#*"$tab"}
     printf "#include \"%s\"\n" "$h" >"$t/gcc/$n.cpp"
-    if g++ -std=c++17 -fsyntax-only -I"$t/out" "$t/gcc/$n.cpp" >"$t/gcc/$n.txt" 2>&1; then
+    if g++ -std=c++17 -fsyntax-only -I"$t/out" -idirafter "$dir" "$t/gcc/$n.cpp" >"$t/gcc/$n.txt" 2>&1; then
       echo ok >"$t/gcc/$n.status"; else echo failed >"$t/gcc/$n.status"; fi' sh <"$t/headers.txt"
   total=0 ok=0
   : >"$t/failed.txt"
