@@ -632,11 +632,36 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     }
 }
 
+// An attribute record of an attribute node: its type (split from its
+// array bounds), initial value, comment, access and mode. The node's value
+// and comment are taken, not copied; its name and type stay for the
+// second pass.
+std::unique_ptr<MasterAttribute> SourceParser::AttributeOf(SourceSymbol& node,
+                                                           Master* owner) const {
+    auto attribute = std::make_unique<MasterAttribute>();
+    attribute->name = node.name;
+    // A macro of the run standing for a class's name is expanded here, once
+    // every file is read: a header may use it before the file that defines
+    // it.
+    SplitArrayType(language_,
+                   language_ == kLangCpp ? ExpandCppNameMacros(TextOf(node.text1))
+                                         : TextOf(node.text1),
+                   attribute->type, attribute->cardinality);
+    attribute->value = TakeText(node.text2);
+    attribute->comment = TakeText(node.comment);
+    auto [access, mode] = MemberAccessAndFlags(node);
+    attribute->access = access;
+    attribute->mode = mode;
+    attribute->owner = owner;
+    return attribute;
+}
+
 // The functions of namespaces become methods of their namespaces' package
-// masters (made here for a namespace that declares nothing else), file by
-// file in the order of the files' paths and in the order read within a
-// file; a function declared again (in the files read or, with its
-// signature, by the master from an earlier run) is not added again.
+// masters (made here for a namespace that declares nothing else), and their
+// constants attributes, file by file in the order of the files' paths and
+// in the order read within a file; a function declared again (in the files
+// read or, with its signature, by the master from an earlier run) is not
+// added again, nor a constant of a name the package has.
 void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) {
     std::vector<size_t> order(cppFunctions_.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -673,6 +698,17 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
             package = NamespacePackage(project, PackageTool(), TextOf(node->qualifier));
         }
         if (package == nullptr) {
+            continue;
+        }
+        if (node->kind == kNodeAttribute) {
+            // A constant, kept once by its name.
+            if (std::none_of(package->attributes.begin(), package->attributes.end(),
+                             [&](const std::unique_ptr<MasterAttribute>& old) {
+                                 return old->name == node->name;
+                             })) {
+                package->attributes.push_back(AttributeOf(*node, package));
+            }
+            node.reset();
             continue;
         }
         std::unique_ptr<MasterMethod> method = MethodOf(*node, package);
@@ -931,7 +967,6 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
             project->DiscardMembers(master->ClearMemberLists());
             cleared = true;
         }
-        auto [memberAccess, mode] = MemberAccessAndFlags(*c);
         switch (c->kind) {
         case kNodeParameter: {
             auto parameter = std::make_unique<Parameter>();
@@ -955,23 +990,9 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
             if (ResolveAttributeClass(project, model, node, c, isArray, byValue) != nullptr) {
                 break; // drawn as a link in the second pass
             }
-            auto attribute = std::make_unique<MasterAttribute>();
-            attribute->name = c->name;
-            // A macro of the run standing for a class's name is expanded
-            // here, once every file is read: a header may use it before the
-            // file that defines it.
-            SplitArrayType(language_,
-                           language_ == kLangCpp ? ExpandCppNameMacros(TextOf(c->text1))
-                                                 : TextOf(c->text1),
-                           attribute->type, attribute->cardinality);
             // The second pass reads an attribute's name, type and modifiers
             // alone.
-            attribute->value = TakeText(c->text2);
-            attribute->comment = TakeText(c->comment);
-            attribute->access = memberAccess;
-            attribute->mode = mode;
-            attribute->owner = master;
-            master->attributes.push_back(std::move(attribute));
+            master->attributes.push_back(AttributeOf(*c, master));
             // The second pass makes links of instance attributes alone, and
             // only when relationships are drawn: any other attribute's node
             // is read by nothing after this.

@@ -1198,7 +1198,9 @@ static std::string CppTemplateHeadText(const std::vector<std::unique_ptr<SourceS
 
 // A function of a namespace: read as a class's member is, then kept as a
 // method node qualified by the namespace, with its template head (and the
-// head's defaults) before its return type. Nothing is kept for a variable,
+// head's defaults) before its return type. A constant (a variable declared
+// const or constexpr with its value, not a template) is kept as an
+// attribute node. Nothing is kept for any other variable,
 // for a definition of something declared in another scope (Scope::name),
 // for a declaration without a return type (a macro call, a deduction
 // guide), or for a function read before with the same template parameter
@@ -1227,6 +1229,23 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
+        if (node->kind == kNodeAttribute && params == nullptr && (node->flags & kModConst) != 0 &&
+            node->text2 && !node->text2->empty() && node->text1 && !node->text1->empty() &&
+            !node->text1->ends_with("::")) {
+            // A constant of the namespace (constexpr int kSize = 8;), kept
+            // as its functions are. It has the namespace's linkage whether
+            // written static or not, and "static" would make a writer take
+            // it for a class's static member.
+            node->flags &= ~kModStatic;
+            node->qualifier = CurrentNamespace();
+            KeepNamespaceImports(node->qualifier);
+            if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {
+                cppFunctionPaths_.push_back(filePath_);
+            }
+            cppFunctionKeys_.push_back({key + '\2' + node->name, cppFunctionPaths_.size() - 1});
+            cppFunctions_.push_back(std::move(node));
+            continue;
+        }
         // The return type after the head begins with a word: "* f()" was
         // left by a declaration the reader took apart ("class X* f();").
         const std::string returns = node->text1 ? *node->text1 : std::string();
@@ -1745,6 +1764,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         return 0;
     }
     int flags = access;
+    bool constant = false;
     if (token_ == kTokException) {
         return ParseCppDeclaration(cls, access);
     }
@@ -1859,6 +1879,9 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         }
         if (!pending && IsSpecifierWord(t, tokenText_)) {
             const bool conditional = tokenText_ == "explicit";
+            // A variable declared constexpr is a constant: its mode says
+            // so, as it does for one declared const (a function's is not).
+            constant = constant || tokenText_ == "constexpr";
             GetToken();
             if (conditional && token_ == kTokLParen) {
                 TypeText discarded;
@@ -1916,7 +1939,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             if (token_ == kTokComma || token_ == kTokAssign || token_ == kTokSemicolon ||
                 ((token_ == kTokLBracket || token_ == kTokLBrace) && !type.IsEmpty())) {
                 macroWordIsType();
-                return ParseCppAttribute(cls, name, comment, type, flags, line);
+                return ParseCppAttribute(cls, name, comment, type,
+                                         constant ? flags | kModConst : flags, line);
             }
             if (token_ == kTokColon && !type.IsEmpty()) {
                 // A bit field: its width is not part of the type.
@@ -1924,7 +1948,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                        token_ != kTokLBrace && token_ != kTokRBrace && token_ != kTokEnd) {
                     GetToken();
                 }
-                return ParseCppAttribute(cls, name, comment, type, flags, line);
+                return ParseCppAttribute(cls, name, comment, type,
+                                         constant ? flags | kModConst : flags, line);
             }
             if (IsCppMacroWord(name) && name != cls->name) {
                 if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
@@ -2010,7 +2035,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
                 return 0;
             }
-            return ParseCppAttribute(cls, name, comment, type, flags, line);
+            return ParseCppAttribute(cls, name, comment, type, constant ? flags | kModConst : flags,
+                                     line);
         }
         if (t == kTokLParen) {
             if (ParseTypeName(type) == 0) {

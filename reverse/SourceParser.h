@@ -33,6 +33,7 @@
 namespace qm {
 
 class Master;
+class MasterAttribute;
 class Model;
 class ReverseDocument;
 class ReverseProject;
@@ -546,6 +547,7 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
                                    const TypeText* leading = nullptr);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
+    std::unique_ptr<MasterAttribute> AttributeOf(SourceSymbol& node, Master* owner) const;
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);
     // With elaborated (a member of a class being read), a class named in a
     // member's declaration ("struct node *next;") declares no class: its

@@ -152,7 +152,7 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"struct A { static const int N = 5; static QList<int> list; };", "A",
          "A/5/20000{N/7/1c:int=5,list/7/14:QList<int>}"},
         {"class A { static constexpr auto p = &B<int>::f; int n = 3; };", "A",
-         "A/5/0{p/7/11:auto=& B<int>::f,n/7/1:int=3}"},
+         "A/5/0{p/7/19:auto=& B<int>::f,n/7/1:int=3}"},
         {"class A { int count{0}; QString s{}; };", "A",
          "A/5/0{count/7/1:int={0},s/7/1:QString={}}"},
         // Friends are not members.

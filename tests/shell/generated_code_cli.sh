@@ -307,6 +307,58 @@ CPP
     compile_headers "$work/nsuses/out"
   fi
 
+  # The constants of a namespace (const or constexpr, static or not) are
+  # kept and written in the namespace's header, each after the constants
+  # and types it names, and a class naming one (in an array bound, which
+  # takes a constant expression) includes that header. A class's constexpr
+  # member keeps its value, and an array member its bounds. Neither a
+  # variable nor a variable template is kept.
+  mkdir -p "$work/nsconst"
+  cat >"$work/nsconst/a.h" <<'CPP'
+namespace v {
+namespace internal {
+const int kPointerSize = sizeof(void*);
+constexpr int kTaggedSize = kPointerSize;
+static constexpr int kTagBits = 2;
+constexpr const char* kName = "v";
+constexpr double kScale = 2.5;
+enum Tag { kTagA = kTaggedSize << kTagBits };
+constexpr Tag kDefaultTag = kTagA;
+int counter;
+extern const int kElsewhere;
+template <typename T> constexpr bool kIsPointer = false;
+class Slot {
+public:
+    static constexpr int kWords = 4;
+    char bytes[kTaggedSize * kWords];
+    Tag tag = kDefaultTag;
+};
+}
+}
+CPP
+  printf '%s\n' "$work/nsconst/a.h" >"$work/nsconst/files.txt"
+  new_project "$work/nsconst/nsconst.pro" Classes
+  run "reading the namespace's constants" "$work/nsconst/nsconst.pro" -revLang=C++ -revModel=Classes \
+    -add="$work/nsconst/files.txt" -save
+  run "writing the namespace's constants" "$work/nsconst/nsconst.pro" -script=CodeGen/CppHeaders.vxs \
+    "-scope=All Models" -folder="$work/nsconst/out"
+  ns=$work/nsconst/out/v/internal.h
+  for line in "const int kPointerSize = sizeof(void*);" "const int kTaggedSize = kPointerSize;" \
+    "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
+    "const Tag kDefaultTag = kTagA;"; do
+    grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
+  done
+  for name in counter kElsewhere kIsPointer; do
+    grep -qw "$name" "$ns" && fail "$name is kept as a constant"
+  done
+  slot=$work/nsconst/out/v/internal/Slot.h
+  grep -qxF '#include "v/internal.h"' "$slot" ||
+    fail "Slot.h does not include the namespace's header: $(grep '#include' "$slot")"
+  for line in "static const int kWords = 4;" "char bytes[kTaggedSize* kWords];"; do
+    grep -qxF "    $line" "$slot" || fail "Slot.h lacks '$line': $(cat "$slot")"
+  done
+  compile_headers "$work/nsconst/out"
+
 
   # The types a C library declares outside every namespace: the global
   # namespace's header ("global.h", no namespace around it) declares them,
