@@ -436,6 +436,14 @@ def collect(ast, root, types, state=None):
     def in_tree(f):
         return in_folder(f, tree)
 
+    # Every class's qualified name by its id, for the classes defined
+    # outside the class they belong to (their parentDeclContextId).
+    records = state.setdefault("records", {})
+
+    def semantic_scope(node, scope):
+        parent = node.get("parentDeclContextId")
+        return list(records[parent]) if parent in records else scope
+
     def walk(node, scope, in_record):
         kind = node.get("kind")
         f = file_of(node)
@@ -449,6 +457,7 @@ def collect(ast, root, types, state=None):
             walk_children(inner, scope, None)
             return
         if kind == "ClassTemplateDecl":
+            scope = semantic_scope(node, scope)
             for c in inner:
                 if c.get("kind") == "CXXRecordDecl":
                     walk(c, scope, in_record)
@@ -461,6 +470,11 @@ def collect(ast, root, types, state=None):
                 return
             if not name:
                 name = node.get("_typedefName", "")
+            # A nested class defined outside its class (class locale::facet
+            # {...} in namespace std) is named by the class it belongs to.
+            scope = semantic_scope(node, scope)
+            if name and node.get("id"):
+                records[node["id"]] = scope + [name]
             if not node.get("completeDefinition") or not name:
                 walk_children(inner, scope, None, skip=True)
                 return
