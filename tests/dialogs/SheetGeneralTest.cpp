@@ -2,11 +2,14 @@
 // rules that keep or clear flag bits, and the Kind combo's tool switch.
 #include "dialogs/sheets/GeneralPage.h"
 #include "document/UndoJournal.h"
+#include "drawables/CustomModel.h"
 #include "drawables/NotationTemplate.h"
 #include "drawables/Primitives.h"
+#include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
 #include "tests/dialogs/SheetFixture.h"
+#include "tests/drawables/CreatedObject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,6 +275,65 @@ TEST_F(SheetGeneralTest, OkKeepsAnAccessCodeNoRadioShows) {
             EXPECT_EQ(*c.code, code) << c.what;
         }
     }
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// A message of a sequence diagram made «create» in the sheet points at the
+// head of the object it makes, which comes down to the message's height;
+// with the stereotype taken away again the message goes back onto the life
+// line below the head. Each apply undoes and redoes in one step.
+TEST_F(SheetGeneralTest, AMessageMadeCreateInTheSheetPointsAtTheHeadItMakes) {
+    model = doc->FindModelByName("Sequence");
+    ASSERT_NE(model, nullptr);
+    doc->SetCurrentModel(model);
+    auto* sequence = dynamic_cast<SequenceModel*>(model);
+    auto* user = dynamic_cast<ScenarioPlace*>(doc->IdMap().Lookup("s-user-000001"));
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(user, nullptr);
+    auto* server = dynamic_cast<ScenarioPlace*>(
+        sequence->CreatePlaceOfTool(doc.get(), 10, "Server", "", CRect(300, 0, 400, 50)));
+    ASSERT_NE(server, nullptr);
+    Link* message = sequence->CreateLink(doc.get(), 3, "", user, server);
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->SetVertices({CPoint(54, 150), CPoint(346, 150)}));
+    message->options |= LoMessageEnds;
+    message->Reroute(0x3, false);
+    message->UpdateRepaintRect();
+    doc->GetJournal().Reset();
+    const std::string plain = Saved();
+
+    OpenOn(Handle(message), PtLink, {});
+    sheet.General().stereotype->setEditText(QStringLiteral("create"));
+    sheet.CloseSheet(true);
+    EXPECT_TRUE(test::PointsAtCreatedHead(*message));
+    EXPECT_EQ(server->bounds, CRect(300, 125, 400, 175));
+    EXPECT_EQ(message->Vertices().front(), CPoint(54, 150));
+    const std::string created = Saved();
+
+    OpenOn(Handle(message), PtLink, {});
+    sheet.General().stereotype->setEditText(QString());
+    sheet.CloseSheet(true);
+    EXPECT_EQ(message->CreatedObject(), nullptr);
+    EXPECT_EQ(message->Vertices().back().x, server->lifeLinePoint.x - 4);
+    EXPECT_GE(message->Vertices().back().y, server->bounds.bottom + 8);
+    EXPECT_EQ(message->Vertices().front().y, message->Vertices().back().y);
+    const std::string lowered = Saved();
+
+    UndoJournal& journal = doc->GetJournal();
+    ASSERT_TRUE(journal.Replay(1, false));
+    EXPECT_TRUE(test::PointsAtCreatedHead(*message));
+    EXPECT_EQ(Saved(), created);
+    ASSERT_TRUE(journal.Replay(1, false));
+    EXPECT_EQ(Saved(), plain);
+    ASSERT_TRUE(journal.Replay(1, true));
+    EXPECT_EQ(Saved(), created);
+    ASSERT_TRUE(journal.Replay(1, true));
+    EXPECT_EQ(Saved(), lowered);
 }
 
 } // namespace
