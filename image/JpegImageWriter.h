@@ -33,8 +33,50 @@ struct JpegScan {
     uint32_t progressiveWork[2] = {0, 0};
 };
 
-// One colour component: its block grid, its quantized coefficients (64 per
-// block in natural order, blocks in row-major order) and its tables.
+// The Huffman symbols of a component's blocks, in block order, each as one
+// entry: the table class in bit 24 (0 DC, 1 AC), the symbol in bits 16 to 23
+// and its value bits below (their count follows from the symbol). They are
+// kept in pieces of a fixed size, so that growing never copies or touches
+// memory twice.
+class JpegSymbolStream {
+  public:
+    static constexpr uint32_t kAcClass = 1u << 24;
+
+    static uint32_t Entry(int tableClass, uint32_t symbol, uint32_t bits) {
+        return (tableClass != 0 ? kAcClass : 0) | (symbol << 16) | (bits & 0xFFFF);
+    }
+    static bool IsAc(uint32_t entry) { return (entry & kAcClass) != 0; }
+    static uint32_t Symbol(uint32_t entry) { return (entry >> 16) & 0xFF; }
+    static uint32_t Bits(uint32_t entry) { return entry & 0xFFFF; }
+    // The number of value bits after the symbol's code.
+    static uint32_t BitCount(uint32_t entry) {
+        return IsAc(entry) ? Symbol(entry) & 15 : Symbol(entry);
+    }
+
+    void Push(uint32_t entry) {
+        if (used_ == kPiece) {
+            pieces_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kPiece));
+            used_ = 0;
+        }
+        pieces_.back()[used_++] = entry;
+    }
+    size_t Size() const { return pieces_.empty() ? 0 : (pieces_.size() - 1) * kPiece + used_; }
+    uint32_t operator[](size_t index) const { return pieces_[index / kPiece][index % kPiece]; }
+    void Clear() {
+        pieces_.clear();
+        used_ = kPiece;
+    }
+
+  private:
+    static constexpr size_t kPiece = 16384;
+    std::vector<std::unique_ptr<uint32_t[]>> pieces_;
+    size_t used_ = kPiece;
+};
+
+// One colour component: its block grid, the Huffman symbols of its blocks
+// and its tables. A component belongs to one scan only, so its symbols are
+// formed once, when it is converted, with the DC prediction that scan
+// starts from; both walks of the scan read them from there.
 class JpegComponent {
   public:
     virtual ~JpegComponent() = default;
@@ -43,9 +85,9 @@ class JpegComponent {
     uint8_t identifier = 0; // 1 Y, 2 Cb, 3 Cr
     uint32_t blockRows = 0;
     uint32_t blocksPerRow = 0;
-    // Every block is written by the transform before it is read, so the
-    // buffer is not cleared first.
-    std::unique_ptr<int16_t[]> coefficients;
+    JpegSymbolStream symbols;
+    // The number of symbols up to the end of each block row.
+    std::vector<size_t> rowEnds;
     uint32_t endOfBandRun = 0; // progressive coding only
     uint32_t verticalFactor = 1;
     uint32_t horizontalFactor = 1;
@@ -55,10 +97,6 @@ class JpegComponent {
     JpegHuffmanTable* dcTable = nullptr;
     JpegQuantTable* quantTable = nullptr;
     int32_t lastDc = 0;
-
-    const int16_t* Block(uint32_t row, uint32_t column) const {
-        return coefficients.get() + (size_t{row} * blocksPerRow + column) * 64;
-    }
 };
 
 // The colour conversion, in integers with coefficients trunc(4096 c) and an
@@ -247,8 +285,11 @@ class JpegImageWriter : public ImageEncoder {
     void WriteQuantTables();
     void WriteScan();
     template <typename Visit> void WalkScan(uint32_t progressStart, Visit&& visit);
-    void EncodeDataUnit(const int16_t* block, JpegComponent& component, bool statistics);
-    void FreeCoefficients();
+    void CountSymbols(const JpegComponent& component, size_t begin, size_t end);
+    void EmitSymbols(const JpegComponent& component, size_t begin, size_t end);
+    void EmitEntry(const JpegComponent& component, uint32_t entry);
+    size_t EmitBlock(const JpegComponent& component, size_t at);
+    void FreeSymbols();
 
     // Entropy-coded output: pending bits (most significant first) and the
     // bytes waiting for the stream.
@@ -277,11 +318,10 @@ class JpegImageWriter : public ImageEncoder {
 
     std::vector<uint8_t> outputBuffer_;
     size_t outputUsed_ = 0;
-    // Colours of a palette image's indices, and which indices the colour map
-    // holds.
-    std::array<std::array<uint8_t, 3>, 256> palette_{};
+    // The component being converted, for each of a palette image's indices,
+    // and which indices the colour map holds.
+    std::array<uint8_t, 256> paletteSamples_{};
     std::array<bool, 256> paletteValid_{};
-    std::vector<uint8_t> rowScratch_;
 };
 
 } // namespace qm

@@ -159,12 +159,13 @@ void JpegQuantTable::ComputeDivisors() {
     }
 }
 
-// Where the processor has AVX2 the transform runs on four doubles per
-// register instead of two, chosen once when the program loads. Fused
-// multiply-add stays off in both versions, so they give the very same
+// Where the processor has AVX-512 or AVX2 the transform runs on eight or
+// four doubles per register instead of two, chosen once when the program
+// loads. Fused multiply-add stays off in every version (this file is
+// compiled without contraction), so they all give the very same
 // coefficients.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QM_DCT_CLONES __attribute__((target_clones("avx2", "default")))
+#define QM_DCT_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define QM_DCT_CLONES
 #endif

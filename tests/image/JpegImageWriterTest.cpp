@@ -387,6 +387,88 @@ TEST(JpegImageWriterTest, EdgeReplication) {
     }
 }
 
+// The blocks a scan codes are the same whichever components share it: a
+// picture whose blocks end every way a block can (a value at the last
+// zigzag position, runs of more than 16 zeros, an end of block after a few
+// values, DC alone) decodes to the very same pixels under every scan layout,
+// close to the source. A scan of several components takes its blocks in turn
+// from each; a block taken short or long would shift every one after it.
+TEST(JpegImageWriterTest, EveryScanLayoutCodesTheSameBlocks) {
+    RasterImage image;
+    image.SetSize(0, 24, 61, 35);
+    std::mt19937 random(5);
+    for (uint32_t y = 0; y < 35; ++y) {
+        for (uint32_t x = 0; x < 61; ++x) {
+            uint8_t* pixel = image.GetRow(y) + 3 * x;
+            const uint32_t band = x / 16;
+            uint8_t value = 0;
+            if (band == 0) {
+                value = (x + y) % 2 == 0 ? 255 : 0; // the highest frequency
+            } else if (band == 1) {
+                value = x % 8 == 7 ? 40 : 220; // one column in eight: long zero runs
+            } else if (band == 2) {
+                value = static_cast<uint8_t>(120 + 4 * (x % 16)); // a gentle slope
+            } else {
+                value = 150; // flat
+            }
+            pixel[0] = value;
+            pixel[1] = static_cast<uint8_t>(band == 0 ? value : 255 - value);
+            pixel[2] = static_cast<uint8_t>(value ^ (random() % 4 == 0 ? 0x20 : 0));
+        }
+    }
+    const std::vector<std::vector<uint32_t>> layouts = {{14},   {2, 4, 8}, {8, 4, 2},
+                                                        {6, 8}, {2, 12},   {10, 4}};
+    QImage first;
+    for (const std::vector<uint32_t>& masks : layouts) {
+        SCOPED_TRACE(testing::Message()
+                     << "first mask " << masks[0] << ", " << masks.size() << " scans");
+        JpegImageWriter writer;
+        for (uint32_t s = 0; s < 3; ++s) {
+            writer.SetScan(s, s < masks.size() ? masks[s] : 0, 63, 0);
+        }
+        const QImage decoded = Decode(Encode(writer, image));
+        EXPECT_GE(Compare(image, decoded).psnr, 24);
+        if (first.isNull()) {
+            first = decoded;
+        } else {
+            EXPECT_TRUE(decoded == first);
+        }
+    }
+}
+
+// A palette picture is coded through its colour map, a 24-bit one pixel by
+// pixel, many at a time: the same colours give the same file.
+TEST(JpegImageWriterTest, PaletteAndTrueColourPicturesOfTheSameColoursCodeAlike) {
+    for (const uint32_t width : {1u, 15u, 16u, 33u, 100u}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        RasterImage palette;
+        palette.SetSize(256, 8, width, 19);
+        std::mt19937 random(width);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint8_t* entry = palette.GetColorMapEntry(i);
+            // Every byte value appears in every channel.
+            entry[0] = static_cast<uint8_t>(i);
+            entry[1] = static_cast<uint8_t>(255 - i);
+            entry[2] = static_cast<uint8_t>(random());
+        }
+        RasterImage trueColour;
+        trueColour.SetSize(0, 24, width, 19);
+        for (uint32_t y = 0; y < 19; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t index = static_cast<uint8_t>(random());
+                palette.GetRow(y)[x] = index;
+                const uint8_t* entry = palette.GetColorMapEntry(index);
+                std::copy(entry, entry + 3, trueColour.GetRow(y) + 3 * x);
+            }
+        }
+        JpegImageWriter writer;
+        writer.SetScan(0, 2, 63, 0);
+        writer.SetScan(1, 4, 63, 0);
+        writer.SetScan(2, 8, 63, 0);
+        EXPECT_EQ(Encode(writer, palette), Encode(writer, trueColour));
+    }
+}
+
 // ---- bad pictures and streams ----
 
 TEST(JpegImageWriterTest, RefusesPicturesAFrameCannotHold) {
