@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -26,8 +28,14 @@
 namespace qm::bench {
 namespace {
 
-std::string EncodeQuillmark(const RasterImage& image) {
+std::string EncodeQuillmark(const RasterImage& image, bool asExported) {
     JpegImageWriter writer;
+    if (asExported) {
+        // The diagram export codes each component in a scan of its own.
+        writer.SetScan(0, 2, 63, 0);
+        writer.SetScan(1, 4, 63, 0);
+        writer.SetScan(2, 8, 63, 0);
+    }
     std::ostringstream out(std::ios::binary);
     writer.WriteImage(out, image);
     return std::move(out).str();
@@ -113,9 +121,15 @@ double Psnr(const RasterImage& source, const std::string& file) {
 
 using Picture = const RasterImage& (*)();
 
+// Besides the time per encoding over many, the first encoding's own time:
+// an export encodes once, in memory the process has not used yet, which the
+// system must supply and clear first.
 template <typename Encode> void Run(benchmark::State& state, Picture picture, Encode encode) {
     const RasterImage& image = picture();
-    std::string file;
+    const auto start = std::chrono::steady_clock::now();
+    std::string file = encode(image);
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         file = encode(image);
         benchmark::DoNotOptimize(file.data());
@@ -128,7 +142,11 @@ template <typename Encode> void Run(benchmark::State& state, Picture picture, En
 }
 
 void BM_Quillmark(benchmark::State& state, Picture picture) {
-    Run(state, picture, EncodeQuillmark);
+    Run(state, picture, [](const RasterImage& image) { return EncodeQuillmark(image, false); });
+}
+
+void BM_QuillmarkAsExported(benchmark::State& state, Picture picture) {
+    Run(state, picture, [](const RasterImage& image) { return EncodeQuillmark(image, true); });
 }
 
 void BM_TurboOurTablesFloat(benchmark::State& state, Picture picture) {
@@ -156,11 +174,13 @@ void BM_TurboDefaults(benchmark::State& state, Picture picture) {
 }
 
 BENCHMARK_CAPTURE(BM_Quillmark, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuillmarkAsExported, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesFloat, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesIslow, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboQuality75, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboDefaults, diagram, &DiagramRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Quillmark, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuillmarkAsExported, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesFloat, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboOurTablesIslow, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboQuality75, photo, &PhotoRaster)->Unit(benchmark::kMillisecond);
