@@ -69,7 +69,13 @@ uintptr_t slabof(const char* block) {
 // Slabs are mapped from the system and given back to it whole: taken from
 // the allocator, the ends cut off to align them broke its free memory into
 // pieces that the next run's slabs could not use.
-char* mapslab() {
+//
+// The first slab is left in small pages: most processes (a start-up, a batch
+// run, a small script) use a hundred kilobytes of cells or so, and a huge page
+// is cleared whole when first touched: 2 MB the system must supply and clear
+// for a few dozen small pages' worth of cells. Only a run that grows past the
+// first slab has its later slabs advised for huge pages.
+char* mapslab(bool hugePages) {
     const size_t span = SlabBytes * 2;
     void* mapped =
         ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -83,7 +89,8 @@ char* mapslab() {
     if (start + span > end)
         ::munmap(reinterpret_cast<void*>(end), start + span - end);
     char* slab = reinterpret_cast<char*>(aligned);
-    ::madvise(slab, SlabBytes, MADV_HUGEPAGE); // a hint: refused, small pages serve
+    if (hugePages)
+        ::madvise(slab, SlabBytes, MADV_HUGEPAGE); // a hint: refused, small pages serve
 #if QM_LSAN_ROOTS
     // Cells hold the only pointers to some allocations (channel buffers).
     __lsan_register_root_region(slab, SlabBytes);
@@ -168,7 +175,7 @@ class SlabsAhead {
             lock.unlock();
             char* slab = nullptr;
             try {
-                slab = mapslab();
+                slab = mapslab(true);
 #if defined(MADV_POPULATE_WRITE)
                 // Refused on an older system: the pages fault in when used.
                 ::madvise(slab, SlabBytes, MADV_POPULATE_WRITE);
@@ -203,7 +210,7 @@ char* slabblock() {
     if (heaptable.slableft == 0) {
         char* slab = heaptable.slabs.empty() ? nullptr : slabsahead().Take();
         if (slab == nullptr)
-            slab = mapslab();
+            slab = mapslab(!heaptable.slabs.empty());
         heaptable.slabs.push_back(slab);
         if (heaptable.slabs.size() >= 2)
             slabsahead().Ask();

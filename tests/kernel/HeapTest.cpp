@@ -2,6 +2,10 @@
 #include "KernelFixture.h"
 #include "kernel/State.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -232,6 +236,98 @@ TEST_F(HeapTest, ReleasedBlocksServeTheNextRunAndGoBackLater) {
     }
     EXPECT_LT(heaptable.slabs.size(), slabs);
     EXPECT_LE(heaptable.spare.size(), 4096 + kSlabBlocks);
+}
+
+// The heap as a process starts it, with none of the test process's blocks:
+// what was there is put aside and comes back, untouched, at the end.
+class FreshHeap {
+  public:
+    FreshHeap()
+        : blocks_(std::exchange(heaptable.blocks, {})),
+          spare_(std::exchange(heaptable.spare, {})),
+          slabs_(std::exchange(heaptable.slabs, {})),
+          sizes_(std::exchange(blocksizes, {})),
+          slabnext_(std::exchange(heaptable.slabnext, nullptr)),
+          slableft_(std::exchange(heaptable.slableft, 0)),
+          bytes_(std::exchange(heaptable.bytes, 0)),
+          peak_(heaptable.peak),
+          cursor_(heapcursor),
+          smallints_(smallints),
+          mark_(std::exchange(heapmark.active, false)) {
+        initheap();
+    }
+    ~FreshHeap() {
+        for (size_t i = 0; i < heaptable.blocks.size(); ++i)
+            if (blocksizes[i] != BlockSize)
+                std::free(heaptable.blocks[i]);
+        for (char* slab : heaptable.slabs)
+            unmapslab(slab);
+        heaptable.blocks = std::move(blocks_);
+        heaptable.spare = std::move(spare_);
+        heaptable.slabs = std::move(slabs_);
+        blocksizes = std::move(sizes_);
+        heaptable.slabnext = slabnext_;
+        heaptable.slableft = slableft_;
+        heaptable.bytes = bytes_;
+        heaptable.peak = peak_;
+        heapcursor = cursor_;
+        smallints = smallints_;
+        heapmark.active = mark_;
+    }
+    FreshHeap(const FreshHeap&) = delete;
+    FreshHeap& operator=(const FreshHeap&) = delete;
+
+  private:
+    std::vector<char*> blocks_, spare_, slabs_;
+    std::vector<size_t> sizes_;
+    char* slabnext_;
+    size_t slableft_, bytes_, peak_;
+    HeapCursor cursor_;
+    Cell* smallints_;
+    bool mark_;
+};
+
+// Whether the system was advised to back the mapping that holds address with
+// huge pages (the "hg" flag of /proc/self/smaps).
+bool AdvisedHuge(const char* address) {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (smaps == nullptr)
+        return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    bool advised = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long low = 0;
+        unsigned long high = 0;
+        // A mapping's first line: its address range, then its flags further
+        // down. No other line starts with hexadecimal digits and a dash.
+        if (std::sscanf(line, "%lx-%lx ", &low, &high) == 2) {
+            inside = at >= low && at < high;
+        } else if (inside && std::string(line).rfind("VmFlags:", 0) == 0) {
+            advised = std::string(line).find(" hg") != std::string::npos;
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return advised;
+}
+
+// A process that uses a little of the heap (most do: a start-up takes about
+// a hundred kilobytes of cells) has its first slab in small pages, faulted
+// in as used; a huge page would be cleared whole, 2 MB, on the first cell.
+// Only the slabs a larger run takes after it are advised for huge pages.
+TEST_F(HeapTest, OnlyTheSlabsAfterTheFirstAreAdvisedForHugePages) {
+    FreshHeap fresh;
+    ASSERT_EQ(heaptable.slabs.size(), 1u);
+    const char* first = heaptable.slabs[0];
+    for (size_t i = 0; i < 2 * SlabBytes / BlockSize; ++i)
+        heapalloc(BlockSize - 16);
+    ASSERT_GE(heaptable.slabs.size(), 2u);
+    EXPECT_EQ(heaptable.slabs[0], first);
+    if (!AdvisedHuge(heaptable.slabs[1]))
+        GTEST_SKIP() << "the system takes no huge-page advice";
+    EXPECT_FALSE(AdvisedHuge(first));
 }
 
 TEST_F(HeapTest, MarksDoNotNest) {
