@@ -53,9 +53,11 @@ new_project() {
 
 # The first error of a compiler's messages made a cause: names in quotes
 # and numbers stood in for, so that one fault over many names counts once.
+# A fatal error (a header not found) counts as the other errors do, with
+# the header's name kept: which header is missing is the cause.
 cause_of() {
-  sed -n 's/^[^:]*:[0-9]*:[0-9]*: error: //p; s/^[^:]*:[0-9]*: error: //p' |
-    sed -E "s/'[^']*'/'…'/g; s/‘[^’]*’/‘…’/g; s/[0-9]+/N/g" | cut -c1-110
+  sed -n -E 's/^[^:]*:[0-9]*(:[0-9]*)?: ((fatal )?error: )/\2/p' |
+    sed -E "s/^error: //; s/'[^']*'/'…'/g; s/‘[^’]*’/‘…’/g; /^fatal error: /!s/[0-9]+/N/g" | cut -c1-110
 }
 
 # tree_files <folder>: the folder's headers that compile alone as C++, with
@@ -73,16 +75,20 @@ tree_files() {
   count=$(wc -l <"$scratch/all.txt")
   step=$(((count + max_headers - 1) / max_headers))
   [ "$step" -ge 1 ] || step=1
+  # Each probe writes what it finds into a file of its own: jobs writing
+  # into one pipe interleave their lines, and a path cut in two by another
+  # job's line names no file.
   # shellcheck disable=SC2016
   awk -v s="$step" '(NR - 1) % s == 0' "$scratch/all.txt" |
     dir=$dir scratch=$scratch xargs -P "$jobs" -d '\n' -n 1 sh -c '
       one=$(mktemp "$scratch/XXXXXX.cpp")
       printf "#include \"%s\"\n" "$1" >"$one"
       if g++ -std=c++17 -fsyntax-only -idirafter "$dir" "$one" >/dev/null 2>&1; then
-        g++ -std=c++17 -M -idirafter "$dir" "$one" 2>/dev/null | tr " \\\\" "\n\n" | grep "^$dir/"
-        gcc -x c -fsyntax-only -Wfatal-errors -idirafter "$dir" "$one" >/dev/null 2>&1 || echo "#c++"
+        g++ -std=c++17 -M -idirafter "$dir" "$one" 2>/dev/null | tr " \\\\" "\n\n" | grep "^$dir/" >"$one.found"
+        gcc -x c -fsyntax-only -Wfatal-errors -idirafter "$dir" "$one" >/dev/null 2>&1 || echo "#c++" >>"$one.found"
       fi
-      rm -f "$one"' sh | sort -u >"$scratch/found.txt"
+      rm -f "$one"' sh
+  find "$scratch" -name '*.found' -exec cat {} + | sort -u >"$scratch/found.txt"
   grep -v '^#' "$scratch/found.txt" >"$work/cpp-$key.files"
   if grep -q '^#c++$' "$scratch/found.txt"; then echo c++; else echo c; fi >"$work/cpp-$key.kind"
   rm -rf "$scratch"
@@ -146,7 +152,7 @@ for tree in $cpp_trees; do
     if [ "$(cat "$t/gcc/$n.status")" = ok ]; then
       ok=$((ok + 1))
     else
-      first=$(grep -m1 ': error: ' "$t/gcc/$n.txt")
+      first=$(grep -m1 -E ': (fatal )?error: ' "$t/gcc/$n.txt")
       printf '%s\t%s\n' "$h" "$first" >>"$t/failed.txt"
       printf '%s\n' "$first" | cause_of >>"$work/cpp-causes.txt"
     fi
