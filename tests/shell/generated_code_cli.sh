@@ -682,6 +682,24 @@ CPP
     grep -qxF "    $form" "$work/cfuncs/out/Node.h" || fail "Node.h lacks '$form': $(grep -F "${form##* }" "$work/cfuncs/out/Node.h")"
   done
 
+  # A run's cells are kept until it ends, so what the generator makes must
+  # grow with the project, not with the square of a name's length: thirty
+  # specialisations with arguments of 1,800 characters are written under a
+  # cell heap of 16 MB (a file name made a byte at a time took 50 MB).
+  mkdir -p "$work/lowmem/config/Brindlex"
+  printf '[Software\\Brindlex\\Quillmark8\\Profile]\nScriptMemory=16\n' >"$work/lowmem/config/Brindlex/Quillmark8.ini"
+  {
+    printf 'namespace lib {\ntemplate <int K, typename... Ts> class Box { public: int n; };\n'
+    for k in $(seq 0 29); do
+      printf 'template <> class Box<%s, %s> { public: int m; };\n' "$k" "$(printf 'int*, %.0s' $(seq 1 299))int*"
+    done
+    printf '}\n'
+  } >"$work/lowmem/long.h"
+  XDG_CONFIG_HOME="$work/lowmem/config" read_and_write "$work/lowmem" "$work/lowmem/long.h"
+  [ "$(find "$work/lowmem/out" -name '*.h' | wc -l)" = 31 ] ||
+    fail "the long specialisations are not written: $(grep -i error "$work/stderr")"
+  compile_headers "$work/lowmem/out"
+
   # A class deriving from a namespace's type alias (typedef BoolType<false>
   # FalseType;) keeps its base whether its file is read before or after
   # the alias's: its header includes the namespace's header, which declares
