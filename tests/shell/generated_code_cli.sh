@@ -312,7 +312,11 @@ CPP
   # and types it names, and a class naming one (in an array bound, which
   # takes a constant expression) includes that header. A class's constexpr
   # member keeps its value, and an array member its bounds. Neither a
-  # variable nor a variable template is kept.
+  # variable nor a variable template is kept. A function naming a member
+  # of a class template's instance is not declared in the namespace's
+  # header, which only declares the class; a member typed by the
+  # namespace's alias of a class template's instance, and a reference
+  # parameter defaulting to "{}", include the class named.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 namespace v {
@@ -327,11 +331,17 @@ constexpr Tag kDefaultTag = kTagA;
 int counter;
 extern const int kElsewhere;
 template <typename T> constexpr bool kIsPointer = false;
+template <typename T> class Result { public: typedef T type; };
+template <typename T> class Flags { public: T bits; };
+typedef Flags<Tag> TagFlags;
+Result<int>::type Make(int t);
 class Slot {
 public:
     static constexpr int kWords = 4;
     char bytes[kTaggedSize * kWords];
     Tag tag = kDefaultTag;
+    TagFlags flags;
+    void Set(const Flags<int>& mask = {});
 };
 }
 }
