@@ -316,7 +316,10 @@ CPP
   # of a class template's instance is not declared in the namespace's
   # header, which only declares the class; a member typed by the
   # namespace's alias of a class template's instance, and a reference
-  # parameter defaulting to "{}", include the class named.
+  # parameter defaulting to "{}", include the class named. A constant
+  # array (of the namespace, or static in a class) stays a constant
+  # expression; a constant naming a member through the namespace's alias
+  # of a class is not written where the class is only declared.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 namespace v {
@@ -335,9 +338,15 @@ template <typename T> class Result { public: typedef T type; };
 template <typename T> class Flags { public: T bits; };
 typedef Flags<Tag> TagFlags;
 Result<int>::type Make(int t);
+constexpr unsigned int kTags[] = {1, 2, 4};
+enum Mask : unsigned int { kMaskA = kTags[1] << 2 };
+template <int N> class Tagging { public: static const int kShift = N; };
+typedef Tagging<8> PlatformTagging;
+const int kShift = PlatformTagging::kShift;
 class Slot {
 public:
     static constexpr int kWords = 4;
+    static constexpr char kHidden[] = "h";
     char bytes[kTaggedSize * kWords];
     Tag tag = kDefaultTag;
     TagFlags flags;
@@ -355,7 +364,7 @@ CPP
   ns=$work/nsconst/out/v/internal.h
   for line in "const int kPointerSize = sizeof(void*);" "const int kTaggedSize = kPointerSize;" \
     "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
-    "const Tag kDefaultTag = kTagA;"; do
+    "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
   for name in counter kElsewhere kIsPointer; do
