@@ -14,6 +14,7 @@
 #include "editor/TContent.h"
 
 #include "document/CCASEDoc.h"
+#include "document/UndoJournal.h"
 #include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
 #include "drawables/DrawableKinds.h"
@@ -67,6 +68,19 @@ uint32_t FlagsOf(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ControlModifier)
         flags |= MK_CONTROL;
     return flags;
+}
+
+// Runs input, a key or a mouse release the view handles, and lets the
+// frame's commands follow when it recorded or dropped journal records (a
+// nudge, Delete, a drag): a page scroll or a plain click leaves them to the
+// next idle pass rather than asking every command's rule at once.
+template <class Input> void EditOutsideCommands(CCASEDoc& document, EditorHost& host, Input input) {
+    const UndoJournal& journal = document.GetJournal();
+    const int32_t position = journal.Position();
+    const size_t records = journal.Records().size();
+    input();
+    if (journal.Position() != position || journal.Records().size() != records)
+        host.EditedOutsideCommands();
 }
 
 } // namespace
@@ -232,10 +246,10 @@ void TContent::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TContent::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        OnLButtonUp(FlagsOf(event->modifiers()), event->position().toPoint());
-        host_.EditedOutsideCommands();
-    }
+    if (event->button() == Qt::LeftButton)
+        EditOutsideCommands(document_, host_, [&] {
+            OnLButtonUp(FlagsOf(event->modifiers()), event->position().toPoint());
+        });
 }
 
 void TContent::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -672,10 +686,11 @@ void TContent::HoverText(Drawable* drawable, int part) {
 // ---- the keyboard ----
 
 void TContent::keyPressEvent(QKeyEvent* event) {
-    if (!KeyNudge(event->key(), 1, FlagsOf(event->modifiers())))
+    bool handled = true;
+    EditOutsideCommands(document_, host_,
+                        [&] { handled = KeyNudge(event->key(), 1, FlagsOf(event->modifiers())); });
+    if (!handled)
         QAbstractScrollArea::keyPressEvent(event);
-    else
-        host_.EditedOutsideCommands();
 }
 
 void TContent::keyReleaseEvent(QKeyEvent* event) {

@@ -1401,6 +1401,53 @@ TEST_F(ViewTest, ScrollsAndScrollSizeChangesReachTheHost) {
     second.reset();
 }
 
+// The frame's commands are asked to follow a key or a mouse release only
+// when it recorded something: a scroll by a key or a plain click leaves
+// them to the idle pass, which at a large diagram asked every command's
+// rule after each page scrolled.
+TEST_F(ViewTest, OnlyAKeyOrReleaseThatRecordsAsksTheCommandsToFollow) {
+    struct Host : NullEditorHost {
+        void EditedOutsideCommands() override { ++asked; }
+        int asked = 0;
+    } recording;
+    std::unique_ptr<TContent> second = MakeView(*doc, recording);
+    second->SetZoom(4.0);
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        bool records;
+    };
+    const Case cases[] = {
+        {"page down", [&] { QTest::keyClick(second.get(), Qt::Key_PageDown); }, false},
+        {"arrow, nothing selected", [&] { QTest::keyClick(second.get(), Qt::Key_Right); }, false},
+        {"a key the view passes on", [&] { QTest::keyClick(second.get(), Qt::Key_A); }, false},
+        {"click on blank ground",
+         [&] { QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, QPoint(790, 590)); },
+         false},
+        {"arrow, a place selected",
+         [&] {
+             second->SelectList({shape});
+             QTest::keyClick(second.get(), Qt::Key_Right);
+         },
+         true},
+        {"Delete, a place selected",
+         [&] {
+             second->SelectList({circle});
+             QTest::keyClick(second.get(), Qt::Key_Delete);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t records = doc->GetJournal().Records().size();
+        const int asked = recording.asked;
+        c.input();
+        EXPECT_EQ(doc->GetJournal().Records().size() != records, c.records);
+        EXPECT_EQ(recording.asked - asked, c.records ? 1 : 0);
+    }
+    second.reset();
+}
+
 // A master's change lays out its places again; with automatic sizing a
 // place takes the size its new name needs, as one undoable step, unless the
 // change asks to suppress it.
