@@ -125,9 +125,14 @@ void PutPoint(std::vector<int32_t>& words, CPoint point) {
 
 std::vector<int32_t> ShapeWords(const Drawable* drawable) {
     std::vector<int32_t> words;
+    // A diagram's shapes are taken whole before and after each move: each
+    // is made in one allocation (the longest other kind is the floater).
+    const auto* link = drawable->IsLink() ? dynamic_cast<const Link*>(drawable) : nullptr;
+    words.reserve(kBaseWords +
+                  (link != nullptr ? kLinkWords + 2 * size_t(link->VertexCount()) : kFloaterWords));
     PutRect(words, drawable->bounds);
     PutRect(words, drawable->labelRect);
-    if (const auto* link = dynamic_cast<const Link*>(drawable)) {
+    if (link != nullptr) {
         words.push_back(link->nameSegment);
         PutRect(words, link->nameRect);
         PutRect(words, link->sourceLabelRect);
@@ -135,6 +140,7 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
         words.push_back(link->VertexCount());
         for (const CPoint& vertex : link->Vertices())
             PutPoint(words, vertex);
+        return words;
     }
     if (const auto* tag = dynamic_cast<const Tag*>(drawable))
         PutPoint(words, tag->anchor);

@@ -125,6 +125,13 @@ void OffsetRectClamped(CRect& r, int64_t dx, int64_t dy) {
               ClampCoordinate(r.right + dx), ClampCoordinate(r.bottom + dy));
 }
 
+// Declared with the shape helpers (ShapeGeometry.h), beside the offset it
+// guards.
+void OffsetSetRectClamped(CRect& r, int64_t dx, int64_t dy) {
+    if (r.left != 0 || r.top != 0 || r.right != 0 || r.bottom != 0)
+        OffsetRectClamped(r, dx, dy);
+}
+
 // ---- construction ----
 
 Drawable::Drawable(GuidMap* map) {
@@ -335,7 +342,7 @@ void Drawable::MoveBy(int dx, int dy, CRect& dirty) {
     dirty.UnionRect(dirty, repaintRect);
     OffsetRectClamped(bounds, dx, dy);
     OffsetRectClamped(repaintRect, dx, dy);
-    OffsetRectClamped(labelRect, dx, dy);
+    OffsetSetRectClamped(labelRect, dx, dy);
     dirty.UnionRect(dirty, repaintRect);
 }
 

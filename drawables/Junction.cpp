@@ -303,7 +303,7 @@ bool Junction::BoundaryPoint(int x1, int y1, int x2, int y2, CPoint& result) {
 
 void Junction::MoveJunction(int dx, int dy) {
     point = CPoint(ClampCoordinate(int64_t(point.x) + dx), ClampCoordinate(int64_t(point.y) + dy));
-    OffsetRectClamped(labelRect, dx, dy);
+    OffsetSetRectClamped(labelRect, dx, dy);
     OffsetRectClamped(bounds, dx, dy);
     OffsetRectClamped(repaintRect, dx, dy);
 }

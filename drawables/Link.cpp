@@ -891,7 +891,7 @@ void Link::MoveBy(int dx, int dy, CRect& dirty) {
         p = CPoint(ClampCoordinate(int64_t(p.x) + dx), ClampCoordinate(int64_t(p.y) + dy));
     for (CRect* r :
          {&nameRect, &sourceLabelRect, &targetLabelRect, &savedSourceBounds, &savedTargetBounds})
-        OffsetRectClamped(*r, dx, dy);
+        OffsetSetRectClamped(*r, dx, dy);
 }
 
 std::string* Link::GetEditableText(CRect& rect) {

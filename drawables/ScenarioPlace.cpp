@@ -186,7 +186,7 @@ void ScenarioPlace::MoveBy(int dx, int dy, CRect& dirty) {
     dirty.UnionRect(dirty, repaintRect);
     OffsetRectClamped(bounds, dx, dy);
     OffsetRectClamped(repaintRect, dx, dy);
-    OffsetRectClamped(labelRect, dx, dy);
+    OffsetSetRectClamped(labelRect, dx, dy);
     if (!nameRect.IsRectEmpty())
         OffsetRectClamped(nameRect, dx, dy);
     callBoxes.OffsetAll(dx, dy);

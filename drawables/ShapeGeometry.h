@@ -71,6 +71,12 @@ void PlaceLabelNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRect
 bool SegmentMeetsRect(const CPoint& a, const CPoint& b, const CRect& rect);
 // The rectangle with a pointer to (x, y): tip, notch end, four corners, notch end.
 void CalloutPolygon(int32_t x, int32_t y, const CRect& rect, CPoint points[7]);
+// Offsets a rectangle that a drawable may leave unset (all four sides 0, as
+// a link's name and end labels are until laid out), each side clamped into
+// the coordinate range: an unset one stays unset when its drawable moves,
+// rather than becoming an empty rectangle away from the origin, which the
+// hit index and the journal's record of a move take for a set one.
+void OffsetSetRectClamped(CRect& rect, int64_t dx, int64_t dy);
 
 // Point arrays and lists.
 bool EqualPointArrays(const CPointArray& a, const CPointArray& b);

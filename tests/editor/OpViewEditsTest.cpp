@@ -40,21 +40,28 @@ TEST_F(OpViewEditsTest, ANudgeIsOneEntryAndANudgeByNothingRecordsNone) {
 }
 
 // A link whose ends both move with a nudge moves by the nudge alone: its
-// record entry is that offset, not its two shapes; a link only one of whose
-// ends moves is rerouted and keeps both shapes. Undo and redo give back the
-// texts either way.
+// record entry is that offset, not its two shapes, also when its name and
+// end labels are not laid out yet (as a generated or older file leaves
+// them), which stay unset; a link only one of whose ends moves is rerouted
+// and keeps both shapes. Undo and redo give back the texts either way.
 TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
     struct Case {
         const char* name;
         std::vector<const char*> selected;
         CPoint by;
         bool offsetAlone;
+        bool labelsUnset = false;
     };
     const Case cases[] = {
         {"both ends", {"p-circle-0001", "p-shape-00001"}, CPoint(10, -10), true},
         {"both ends and the link",
          {"p-circle-0001", "p-shape-00001", "l-inherit-001"},
          CPoint(-3, 7),
+         true},
+        {"both ends, labels not laid out",
+         {"p-circle-0001", "p-shape-00001"},
+         CPoint(10, -10),
+         true,
          true},
         {"one end", {"p-circle-0001"}, CPoint(10, -10), false},
     };
@@ -71,9 +78,17 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
         model->DeselectAll(nullptr, false);
         for (const char* id : c.selected)
             model->Select(Find(id), true, nullptr, false);
+        auto* link = Find<Link>("l-inherit-001");
+        ASSERT_NE(link, nullptr);
+        if (c.labelsUnset)
+            link->nameRect = link->sourceLabelRect = link->targetLabelRect = CRect(0, 0, 0, 0);
         const std::string before = Saved();
         NudgeSelection(context, c.by.x, c.by.y);
         const std::string after = Saved();
+        if (c.labelsUnset) {
+            for (const CRect& rect : {link->nameRect, link->sourceLabelRect, link->targetLabelRect})
+                EXPECT_EQ(rect, CRect(0, 0, 0, 0));
+        }
         const std::string text = squeeze(FileText(journal().FileName()));
         const std::string offsetEntry =
             "\"l-inherit-001\" (" + std::to_string(c.by.x) + " " + std::to_string(c.by.y) + ")";
