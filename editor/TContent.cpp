@@ -70,19 +70,6 @@ uint32_t FlagsOf(Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
-// Runs input, a key or a mouse release the view handles, and lets the
-// frame's commands follow when it recorded or dropped journal records (a
-// nudge, Delete, a drag): a page scroll or a plain click leaves them to the
-// next idle pass rather than asking every command's rule at once.
-template <class Input> void EditOutsideCommands(CCASEDoc& document, EditorHost& host, Input input) {
-    const UndoJournal& journal = document.GetJournal();
-    const int32_t position = journal.Position();
-    const size_t records = journal.Records().size();
-    input();
-    if (journal.Position() != position || journal.Records().size() != records)
-        host.EditedOutsideCommands();
-}
-
 } // namespace
 
 // This view's side of the document's views: a device context to measure
@@ -233,10 +220,26 @@ PointerEvent TContent::HitAt(QPoint client, uint32_t flags, bool excludePressed)
 
 // ---- the mouse state machine ----
 
+// Runs input, a key or a mouse button the view handles, and lets the frame's
+// commands follow when it recorded or dropped journal records (a nudge,
+// Delete, a drag) or changed the selection (Cut, Copy and Delete follow it):
+// a page scroll or a click that changes nothing leaves them to the next idle
+// pass rather than asking every command's rule at once.
+template <class Input> void TContent::FollowedByCommands(Input input) {
+    const UndoJournal& journal = document_.GetJournal();
+    const int32_t position = journal.Position();
+    const size_t records = journal.Records().size();
+    const uint64_t selections = selectionNotices_;
+    input();
+    if (journal.Position() != position || journal.Records().size() != records ||
+        selectionNotices_ != selections)
+        host_.EditedOutsideCommands();
+}
+
 void TContent::mousePressEvent(QMouseEvent* event) {
     const uint32_t flags = FlagsOf(event->modifiers());
     if (event->button() == Qt::LeftButton)
-        OnLButtonDown(flags, event->position().toPoint());
+        FollowedByCommands([&] { OnLButtonDown(flags, event->position().toPoint()); });
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(event->position().toPoint());
 }
@@ -247,9 +250,8 @@ void TContent::mouseMoveEvent(QMouseEvent* event) {
 
 void TContent::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        EditOutsideCommands(document_, host_, [&] {
-            OnLButtonUp(FlagsOf(event->modifiers()), event->position().toPoint());
-        });
+        FollowedByCommands(
+            [&] { OnLButtonUp(FlagsOf(event->modifiers()), event->position().toPoint()); });
 }
 
 void TContent::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -687,8 +689,7 @@ void TContent::HoverText(Drawable* drawable, int part) {
 
 void TContent::keyPressEvent(QKeyEvent* event) {
     bool handled = true;
-    EditOutsideCommands(document_, host_,
-                        [&] { handled = KeyNudge(event->key(), 1, FlagsOf(event->modifiers())); });
+    FollowedByCommands([&] { handled = KeyNudge(event->key(), 1, FlagsOf(event->modifiers())); });
     if (!handled)
         QAbstractScrollArea::keyPressEvent(event);
 }
@@ -1446,8 +1447,10 @@ void TContent::CancelOperation() {
 }
 
 void TContent::SelectionChanged(Model& model) {
-    if (&model == CurrentModel())
-        viewport()->update();
+    if (&model != CurrentModel())
+        return;
+    ++selectionNotices_;
+    viewport()->update();
 }
 
 void TContent::CurrentModelChanged(Model*) {

@@ -207,6 +207,7 @@ class TContent : public QAbstractScrollArea,
     void OnRButtonDown(QPoint client);
     void ClickSelect(uint32_t flags, const PointerEvent& press);
     bool KeyNudge(int key, int repeat, uint32_t flags);
+    template <class Input> void FollowedByCommands(Input input);
     int CursorFeedback(uint32_t flags, QPoint client, Drawable* drawable, int part) const;
     void HoverText(Drawable* drawable, int part);
     PointerEvent HitAt(QPoint client, uint32_t flags, bool excludePressed) const;
@@ -309,6 +310,8 @@ class TContent : public QAbstractScrollArea,
     bool dragBegun_ = false;
     bool scrollSizesPending_ = true;
     bool knobsInverted_ = false;
+    // Counts the selection changes of the current model this view heard of.
+    uint64_t selectionNotices_ = 0;
     bool accumulating_ = false;
     bool skipNextClick_ = false;
     // True while a phase of the operation runs: what it removes itself does

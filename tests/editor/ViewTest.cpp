@@ -1401,41 +1401,57 @@ TEST_F(ViewTest, ScrollsAndScrollSizeChangesReachTheHost) {
     second.reset();
 }
 
-// The frame's commands are asked to follow a key or a mouse release only
-// when it recorded something: a scroll by a key or a plain click leaves
-// them to the idle pass, which at a large diagram asked every command's
-// rule after each page scrolled.
-TEST_F(ViewTest, OnlyAKeyOrReleaseThatRecordsAsksTheCommandsToFollow) {
+// The frame's commands are asked to follow a key or a mouse button only
+// when it recorded something or changed the selection (Cut, Copy and Delete
+// follow it): a scroll by a key or a click that changes nothing leaves them
+// to the idle pass, which at a large diagram asked every command's rule
+// after each page scrolled.
+TEST_F(ViewTest, OnlyAKeyOrClickThatRecordsOrSelectsAsksTheCommandsToFollow) {
     struct Host : NullEditorHost {
         void EditedOutsideCommands() override { ++asked; }
         int asked = 0;
     } recording;
     std::unique_ptr<TContent> second = MakeView(*doc, recording);
     second->SetZoom(4.0);
+    // Clicks model point p with the page scrolled to its corner.
+    const auto clickAt = [&](CPoint p) {
+        second->horizontalScrollBar()->setValue(0);
+        second->verticalScrollBar()->setValue(0);
+        const double zoom = second->CurrentModel()->zoom;
+        QTest::mouseClick(second->viewport(), Qt::LeftButton, {},
+                          QPoint(static_cast<int>(p.x * zoom), static_cast<int>(p.y * zoom)));
+    };
     struct Case {
         const char* name;
         std::function<void()> input;
         bool records;
+        bool asks;
     };
     const Case cases[] = {
-        {"page down", [&] { QTest::keyClick(second.get(), Qt::Key_PageDown); }, false},
-        {"arrow, nothing selected", [&] { QTest::keyClick(second.get(), Qt::Key_Right); }, false},
-        {"a key the view passes on", [&] { QTest::keyClick(second.get(), Qt::Key_A); }, false},
+        {"page down", [&] { QTest::keyClick(second.get(), Qt::Key_PageDown); }, false, false},
+        {"arrow, nothing selected", [&] { QTest::keyClick(second.get(), Qt::Key_Right); }, false,
+         false},
+        {"a key the view passes on", [&] { QTest::keyClick(second.get(), Qt::Key_A); }, false,
+         false},
         {"click on blank ground",
          [&] { QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, QPoint(790, 590)); },
+         false, false},
+        {"click selecting a place", [&] { clickAt(shape->bounds.CenterPoint()); }, false, true},
+        {"click on the place selected", [&] { clickAt(shape->bounds.CenterPoint()); }, false,
          false},
+        {"click on blank ground, a place selected", [&] { clickAt(CPoint(20, 120)); }, false, true},
         {"arrow, a place selected",
          [&] {
              second->SelectList({shape});
              QTest::keyClick(second.get(), Qt::Key_Right);
          },
-         true},
+         true, true},
         {"Delete, a place selected",
          [&] {
              second->SelectList({circle});
              QTest::keyClick(second.get(), Qt::Key_Delete);
          },
-         true},
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1443,7 +1459,7 @@ TEST_F(ViewTest, OnlyAKeyOrReleaseThatRecordsAsksTheCommandsToFollow) {
         const int asked = recording.asked;
         c.input();
         EXPECT_EQ(doc->GetJournal().Records().size() != records, c.records);
-        EXPECT_EQ(recording.asked - asked, c.records ? 1 : 0);
+        EXPECT_EQ(recording.asked - asked, c.asks ? 1 : 0);
     }
     second.reset();
 }

@@ -466,6 +466,39 @@ TEST_F(CommandDoorTest, UndoFollowsAnEditMadeByAKeyOrTheMouseAtOnce) {
     }
 }
 
+// A click in the view that changes the selection shows on the commands
+// that follow it (Cut, Copy, Delete) at once, though it records nothing.
+TEST_F(CommandDoorTest, CutCopyAndDeleteFollowAClickThatSelectsAtOnce) {
+    Model* model = Document().CurrentModel();
+    ASSERT_NE(model, nullptr);
+    Place* place = nullptr;
+    for (const auto& drawable : model->Drawables())
+        if (place == nullptr)
+            place = dynamic_cast<Place*>(drawable.get());
+    ASSERT_NE(place, nullptr);
+    Focus(View());
+    View().DeselectAll();
+    const CPoint scroll = View().ScrollPosition();
+    const CPoint centre = place->bounds.CenterPoint();
+    const QPoint onPlace(static_cast<int>(centre.x * model->zoom) - scroll.x,
+                         static_cast<int>(centre.y * model->zoom) - scroll.y);
+    QWidget* viewport = View().viewport();
+    const QPoint blank(viewport->width() - 4, viewport->height() - 4);
+    const char* const items[] = {"Edit/Cut", "Edit/Copy", "Edit/Delete"};
+    for (const bool selecting : {true, false}) {
+        SCOPED_TRACE(selecting ? "selecting" : "deselecting");
+        LookAtMenusAndButtons();
+        for (const char* item : items)
+            ASSERT_EQ(MenuItem(item)->isEnabled(), !selecting) << item;
+        const size_t records = Journal().Records().size();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, selecting ? onPlace : blank);
+        ASSERT_EQ(model->Selection().size(), selecting ? 1u : 0u);
+        EXPECT_EQ(Journal().Records().size(), records);
+        for (const char* item : items)
+            EXPECT_EQ(MenuItem(item)->isEnabled(), selecting) << item;
+    }
+}
+
 // The explorer's Delete and Edit/Delete are one command under one rule:
 // with Edit/Delete last shown enabled for a diagram, the key leaves a
 // built-in tool alone.
