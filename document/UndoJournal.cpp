@@ -127,11 +127,15 @@ UndoJournal::~UndoJournal() {
 // ---- recording ----
 
 void UndoJournal::BeginGroup() {
+    if (groupDepth_++ > 0)
+        return;
     groupStart_ = position_;
     document_.Events().BeginGroup();
 }
 
 void UndoJournal::EndGroup() {
+    if (groupDepth_ == 0 || --groupDepth_ > 0)
+        return;
     if (groupStart_ < 0)
         return;
     for (int32_t i = groupStart_; i + 1 < position_; ++i) {

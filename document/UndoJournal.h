@@ -132,7 +132,8 @@ class UndoJournal final : public JournalCalls {
 
     // ---- recording ----
 
-    // Callers bracket a group with a JournalGroup scope.
+    // Callers bracket a group with a JournalGroup scope. A group opened
+    // inside another joins it: only the outermost end sets the flags.
     void BeginGroup() override;
     // Sets the group flags over the records since BeginGroup; a group of one
     // record gets none.
@@ -459,6 +460,7 @@ class UndoJournal final : public JournalCalls {
     std::vector<JournalRecord> records_;
     int32_t position_ = 0;
     int32_t groupStart_ = -1;
+    int32_t groupDepth_ = 0; // groups open, the outermost included
     int32_t warnedMegabytes_ = 0;
     GuidScope scope_;
 

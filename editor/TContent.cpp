@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace qm {
 
@@ -1133,6 +1134,11 @@ void TContent::NotifyChange(int code, ModelObject* object, bool suppress) {
     auto* link = AsLink(drawable);
     CRect repaint;
     if (code == VcLink && link != nullptr) {
+        // The end labels and the name label, each sized to its text, are
+        // one change to the user: one Undo gives both back.
+        std::optional<JournalGroup> group;
+        if (!suppress)
+            group.emplace(ScopeJournal(document_));
         MeasureLinkLabelsRecorded(document_, *model, *link, false);
         // A named link or message shows its whole name, and a click on any
         // of it takes the link.

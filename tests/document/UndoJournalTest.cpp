@@ -269,6 +269,33 @@ TEST_F(UndoJournalTest, GroupsSetTheirFlagsAndReplayWhole) {
     EXPECT_EQ(journalText(), bytes);
 }
 
+// A group opened inside another (a view sizing what an edit changed, while
+// the edit's group is open) joins it: the inner end used to close the outer
+// group, so the records before it were undone apart from the rest.
+TEST_F(UndoJournalTest, AGroupInsideAGroupJoinsIt) {
+    const std::string before = Saved(*doc);
+    journal().BeginGroup();
+    ToggleMember(0);
+    journal().BeginGroup();
+    ToggleMember(1);
+    ToggleMember(2);
+    journal().EndGroup();
+    EXPECT_EQ(journal().GroupStart(), 0);
+    ToggleMember(3);
+    journal().EndGroup();
+    EXPECT_EQ(journal().GroupStart(), -1);
+    std::vector<uint16_t> flags;
+    for (const JournalRecord& record : journal().Records())
+        flags.push_back(record.flags);
+    EXPECT_EQ(flags, (std::vector<uint16_t>{2, 3, 3, 1}));
+    ASSERT_TRUE(journal().Replay(1, false));
+    EXPECT_EQ(journal().Position(), 0);
+    EXPECT_EQ(Saved(*doc), before);
+    // An end without a begin changes nothing.
+    journal().EndGroup();
+    EXPECT_EQ(journal().GroupStart(), -1);
+}
+
 TEST_F(UndoJournalTest, TheSizeQuestionComesOncePerMegabyteAndNeverInsideAGroup) {
     const std::string question = "The undo journal file has exceeded %d MB.\nDo you want to reset "
                                  "it and clear undo history?";

@@ -1936,6 +1936,33 @@ TEST_F(EverythingViewTest, ChangedLabelsAreSizedToTheirTextWithAutomaticSizing) 
     linkTool->modelFlags = toolFlags;
 }
 
+// A link whose name and end texts both changed is sized as one undo step:
+// its end labels and its name label are one "Auto-size Link" change, not two
+// records of which one Undo gave back only the last.
+TEST_F(EverythingViewTest, ALinkSizedForItsNameAndEndsIsOneUndoStep) {
+    auto* link = dynamic_cast<Link*>(project->IdMap().Lookup("l-inherit-001"));
+    ASSERT_NE(link, nullptr);
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    second->NotifyChange(VcLink, link, false);
+    project->GetJournal().Reset();
+    const auto labels = [&] {
+        return std::vector<CRect>{link->labelRect, link->sourceLabelRect, link->targetLabelRect};
+    };
+    const std::vector<CRect> before = labels();
+    link->name = "a much longer name than the link had before";
+    link->sourceEnd = "a long role name at the source end";
+    link->targetEnd = "another long role name at the target";
+    second->NotifyChange(VcLink, link, false);
+    const std::vector<CRect> sized = labels();
+    ASSERT_NE(sized[0], before[0]);
+    ASSERT_NE(sized[1], before[1]);
+    ASSERT_TRUE(project->GetJournal().Replay(1, false));
+    EXPECT_EQ(labels(), before);
+    EXPECT_FALSE(project->GetJournal().CanUndo());
+    ASSERT_TRUE(project->GetJournal().Replay(1, true));
+    EXPECT_EQ(labels(), sized);
+}
+
 // A link's name or a message typed in place is shown whole and taken by a
 // click anywhere on it: the frame its text is drawn, edited and hit in is at
 // least as wide as the text, for a link whatever its tool says about sizing,
