@@ -66,7 +66,7 @@ bool IsNameToken(int token) {
 
 // Tokens with which a parameter's type can begin.
 bool StartsCppType(int token) {
-    return token == kTokIdentifier || IsTypeKeyword(token) || token == kTokConst ||
+    return IsNameToken(token) || IsTypeKeyword(token) || token == kTokConst ||
            token == kTokStruct || token == kTokUnion || token == kTokEnum || token == kTokScope ||
            token == kTokRegister || token == kTokEllipsis;
 }
@@ -118,6 +118,16 @@ bool IsTrailingSpecifier(int token, std::string_view text) {
         return true;
     }
     return token == kTokIdentifier && (text == "noexcept" || text == "override" || text == "final");
+}
+
+// Whether a type text so far ends with a word after which a name with
+// template arguments is a type's (struct Name<int>, typename A::template
+// B<T>), not a declared one's.
+bool EndsWithKeyWord(std::string_view type) {
+    const size_t blank = type.find_last_of(' ');
+    const std::string_view last = blank == std::string_view::npos ? type : type.substr(blank + 1);
+    return last == "template" || last == "typename" || last == "struct" || last == "class" ||
+           last == "union" || last == "enum";
 }
 
 // Whether a type text so far holds nothing but cv-qualifiers ("", "const",
@@ -570,7 +580,7 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
     }
     GetToken();
     OwnedText outer = CurrentNamespace();
-    if (!name.empty() && !inlineNamespace) {
+    if (!name.empty() && !inlineNamespace && !cppInlineNamespaces_.contains(name)) {
         SetCurrentNamespace(outer ? *outer + "::" + name : name);
     }
     ParseCppScope(true);
@@ -668,23 +678,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         if (token_ != kTokIdentifier) {
             return 1;
         }
-        SourceSymbol* node = nullptr;
-        if (enclosing != nullptr) {
-            node = enclosing->AddChild(language_, tokenText_, std::nullopt, kNodeException, 0,
-                                       std::nullopt, std::nullopt, std::move(comment));
-        } else {
-            node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
-            node->kind = kNodeException;
-            if (comment) {
-                node->comment = std::move(comment);
-            }
-        }
-        GetToken();
-        if (token_ == kTokSemicolon) {
-            GetToken();
-            return 1;
-        }
-        return ParseIdlExceptionBody(node);
+        return ParseCppException(enclosing, std::move(comment));
     }
     if (token_ == kTokEnum && enclosing == nullptr) {
         ParseCppNamespaceEnum(std::move(comment));
@@ -693,6 +687,12 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokUsing && enclosing == nullptr && !params.empty()) {
         ParseCppAliasTemplate(std::move(comment), params);
         return 1;
+    }
+    // inline constexpr struct Tag {} tag{};   The class is declared with
+    // its variable, whose specifiers say nothing of it (nor of a function).
+    while (enclosing == nullptr &&
+           (token_ == kTokInline || (token_ == kTokIdentifier && tokenText_ == "constexpr"))) {
+        GetToken();
     }
     if (token_ == kTokClass || token_ == kTokStruct ||
         (token_ == kTokUnion && enclosing == nullptr)) {
@@ -718,6 +718,29 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     }
     GetToken();
     return 1;
+}
+
+// exception Name (; | { members } ;), the token at the name: an exception
+// node at the top level under the namespace, or a child of the enclosing
+// class.
+int SourceParser::ParseCppException(SourceSymbol* enclosing, OwnedText comment) {
+    SourceSymbol* node = nullptr;
+    if (enclosing != nullptr) {
+        node = enclosing->AddChild(language_, tokenText_, std::nullopt, kNodeException, 0,
+                                   std::nullopt, std::nullopt, std::move(comment));
+    } else {
+        node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
+        node->kind = kNodeException;
+        if (comment) {
+            node->comment = std::move(comment);
+        }
+    }
+    GetToken();
+    if (token_ == kTokSemicolon) {
+        GetToken();
+        return 1;
+    }
+    return ParseIdlExceptionBody(node);
 }
 
 // (class | struct) [attributes] [macro] [Scope::]Name [<arguments>] [final]
@@ -1284,6 +1307,9 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
         return 1;
     }
     GetToken();
+    // The list's parameters that are values (size_t N): a "<" after one of
+    // them compares, as no value is a template (bool = N < M).
+    std::vector<std::string> values;
     for (;;) {
         if (token_ == kTokGreater) {
             GetToken();
@@ -1331,11 +1357,14 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
         bool listEnded = false;
         int depth = 0;
         int parens = 0; // inside parentheses "<" and ">" compare
-        // A "<" after ")" or a number compares ("sizeof(T) < 8"): no name
-        // before it opens an argument list.
+        // A "<" after ")", a number or a value parameter compares
+        // ("sizeof(T) < 8"): it opens no argument list.
         int previous = 0;
+        bool previousValue = false;
         auto next = [&] {
             previous = token_;
+            previousValue = token_ == kTokIdentifier &&
+                            std::find(values.begin(), values.end(), tokenText_) != values.end();
             GetToken();
         };
         while (token_ != kTokSemicolon && token_ != kTokEnd && token_ != kTokLBrace) {
@@ -1363,6 +1392,13 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                 next();
                 continue;
             }
+            if (!inDefault && depth == 0 && t == kTokIdentifier && !name.empty() &&
+                IsMacroWord(tokenText_)) {
+                // A macro word after the parameter's name, which the run
+                // does not define (typename... _Args _NOEXCEPT_PARM).
+                next();
+                continue;
+            }
             if (typeParameter && !inDefault && (t == kTokScope || t == kTokLess)) {
                 typeParameter = false; // typename A::b N: a value of a named type
                 type.AppendToken(kTokIdentifier, "typename");
@@ -1382,7 +1418,8 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                 }
                 break;
             }
-            if (t == kTokLess && (previous == kTokRParen || previous == kTokNumber)) {
+            if (t == kTokLess &&
+                (previous == kTokRParen || previous == kTokNumber || previousValue)) {
                 // compared within the argument: no list opens
             } else if (t == kTokLess) {
                 ++depth;
@@ -1425,6 +1462,9 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                 param->text1 = pack ? templateKind + "..." : templateKind;
             } else if (!typeParameter && !type.IsEmpty()) {
                 param->text1 = pack ? type.Text() + "..." : type.ToHeapString();
+                if (!name.empty()) {
+                    values.push_back(name);
+                }
             } else if (pack) {
                 param->text1 = "typename...";
             }
@@ -1580,7 +1620,17 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
             flags |= ModifierBitOf(token_);
             GetToken();
         }
-        SkipCppAttributes();
+        // Attributes; a word shaped like a macro is read as a name, as a
+        // base (or a template parameter) may be named so (: public _B1).
+        while (token_ == kTokLBracket ||
+               (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
+            if (token_ == kTokLBracket) {
+                TypeText discarded;
+                SkipBalanced(discarded, true, false);
+            } else {
+                SkipCppDeclaratorAttributes();
+            }
+        }
         if (token_ == kTokIdentifier && tokenText_ == "decltype") {
             // A base computed from an expression (decltype(f(x))) is no
             // class the run can know: nothing is recorded for it.
@@ -1589,73 +1639,8 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
             if (token_ != kTokLParen || SkipBalanced(expression, true, false) == 0) {
                 return ReportParseError(node, "bad base class list");
             }
-            if (token_ == kTokComma) {
-                GetToken();
-                continue;
-            }
-            if (token_ == kTokLBrace) {
-                return 1;
-            }
-            return ReportParseError(node, "{ expected");
-        }
-        std::string scope;
-        std::string arguments;
-        std::vector<std::string> scopeArguments;
-        std::string name = ParseCppScopedName(scope, &arguments, &scopeArguments);
-        if (name.empty()) {
-            return ReportParseError(node, "bad base class list");
-        }
-        TakeCppInstanceScope(name, scope, arguments, scopeArguments);
-        if (token_ == kTokEllipsis) {
-            // A pack expansion: one base per element, written so again.
-            GetToken();
-            if (!arguments.empty()) {
-                arguments += "...";
-            }
-        }
-        // A base that is a template parameter of the class (or a type
-        // within one: Alloc::template rebind<T>) is whatever type the
-        // class is instantiated with: no class of its own is made for it.
-        const std::string first = scope.empty() ? name : scope.substr(0, scope.find("::"));
-        if (!IsCppClassParameter(node, first)) {
-            const SourceSymbol* sibling = nullptr;
-            if (enclosing != nullptr && scope.empty()) {
-                sibling = enclosing->FindChild(language_, name);
-                if (sibling != nullptr && sibling->kind != kNodeClass) {
-                    sibling = nullptr;
-                }
-            }
-            OwnedText qualifier;
-            bool unresolved = false;
-            if (sibling != nullptr) {
-                qualifier = sibling->qualifier;
-            } else {
-                qualifier = ResolveCppScope(name, scope, &unresolved);
-                SourceSymbol* base = FindOrInsertDeclaration(name, qualifier);
-                if (base->kind == 0 || (base->kind == kNodeClass && base->forwardOnly)) {
-                    base->kind = kNodeClass;
-                    base->baseOnly = true;
-                }
-                base->forwardOnly = false;
-            }
-            // The arguments of a template base go with it (text1), so that the
-            // class can be written deriving from that instance again.
-            SourceSymbol* link =
-                node->AddChild(language_, name, qualifier, kNodeBaseClass, flags,
-                               arguments.empty() ? OwnedText() : OwnedText(std::move(arguments)),
-                               std::nullopt, std::nullopt);
-            if (unresolved && !scope.empty()) {
-                // Written with a scope no class of the files read so far is in
-                // (internal::Base from namespace testing): the run looks again
-                // once it has read them all.
-                link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
-                link->nestedPath = true;
-            } else if (sibling == nullptr && scope.empty()) {
-                // Which namespace declares a base written without a scope
-                // is decided once every file is read, so that it does not
-                // depend on which files came before this one.
-                link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
-            }
+        } else if (ParseCppNamedBase(node, enclosing, flags) == 0) {
+            return 0;
         }
         if (token_ == kTokComma) {
             GetToken();
@@ -1666,6 +1651,82 @@ int SourceParser::ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing) 
         }
         return ReportParseError(node, "{ expected");
     }
+}
+
+// One base written by its name (with its scope and template arguments):
+// the derived class gets a base link to it, and the base a class node
+// unless it is one of the class's template parameters.
+int SourceParser::ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing, int flags) {
+    std::string scope;
+    std::string arguments;
+    std::vector<std::string> scopeArguments;
+    std::string name = ParseCppScopedName(scope, &arguments, &scopeArguments);
+    // A macro word before the base's name (: public EXPORT Base), with its
+    // arguments when it has them, is passed over.
+    while (scope.empty() && arguments.empty() && IsMacroWord(name) &&
+           (token_ == kTokIdentifier || token_ == kTokLParen)) {
+        if (token_ == kTokLParen) {
+            TypeText discarded;
+            SkipBalanced(discarded, true, false);
+        }
+        name = ParseCppScopedName(scope, &arguments, &scopeArguments);
+    }
+    if (name.empty()) {
+        return ReportParseError(node, "bad base class list");
+    }
+    TakeCppInstanceScope(name, scope, arguments, scopeArguments);
+    if (token_ == kTokEllipsis) {
+        // A pack expansion: one base per element, written so again.
+        GetToken();
+        if (!arguments.empty()) {
+            arguments += "...";
+        }
+    }
+    // A base that is a template parameter of the class (or a type
+    // within one: Alloc::template rebind<T>) is whatever type the
+    // class is instantiated with: no class of its own is made for it.
+    const std::string first = scope.empty() ? name : scope.substr(0, scope.find("::"));
+    if (!IsCppClassParameter(node, first)) {
+        const SourceSymbol* sibling = nullptr;
+        if (enclosing != nullptr && scope.empty()) {
+            sibling = enclosing->FindChild(language_, name);
+            if (sibling != nullptr && sibling->kind != kNodeClass) {
+                sibling = nullptr;
+            }
+        }
+        OwnedText qualifier;
+        bool unresolved = false;
+        if (sibling != nullptr) {
+            qualifier = sibling->qualifier;
+        } else {
+            qualifier = ResolveCppScope(name, scope, &unresolved);
+            SourceSymbol* base = FindOrInsertDeclaration(name, qualifier);
+            if (base->kind == 0 || (base->kind == kNodeClass && base->forwardOnly)) {
+                base->kind = kNodeClass;
+                base->baseOnly = true;
+            }
+            base->forwardOnly = false;
+        }
+        // The arguments of a template base go with it (text1), so that the
+        // class can be written deriving from that instance again.
+        SourceSymbol* link =
+            node->AddChild(language_, name, qualifier, kNodeBaseClass, flags,
+                           arguments.empty() ? OwnedText() : OwnedText(std::move(arguments)),
+                           std::nullopt, std::nullopt);
+        if (unresolved && !scope.empty()) {
+            // Written with a scope no class of the files read so far is in
+            // (internal::Base from namespace testing): the run looks again
+            // once it has read them all.
+            link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
+            link->nestedPath = true;
+        } else if (sibling == nullptr && scope.empty()) {
+            // Which namespace declares a base written without a scope
+            // is decided once every file is read, so that it does not
+            // depend on which files came before this one.
+            link->SetReferencedFrom(CurrentNamespace().value_or(std::string()));
+        }
+    }
+    return 1;
 }
 
 // The qualifier of a class referred to as scope::name from the current
@@ -1764,12 +1825,19 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         return 0;
     }
     int flags = access;
-    bool constant = false;
-    if (token_ == kTokException) {
-        return ParseCppDeclaration(cls, access);
-    }
     if (!comment) {
         comment = TakeComment();
+    }
+    // "exception" before a name declares an exception; before anything
+    // else it is the name of a class (the standard library's: its
+    // constructor "exception()", a type "exception&").
+    std::string pendingName; // a member's name read with its class's
+    if (token_ == kTokException) {
+        GetToken();
+        if (token_ == kTokIdentifier) {
+            return ParseCppException(cls, std::move(comment));
+        }
+        pendingName = "exception";
     }
     cppMemberTemplate_ = std::move(functionTemplate);
     if (token_ == kTokTemplate) {
@@ -1802,8 +1870,20 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
         macroWordIsType();
     }
-    std::string pendingName; // a member's name read with its class's
-    if (token_ == kTokClass || token_ == kTokStruct || token_ == kTokUnion) {
+    // A variable declared constexpr is const, though the word says so
+    // only implicitly; a constexpr method is not a const one.
+    bool declaredConstexpr = false;
+    auto attributeFlags = [&] { return declaredConstexpr ? flags | int(kModConst) : flags; };
+    // Specifiers before a class key belong to the members declared with
+    // the class's body: inline constexpr struct Tag {} tag = {};
+    while (pendingName.empty() && (token_ == kTokInline || token_ == kTokStatic ||
+                                   (token_ == kTokIdentifier && tokenText_ == "constexpr"))) {
+        declaredConstexpr = declaredConstexpr || token_ == kTokIdentifier;
+        flags |= token_ == kTokStatic ? int(kModStatic) : 0;
+        GetToken();
+    }
+    if (pendingName.empty() &&
+        (token_ == kTokClass || token_ == kTokStruct || token_ == kTokUnion)) {
         // A nested class, struct or union; the members declared with its
         // body ("struct S { ... } s;") are members of this class. An
         // unnamed one is read apart: the members declared with it are typed
@@ -1879,9 +1959,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         }
         if (!pending && IsSpecifierWord(t, tokenText_)) {
             const bool conditional = tokenText_ == "explicit";
-            // A variable declared constexpr is a constant: its mode says
-            // so, as it does for one declared const (a function's is not).
-            constant = constant || tokenText_ == "constexpr";
+            declaredConstexpr = declaredConstexpr || tokenText_ == "constexpr";
             GetToken();
             if (conditional && token_ == kTokLParen) {
                 TypeText discarded;
@@ -1926,7 +2004,32 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 type.AppendToken(kTokIdentifier, name);
                 continue;
             }
+            if (token_ == kTokLess && !OnlyQualifiers(type.Text()) && !type.Text().ends_with(':') &&
+                !EndsWithKeyWord(type.Text())) {
+                // A name with arguments after a type: a specialisation of a
+                // variable template (inline constexpr size_t size_v<T[N]> =
+                // N;) declares no member of its own; one of a function
+                // template is the function.
+                TypeText list;
+                if (SkipGenericArguments(list, true) == 0) {
+                    return 0;
+                }
+                if (token_ == kTokAssign || token_ == kTokSemicolon || token_ == kTokLBrace) {
+                    SkipCppStatement();
+                    return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+                }
+                if (token_ != kTokLParen) {
+                    type.AppendToken(kTokIdentifier, name + list.Text());
+                    continue;
+                }
+            }
             if (token_ == kTokLParen) {
+                // Only a constructor or a destructor has no return type: a
+                // word shaped like a macro before another method is its
+                // type (static _OI copy(_II first);).
+                if (name != cls->name && type.Text().find('~') == std::string::npos) {
+                    macroWordIsType();
+                }
                 if (!type.IsEmpty() && type.Text().back() == '~') {
                     // What stands before "~" is the scope of a destructor
                     // defined outside its class (Scope::~Name).
@@ -1939,8 +2042,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             if (token_ == kTokComma || token_ == kTokAssign || token_ == kTokSemicolon ||
                 ((token_ == kTokLBracket || token_ == kTokLBrace) && !type.IsEmpty())) {
                 macroWordIsType();
-                return ParseCppAttribute(cls, name, comment, type,
-                                         constant ? flags | kModConst : flags, line);
+                return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
             }
             if (token_ == kTokColon && !type.IsEmpty()) {
                 // A bit field: its width is not part of the type.
@@ -1948,8 +2050,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                        token_ != kTokLBrace && token_ != kTokRBrace && token_ != kTokEnd) {
                     GetToken();
                 }
-                return ParseCppAttribute(cls, name, comment, type,
-                                         constant ? flags | kModConst : flags, line);
+                return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
             }
             if (IsCppMacroWord(name) && name != cls->name) {
                 if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd) {
@@ -2035,8 +2136,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
                 return 0;
             }
-            return ParseCppAttribute(cls, name, comment, type, constant ? flags | kModConst : flags,
-                                     line);
+            return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
         }
         if (t == kTokLParen) {
             if (ParseTypeName(type) == 0) {
@@ -2098,9 +2198,14 @@ std::string SourceParser::ParseCppOperatorName() {
     if (!IsWordToken(token_)) {
         name += TokenText(token_, tokenText_);
         const bool lessEqual = token_ == kTokLessEqual;
+        const bool literal = token_ == kTokString;
         GetToken();
         if (lessEqual && token_ == kTokGreater) {
             name += ">"; // operator<=>
+            GetToken();
+        } else if (literal && IsWordToken(token_)) {
+            // A literal operator's suffix, which may be a keyword: operator""if.
+            name += tokenText_;
             GetToken();
         }
         return name;
@@ -2313,29 +2418,57 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     GetToken();
     while (token_ != kTokRParen && token_ != kTokRBrace && token_ != kTokSemicolon &&
            token_ != kTokEnd) {
+        // A word shaped like a macro that the run does not define is passed
+        // over as an attribute, unless what follows it shows that it is the
+        // type (a template parameter so named: _II* p, _II first, _II).
+        TypeText paramType;
+        std::string macroType;
+        cppMacroWord_.clear();
         if (SkipCppAttributes()) {
-            continue;
+            const bool typed = token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
+                               token_ == kTokEllipsis || token_ == kTokComma ||
+                               token_ == kTokRParen || token_ == kTokAssign;
+            if (cppMacroWord_.empty() || !(typed || token_ == kTokIdentifier)) {
+                continue;
+            }
+            if (typed) {
+                paramType.AppendToken(kTokIdentifier, cppMacroWord_);
+            } else {
+                macroType = cppMacroWord_;
+            }
         }
         // "typename" stays with a dependent type (typename T::type).
-        TypeText paramType;
-        if (token_ == kTokIdentifier && tokenText_ == "typename") {
+        if (paramType.IsEmpty() && token_ == kTokIdentifier && tokenText_ == "typename") {
             paramType.AppendToken(token_, tokenText_);
             GetToken();
         }
-        if (!StartsCppType(token_)) {
+        if (paramType.IsEmpty() && !StartsCppType(token_)) {
             cppValueArgument_ = cppValueArgument_ || token_ == kTokNumber || token_ == kTokString ||
                                 token_ == kTokCharacter;
             GetToken();
             continue;
         }
-        if (ParseTypeName(paramType) == 0) {
+        // A pointer to a function is named inside its brackets.
+        std::string paramName;
+        if (ParseTypeName(paramType, &paramName) == 0) {
             return 0;
+        }
+        if (!macroType.empty() && paramName.empty() &&
+            (token_ == kTokComma || token_ == kTokRParen || token_ == kTokAssign ||
+             token_ == kTokLBracket) &&
+            !IsCppReservedWord(paramType.Text()) &&
+            std::ranges::all_of(paramType.Text(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+            })) {
+            // _II first: the word read as the type names the parameter.
+            paramName = paramType.Text();
+            paramType = TypeText();
+            paramType.AppendToken(kTokIdentifier, macroType);
         }
         if (token_ != kTokIdentifier && token_ != kTokComma && token_ != kTokRParen &&
             token_ != kTokAssign) {
             return ReportParseError(method.get(), "identifier or , or ) expected");
         }
-        std::string paramName;
         if (token_ == kTokIdentifier) {
             paramName = tokenText_;
             GetToken();

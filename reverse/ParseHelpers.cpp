@@ -402,10 +402,21 @@ int SourceParser::SkipCppValue(TypeText& typeText) {
 }
 
 // < ... >   with nested lists; ">>" closes two.
+// In C++ a "<" inside the list may compare instead: one after ")" or a
+// number always does (sizeof(T) < 8, _Tp(-1) < _Tp(0)), and one after a
+// name does when the list cannot close otherwise: the declaration goes on
+// after the last ">" with "{" or ends with ";" (bool, A::num < B::num>).
 int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
+    const bool cpp = language_ == kLangCpp;
     int count = 0;
+    int inner = 0; // lists opened inside the first, which may be comparisons
+    int previous = 0;
     for (;;) {
         int token = token_;
+        if (cpp && count > 0 && count <= inner &&
+            (token == kTokSemicolon || (token == kTokLBrace && previous == kTokGreater))) {
+            return 1;
+        }
         if (token == kTokSemicolon || token == kTokEnd) {
             break;
         }
@@ -418,9 +429,14 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
             if (SkipBalanced(append ? typeText : discarded, true, false) == 0) {
                 return 0;
             }
+            previous = kTokRParen;
             continue;
         }
-        if (token == kTokLess) {
+        if (token == kTokLess && cpp && count > 0 &&
+            (previous == kTokRParen || previous == kTokNumber)) {
+            // compares: no list opens
+        } else if (token == kTokLess) {
+            inner += count > 0 ? 1 : 0;
             ++count;
         } else if (token == kTokGreater) {
             --count;
@@ -430,6 +446,7 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
         if (append) {
             typeText.AppendToken(token, tokenText_);
         }
+        previous = token;
         GetToken();
         if (count < 1) {
             break;
@@ -855,7 +872,7 @@ int SourceParser::ParseRaisesClause(SourceSymbol* node) {
 
 // The type part of a declaration, up to the declared name or a "," ")" ";"
 // "=" (Forte TOOL: up to ";" "," "=" ")" has where).
-int SourceParser::ParseTypeName(TypeText& typeText) {
+int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName) {
     const int lang = language_;
     const bool cpp = lang == kLangCpp;
     const bool idl = lang == kLangIdl;
@@ -920,6 +937,12 @@ int SourceParser::ParseTypeName(TypeText& typeText) {
                 break;
             }
             int depth = 0;
+            // The declarator's name: a word right after "*" or "&", closing
+            // the first group. One after a qualifier of the pointer ("* const
+            // p") stays, as the C++ generator places a name only after the
+            // "*" or "&".
+            std::string name;
+            size_t nameMark = 0;
             do {
                 if (token_ == kTokEnd || token_ == kTokSemicolon) {
                     return ReportParseError(nullptr, "bad function type");
@@ -929,8 +952,23 @@ int SourceParser::ParseTypeName(TypeText& typeText) {
                 } else if (token_ == kTokRParen || token_ == kTokRBracket) {
                     --depth;
                 }
+                const bool named =
+                    group == 0 && depth == 1 && token_ == kTokIdentifier &&
+                    (lastTaken == kTokStar || lastTaken == kTokAmp || lastTaken == kTokAndAnd);
+                if (named) {
+                    name = tokenText_;
+                    nameMark = typeText.Length();
+                } else if (depth > 0) {
+                    name.clear();
+                }
                 take();
             } while (depth > 0);
+            if (declaratorName != nullptr && !name.empty() &&
+                (token_ == kTokLParen || token_ == kTokLBracket)) {
+                typeText.SetLength(nameMark);
+                typeText.AppendToken(kTokRParen, ")");
+                *declaratorName = std::move(name);
+            }
             while (group == 1 && token_ == kTokLBracket) {
                 depth = 0;
                 do {

@@ -264,7 +264,10 @@ class SourceParser : public SourceSymbolTable {
     int ParseTypedef(SourceSymbol* parent, OwnedText comment, int flags,
                      const TypeText* head = nullptr);
     int ParseRaisesClause(SourceSymbol* node);
-    int ParseTypeName(TypeText& typeText);
+    // A C++ declarator in a function type's brackets names what it declares
+    // ("void (*done)(int)"): the name goes to declaratorName when given, and
+    // the type keeps the brackets without it ("void(*)(int)").
+    int ParseTypeName(TypeText& typeText, std::string* declaratorName = nullptr);
     int SkipBalanced(TypeText& typeText, bool stopAfterClose, bool stopAtComma);
     int SkipGenericArguments(TypeText& typeText, bool append);
     int SkipCppValue(TypeText& typeText);
@@ -425,6 +428,11 @@ class SourceParser : public SourceSymbolTable {
         gatheredIncludes_;
     size_t gatheredText_ = 0;
     std::set<std::string, std::less<>> runDefines_;
+    // The namespaces the gathered files declare inline somewhere: opened
+    // again without the word (namespace __cxx11 {), one stays inline.
+    std::set<std::string, std::less<>> cppInlineNamespaces_;
+    std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
+        gatheredInlineNamespaces_;
     // The texts of the run's object-like macros that stand for a template
     // parameter's kind ("template <typename T> class": a parameter declared
     // through one keeps the text as its kind) or for a type's name
@@ -568,6 +576,8 @@ class SourceParser : public SourceSymbolTable {
     int ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,
                           bool& opened, bool* declarators = nullptr);
     int ParseCppBaseList(SourceSymbol* node, SourceSymbol* enclosing);
+    int ParseCppException(SourceSymbol* enclosing, OwnedText comment);
+    int ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing, int flags);
     // A namespace-level declaration passes the comment and the template
     // head it read before the declaration began, and the words of its type
     // it read itself.

@@ -523,9 +523,14 @@ constexpr size_t kMaxDefinitionText = 16 * 1024;
 constexpr size_t kMaxIncludedFiles = 1 << 14;
 // Where an included file is looked for after the folders above the
 // including file: the system's own folders, as the platform's C and C++
-// compilers search them (the reader reads as one for 64-bit Linux on x86-64).
+// compilers search them (the reader reads as one for 64-bit Linux on x86-64),
+// the C++ standard library's first (its configuration lies in the platform's
+// folder: bits/c++config.h).
 constexpr std::string_view kSystemIncludeFolders[] = {
-    "/usr/local/include", "/usr/include/x86_64-linux-gnu", "/usr/include"};
+    "/usr/include/c++/12", "/usr/include/x86_64-linux-gnu/c++/12", "/usr/include/c++/12/backward",
+    "/usr/local/include",  "/usr/include/x86_64-linux-gnu",        "/usr/include"};
+// Names of inline namespaces kept from the files gathered, at the most.
+constexpr size_t kMaxInlineNamespaces = 1024;
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -561,7 +566,7 @@ class DefinedNames {
         std::string_view name;
         long long value;
     };
-    static constexpr std::array<Predefined, 28> kPredefined = {{
+    static constexpr std::array<Predefined, 171> kPredefined = {{
         {"__cplusplus", 201703},
         {"__STDC__", 1},
         {"__STDC_HOSTED__", 1},
@@ -590,15 +595,170 @@ class DefinedNames {
         {"__ORDER_LITTLE_ENDIAN__", 1234},
         {"__ORDER_BIG_ENDIAN__", 4321},
         {"__BYTE_ORDER__", 1234},
+        {"__SIZEOF_SHORT__", 2},
+        {"__SIZEOF_INT__", 4},
+        {"__SIZEOF_LONG_LONG__", 8},
+        {"__SIZEOF_SIZE_T__", 8},
+        {"__SIZEOF_PTRDIFF_T__", 8},
+        {"__SIZEOF_WCHAR_T__", 4},
+        {"__SIZEOF_WINT_T__", 4},
+        {"__SIZEOF_FLOAT__", 4},
+        {"__SIZEOF_DOUBLE__", 8},
+        {"__SIZEOF_LONG_DOUBLE__", 16},
+        {"__BIGGEST_ALIGNMENT__", 16},
+        {"__SSE__", 1},
+        {"__SSE2__", 1},
+        {"__GXX_WEAK__", 1},
+        // Lock-free atomics of every size up to a pointer's.
+        {"__GCC_ATOMIC_BOOL_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_CHAR_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_CHAR16_T_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_CHAR32_T_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_WCHAR_T_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_SHORT_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_INT_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_LONG_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_LLONG_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_POINTER_LOCK_FREE", 2},
+        {"__GCC_ATOMIC_TEST_AND_SET_TRUEVAL", 1},
+        // The language features of C++17, which code tests before using one.
+        {"__cpp_aggregate_bases", 201603},
+        {"__cpp_aggregate_nsdmi", 201304},
+        {"__cpp_alias_templates", 200704},
+        {"__cpp_aligned_new", 201606},
+        {"__cpp_attributes", 200809},
+        {"__cpp_binary_literals", 201304},
+        {"__cpp_capture_star_this", 201603},
+        {"__cpp_constexpr", 201603},
+        {"__cpp_decltype", 200707},
+        {"__cpp_decltype_auto", 201304},
+        {"__cpp_deduction_guides", 201703},
+        {"__cpp_delegating_constructors", 200604},
+        {"__cpp_digit_separators", 201309},
+        {"__cpp_enumerator_attributes", 201411},
+        {"__cpp_exceptions", 199711},
+        {"__cpp_fold_expressions", 201603},
+        {"__cpp_generic_lambdas", 201304},
+        {"__cpp_guaranteed_copy_elision", 201606},
+        {"__cpp_hex_float", 201603},
+        {"__cpp_if_constexpr", 201606},
+        {"__cpp_inheriting_constructors", 201511},
+        {"__cpp_init_captures", 201304},
+        {"__cpp_initializer_lists", 200806},
+        {"__cpp_inline_variables", 201606},
+        {"__cpp_lambdas", 200907},
+        {"__cpp_namespace_attributes", 201411},
+        {"__cpp_nested_namespace_definitions", 201411},
+        {"__cpp_noexcept_function_type", 201510},
+        {"__cpp_nontype_template_args", 201411},
+        {"__cpp_nontype_template_parameter_auto", 201606},
+        {"__cpp_nsdmi", 200809},
+        {"__cpp_range_based_for", 201603},
+        {"__cpp_raw_strings", 200710},
+        {"__cpp_ref_qualifiers", 200710},
+        {"__cpp_return_type_deduction", 201304},
+        {"__cpp_rtti", 199711},
+        {"__cpp_rvalue_references", 200610},
+        {"__cpp_static_assert", 201411},
+        {"__cpp_structured_bindings", 201606},
+        {"__cpp_template_auto", 201606},
+        {"__cpp_threadsafe_static_init", 200806},
+        {"__cpp_unicode_characters", 200704},
+        {"__cpp_unicode_literals", 200710},
+        {"__cpp_user_defined_literals", 200809},
+        {"__cpp_variable_templates", 201304},
+        {"__cpp_variadic_templates", 200704},
+        {"__cpp_variadic_using", 201611},
+        // The standard library's features (GCC 12's, for C++17), which code
+        // tests after including the library's headers, which a run does not
+        // read.
+        {"__cpp_lib_addressof_constexpr", 201603},
+        {"__cpp_lib_allocator_traits_is_always_equal", 201411},
+        {"__cpp_lib_any", 201606},
+        {"__cpp_lib_apply", 201603},
+        {"__cpp_lib_array_constexpr", 201803},
+        {"__cpp_lib_as_const", 201510},
+        {"__cpp_lib_atomic_is_always_lock_free", 201603},
+        {"__cpp_lib_bool_constant", 201505},
+        {"__cpp_lib_boyer_moore_searcher", 201603},
+        {"__cpp_lib_byte", 201603},
+        {"__cpp_lib_chrono", 201611},
+        {"__cpp_lib_chrono_udls", 201304},
+        {"__cpp_lib_clamp", 201603},
+        {"__cpp_lib_complex_udls", 201309},
+        {"__cpp_lib_constexpr_char_traits", 201611},
+        {"__cpp_lib_constexpr_string", 201611},
+        {"__cpp_lib_enable_shared_from_this", 201603},
+        {"__cpp_lib_exchange_function", 201304},
+        {"__cpp_lib_execution", 201902},
+        {"__cpp_lib_filesystem", 201703},
+        {"__cpp_lib_gcd", 201606},
+        {"__cpp_lib_gcd_lcm", 201606},
+        {"__cpp_lib_generic_associative_lookup", 201304},
+        {"__cpp_lib_has_unique_object_representations", 201606},
+        {"__cpp_lib_hypot", 201603},
+        {"__cpp_lib_incomplete_container_elements", 201505},
+        {"__cpp_lib_integer_sequence", 201304},
+        {"__cpp_lib_integral_constant_callable", 201304},
+        {"__cpp_lib_invoke", 201411},
+        {"__cpp_lib_is_aggregate", 201703},
+        {"__cpp_lib_is_final", 201402},
+        {"__cpp_lib_is_invocable", 201703},
+        {"__cpp_lib_is_null_pointer", 201309},
+        {"__cpp_lib_is_swappable", 201603},
+        {"__cpp_lib_launder", 201606},
+        {"__cpp_lib_lcm", 201606},
+        {"__cpp_lib_logical_traits", 201510},
+        {"__cpp_lib_make_from_tuple", 201606},
+        {"__cpp_lib_make_reverse_iterator", 201402},
+        {"__cpp_lib_make_unique", 201304},
+        {"__cpp_lib_map_try_emplace", 201411},
+        {"__cpp_lib_math_special_functions", 201603},
+        {"__cpp_lib_memory_resource", 201603},
+        {"__cpp_lib_node_extract", 201606},
+        {"__cpp_lib_nonmember_container_access", 201411},
+        {"__cpp_lib_not_fn", 201603},
+        {"__cpp_lib_null_iterators", 201304},
+        {"__cpp_lib_optional", 201606},
+        {"__cpp_lib_parallel_algorithm", 201603},
+        {"__cpp_lib_quoted_string_io", 201304},
+        {"__cpp_lib_raw_memory_algorithms", 201606},
+        {"__cpp_lib_result_of_sfinae", 201210},
+        {"__cpp_lib_robust_nonmodifying_seq_ops", 201304},
+        {"__cpp_lib_sample", 201603},
+        {"__cpp_lib_scoped_lock", 201703},
+        {"__cpp_lib_shared_mutex", 201505},
+        {"__cpp_lib_shared_ptr_arrays", 201611},
+        {"__cpp_lib_shared_ptr_weak_type", 201606},
+        {"__cpp_lib_shared_timed_mutex", 201402},
+        {"__cpp_lib_string_udls", 201304},
+        {"__cpp_lib_string_view", 201803},
+        {"__cpp_lib_to_chars", 201611},
+        {"__cpp_lib_transformation_trait_aliases", 201304},
+        {"__cpp_lib_transparent_operators", 201510},
+        {"__cpp_lib_tuple_element_t", 201402},
+        {"__cpp_lib_tuples_by_type", 201304},
+        {"__cpp_lib_type_trait_variable_templates", 201510},
+        {"__cpp_lib_uncaught_exceptions", 201411},
+        {"__cpp_lib_unordered_map_try_emplace", 201411},
+        {"__cpp_lib_variant", 202102},
+        {"__cpp_lib_void_t", 201411},
     }};
     // The value of a predefined macro; none for any other name.
     static std::optional<long long> PredefinedValue(std::string_view name) {
-        for (const Predefined& macro : kPredefined) {
-            if (macro.name == name) {
-                return macro.value;
+        // Asked for every name a condition tests: looked up by hash.
+        static const std::unordered_map<std::string_view, long long> kByName = [] {
+            std::unordered_map<std::string_view, long long> byName;
+            for (const Predefined& macro : kPredefined) {
+                byName.emplace(macro.name, macro.value);
             }
+            return byName;
+        }();
+        const auto found = kByName.find(name);
+        if (found == kByName.end()) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return found->second;
     }
 
     DefinedNames(const std::set<std::string, std::less<>>& names,
@@ -1071,12 +1231,12 @@ std::string_view DirectiveWord(std::string_view text) {
 // condition is false, as the compiler takes it, and the next branch is read.
 void SourceParser::PreprocessorLine() {
     bool otherBranch = false;
-    bool falseBranch = false;
     bool first = true;
     std::string macro;      // an object-like macro being defined
     std::string macroText;  // its replacement, up to the limit
     std::string defined;    // any macro being defined
     std::string definition; // the text after its name, lines joined
+    std::string directive;  // the whole directive, lines joined
     for (;;) {
         std::string_view rest = ConsumeRestOfLine();
         std::string_view text; // of the macro's replacement on this line
@@ -1105,12 +1265,16 @@ void SourceParser::PreprocessorLine() {
                     cppMacros_.erase(name);
                 }
             }
-            falseBranch = !otherBranch && ConditionIsFalse(rest, definedMacros_, MacroBodies());
         }
         while (!rest.empty() && IsTrailingBlank(static_cast<unsigned char>(rest.back()))) {
             rest.remove_suffix(1);
         }
         const bool continued = c_ >= 0 && !rest.empty() && rest.back() == '\\';
+        // A condition is weighed whole, over the lines its backslashes join.
+        if (!otherBranch && directive.size() <= kMaxDefinitionText) {
+            directive.append(continued ? rest.substr(0, rest.size() - 1) : rest);
+            directive += ' ';
+        }
         if (!first) {
             text = rest;
         }
@@ -1144,6 +1308,8 @@ void SourceParser::PreprocessorLine() {
     if (!defined.empty() && language_ == kLangCpp) {
         DefineCppMacro(defined, definition);
     }
+    const bool falseBranch =
+        !otherBranch && ConditionIsFalse(directive, definedMacros_, MacroBodies());
     if ((otherBranch || falseBranch) && c_ >= 0) {
         SkipConditionalBranches(falseBranch);
     }
@@ -1363,6 +1529,9 @@ struct SourceParser::DefineScan {
     std::vector<Condition> conditions;
     std::vector<size_t> listEnds;
     std::vector<Item> items;
+    // The names of the namespaces the file declares inline (on any line,
+    // a #define's included), each with the index of its list of conditions.
+    std::vector<std::pair<std::string, size_t>> inlineNamespaces;
     // A scan that failed on a helper thread (out of memory): the file is
     // then gathered where the results are taken.
     bool failed = false;
@@ -1468,7 +1637,17 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             }
         }
         std::string_view text = Trimmed(line);
-        if (commentAtStart || text.empty() || text.front() != '#') {
+        if (commentAtStart || text.empty()) {
+            continue;
+        }
+        for (size_t at = text.find("inline namespace "); at != std::string_view::npos;
+             at = text.find("inline namespace ", at + 1)) {
+            const std::string_view name = LeadingName(text.substr(at + 17));
+            if (!name.empty() && scan.inlineNamespaces.size() < kMaxInlineNamespaces) {
+                scan.inlineNamespaces.emplace_back(name, conditions());
+            }
+        }
+        if (text.front() != '#') {
             continue;
         }
         text.remove_prefix(1);
@@ -1591,6 +1770,11 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
         }
         return lists[list];
     };
+    for (const auto& [name, list] : scan.inlineNamespaces) {
+        if (gatheredInlineNamespaces_.size() < kMaxInlineNamespaces) {
+            gatheredInlineNamespaces_.emplace_back(name, conditions(list));
+        }
+    }
     for (const DefineScan::Item& item : scan.items) {
         if (item.include) {
             if (gatheredIncludes_.size() < gatherLimits_.includes) {
@@ -1926,6 +2110,18 @@ void SourceParser::DefineGatheredMacros() {
         }
         dirtyLists.clear();
     }
+    // The namespaces declared inline where the branches around the
+    // declaration are read with the set found.
+    for (const auto& [name, conditions] : gatheredInlineNamespaces_) {
+        const bool read = std::ranges::none_of(*conditions, [&](const auto& condition) {
+            return ConditionIsFalse(condition.first, DefinedNames(defined), bodyOf) ==
+                   condition.second;
+        });
+        if (read) {
+            cppInlineNamespaces_.insert(name);
+        }
+    }
+    gatheredInlineNamespaces_.clear();
     // The C++ macros of the run: of the #define lines read with the set
     // found, the first of each name gives its text.
     if (language_ == kLangCpp) {
@@ -2057,6 +2253,29 @@ void SourceParser::SkipConditionalBranches(bool toNextBranch) {
         }
         std::string_view word = DirectiveWord(std::string_view(
             reinterpret_cast<const char*>(line_.data() + at + 1), lineLen_ - at - 1));
+        if (depth == 0 && (word == "else" || word.starts_with("elif") || word == "endif")) {
+            // A directive that may end the skipping is read whole: an
+            // #elif's condition goes on over the lines its backslashes
+            // join, which are no code of the branch after it.
+            for (;;) {
+                size_t end = lineLen_;
+                while (end > at && (line_[end - 1] == '\n' || line_[end - 1] == '\r' ||
+                                    IsTrailingBlank(line_[end - 1]))) {
+                    --end;
+                }
+                if (end == at || line_[end - 1] != '\\') {
+                    break;
+                }
+                line_[end - 1] = ' ';
+                lineLen_ = end;
+                line_.resize(end);
+                if (!JoinNextLine()) {
+                    break;
+                }
+            }
+            word = DirectiveWord(std::string_view(
+                reinterpret_cast<const char*>(line_.data() + at + 1), lineLen_ - at - 1));
+        }
         if (word.starts_with("if")) {
             ++depth;
         } else if (toNextBranch && depth == 0 && (word == "else" || word.starts_with("elif"))) {

@@ -556,6 +556,28 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
          "(defined(_MSC_VER) && _MSC_VER >= 1600)\nclass A { };\n#else\nclass B { };\n#endif\n",
          "A"},
         {"#ifdef __SIZEOF_INT128__\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        // A condition goes on over the lines its backslashes join, of an #if
+        // and of an #elif after a branch passed over; those lines are no code.
+        {"#if defined(__linux__) && \\\n    defined(HAS_X)\nclass A { };\n#else\nclass B { };\n"
+         "#endif\n",
+         "B"},
+        {"#ifdef HAS_X\n#elif defined(__linux__) && \\\n    !(HAS_Y && HAS_Z)\nclass A { "
+         "};\n#endif\n"
+         "class C { };\n",
+         "AC"},
+        {"#ifdef HAS_X\n#elif defined(HAS_Y) || \\\n    HAS_Z\nclass A { };\n#else\nclass B { };\n"
+         "#endif\n",
+         "B"},
+        // The language's features and the platform's lock-free atomics.
+        {"#if __cpp_deduction_guides >= 201606\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#if __cpp_inline_variables && __cpp_if_constexpr >= 201606L\nclass A { };\n#endif\n",
+         "A"},
+        {"#define ATOMIC_INT_LOCK_FREE __GCC_ATOMIC_INT_LOCK_FREE\n#if ATOMIC_INT_LOCK_FREE > 1\n"
+         "class A { };\n#else\nclass B { };\n#endif\n",
+         "A"},
+        {"#if __SIZEOF_INT__ == 4 && __SIZEOF_LONG_DOUBLE__ == 16\nclass A { };\n#else\n"
+         "class B { };\n#endif\n",
+         "A"},
         // A value that cannot be known here reads the first branch.
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
     };
@@ -716,6 +738,145 @@ TEST_F(CppParserTest, AComparisonInATemplateParameterOpensNoList) {
               "X/5/0{f/8/1:template <typename T, E<sizeof(T)<sizeof(long)>> void{v/9/0:T&},"
               "g/8/1:template <int N, E<2<N,true>> void,Info/5/20001{y/7/4:int},b/7/1:Info}");
     EXPECT_EQ(log_.Text(), "");
+}
+
+// A "<" inside a template's arguments that compares, where it stands in a
+// base's arguments, a parameter's default or a specialisation's: the
+// declaration and what follows it are read whole, without a message.
+TEST_F(CppParserTest, AComparisonInTemplateArgumentsOpensNoList) {
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* tree;
+    };
+    const Case cases[] = {
+        // after a name with a scope, the list closing only as one
+        {"template <typename R1, typename R2>\n"
+         "struct Less : integral_constant<bool, R1::num < R2::num> { int after; };\n",
+         "Less",
+         "Less/5/20000{integral_constant/2/0:<bool,R1::num<R2::num>,after/7/4:int,R1/9/0,R2/9/0}"},
+        {"template <typename T> struct Signed<T, true>\n"
+         "    : public integral_constant<bool, T(-1) < T(0)> { int after; };\n",
+         "Signed<T,true>",
+         "Signed<T,true>/5/20000{integral_constant/2/4:<bool,T(-1)<T(0)>,after/7/4:int,T/9/0}"},
+        // after a parameter of the list that is a value: no value is a template
+        {"template <typename U, size_t w, bool = w < static_cast<size_t>(digits<U>::value)>\n"
+         "struct Shift { int after; };\n",
+         "Shift",
+         "Shift/5/20000{after/7/4:int,U/9/0,w/9/0:size_t,bool/9/0=w<static_cast<size_t>(digits<U>::"
+         "value)}"},
+        {"template <typename T, T m, T a, bool ok = m % a < m / a>\n"
+         "struct Mod { int after; };\n",
+         "Mod", "Mod/5/20000{after/7/4:int,T/9/0,m/9/0:T,a/9/0:T,ok/9/0:bool=m%a<m/a}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, std::string(c.source) + "struct Next { int n; };\n");
+        const SourceSymbol* node = Top(c.name);
+        ASSERT_NE(node, nullptr) << c.source;
+        EXPECT_EQ(DumpNode(*node), c.tree) << c.source;
+        EXPECT_NE(Top("Next"), nullptr) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
+// A word shaped like a macro that no file defines is the name where only a
+// name fits: a base, a parameter's type (template parameters are so named);
+// before the name it is passed over, as after a template parameter's name.
+TEST_F(CppParserTest, MacroShapedWordsAreNamesWhereOnlyANameFits) {
+    ParseText(*parser_,
+              "template <typename _B1> struct Or : public _B1 { };\n"
+              "class Uses : public LIB_EXPORT Base, LIB_API(2) Other { };\n"
+              "template <typename _II, typename _OI> struct Copy {\n"
+              "    static _OI copy(_II __first, _II __last, _OI __result);\n"
+              "    void each(_II* p, const _II& q, _II, _II&&);\n"
+              "    void tagged(LIB_UNUSED int n, LIB_UNUSED Item i);\n"
+              "};\n"
+              "template <typename _Res, typename... _Args LIB_NOEXCEPT_PARM> struct Weak {\n"
+              "    int after;\n"
+              "};\n");
+    EXPECT_EQ(DumpNode(*Top("Or")), "Or/5/20000{_B1/9/0}");
+    EXPECT_EQ(DumpNode(*Top("Uses")), "Uses/5/0{Base/2/4,Other/2/0}");
+    EXPECT_EQ(DumpNode(*Top("Copy")),
+              "Copy/5/20000{copy/8/14:_OI{__first/9/0:_II,__last/9/0:_II,__result/9/0:_OI},"
+              "each/8/4:void{p/9/0:_II*,q/9/0:const _II&,/9/0:_II,/9/0:_II&&},"
+              "tagged/8/4:void{n/9/0:int,i/9/0:Item},_II/9/0,_OI/9/0}");
+    EXPECT_EQ(DumpNode(*Top("Weak")), "Weak/5/20000{after/7/4:int,_Res/9/0,_Args/9/0:typename...}");
+    EXPECT_EQ(Top("LIB_EXPORT"), nullptr);
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// "exception" declares an exception only before a name; before anything
+// else it names a class, the standard library's among them.
+TEST_F(CppParserTest, ExceptionBeforeAnythingButANameIsAClassName) {
+    ParseText(*parser_, "class exception {\n"
+                        "  public:\n"
+                        "    exception() noexcept { }\n"
+                        "    exception(const exception&) = default;\n"
+                        "    exception(exception&&) = default;\n"
+                        "    exception& operator=(exception&&) = default;\n"
+                        "    virtual ~exception();\n"
+                        "    exception Failed { int code; };\n"
+                        "};\n");
+    EXPECT_EQ(DumpNode(*Top("exception")),
+              "exception/5/0{exception/8/4:,exception/8/4:{/9/0:const exception&},"
+              "exception/8/4:{/9/0:exception&&},"
+              "operator=/8/4:exception&{/9/0:exception&&},~exception/8/24:,"
+              "Failed/11/0{code/7/4:int}}");
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// Declarations that declare no class of their own are passed over whole,
+// and the classes after them are read: a literal operator (its suffix may
+// be a keyword), a variable template's specialisation, a class declared
+// with a variable's specifiers.
+TEST_F(CppParserTest, LiteralOperatorsAndVariableTemplatesLeaveTheClassesAfterThem) {
+    ParseText(*parser_,
+              "namespace lib {\n"
+              "constexpr complex<float> operator\"\"if(long double n) { return {0, n}; }\n"
+              "template <typename... T> inline constexpr size_t size_v<variant<T...>> =\n"
+              "    sizeof...(T);\n"
+              "template <typename T, size_t N> inline constexpr size_t size_v<T[N]> = N;\n"
+              "inline constexpr struct Tag { } tag = { };\n"
+              "class After { int a; };\n"
+              "}\n"
+              "struct Holder {\n"
+              "    template <typename T> static constexpr bool is_v<T*> = true;\n"
+              "    static constexpr struct Inner { int i; } inner{};\n"
+              "    int b;\n"
+              "};\n");
+    EXPECT_NE(Top("Tag", std::string("lib")), nullptr);
+    ASSERT_NE(Top("After", std::string("lib")), nullptr);
+    EXPECT_EQ(DumpNode(*Top("After", std::string("lib"))), "After/5/0{a/7/1:int}");
+    EXPECT_EQ(DumpNode(*Top("Holder")),
+              "Holder/5/20000{Inner/5/20004{i/7/4:int},inner/7/1c:struct Inner={},b/7/4:int}");
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// A variable declared constexpr is const; a constexpr method is not.
+TEST_F(CppParserTest, ConstexprVariablesAreConst) {
+    EXPECT_EQ(Parse("struct S {\n"
+                    "    static constexpr int kN = 3;\n"
+                    "    static constexpr const char* kName = \"s\";\n"
+                    "    constexpr int size() { return kN; }\n"
+                    "    static const int kM = 4;\n"
+                    "};\n",
+                    "S"),
+              "S/5/20000{kN/7/1c:int=3,kName/7/1c:const char*=\"s\",size/8/4:int,kM/7/1c:int=4}");
+}
+
+// A pointer to a function (or a reference to an array) as a parameter is
+// named inside its brackets: the name is the parameter's, the type keeps
+// the brackets without it.
+TEST_F(CppParserTest, AParameterNamedInsideItsDeclaratorKeepsItsNameApart) {
+    EXPECT_EQ(Parse("struct S {\n"
+                    "    void on(void (*done)(int code), int (&cells)[3], void (S::*member)(),\n"
+                    "            R (&&moved)(T), void (*)(int), int (*const fixed)(int));\n"
+                    "};\n",
+                    "S"),
+              "S/5/20000{on/8/4:void{done/9/0:void(*)(int code),cells/9/0:int(&)[3],"
+              "member/9/0:void(S::*)(),moved/9/0:R(&&)(T),/9/0:void(*)(int),"
+              "/9/0:int(* const fixed)(int)}}");
 }
 
 TEST_F(CppParserTest, DeepNestingIsReportedAndStaysBounded) {
@@ -1054,6 +1215,33 @@ TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
     ASSERT_NE(Top("Option"), nullptr);
     EXPECT_EQ(DumpNode(*Top("Option")), "Option/5/20000{length/7/4:int}");
     EXPECT_EQ(Top("Strict"), nullptr);
+    fs::remove_all(dir);
+}
+
+// A namespace a gathered file declares inline, where the branch around the
+// declaration is read, stays inline when a file of the run opens it again.
+TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-inline-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir / "lib");
+    std::ofstream(dir / "lib" / "config.h")
+        << "#define LIB_ABI 1\nnamespace lib {\n#if LIB_ABI\n  inline namespace abi1 { }\n#endif\n"
+           "#ifdef LIB_DEBUG\n  inline namespace debug { }\n#endif\n}\n";
+    const std::string user = (dir / "lib" / "user.h").string();
+    std::ofstream(user) << "#include <lib/config.h>\n"
+                           "namespace lib {\n"
+                           "namespace abi1 { class Text { }; }\n"
+                           "namespace debug { class Checked { }; }\n"
+                           "}\n";
+    Reset();
+    parser_->GatherDefines(user);
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile(user), 1);
+    EXPECT_NE(Top("Text", std::string("lib")), nullptr);
+    EXPECT_NE(Top("Checked", std::string("lib::debug")), nullptr);
+    EXPECT_EQ(log_.Text(), "");
     fs::remove_all(dir);
 }
 
