@@ -690,8 +690,12 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     }
     // inline constexpr struct Tag {} tag{};   The class is declared with
     // its variable, whose specifiers say nothing of it (nor of a function).
+    // A variable declared constexpr without a class is a constant: the word
+    // read here goes on with the declaration.
+    bool constexprRead = false;
     while (enclosing == nullptr &&
            (token_ == kTokInline || (token_ == kTokIdentifier && tokenText_ == "constexpr"))) {
+        constexprRead = constexprRead || token_ == kTokIdentifier;
         GetToken();
     }
     if (token_ == kTokClass || token_ == kTokStruct ||
@@ -712,7 +716,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {
-            ParseCppNamespaceFunction(std::move(comment), isTemplate ? &params : nullptr);
+            ParseCppNamespaceFunction(std::move(comment), isTemplate ? &params : nullptr, nullptr,
+                                      constexprRead);
         }
         return 1;
     }
@@ -1229,7 +1234,7 @@ static std::string CppTemplateHeadText(const std::vector<std::unique_ptr<SourceS
 // guide), or for a function read before with the same template parameter
 // kinds and parameter types (its definition after its declaration).
 void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
-                                             const TypeText* leading) {
+                                             const TypeText* leading, bool constexprRead) {
     SourceSymbol holder{std::string(), std::nullopt};
     int access = 0;
     const std::string head = params != nullptr ? CppTemplateHeadText(*params, true) : std::string();
@@ -1243,7 +1248,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     key += '\1';
     const bool quiet = quietErrors_;
     quietErrors_ = quiet || !CurrentNamespace() || CurrentNamespace()->empty();
-    ParseCppMember(&holder, access, std::move(comment), head, leading);
+    ParseCppMember(&holder, access, std::move(comment), head, leading, constexprRead);
     quietErrors_ = quiet;
     if (cppValueArgument_) {
         return; // a variable with its constructor's arguments: Item item(1, 2);
@@ -1791,7 +1796,8 @@ int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags)
 // typedef, a union, an alias, an attribute or a method. 0 ends the class
 // body.
 int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment,
-                                 std::string functionTemplate, const TypeText* leading) {
+                                 std::string functionTemplate, const TypeText* leading,
+                                 bool constexprRead) {
     cppMacroWord_.clear();
     for (;;) {
         if (IsAccessWord(token_)) {
@@ -1872,7 +1878,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     }
     // A variable declared constexpr is const, though the word says so
     // only implicitly; a constexpr method is not a const one.
-    bool declaredConstexpr = false;
+    bool declaredConstexpr = constexprRead;
     auto attributeFlags = [&] { return declaredConstexpr ? flags | int(kModConst) : flags; };
     // Specifiers before a class key belong to the members declared with
     // the class's body: inline constexpr struct Tag {} tag = {};

@@ -551,9 +551,10 @@ class SourceParser : public SourceSymbolTable {
     // build adds a namespace's members to it.
     using PackageNames = std::unordered_map<const Master*, std::unordered_set<std::string>>;
     void AddNamespaceType(ReverseProject* project, SourceSymbol* node, PackageNames& typeNames);
-    // With leading, the words of the return type already read ("enum E").
+    // With leading, the words of the return type already read ("enum E");
+    // constexprRead, the declaration's "constexpr" was read before it.
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
-                                   const TypeText* leading = nullptr);
+                                   const TypeText* leading = nullptr, bool constexprRead = false);
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     std::unique_ptr<MasterAttribute> AttributeOf(SourceSymbol& node, Master* owner) const;
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);
@@ -579,11 +580,11 @@ class SourceParser : public SourceSymbolTable {
     int ParseCppException(SourceSymbol* enclosing, OwnedText comment);
     int ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing, int flags);
     // A namespace-level declaration passes the comment and the template
-    // head it read before the declaration began, and the words of its type
-    // it read itself.
+    // head it read before the declaration began, the words of its type it
+    // read itself, and whether it read "constexpr" before them.
     int ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment = std::nullopt,
                        std::string functionTemplate = std::string(),
-                       const TypeText* leading = nullptr);
+                       const TypeText* leading = nullptr, bool constexprRead = false);
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,

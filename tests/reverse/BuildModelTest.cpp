@@ -741,6 +741,45 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     }
 }
 
+// The constants of a namespace (const or constexpr, static, inline or
+// neither) become constant attributes of its package with their values,
+// once after a second run; its variables, declarations of constants
+// defined elsewhere and variable templates are no constants of it.
+TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
+    FakeProject project(0);
+    const std::string source = "namespace v {\n"
+                               "const int kPointerSize = sizeof(void*);\n"
+                               "constexpr int kTaggedSize = kPointerSize;\n"
+                               "static constexpr int kTagBits = 2;\n"
+                               "inline constexpr long kInline = 3;\n"
+                               "constexpr inline long kInlineAfter = 4;\n"
+                               "constexpr const char* kName = \"v\";\n"
+                               "constexpr static double kScale = 2.5;\n"
+                               "int counter;\n"
+                               "extern const int kElsewhere;\n"
+                               "template <typename T> constexpr bool kIsPointer = false;\n"
+                               "class After { int x; };\n"
+                               "}\n";
+    for (int run = 0; run < 2; ++run) {
+        BuildRun(project, {source});
+        Master* v = Placed(project, project.CurrentModel(), "v");
+        ASSERT_NE(v, nullptr);
+        std::vector<std::string> constants;
+        for (const auto& attribute : v->attributes) {
+            EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
+            constants.push_back(attribute->type + " " + attribute->name + "=" + attribute->value);
+        }
+        EXPECT_EQ(constants, (std::vector<std::string>{
+                                 "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
+                                 "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
+                                 "const char* kName=\"v\"", "double kScale=2.5"}))
+            << run;
+        const Model* inside = dynamic_cast<Model*>(v->submodel);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_NE(Placed(project, inside, "After"), nullptr);
+    }
+}
+
 // A namespace's function whose return type names an enumeration by its tag
 // ("enum Mode Pick(int v);", C style) is a method of the package as any
 // other, declared or defined, while the enumeration written before it stays
