@@ -287,40 +287,67 @@ def include_flags(folder):
     return flags
 
 
-def clang_types(headers, mode, flags, work, root, deadline=None, chunk=60):
+def clang_types(headers, mode, flags, work, root, deadline=None, chunk=60, jobs=1):
     """The records defined in the tree's files, as clang reads them.
 
-    The headers are read in units of at most `chunk` files; a unit whose
-    headers clash together is read one header at a time. Returns the types
-    and whether the deadline cut the reading short."""
-    types = {}
-    for i in range(0, len(headers), chunk):
-        part = headers[i:i + chunk]
-        tu = os.path.join(work, "all%d.%s" % (i // chunk, "c" if mode == "c" else "cpp"))
-        with open(tu, "w") as f:
-            for h in part:
-                f.write('#include "%s"\n' % h)
-        base = ["clang", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"] + mode_flags(mode) + flags
-        unit = {}
-        ok = dump_types(base + [tu], root, unit, deadline)
-        if ok is None:
-            return types, True
-        if not ok:
-            # Headers that compile alone may clash together: one unit each.
-            unit = {}
-            for h in part:
-                ok = dump_types(base + [h], root, unit, deadline)
-                if ok is None:
-                    types.update({q: r for q, r in unit.items() if q not in types})
-                    return types, True
+    The headers are read in units of at most `chunk` files, `jobs` units at
+    once (each in a process of its own: reading a dump is Python's work). A
+    unit whose headers clash together is read again as two halves, down to
+    the headers that clash, which are read alone. Returns the types, the
+    headers whose reference was read whole (in order) and whether the
+    deadline cut the reading short: a unit the deadline cut gives nothing,
+    and its headers are to be left out of the comparison."""
+    units = [(headers[i:i + chunk], os.path.join(work, "all%d" % (i // chunk)), mode, flags, root, deadline)
+             for i in range(0, len(headers), chunk)]
+    types, done, cut = {}, [], False
+    with concurrent.futures.ProcessPoolExecutor(max(jobs, 1)) as pool:
+        for unit, read, late in pool.map(reference_unit, units):
+            for q, r in unit.items():
+                types.setdefault(q, r)
+            done += read
+            cut = cut or late
+    return types, done, cut
+
+
+def reference_unit(job):
+    """One unit of clang_types: (types, headers read whole, cut)."""
+    part, name, mode, flags, root, deadline = job
+    tu = name + (".c" if mode == "c" else ".cpp")
+    with open(tu, "w") as f:
+        for h in part:
+            f.write('#include "%s"\n' % h)
+    base = ["clang", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"] + mode_flags(mode) + flags
+    unit = {}
+    ok = dump_types(base + [tu], root, unit, deadline)
+    if ok is None:
+        return {}, [], True
+    if ok or len(part) == 1:
+        return unit, list(part), False
+    # Headers that compile alone may clash together.
+    types, done = {}, []
+    half = len(part) // 2
+    for k, side in enumerate((part[:half], part[half:])):
+        unit, read, late = reference_unit((side, name + "_" + str(k), mode, flags, root, deadline))
         for q, r in unit.items():
             types.setdefault(q, r)
-    return types, False
+        done += read
+        if late:
+            return types, done, True
+    return types, done, False
 
 
 # A source location's file in clang's JSON; the one of an "includedFrom" is
-# the including file, not where the dump stands.
-FILE_KEY = re.compile(rb'("includedFrom": \{\s*)?"file": "((?:[^"\\]|\\.)*)"')
+# the including file, not where the dump stands. Each pattern opens with its
+# literal, which the regular expression engine finds fast.
+FILE_KEY = re.compile(rb'"file": "((?:[^"\\]|\\.)*)"')
+INCLUDED_FROM = re.compile(rb'"includedFrom": \{\s*(?="file": ")')
+
+
+def location_files(text):
+    """The files a declaration's locations name, in order, without those of
+    "includedFrom"."""
+    including = {m.end() for m in INCLUDED_FROM.finditer(text)}
+    return [json.loads(b'"' + m.group(1) + b'"') for m in FILE_KEY.finditer(text) if m.start() not in including]
 
 
 FOLDER_FILES = {}
@@ -340,6 +367,10 @@ def in_folder(f, root):
     return real in FOLDER_FILES[root]
 
 
+# The line that closes a top-level declaration of the dump.
+TOP_LEVEL_END = re.compile(rb"\n    },?\n")
+
+
 def dump_types(cmd, root, types, deadline):
     """Runs clang's JSON dump and collects the records of the tree into types.
 
@@ -347,22 +378,44 @@ def dump_types(cmd, root, types, deadline):
     read as a stream of top-level declarations: only those that lie in, or
     mention, a file of the tree are decoded. True when clang succeeded, False
     when it failed, None when the deadline passed."""
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=1 << 20)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     collector = Collector(root, types)
-    part = None
     late = False
-    for line in proc.stdout:
-        if part is None:
-            if line == b"    {\n":
-                part = [line]
-            continue
-        part.append(line)
-        if line in (b"    }\n", b"    },\n"):
-            collector.add(b"".join(part))
-            part = None
+    # The dump is read in large blocks, each top-level declaration found by
+    # the lines that open and close it (four blanks deep; the lines inside
+    # are deeper), so that no Python code runs per line of a dump of
+    # gigabytes.
+    buf = bytearray()
+    start = -1  # where the declaration being read begins in buf, or -1
+    scan = 0  # where the search for its end goes on
+    while not late:
+        block = proc.stdout.read(1 << 24)
+        if not block:
+            break
+        buf += block
+        pos = 0
+        while True:
+            if start < 0:
+                start = buf.find(b"\n    {\n", pos)
+                if start < 0:
+                    break
+                scan = start
+            end = TOP_LEVEL_END.search(buf, scan)
+            if end is None:
+                scan = max(start, len(buf) - 8)
+                break
+            collector.add(bytes(buf[start + 1:end.end()]))
+            pos = end.end() - 1
+            start = -1
             if deadline is not None and time.time() > deadline:
                 late = True
                 break
+        # What is read goes; a declaration begun stays whole.
+        drop = start if start >= 0 else max(pos, len(buf) - 8)
+        del buf[:drop]
+        if start >= 0:
+            start -= drop
+            scan -= drop
     if late:
         proc.kill()
         proc.wait()
@@ -398,7 +451,7 @@ class Collector:
             self.pending = None
 
     def take(self, text, following):
-        files = [json.loads(b'"' + m.group(2) + b'"') for m in FILE_KEY.finditer(text) if not m.group(1)]
+        files = location_files(text)
         if self.in_tree(self.state["file"]) or any(self.in_tree(f) for f in set(files)):
             node = json.loads(text.rstrip().rstrip(b","))
             if (node.get("kind") in ("RecordDecl", "CXXRecordDecl") and not node.get("name")
@@ -902,15 +955,19 @@ def cpp_tree(tree_arg, args, work):
     if not alone:
         return None
     alone.sort()
-    ref, cut = {}, False
+    ref, read, cut = {}, [], False
     for m in ("c", "c++"):
         some = [h for h in alone if mode_of[h] == m]
         if some and not cut:
-            part, cut = clang_types(some, m, flags, work, folder, deadline)
+            part, done, cut = clang_types(some, m, flags, work, folder, deadline, jobs=args.jobs)
             for q, r in part.items():
                 ref.setdefault(q, r)
-    note = {"headers": len(headers), "tried": tried, "alone": len(alone), "cut": cut}
-    return alone, ref, "C++", note
+            read += done
+    # Where the bound cut the reference, the program reads only the headers
+    # whose reference was read whole: a type of another would count as
+    # invented.
+    note = {"headers": len(headers), "tried": tried, "alone": len(alone), "cut": cut, "read": len(read)}
+    return sorted(read), ref, "C++", note
 
 
 def java_tree(tree_arg, args, work):
@@ -1367,6 +1424,10 @@ def main():
             nothing.append(tree_arg)
             continue
         files, ref, language, note = got_tree
+        if not files:
+            print("%s: the time bound cut the reference before any header's was read" % tree_arg)
+            nothing.append(tree_arg)
+            continue
         if kind != "java":
             # Only the types of the files read: a header that does not compile
             # alone is read by neither, though others include it.
@@ -1387,7 +1448,8 @@ def main():
         if note:
             print("    headers %d, %s%d compile alone%s" % (
                 note["headers"], "" if note["tried"] == note["headers"] else "%d tried by the time bound, " % note["tried"],
-                note["alone"], ", reference cut by the time bound" if note["cut"] else ""))
+                note["alone"], ", reference cut by the time bound: %d of them compared" % note.get("read", 0)
+                if note["cut"] else ""))
         modules = sorted({r["module"] for r in ref.values() if r.get("module")})
         if args.per_module and len(modules) > 1:
             # one run over the whole zip, its figures given module by module
@@ -1433,7 +1495,7 @@ def main():
         print("below 99%% types / 98%% members (trees above 50 types): %s" % (", ".join(below) or "none"))
         print("trees of 50 types or fewer: %s" % (", ".join(small) or "none"))
     if nothing:
-        print("trees where no header compiles alone: %s" % ", ".join(nothing))
+        print("trees where no header compiles alone, or none was compared in time: %s" % ", ".join(nothing))
     if failed:
         print("trees the program did not finish: %s" % ", ".join(failed))
 
