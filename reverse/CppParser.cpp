@@ -88,12 +88,6 @@ bool IsMacroWord(std::string_view text) {
     return capital && underscore;
 }
 
-// Whether a character opens a declarator in parentheses, "(*name)" or
-// "(&name)", rather than a parameter list.
-bool IsPointerDeclaratorStart(int c) {
-    return c == '*' || c == '&';
-}
-
 // Compiler attribute words, each with an optional argument list.
 bool IsAttributeWord(std::string_view text) {
     return text == "alignas" || text == "__attribute__" || text == "__attribute" ||
@@ -197,6 +191,53 @@ std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
         kept.pop_back();
     }
     return {kept, memberConst};
+}
+
+// The length of a declaration's specifiers in the type text of its first
+// declarator, blanks after them left out: what each later declarator of the
+// declaration adds its own "*", "&" or bounds to ("int a[10], *b, c;").
+// The declarator begins at the first "*", "&" or "(" outside template
+// arguments; the parentheses of decltype, typeof, _Atomic and attributes are
+// the specifiers' own.
+size_t DeclarationSpecifiersLength(std::string_view type) {
+    int depth = 0;
+    size_t end = type.size();
+    for (size_t i = 0; i < type.size() && end == type.size(); ++i) {
+        const char c = type[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            --depth;
+        } else if (depth == 0 && (c == '*' || c == '&')) {
+            end = i;
+        } else if (depth == 0 && c == '(') {
+            std::string_view before = type.substr(0, i);
+            while (!before.empty() && before.back() == ' ') {
+                before.remove_suffix(1);
+            }
+            const size_t blank = before.find_last_of(" :");
+            const std::string_view word =
+                blank == std::string_view::npos ? before : before.substr(blank + 1);
+            if (word != "decltype" && word != "__typeof__" && word != "typeof" &&
+                word != "__typeof" && word != "_Atomic" && word != "alignas" &&
+                word != "__attribute__" && word != "__declspec") {
+                end = i;
+            } else {
+                // Passed over whole: the parentheses belong to the word.
+                int inner = 0;
+                for (; i < type.size(); ++i) {
+                    inner += type[i] == '(' ? 1 : type[i] == ')' ? -1 : 0;
+                    if (inner == 0) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    while (end > 0 && type[end - 1] == ' ') {
+        --end;
+    }
+    return end;
 }
 
 // The type an unnamed class's members are declared with, written again
@@ -467,6 +508,49 @@ void SourceParser::ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment
         }
     }
     ParseTypedef(&aliases, std::move(typedefComment), 0, &head);
+}
+
+// typedef (struct | union | class) [Tag] [{ members }] names ;   in a class.
+// A class with a body is a nested class of this one, as it is without the
+// typedef: named by its tag, or by the typedef's first name when it has
+// none. The typedef's names are aliases of it, but for the name an unnamed
+// class takes, which is the class's own.
+void SourceParser::ParseCppTypedefMemberClass(SourceSymbol* cls, int access, OwnedText comment) {
+    const int word = token_;
+    const std::string wordText = tokenText_;
+    SymbolList none;
+    TypeText head;
+    std::string declarator;
+    std::unique_ptr<SourceSymbol> anonymous;
+    OwnedText typedefComment = comment;
+    const int result =
+        ParseCppClass(cls, access, std::move(comment), none, &head, &declarator, &anonymous);
+    if (result == 2) {
+        // No body: typedef struct Tag Name;   typedef struct Tag *Ref;
+        if (!declarator.empty()) {
+            head.AppendToken(kTokIdentifier, declarator);
+        }
+        ParseTypedef(cls, std::move(typedefComment), access, &head);
+        return;
+    }
+    if (token_ == kTokSemicolon) {
+        GetToken();
+        return;
+    }
+    if (anonymous != nullptr) {
+        if (token_ == kTokIdentifier && cls->FindChild(language_, tokenText_) == nullptr) {
+            anonymous->name = tokenText_;
+            anonymous->qualifier = NestedQualifier(*cls, "::");
+            anonymous->flags |= access;
+            cls->AppendChild(std::move(anonymous));
+        }
+        SkipCppStatement();
+        return;
+    }
+    if (head.IsEmpty()) {
+        head.AppendToken(word, wordText);
+    }
+    ParseTypedef(cls, std::move(typedefComment), access, &head);
 }
 
 // template <parameters> using Name = type;   An alias template of a
@@ -1940,7 +2024,13 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         comment = std::move(kept);
     }
     if (token_ == kTokTypedef) {
-        ParseTypedef(cls, std::move(comment), flags);
+        GetToken();
+        if (token_ == kTokStruct || token_ == kTokUnion || token_ == kTokClass) {
+            ParseCppTypedefMemberClass(cls, access, std::move(comment));
+            return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+        }
+        TypeText none;
+        ParseTypedef(cls, std::move(comment), flags, &none);
         return 1;
     }
     while (!pendingName.empty() ||
@@ -2004,9 +2094,10 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     continue;
                 }
             }
-            if (token_ == kTokLParen && IsPointerDeclaratorStart(NextCharOnLine())) {
+            if (token_ == kTokLParen && PointerDeclaratorFollows()) {
                 // No parameter list starts with "*" or "&": the name is the
-                // type of a pointer to a function, mp_err (*add)(mp_int*);
+                // type of a pointer to a function, mp_err (*add)(mp_int*),
+                // also where a macro writes the "*": GLenum (APIENTRYP f)();
                 type.AppendToken(kTokIdentifier, name);
                 continue;
             }
@@ -2322,8 +2413,10 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
     std::string declarator = name;
     SourceSymbol* last = nullptr;
     bool named = true; // false for an unnamed bit field: unsigned a : 7, : 1;
+    // Each declarator after the first adds its own "*", "&" and bounds to
+    // the declaration's specifiers, not to the first one's type.
+    const size_t specifiers = DeclarationSpecifiersLength(type.Text());
     for (;;) {
-        const size_t mark = type.Length();
         while (token_ == kTokLBracket) {
             if (SkipBalanced(type, true, false) == 0) {
                 return 0;
@@ -2349,9 +2442,10 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
         if (token_ != kTokComma) {
             break;
         }
-        type.SetLength(mark);
+        type.SetLength(specifiers);
         GetToken();
-        while (token_ == kTokStar || token_ == kTokAmp) {
+        while (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
+               (token_ == kTokConst && !type.Text().empty() && type.Text().back() == '*')) {
             type.AppendToken(token_, tokenText_);
             GetToken();
         }

@@ -521,6 +521,9 @@ class SourceParser : public SourceSymbolTable {
     std::function<const std::string*(std::string_view)> MacroBodies() const;
     bool RestOfLineIsBlank() const;
     int NextCharOnLine() const;
+    // Whether a "*" or "&" comes next on the line, or an object-like macro
+    // of the run whose text begins with one.
+    bool PointerDeclaratorFollows() const;
     size_t ConsumeRun(unsigned char classes);
     std::string_view ConsumeRestOfLine();
     int StringLiteral(int quote, bool continues);
@@ -546,6 +549,7 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespaceAliasOf(const std::string& name);
     void ParseCppNamespaceAlias();
     void ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment);
+    void ParseCppTypedefMemberClass(SourceSymbol* cls, int access, OwnedText comment);
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
     // The names (or signatures) each package master has, looked up as a
     // build adds a namespace's members to it.

@@ -353,6 +353,49 @@ int SourceParser::NextCharOnLine() const {
     return -1;
 }
 
+bool SourceParser::PointerDeclaratorFollows() const {
+    // The rest of the line from the current character, bounded: a
+    // declarator's opening words are short.
+    constexpr size_t kMaxPeek = 256;
+    std::string text;
+    if (c_ >= 0 && c_ != '\n') {
+        text.push_back(static_cast<char>(c_));
+    }
+    for (size_t i = linePos_; i < lineLen_ && line_[i] != '\n' && text.size() < kMaxPeek; ++i) {
+        text.push_back(static_cast<char>(line_[i]));
+    }
+    // Object-like macros of the run at its start are replaced by their
+    // text (GLenum (APIENTRYP name)(), APIENTRYP being "APIENTRY *" and
+    // APIENTRY nothing), a few levels deep.
+    constexpr int kMaxDepth = 8;
+    for (int depth = 0;; ++depth) {
+        size_t start = 0;
+        while (start < text.size() && IsBlank(static_cast<unsigned char>(text[start]))) {
+            ++start;
+        }
+        if (start == text.size()) {
+            return false;
+        }
+        if (text[start] == '*' || text[start] == '&') {
+            return true;
+        }
+        size_t end = start;
+        while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        if (end == start || depth == kMaxDepth ||
+            std::isdigit(static_cast<unsigned char>(text[start])) != 0) {
+            return false;
+        }
+        const std::string_view word = std::string_view(text).substr(start, end - start);
+        const auto macro = MayBeCppMacro(word) ? cppMacros_.find(word) : cppMacros_.end();
+        if (macro == cppMacros_.end() || macro->second.functionLike) {
+            return false;
+        }
+        text = macro->second.body + " " + text.substr(end, kMaxPeek);
+    }
+}
+
 // ---- Comments ----
 
 void SourceParser::ClearComment() {

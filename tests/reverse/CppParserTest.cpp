@@ -60,12 +60,20 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"struct S { int x; };", "S", "S/5/20000{x/7/4:int}"},
         {"class D : public virtual B, private C { };", "D", "D/5/0{B/2/24,C/2/1}"},
         {"class D : public ::n::B<int, 2>, C { };", "D", "D/5/0{B/2/4:<int,2>,C/2/0}"},
-        {"class K { int a[10], *b, c; };", "K", "K/5/0{a/7/1:int[10],b/7/1:int*,c/7/1:int*}"},
+        // Each declarator of a list adds its own "*", "&" and bounds to the
+        // declaration's specifiers: c is an int, q an array of char.
+        {"class K { int a[10], *b, c; };", "K", "K/5/0{a/7/1:int[10],b/7/1:int*,c/7/1:int}"},
+        {"class K { int *p, q, &r, **s; const char* u, v; Box<int*> *w, x; };", "K",
+         "K/5/0{p/7/1:int*,q/7/1:int,r/7/1:int&,s/7/1:int**,u/7/1:const char*,v/7/9:char,"
+         "w/7/1:Box<int*>*,x/7/1:Box<int*>}"},
+        {"class K { int (*fp)(int), w; decltype(f()) *d, e; char* const k, *const m, n; };", "K",
+         "K/5/0{fp/7/1:int(*)(int),w/7/1:int,d/7/1:decltype(f())*,e/7/1:decltype(f()),"
+         "k/7/9:char*,m/7/9:char*,n/7/1:char}"},
         // A dependent type keeps its "typename".
         {"class V { typename C::const_iterator it; static typename C::size_type n; };", "V",
          "V/5/0{it/7/1:typename C::const_iterator,n/7/11:typename C::size_type}"},
         {"class K { int m[2][3]; char *p, q[4]; };", "K",
-         "K/5/0{m/7/1:int[2][3],p/7/1:char*,q/7/1:char*[4]}"},
+         "K/5/0{m/7/1:int[2][3],p/7/1:char*,q/7/1:char[4]}"},
         {"class K { virtual void f(int n = 3) const = 0; };", "K",
          "K/5/0{f/8/429:void{n/9/0:int=3}}"},
         {"class A { A(); virtual ~A(); };", "A", "A/5/0{A/8/1:,~A/8/21:}"},
@@ -388,7 +396,15 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
                         "typedef struct { long l; } Plain, *PlainRef;\n"
                         "}\n"
                         "typedef int After;\n"
-                        "struct Last { int z; };\n");
+                        "struct Last { int z; };\n"
+                        "class Holder {\n"
+                        "  typedef struct { void* user; const Holder* back; } Hook;\n"
+                        "  typedef struct _link { struct _link* prev; int n; } LINK;\n"
+                        "  typedef union { int i; float f; } Value;\n"
+                        "  typedef struct Fwd FwdAlias;\n"
+                        "public:\n"
+                        "  int after;\n"
+                        "};\n");
     struct Case {
         const char* name;
         const char* qualifier;
@@ -402,6 +418,11 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
         {"Alias", "n", "Alias/14/0:struct Tagged "},
         {"Plain", "n", "Plain/5/20000{l/7/4:long}"},
         {"Last", "", "Last/5/20000{z/7/4:int}"},
+        // In a class, the classes are nested classes of it.
+        {"Holder", "",
+         "Holder/5/0{Hook/5/20001{user/7/4:void*,back/7/4:const Holder*},"
+         "_link/5/20001{prev/7/4:struct _link*,n/7/4:int},LINK/14/1:struct _link ,"
+         "Value/5/1{i/7/4:int,f/7/4:float},FwdAlias/14/1:struct Fwd ,after/7/4:int}"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node =
@@ -1000,6 +1021,15 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "A/5/0{n/7/1:T}"},
         // #undef ends it.
         {"#define T long\n#undef T\nclass A { T n; };", "A", "A/5/0{n/7/1:T}"},
+        // A pointer to a function whose "*" a macro writes, its return type
+        // a name, written out or through a macro's list of entries.
+        {"#define APIENTRY\n#define APIENTRYP APIENTRY *\n"
+         "#define DECL(ret, name, args) ret (APIENTRYP name)args;\n"
+         "#define LIST(F) F(void, Bind, (int t)) F(GLenum, GetError, ())\n"
+         "struct A { GLenum (APIENTRYP Flush)(); LIST(DECL) int after; };",
+         "A",
+         "A/5/20000{Flush/7/4:GLenum(*)(),Bind/7/4:void(*)(int t),"
+         "GetError/7/4:GLenum(*)(),after/7/4:int}"},
     };
     for (const Case& c : cases) {
         Reset();
