@@ -711,6 +711,21 @@ def bound_as_written(ref_t, got_t):
     return len(b1) == len(b2) and all(x == y or (x.isdigit() and not y.isdigit()) for x, y in zip(b1, b2))
 
 
+# The names of va_list, which the C library declares as an array.
+VA_LIST = ("va_list", "__gnuc_va_list", "__builtin_va_list", "__va_list")
+
+
+def decayed(t):
+    """A parameter's type as the compiler sees it: one declared as an array
+    is a pointer to its element (`char* argv[]` is `char**`, `int m[3][4]`
+    is `int (*)[4]`), as clang gives it."""
+    m = re.match(r"^(.*?)\s*((?:\[[^\[\]]*\]\s*)+)$", t)
+    if not m or not m.group(1).strip():
+        return t
+    bounds = re.findall(r"\[[^\[\]]*\]", m.group(2))
+    return m.group(1) + ("*" if len(bounds) == 1 else "(*)" + "".join(bounds[1:]))
+
+
 def nullable(t):
     m = re.fullmatch(r"(\w+)\|null|null\|(\w+)", t)
     return "?" + (m.group(1) or m.group(2)) if m else t
@@ -815,6 +830,19 @@ def compare(ref, got):
             causes.append("member equal but for spelling: " + why)
         return why is not None
 
+    def same_parameter(ref_t, got_t):
+        if same(ref_t, got_t):
+            return True
+        if decayed(got_t) != got_t and same(ref_t, decayed(got_t)):
+            causes.append("member equal but for spelling: parameter array as the pointer it is")
+            return True
+        # va_list is an array type on this platform: as a parameter it is the
+        # pointer clang gives (`__va_list_tag *`).
+        if norm_type(got_t) in VA_LIST and norm_type(ref_t) in ("__va_list_tag*", "__builtin_va_list"):
+            causes.append("member equal but for spelling: parameter array as the pointer it is")
+            return True
+        return False
+
     for q, r in ref.items():
         g = got.get(q)
         if g is None:
@@ -855,14 +883,14 @@ def compare(ref, got):
                     causes.append("member not found: method")
                     continue
                 res["members_found"] += 1
-                if any(len(x) == len(s) and all(map(same, s, x)) for x in gs):
+                if any(len(x) == len(s) and all(map(same_parameter, s, x)) for x in gs):
                     res["members_equal"] += 1
                     continue
                 alike = [x for x in gs if len(x) == len(s)]
                 if not alike:
                     causes.append("member type unequal: method, parameter count")
                 else:
-                    kinds = [unequal_cause(a, b) for a, b in zip(s, alike[0]) if not same(a, b)]
+                    kinds = [unequal_cause(a, b) for a, b in zip(s, alike[0]) if not same_parameter(a, b)]
                     causes.append("member type unequal: method, " + (kinds[0] if kinds else "overload"))
                 res["unequal"].append("%s::%s(%s) / %s" % (q, name, ", ".join(s),
                                                            " | ".join("(" + ", ".join(x) + ")" for x in gs)))
