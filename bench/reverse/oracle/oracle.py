@@ -116,12 +116,16 @@ def project_types(path, language=""):
             if is_list(a) and len(a) >= 3 and isinstance(a[0], str):
                 t = a[1] if isinstance(a[1], str) else ""
                 bounds = a[2] if isinstance(a[2], str) else ""
+                # (name type bounds ... comment access mode id): the const of
+                # the member itself is a mode, not part of its type text; an
+                # array's is its elements' (const id* const[]).
                 if bounds:
                     t += "[" + bounds + "]"
-                # (name type bounds ... comment access mode id): the const of
-                # the member itself is a mode, not part of its type text.
                 if len(a) >= 8 and isinstance(a[7], tuple) and a[7][1].isdigit() and int(a[7][1]) & 2:
-                    t = t + " const" if top_level_indirection(t) else "const " + t
+                    split = re.match(r"^(.*?)((?:\s*\[[^\[\]]*\])*)$", t)
+                    element, arrays = split.group(1), split.group(2)
+                    element = element + " const" if top_level_indirection(element) else "const " + element
+                    t = element + arrays
                 rec["fields"][a[0].lstrip("$") if language == "PHP" else a[0]] = t
         methods = m[12] if is_list(m[12]) else []
         for me in methods:
