@@ -196,9 +196,46 @@ def run_program(program, files, work, tag, language, extra=(), timeout=None):
 
 
 def compiles_alone(args):
+    """(header, compiles, the include it lacks when clang stopped on one)."""
     header, mode, flags = args
     cmd = ["clang", "-fsyntax-only", "-w"] + mode_flags(mode) + flags + [header]
-    return header, subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if r.returncode == 0:
+        return header, True, None
+    lacking = re.search(rb"fatal error: '([^']+)' file not found", r.stderr)
+    return header, False, lacking.group(1).decode(errors="replace") if lacking else None
+
+
+def include_root(folder):
+    """The system include folder a tree lies in (/usr/include), or its
+    parent's parent when it lies in none."""
+    d = folder.rstrip("/")
+    while d not in ("", "/"):
+        if os.path.basename(d) == "include":
+            return d
+        d = os.path.dirname(d)
+    return os.path.dirname(os.path.dirname(folder.rstrip("/")))
+
+
+def folder_holding(name, root):
+    """A folder of the include root (the root itself, its folders and theirs)
+    in which the include `name` is found: a library's headers may include
+    those of a companion its packager installed beside it, as LLVM's
+    llvm/ include llvm-c/ from /usr/include/llvm-c-14, which the compiler
+    finds through the library's own configuration."""
+    level = [root]
+    for _ in range(3):
+        for d in level:
+            if os.path.isfile(os.path.join(d, name)):
+                return d
+        nxt = []
+        for d in level:
+            try:
+                nxt += [os.path.join(d, n) for n in sorted(os.listdir(d)) if os.path.isdir(os.path.join(d, n))]
+            except OSError:
+                pass
+        level = nxt
+    return None
 
 
 def mode_flags(mode):
@@ -976,14 +1013,33 @@ def cpp_tree(tree_arg, args, work):
     # between), so that a tree the bound cuts is sampled across its folders.
     order = [h for k in range(16) for h in headers[k::16]]
     alone, tried = [], 0
+    # An include the tree's headers lack is looked for once in the include
+    # root; a folder found holding it is added to the flags, and the headers
+    # that stopped on it are tried again.
+    root, looked, retry = include_root(folder), {}, []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         step = max(args.jobs * 4, 1)
-        for i in range(0, len(order), step):
+        i = 0
+        while i < len(order) or retry:
             if deadline and time.time() > start + args.tree_seconds / 2:
                 break
-            part = order[i:i + step]
-            alone += [h for h, ok in pool.map(compiles_alone, [(h, mode_of[h], flags) for h in part]) if ok]
-            tried += len(part)
+            if retry:
+                part, retry = retry[:step], retry[step:]
+            else:
+                part, i = order[i:i + step], i + step
+                tried += len(part)
+            used = list(flags)
+            for h, ok, lacking in pool.map(compiles_alone, [(h, mode_of[h], used) for h in part]):
+                if ok:
+                    alone.append(h)
+                    continue
+                if lacking and lacking not in looked:
+                    looked[lacking] = folder_holding(lacking, root)
+                found = looked.get(lacking)
+                if found and "-I" + found not in used:
+                    if "-I" + found not in flags:
+                        flags.append("-I" + found)
+                    retry.append(h)
     if not alone:
         return None
     alone.sort()
@@ -998,7 +1054,8 @@ def cpp_tree(tree_arg, args, work):
     # Where the bound cut the reference, the program reads only the headers
     # whose reference was read whole: a type of another would count as
     # invented.
-    note = {"headers": len(headers), "tried": tried, "alone": len(alone), "cut": cut, "read": len(read)}
+    note = {"headers": len(headers), "tried": tried, "alone": len(alone), "cut": cut, "read": len(read),
+            "flags": flags}
     return sorted(read), ref, "C++", note
 
 
