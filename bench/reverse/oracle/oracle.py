@@ -645,8 +645,9 @@ TYPE_WORDS = {"const", "volatile", "unsigned", "signed", "short", "long", "int",
 
 
 def const_first(tokens):
-    """`char const*` as `const char*`: a const written after the words of a
-    type that opens the text or follows ( , or < moves before them."""
+    """`char const*` as `const char*`: a const or volatile written after the
+    words of a type that opens the text or follows ( , or < moves before
+    them (`T volatile&` is `volatile T&`), const first."""
     out = list(tokens)
     i = 0
     while i < len(out):
@@ -663,9 +664,14 @@ def const_first(tokens):
                         j += 1
                         if depth == 0:
                             break
-            if j > i and j < len(out) and out[j] == "const":
-                del out[j]
-                out.insert(i, "const")
+            cv = []
+            while j > i and j < len(out) and out[j] in ("const", "volatile"):
+                cv.append(out.pop(j))
+            k = i
+            while k < len(out) and out[k] in ("const", "volatile"):
+                cv.append(out.pop(k))
+            for word in sorted(cv, reverse=True):  # volatile, then const before it
+                out.insert(i, word)
         i += 1
     return out
 
@@ -736,6 +742,8 @@ def canon_type(t, parameter_names=False):
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
     t = re.sub(r"\bfinal\s+", "", t)
     t = re.sub(r"(?<![\w>])\\?(\w+\\)*(?=\w)", "", t)
+    # A function type's "(void)" declares no parameter: it is "()".
+    t = re.sub(r"(?<=\))\s*\(\s*void\s*\)", "()", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
@@ -778,7 +786,10 @@ def spelling(ref_t, got_t):
         if canon_type(ref_t, True) == canon_type(got_t, True):
             if norm_type(int_spelling(ref_t)) == norm_type(int_spelling(got_t)):
                 return "integer spelling"
-            return "const placement"
+            no_void = r"(?<=\))\s*\(\s*void\s*\)"
+            if norm_type(re.sub(no_void, "()", ref_t)) == norm_type(re.sub(no_void, "()", got_t)):
+                return "(void) as ()"
+            return "const or volatile placement"
         return "function type's parameter names"
     if bound_as_written(ref_t, got_t):
         return "array bound as written"
@@ -908,7 +919,7 @@ def compare(ref, got):
                 causes.append("member not found: field")
                 continue
             res["members_found"] += 1
-            if same(t, g["fields"][name]):
+            if same(t, plain_owners(g["fields"][name])):
                 res["members_equal"] += 1
             else:
                 causes.append("member type unequal: field, " + unequal_cause(t, g["fields"][name]))
@@ -916,7 +927,7 @@ def compare(ref, got):
         own = q.split("::")[-1]
         for ref_name, sigs in r["methods"].items():
             name = method_name(ref_name, own, g["methods"])
-            gs = g["methods"].get(name, [])
+            gs = [[plain_owners(t) for t in x] for x in g["methods"].get(name, [])]
             sigs = [[plain_owners(t) for t in s] for s in sigs]
             for s in sigs:
                 res["members"] += 1
