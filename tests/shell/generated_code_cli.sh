@@ -319,7 +319,10 @@ CPP
   # parameter defaulting to "{}", include the class named. A constant
   # array (of the namespace, or static in a class) stays a constant
   # expression; a constant naming a member through the namespace's alias
-  # of a class is not written where the class is only declared.
+  # of a class is not written where the class is only declared. A class
+  # template's default naming the namespace's alias of a template instance
+  # needs only the alias (the template, holding the first by value,
+  # includes it).
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 namespace v {
@@ -352,6 +355,10 @@ public:
     TagFlags flags;
     void Set(const Flags<int>& mask = {});
 };
+template <typename T> class Doc;
+typedef Doc<int> IntDoc;
+template <typename D = IntDoc> class Reader { public: D* doc; int n; };
+template <typename T> class Doc { public: Reader<> reader; T v; };
 }
 }
 CPP
