@@ -319,7 +319,8 @@ CPP
   # parameter defaulting to "{}", include the class named. A constant
   # array (of the namespace, or static in a class) stays a constant
   # expression; a constant naming a member through the namespace's alias
-  # of a class is not written where the class is only declared. A class
+  # of a class is not written where the class is only declared. A member
+  # whose value reading did not keep ("(...)") is declared without it. A class
   # template's default naming the namespace's alias of a template instance
   # needs only the alias (the template, holding the first by value,
   # includes it).
@@ -350,6 +351,8 @@ class Slot {
 public:
     static constexpr int kWords = 4;
     static constexpr char kHidden[] = "h";
+    static const unsigned long kMask = (1ul << 4) - 1;
+    int depth = (2 + 3) * 4;
     char bytes[kTaggedSize * kWords];
     Tag tag = kDefaultTag;
     TagFlags flags;
