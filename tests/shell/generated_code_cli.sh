@@ -210,7 +210,9 @@ CPP
 
   # A base whose argument is a conditional names the classes on both sides
   # of its ":", and its header includes both; a typedef naming a member of
-  # a class through it (in a decltype with "&") includes that class.
+  # a class through it (in a decltype with "&") includes that class. A
+  # member named after "." or "->" in a typedef is the object's, so the
+  # class's method of that name, which returns the typedef, comes after it.
   mkdir -p "$work/cond"
   cat >"$work/cond/cond.h" <<'CPP'
 #include <type_traits>
@@ -223,6 +225,13 @@ public:
   template <class T> static auto member_save(T const& t) -> decltype(t.save()) { return t.save(); }
 };
 template <class T> struct saved { typedef decltype(tr::access::member_save(std::declval<T const&>())) type; };
+template <class It> class proxy {
+public:
+  typedef decltype(std::declval<It&>().key()) key_type;
+  key_type key() const;
+  typedef decltype(std::declval<It*>()->value()) value_type;
+  value_type value() const;
+};
 }
 CPP
   printf '%s\n' "$work/cond/cond.h" >"$work/cond/files.txt"
