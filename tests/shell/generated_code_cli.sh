@@ -332,9 +332,12 @@ CPP
   # whose value reading did not keep ("(...)") is declared without it. A class
   # template's default naming the namespace's alias of a template instance
   # needs only the alias (the template, holding the first by value,
-  # includes it).
+  # includes it). A typedef calling a function one of whose overloads the
+  # namespace's header leaves out (its result names a member of a class
+  # template's instance) is left out with what names it.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
+#include <utility>
 namespace v {
 namespace internal {
 const int kPointerSize = sizeof(void*);
@@ -371,6 +374,11 @@ template <typename T> class Doc;
 typedef Doc<int> IntDoc;
 template <typename D = IntDoc> class Reader { public: D* doc; int n; };
 template <typename T> class Doc { public: Reader<> reader; T v; };
+template <typename T> class Factory { public: typedef T* type; };
+template <typename It> typename Factory<It>::type Adapt(It first, It last);
+int Adapt(int n);
+typedef decltype(Adapt(std::declval<const char*>(), std::declval<const char*>())) BytesAdapter;
+BytesAdapter Adapt(char* bytes);
 }
 }
 CPP
