@@ -334,7 +334,10 @@ CPP
   # needs only the alias (the template, holding the first by value,
   # includes it). A typedef calling a function one of whose overloads the
   # namespace's header leaves out (its result names a member of a class
-  # template's instance) is left out with what names it.
+  # template's instance) is left out with what names it. A class template
+  # of a namespace nested in it whose template head names the namespace's
+  # enumeration is declared after the enumeration, before the typedefs
+  # naming it.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 #include <utility>
@@ -379,6 +382,13 @@ template <typename It> typename Factory<It>::type Adapt(It first, It last);
 int Adapt(int n);
 typedef decltype(Adapt(std::declval<const char*>(), std::declval<const char*>())) BytesAdapter;
 BytesAdapter Adapt(char* bytes);
+enum Order { kBig, kLittle };
+namespace detail {
+template <typename T, Order O> class Packed { public: T value; };
+template <typename T, Order O = kBig> class Swapped { public: T value; };
+}
+typedef detail::Packed<int, kBig> PackedInt;
+typedef detail::Swapped<int> SwappedInt;
 }
 }
 CPP
