@@ -213,6 +213,10 @@ CPP
   # a class through it (in a decltype with "&") includes that class. A
   # member named after "." or "->" in a typedef is the object's, so the
   # class's method of that name, which returns the typedef, comes after it.
+  # Two class templates holding each other by value through their
+  # parameters only declare each other, and a class holding an instance by
+  # value includes what the instance holds; a member of a specialisation's
+  # instance named inside template arguments includes the specialisation.
   mkdir -p "$work/cond"
   cat >"$work/cond/cond.h" <<'CPP'
 #include <type_traits>
@@ -232,6 +236,16 @@ public:
   typedef decltype(std::declval<It*>()->value()) value_type;
   value_type value() const;
 };
+template <typename T> class Box { public: T item; };
+template <typename E, typename A> class Value;
+template <typename E, typename A> class Member { public: Value<E, A> name; };
+template <typename E, typename A = int> class Value { public: Member<E, A>* members; Box<E> box; Member<E, A> First() const; };
+class Doc { public: Value<char> root; };
+struct Tag;
+template <typename T> struct Remove;
+template <typename T> struct Remove<Tag&(*)(T)> { typedef T Type; };
+template <typename T> struct Keep { typedef T Type; };
+template <typename E> class Checker { public: typename Keep<typename Remove<Tag&(*)(bool)>::Type>::Type Check(E e) const; };
 }
 CPP
   printf '%s\n' "$work/cond/cond.h" >"$work/cond/files.txt"
