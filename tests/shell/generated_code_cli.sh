@@ -216,7 +216,10 @@ CPP
   # Two class templates holding each other by value through their
   # parameters only declare each other, and a class holding an instance by
   # value includes what the instance holds; a member of a specialisation's
-  # instance named inside template arguments includes the specialisation.
+  # instance named inside template arguments includes the specialisation,
+  # and one named through an instance of a template parameter includes no
+  # specialisation (one naming a class holding the template would close a
+  # cycle).
   mkdir -p "$work/cond"
   cat >"$work/cond/cond.h" <<'CPP'
 #include <type_traits>
@@ -246,6 +249,11 @@ template <typename T> struct Remove;
 template <typename T> struct Remove<Tag&(*)(T)> { typedef T Type; };
 template <typename T> struct Keep { typedef T Type; };
 template <typename E> class Checker { public: typename Keep<typename Remove<Tag&(*)(bool)>::Type>::Type Check(E e) const; };
+template <typename A> struct OutputOf { typedef A type; };
+class JsonIn;
+template <> struct OutputOf<JsonIn> { typedef int type; };
+template <typename A> class Wrapper { public: typename OutputOf<A>::type out; };
+class JsonIn { public: Wrapper<int> w; };
 }
 CPP
   printf '%s\n' "$work/cond/cond.h" >"$work/cond/files.txt"
@@ -351,7 +359,9 @@ CPP
   # template's instance) is left out with what names it. A class template
   # of a namespace nested in it whose template head names the namespace's
   # enumeration is declared after the enumeration, before the typedefs
-  # naming it.
+  # naming it. A function naming a member through the namespace's alias of
+  # a class template's instance is not declared where the class is only
+  # declared.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 #include <utility>
@@ -368,8 +378,9 @@ int counter;
 extern const int kElsewhere;
 template <typename T> constexpr bool kIsPointer = false;
 template <typename T> class Result { public: typedef T type; };
-template <typename T> class Flags { public: T bits; };
+template <typename T> class Flags { public: typedef T enum_type; T bits; };
 typedef Flags<Tag> TagFlags;
+Flags<TagFlags::enum_type> Combine(TagFlags::enum_type a, TagFlags::enum_type b);
 Result<int>::type Make(int t);
 constexpr unsigned int kTags[] = {1, 2, 4};
 enum Mask : unsigned int { kMaskA = kTags[1] << 2 };
