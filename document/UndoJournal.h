@@ -13,6 +13,7 @@
 
 #include "drawables/DrawableModel.h"
 #include "model/ChangeJournal.h"
+#include "model/Guid.h"
 #include "model/GuidMap.h"
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,9 +54,64 @@ struct ChangeContext {
 
 // The geometry of the drawables that follow a move or reshape rather than
 // being changed themselves (every link, tag and message floater of a model,
-// its place groups and the junctions of its places), by id: their points and rectangles as
-// integers, as UndoJournal::CaptureFollowers takes them.
-using FollowerShapes = std::unordered_map<std::string, std::vector<int32_t>>;
+// its place groups and the junctions of its places), by id: their points and
+// rectangles as integers, as UndoJournal::CaptureFollowers takes them.
+//
+// The shapes are kept in the model's order, and a look-up in that order (as
+// a move's record and a cancel make them, drawable after drawable) finds
+// each at the place after the one before, comparing its address and id; only
+// a look-up out of that order, or of a drawable made anew since (an undo
+// re-creates what it brings back), goes through a table of the ids, made on
+// the first such look-up. A move of a whole large diagram then hashes no id.
+class FollowerShapes {
+  public:
+    FollowerShapes() = default;
+    FollowerShapes(FollowerShapes&& other) noexcept { *this = std::move(other); }
+    FollowerShapes& operator=(FollowerShapes&& other) noexcept {
+        entries_ = std::move(other.entries_);
+        last_ = SIZE_MAX;
+        byId_.clear();
+        other.entries_.clear();
+        other.byId_.clear();
+        return *this;
+    }
+    FollowerShapes(const FollowerShapes& other) : entries_(other.entries_) {}
+    FollowerShapes& operator=(const FollowerShapes& other) {
+        if (this != &other) {
+            entries_ = other.entries_;
+            last_ = SIZE_MAX;
+            byId_.clear();
+        }
+        return *this;
+    }
+
+    // Keeps words for drawable (one entry per id: add each drawable once).
+    void Add(const Drawable& drawable, std::vector<int32_t> words);
+    // The words kept for drawable's id; null when none are.
+    const std::vector<int32_t>* Find(const Drawable& drawable) const;
+    // Forgets the words kept for drawable's id, if any.
+    void Remove(const Drawable& drawable);
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // The same ids, each with the same words.
+    bool operator==(const FollowerShapes& other) const;
+
+  private:
+    struct Entry {
+        const Drawable* drawable;
+        Guid id;
+        std::vector<int32_t> words;
+    };
+    // The words of id, the entry of address tried first near the last found.
+    const std::vector<int32_t>* Lookup(const Drawable* address, const Guid& id) const;
+
+    std::vector<Entry> entries_;
+    // The entry found last (SIZE_MAX: none yet): a walk in the model's order,
+    // either way, finds the next beside it.
+    mutable size_t last_ = SIZE_MAX;
+    // The entries by id, made on the first look-up out of order.
+    mutable std::unordered_map<std::string_view, size_t> byId_;
+};
 
 // The change being prepared: what an editing operation hands the journal
 // between BeginChange, which empties it, and RecordChange, which writes it.

@@ -123,8 +123,10 @@ void PutPoint(std::vector<int32_t>& words, CPoint point) {
     words.insert(words.end(), {point.x, point.y});
 }
 
-std::vector<int32_t> ShapeWords(const Drawable* drawable) {
-    std::vector<int32_t> words;
+// Puts drawable's words into words (emptied first; its room is kept, so that
+// a walk over a diagram's shapes can reuse one vector).
+void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
+    words.clear();
     // A diagram's shapes are taken whole before and after each move: each
     // is made in one allocation (the longest other kind is the floater).
     const auto* link = drawable->IsLink() ? dynamic_cast<const Link*>(drawable) : nullptr;
@@ -140,7 +142,7 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
         words.push_back(link->VertexCount());
         for (const CPoint& vertex : link->Vertices())
             PutPoint(words, vertex);
-        return words;
+        return;
     }
     if (const auto* tag = dynamic_cast<const Tag*>(drawable))
         PutPoint(words, tag->anchor);
@@ -156,6 +158,11 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
         PutPoint(words, junction->point);
         PutRect(words, junction->repaintRect);
     }
+}
+
+std::vector<int32_t> ShapeWords(const Drawable* drawable) {
+    std::vector<int32_t> words;
+    PutShapeWords(drawable, words);
     return words;
 }
 
@@ -187,12 +194,14 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
     });
 }
 
-// The words of drawable's shape moved by offset: every coordinate moves, a
-// rectangle that is not set (all four words 0) stays unset, and the counts,
-// segment numbers and sides stay. Empty when a coordinate would leave the
-// drawables' range or the words are not of the drawable's kind.
-std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t> words,
-                                  CPoint offset) {
+// Moves drawable's shape in words by offset, in place: every coordinate
+// moves, a rectangle that is not set (all four words 0) stays unset, and the
+// counts, segment numbers and sides stay. False, with words left in part
+// moved, when a coordinate would leave the drawables' range or the words are
+// not of the drawable's kind.
+bool ShiftShape(const Drawable* drawable, std::vector<int32_t>& words, CPoint offset) {
+    if (!ShapeFits(drawable, words))
+        return false;
     size_t at = 0;
     bool fits = true;
     auto move = [&](int32_t& word, int32_t by) {
@@ -215,8 +224,6 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
             at += 4;
         }
     };
-    if (!ShapeFits(drawable, words))
-        return {};
     rect();
     rect();
     if (drawable->IsLink()) {
@@ -226,6 +233,7 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
         rect();
         for (int32_t n = words[at++]; n > 0; --n)
             point();
+        return fits;
     }
     if (dynamic_cast<const Tag*>(drawable) != nullptr)
         point();
@@ -239,7 +247,14 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
         point();
         rect();
     }
-    if (!fits)
+    return fits;
+}
+
+// The words of drawable's shape moved by offset (see ShiftShape); empty when
+// they cannot be moved.
+std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t> words,
+                                  CPoint offset) {
+    if (!ShiftShape(drawable, words, offset))
         return {};
     return words;
 }
@@ -348,19 +363,71 @@ std::vector<Drawable*> FollowersOf(const Model& model) {
 
 } // namespace
 
+void FollowerShapes::Add(const Drawable& drawable, std::vector<int32_t> words) {
+    entries_.push_back(Entry{&drawable, drawable.Id(), std::move(words)});
+    byId_.clear();
+}
+
+const std::vector<int32_t>* FollowerShapes::Find(const Drawable& drawable) const {
+    return Lookup(&drawable, drawable.Id());
+}
+
+void FollowerShapes::Remove(const Drawable& drawable) {
+    const std::vector<int32_t>* words = Find(drawable);
+    if (words == nullptr)
+        return;
+    entries_.erase(entries_.begin() + std::ptrdiff_t(last_));
+    last_ = SIZE_MAX;
+    byId_.clear();
+}
+
+const std::vector<int32_t>* FollowerShapes::Lookup(const Drawable* address, const Guid& id) const {
+    // The entries after and before the last one found: a walk over the
+    // model's followers, forwards or backwards.
+    const size_t count = entries_.size();
+    for (const size_t at : {last_ + 1, last_ == SIZE_MAX ? count - 1 : last_ - 1}) {
+        if (at < count && entries_[at].drawable == address && entries_[at].id == id) {
+            last_ = at;
+            return &entries_[at].words;
+        }
+    }
+    if (byId_.empty()) {
+        byId_.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            byId_.emplace(entries_[i].id.Text(), i);
+    }
+    auto found = byId_.find(id.Text());
+    if (found == byId_.end())
+        return nullptr;
+    last_ = found->second;
+    return &entries_[last_].words;
+}
+
+bool FollowerShapes::operator==(const FollowerShapes& other) const {
+    if (entries_.size() != other.entries_.size())
+        return false;
+    // The other's drawables may be gone: they are looked up by address and
+    // id, never read.
+    for (const Entry& entry : other.entries_) {
+        const std::vector<int32_t>* words = Lookup(entry.drawable, entry.id);
+        if (words == nullptr || *words != entry.words)
+            return false;
+    }
+    return true;
+}
+
 FollowerShapes UndoJournal::CaptureFollowers(const Model& model) {
     FollowerShapes shapes;
     for (const Drawable* drawable : FollowersOf(model))
-        shapes.emplace(drawable->Id().Text(), ShapeWords(drawable));
+        shapes.Add(*drawable, ShapeWords(drawable));
     return shapes;
 }
 
 void UndoJournal::RestoreFollowers(Model& model, const FollowerShapes& shapes) {
     for (Drawable* drawable : FollowersOf(model)) {
-        auto words = shapes.find(drawable->Id().Text());
-        if (words != shapes.end() && ShapeFits(drawable, words->second) &&
-            words->second != ShapeWords(drawable))
-            ApplyShapeWords(model, drawable, words->second);
+        const std::vector<int32_t>* words = shapes.Find(*drawable);
+        if (words != nullptr && ShapeFits(drawable, *words) && *words != ShapeWords(drawable))
+            ApplyShapeWords(model, drawable, *words);
     }
 }
 
@@ -388,22 +455,31 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
     // gives each shape from the other exactly.
     const CPoint offset = pending_.offset;
     const CPoint back(-offset.x, -offset.y);
+    // Made once, reused for every follower.
+    std::vector<int32_t> after;
+    std::vector<int32_t> shifted;
+    auto shiftsTo = [&](const Drawable* drawable, const std::vector<int32_t>& from,
+                        const std::vector<int32_t>& to, CPoint by) {
+        shifted = from;
+        return ShiftShape(drawable, shifted, by) && shifted == to;
+    };
     Cell* entries = nil;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        auto before = pending_.followersBefore->find((*it)->Id().Text());
-        std::vector<int32_t> after = ShapeWords(*it);
-        if (before == pending_.followersBefore->end() ||
-            (before->second == after && kept.count(*it) == 0))
+        const std::vector<int32_t>* before = pending_.followersBefore->Find(**it);
+        if (before == nullptr)
             continue;
-        if (offset != CPoint() && ShiftedShape(*it, before->second, offset) == after &&
-            ShiftedShape(*it, after, back) == before->second) {
+        PutShapeWords(*it, after);
+        if (*before == after && kept.count(*it) == 0)
+            continue;
+        if (offset != CPoint() && shiftsTo(*it, *before, after, offset) &&
+            shiftsTo(*it, after, *before, back)) {
             entries =
                 kest::mkcons(Str((*it)->Id().Text()), kest::mkcons(PointCell(offset), entries));
             continue;
         }
-        entries = kest::mkcons(
-            Str((*it)->Id().Text()),
-            kest::mkcons(IntList(before->second), kest::mkcons(IntList(after), entries)));
+        entries =
+            kest::mkcons(Str((*it)->Id().Text()),
+                         kest::mkcons(IntList(*before), kest::mkcons(IntList(after), entries)));
     }
     // Written even when nothing followed: the replay then knows that every
     // follower stays as it is.
@@ -464,12 +540,13 @@ std::optional<UndoJournal::Followers> UndoJournal::TakeFollowers(Cell*& fields, 
 
 void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
                                  const FollowerShapes& untouched) {
+    // Nothing recorded and nothing taken before (the undo of a delete of a
+    // whole diagram): nothing to give back.
+    if (followers.empty() && untouched.empty())
+        return;
     // Only the followers still in the model take their geometry: undoing a
     // group takes away what the group held.
     const std::vector<Drawable*> all = FollowersOf(*model);
-    std::unordered_map<std::string, Drawable*> present;
-    for (Drawable* drawable : all)
-        present.emplace(drawable->Id().Text(), drawable);
     // What the change left alone the replay leaves alone too, even where it
     // recomputed it (a move by nothing reroutes the links and tags of what
     // it names): a tag anchored where the layout would not put it stays.
@@ -477,12 +554,16 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
     for (const auto& entry : followers)
         named.insert(entry.first);
     for (Drawable* drawable : all) {
-        const std::string id = drawable->Id().Text();
-        auto words = untouched.find(id);
-        if (named.count(id) == 0 && words != untouched.end() &&
-            ShapeFits(drawable, words->second) && words->second != ShapeWords(drawable))
-            ApplyShapeWords(*model, drawable, words->second);
+        const std::vector<int32_t>* words = untouched.Find(*drawable);
+        if (words != nullptr && named.count(drawable->Id().Text()) == 0 &&
+            ShapeFits(drawable, *words) && *words != ShapeWords(drawable))
+            ApplyShapeWords(*model, drawable, *words);
     }
+    if (followers.empty())
+        return;
+    std::unordered_map<std::string, Drawable*> present;
+    for (Drawable* drawable : all)
+        present.emplace(drawable->Id().Text(), drawable);
     for (const auto& [id, words] : followers) {
         auto found = present.find(id);
         if (found != present.end() && ShapeFits(found->second, words))

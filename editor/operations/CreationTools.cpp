@@ -291,7 +291,7 @@ class CreateLink : public OperationBase {
         // The links whose end labels the new one crosses are laid out
         // again; undo and redo give back their labels exactly.
         FollowerShapes followers = UndoJournal::CaptureFollowers(*context.model);
-        followers.erase(link->Id().Text());
+        followers.Remove(*link);
         SettleNewLink(context, *link, sequence);
         if (sequence)
             link = PutInTimeOrder(*context.model, link);

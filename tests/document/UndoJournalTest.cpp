@@ -2260,5 +2260,74 @@ TEST_F(UndoJournalTest, ScopesEndTheirGroupAndDropAnUnrecordedChangeOnEveryWayOu
     EXPECT_EQ(journal().Records().size(), 3u) << "an abandoned change records nothing";
 }
 
+// The shapes taken of a diagram's followers are found for each drawable
+// whatever the order of the look-ups (a walk either way, a jump, a copy), by
+// id for a drawable made anew at another address, and not at all for one
+// they never held or one taken out.
+TEST_F(UndoJournalTest, FollowerShapesFindEachDrawableInAnyOrder) {
+    auto* shape = dynamic_cast<NodeDrawable*>(doc->IdMap().Lookup("p-shape-00001"));
+    auto* circle = dynamic_cast<NodeDrawable*>(doc->IdMap().Lookup("p-circle-0001"));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(circle, nullptr);
+    // Links from the shape to the circle, each bent at a point of its own.
+    std::vector<Link*> links;
+    for (int i = 0; i < 7; ++i) {
+        auto link = std::make_unique<Link>(&doc->IdMap());
+        link->Connect(2, nullptr, shape, circle, 0);
+        std::vector<CPoint> path = link->Vertices();
+        path.insert(path.begin() + 1, CPoint(400 + 10 * i, 50 + 20 * i));
+        ASSERT_TRUE(link->SetVertices(path));
+        links.push_back(link.get());
+        model->AddDrawable(std::move(link));
+    }
+    const FollowerShapes shapes = UndoJournal::CaptureFollowers(*model);
+    // A link's words end with its vertex count and its vertices.
+    auto holds = [](const std::vector<int32_t>* words, const Link* link) {
+        if (words == nullptr)
+            return false;
+        const std::vector<CPoint>& path = link->Vertices();
+        if (words->size() < 2 * path.size() + 1)
+            return false;
+        size_t at = words->size() - 2 * path.size();
+        if ((*words)[at - 1] != int32_t(path.size()))
+            return false;
+        for (const CPoint& vertex : path) {
+            if ((*words)[at] != vertex.x || (*words)[at + 1] != vertex.y)
+                return false;
+            at += 2;
+        }
+        return true;
+    };
+    const std::vector<std::pair<const char*, std::vector<size_t>>> orders = {
+        {"forwards", {0, 1, 2, 3, 4, 5, 6}},     {"backwards", {6, 5, 4, 3, 2, 1, 0}},
+        {"jumping", {3, 0, 6, 1, 5, 2, 4}},      {"twice each", {2, 2, 5, 5, 1, 1}},
+        {"the last, then the first", {6, 0, 1}},
+    };
+    for (const auto& [name, order] : orders) {
+        const FollowerShapes copy = shapes;
+        for (const size_t i : order) {
+            EXPECT_TRUE(holds(shapes.Find(*links[i]), links[i])) << name << ", link " << i;
+            EXPECT_TRUE(holds(copy.Find(*links[i]), links[i])) << name << " (copy), link " << i;
+        }
+    }
+    EXPECT_TRUE(shapes == UndoJournal::CaptureFollowers(*model));
+
+    // Made anew under a link's id (as an undo brings a link back): found by
+    // the id; one of an id never taken: not found.
+    Link again;
+    again.guid = links[3]->Id();
+    EXPECT_TRUE(holds(shapes.Find(again), links[3]));
+    Link stranger;
+    EXPECT_EQ(shapes.Find(stranger), nullptr);
+
+    FollowerShapes fewer = shapes;
+    fewer.Remove(*links[4]);
+    EXPECT_EQ(fewer.size(), shapes.size() - 1);
+    EXPECT_EQ(fewer.Find(*links[4]), nullptr);
+    for (const size_t i : {6, 5, 3, 0, 1, 2})
+        EXPECT_TRUE(holds(fewer.Find(*links[i]), links[i])) << "after a removal, link " << i;
+    EXPECT_FALSE(fewer == shapes);
+}
+
 } // namespace
 } // namespace qm
