@@ -119,7 +119,7 @@ Master* MasterCollection::FindIndexed(int kind, const std::string& name,
 }
 
 bool MasterCollection::Contains(const Master* master) const {
-    return Position(masters_, master) != masters_.end();
+    return present_.count(master) != 0;
 }
 
 Master* MasterCollection::FindMaster(int kind, const std::string& name,
@@ -189,6 +189,7 @@ Master* MasterCollection::InsertAt(size_t index, std::unique_ptr<Master> master)
             indexed_ = false;
     }
     masters_.insert(masters_.begin() + static_cast<std::ptrdiff_t>(index), std::move(master));
+    present_.insert(held);
     ++changeCount_;
     return held;
 }
@@ -203,6 +204,7 @@ std::unique_ptr<Master> MasterCollection::Remove(Master* master, bool lastRefere
         return nullptr;
     std::unique_ptr<Master> taken = std::move(*at);
     masters_.erase(at);
+    present_.erase(master);
     ++changeCount_;
     Release(master);
     if (indexed_)

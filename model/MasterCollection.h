@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kest {
@@ -123,6 +124,9 @@ class MasterCollection {
     void Unindex(const Master* master) const;
 
     MasterSequence masters_;
+    // The masters of masters_, for Contains: a window that hears of every
+    // master of a large project asks after each one.
+    std::unordered_set<const Master*> present_;
     uint64_t changeCount_ = 0;
     // The masters by name, each list in collection order; valid only while
     // indexed_ is set. A master whose name no longer matches its key (a

@@ -144,7 +144,7 @@ MasterRow* MasterList::NewRow(Master& master) {
     if (RowOf(master.guid) != nullptr)
         return nullptr;
     auto* row = new MasterRow(ObjectHandle(&master, MapOfMasters()), columns_);
-    rows_[master.guid.Text()] = row;
+    rows_[GuidTree::TextKey(master.guid.Text())] = row;
     return row;
 }
 
@@ -159,7 +159,7 @@ MasterRow* MasterList::AddMaster(Master& master) {
 }
 
 void MasterList::RemoveMaster(const Guid& id) {
-    auto at = rows_.find(id.Text());
+    auto at = rows_.find(GuidTree::TextKey(id.Text()));
     if (at == rows_.end())
         return;
     MasterRow* row = at->second;
@@ -182,7 +182,7 @@ void MasterList::Clear() {
 }
 
 MasterRow* MasterList::RowOf(const Guid& id) const {
-    auto at = rows_.find(id.Text());
+    auto at = rows_.find(GuidTree::TextKey(id.Text()));
     return at == rows_.end() ? nullptr : at->second;
 }
 

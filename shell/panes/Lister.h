@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/DocumentEvents.h"
+#include "model/GuidMap.h"
 #include "model/ObjectHandle.h"
 #include "platform/Geometry.h"
 #include "scripting/QuerySeams.h"
@@ -93,7 +94,9 @@ class MasterList : public QTreeWidget {
     MasterRow* DragCandidate(const QPoint& point) const;
 
     std::vector<int> columns_;
-    std::unordered_map<std::string, MasterRow*> rows_;
+    // The rows by their masters' ids, kept as fixed keys: a delete or undo
+    // of a large diagram tells the list of every object it removed.
+    std::unordered_map<GuidTree::TextKey, MasterRow*, GuidTree::TextKeyHash> rows_;
     int sortColumn_ = 0;
     // -1 no drag, -2 the button went down where no drag may start, else
     // the row being dragged (its handle kept in dragged_).
