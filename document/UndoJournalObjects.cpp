@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -113,16 +114,22 @@ std::vector<Drawable*> UndoJournal::ChangedDrawables() const {
 
 std::vector<int32_t> UndoJournal::DrawablePositions(Model* model,
                                                     const std::vector<Drawable*>& drawables) const {
-    std::unordered_set<const ModelObject*> heldSet;
-    heldSet.reserve(held_.size());
+    // The objects held, sorted by address: a delete of a large diagram
+    // holds every drawable it names.
+    std::vector<const ModelObject*> heldSorted;
+    heldSorted.reserve(held_.size());
     for (const auto& object : held_)
-        heldSet.insert(object.get());
+        heldSorted.push_back(object.get());
+    std::sort(heldSorted.begin(), heldSorted.end(), std::less<const ModelObject*>());
     std::vector<int32_t> positions;
+    positions.reserve(drawables.size());
     std::unordered_map<const DrawableList*, ListPositions> lists;
     for (Drawable* drawable : drawables) {
         // A removed drawable keeps its place in its list as its position
         // before; a pasted one is where it is.
-        if (heldSet.count(drawable) != 0) {
+        if (std::binary_search(heldSorted.begin(), heldSorted.end(),
+                               static_cast<const ModelObject*>(drawable),
+                               std::less<const ModelObject*>())) {
             positions.push_back(drawable->positionBefore);
         } else {
             const DrawableList* list = OwningList(drawable, model);
