@@ -19,17 +19,32 @@ namespace {
 // most so many. An expansion grows a line up to kMaxExpandedLine bytes and
 // takes place at most kMaxLineExpansions times in one line; the arguments of
 // a call are looked for over at most kMaxArgumentLines further lines.
-constexpr size_t kMaxMacroDefinition = 16 * 1024;
+constexpr size_t kMaxMacroDefinition = SourceParser::kMaxCppMacroDefinition;
 constexpr size_t kMaxCppMacros = 1 << 16;
-constexpr size_t kMaxExpandedLine = 64 * 1024;
+constexpr size_t kMaxExpandedLine = 2 * kMaxMacroDefinition;
 constexpr size_t kMaxLineExpansions = 1024;
 constexpr int kMaxArgumentLines = 64;
+// An argument is expanded before it is substituted in at most so many
+// expansions, growing to at most so many bytes; past either, only its
+// object-like macros are.
+constexpr size_t kMaxArgumentExpansions = 4096;
+constexpr size_t kMaxArgumentExpansion = 64 * 1024;
 
 // Letters and digits are the ASCII ones in every locale the reader may run
 // under; bytes from 0x80 on are parts of words whatever they are.
 bool IsWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c >= 0x80;
+}
+
+// Where an expansion being read again ends once the text from start to
+// replacedEnd is replaced by a text ending at expandedEnd: after it, moved
+// with the rest; inside it, at the replacement's end.
+size_t EndAfterReplacing(size_t end, size_t start, size_t replacedEnd, size_t expandedEnd) {
+    if (end >= replacedEnd) {
+        return end - replacedEnd + expandedEnd;
+    }
+    return end > start ? expandedEnd : end;
 }
 
 // The bytes a macro call's arguments are split, nested or commented at,
@@ -212,19 +227,13 @@ std::string Substituted(const std::string& body, const std::vector<std::string>&
 
 } // namespace
 
-// A #define of the file being read or of the run: the text after the name
-// gives the parameters (a "(" directly after the name) and the body.
-void SourceParser::DefineCppMacro(const std::string& name, std::string_view definition) {
-    if (name.empty() || IsCppReservedWord(name) || definition.size() > kMaxMacroDefinition ||
-        (cppMacros_.size() >= kMaxCppMacros && !cppMacros_.contains(name))) {
-        return;
-    }
+std::optional<SourceParser::CppMacro> SourceParser::ParsedCppMacro(std::string_view definition) {
     CppMacro macro;
     if (definition.starts_with('(')) {
         macro.functionLike = true;
         const size_t close = definition.find(')');
         if (close == std::string_view::npos) {
-            return;
+            return std::nullopt;
         }
         std::string_view list = definition.substr(1, close - 1);
         definition.remove_prefix(close + 1);
@@ -246,7 +255,7 @@ void SourceParser::DefineCppMacro(const std::string& name, std::string_view defi
             if (param.empty() || !std::ranges::all_of(param, [](char c) {
                     return IsWordByte(static_cast<unsigned char>(c));
                 })) {
-                return;
+                return std::nullopt;
             }
             macro.params.push_back(std::move(param));
         }
@@ -255,7 +264,39 @@ void SourceParser::DefineCppMacro(const std::string& name, std::string_view defi
     if (!macro.functionLike) {
         macro.expansion = " " + Substituted(macro.body, {}, {}) + " ";
     }
-    cppMacros_[name] = std::move(macro);
+    return macro;
+}
+
+void SourceParser::JoinVariadicArguments(const CppMacro& macro,
+                                         std::vector<std::string>& arguments) {
+    if (macro.variadic && arguments.size() > macro.params.size() && !macro.params.empty()) {
+        std::string rest;
+        for (size_t i = macro.params.size() - 1; i < arguments.size(); ++i) {
+            rest += (i + 1 == macro.params.size() ? "" : ",") + arguments[i];
+        }
+        arguments.resize(macro.params.size() - 1);
+        arguments.push_back(std::move(rest));
+    }
+}
+
+std::string SourceParser::CppMacroCallText(const CppMacro& macro,
+                                           std::vector<std::string> arguments) {
+    JoinVariadicArguments(macro, arguments);
+    return Substituted(macro.body, macro.params, arguments);
+}
+
+// A #define of the file being read or of the run: the text after the name
+// gives the parameters (a "(" directly after the name) and the body.
+void SourceParser::DefineCppMacro(const std::string& name, std::string_view definition) {
+    if (name.empty() || IsCppReservedWord(name) || definition.size() > kMaxMacroDefinition ||
+        (cppMacros_.size() >= kMaxCppMacros && !cppMacros_.contains(name))) {
+        return;
+    }
+    std::optional<CppMacro> macro = ParsedCppMacro(definition);
+    if (!macro) {
+        return;
+    }
+    cppMacros_[name] = std::move(*macro);
     const size_t bit = MacroBit(name);
     cppMacroBits_[bit / 64] |= uint64_t(1) << (bit % 64);
 }
@@ -283,14 +324,143 @@ bool SourceParser::JoinNextLine() {
     return joined;
 }
 
-// The argument of a call to `callee` with each word that names an
-// object-like macro replaced by the text it finally gives, when that text
-// names no macro (so "SUFFIX" becomes "_72"). A word whose text would name
-// a macro still (a function-like one, or one being expanded) stays as it
-// is, to be expanded where the line is read again, as before; the rounds
-// and the text are bounded.
+std::optional<std::string>
+SourceParser::ExpandedCppText(std::string text, const std::vector<std::string_view>& painted,
+                              int depth, size_t& budget) const {
+    // The expansions being read again in text, each up to its end there.
+    struct Active {
+        std::string_view name;
+        size_t end;
+    };
+    std::vector<Active> active;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\'') {
+            i = LiteralEnd(text, i);
+            continue;
+        }
+        if (!IsWordByte(c)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        const std::string_view word = std::string_view(text).substr(i, end - i);
+        std::erase_if(active, [i](const Active& a) { return a.end <= i; });
+        const auto found =
+            std::isdigit(c) != 0 || !MayBeCppMacro(word) ? cppMacros_.end() : cppMacros_.find(word);
+        if (found == cppMacros_.end() || std::ranges::find(painted, word) != painted.end() ||
+            std::ranges::any_of(active, [word](const Active& a) { return a.name == word; })) {
+            i = end;
+            continue;
+        }
+        const CppMacro& macro = found->second;
+        size_t replacedEnd = end;
+        std::string called;
+        if (macro.functionLike) {
+            // The arguments, from the "(" after the name to its ")": the
+            // name alone is no call.
+            size_t at = end;
+            while (at < text.size() && text[at] == ' ') {
+                ++at;
+            }
+            if (at >= text.size() || text[at] != '(') {
+                i = end;
+                continue;
+            }
+            std::vector<std::string> arguments(1);
+            int nesting = 0;
+            bool closed = false;
+            for (++at; at < text.size();) {
+                const char b = text[at];
+                if (b == '"' || b == '\'') {
+                    const size_t literalEnd = LiteralEnd(text, at);
+                    arguments.back().append(text, at, literalEnd - at);
+                    at = literalEnd;
+                    continue;
+                }
+                ++at;
+                if (b == '(') {
+                    ++nesting;
+                } else if (b == ')' && nesting-- == 0) {
+                    closed = true;
+                    break;
+                } else if (b == ',' && nesting == 0) {
+                    arguments.emplace_back();
+                    continue;
+                }
+                arguments.back() += b;
+            }
+            if (!closed) {
+                i = end;
+                continue;
+            }
+            replacedEnd = at;
+            for (std::string& argument : arguments) {
+                argument = std::string(TrimmedBlanks(argument));
+            }
+            JoinVariadicArguments(macro, arguments);
+            // Each argument is expanded alone, the names whose expansions
+            // are read here staying as they are.
+            std::vector<std::string_view> inner = painted;
+            for (const Active& a : active) {
+                inner.push_back(a.name);
+            }
+            std::vector<std::string> expanded;
+            expanded.reserve(arguments.size());
+            for (const std::string& argument : arguments) {
+                if (budget == 0 || depth >= 16) {
+                    return std::nullopt;
+                }
+                std::optional<std::string> one =
+                    ExpandedCppText(argument, inner, depth + 1, budget);
+                if (!one) {
+                    return std::nullopt;
+                }
+                expanded.emplace_back(TrimmedBlanks(*one));
+            }
+            called = " " + Substituted(macro.body, macro.params, arguments, &expanded) + " ";
+        }
+        if (budget == 0) {
+            return std::nullopt;
+        }
+        --budget;
+        const std::string& replacement = macro.functionLike ? called : macro.expansion;
+        if (text.size() - (replacedEnd - i) + replacement.size() > kMaxArgumentExpansion) {
+            return std::nullopt;
+        }
+        const size_t expandedEnd = i + replacement.size();
+        for (Active& a : active) {
+            a.end = EndAfterReplacing(a.end, i, replacedEnd, expandedEnd);
+        }
+        text.replace(i, replacedEnd - i, replacement);
+        active.push_back({found->first, expandedEnd});
+    }
+    return text;
+}
+
+// The argument of a call to `callee` with its macros expanded, calls
+// included ("BOOST_PP_IIF(IS_EMPTY(x), a, b)" passes the 0 or 1 IS_EMPTY
+// gives on, for a macro that pastes it). Where that passes its bounds,
+// each word that names an object-like macro is replaced by the text it
+// finally gives, when that text names no macro (so "SUFFIX" becomes
+// "_72"); a word whose text would name a macro still (a function-like one,
+// or one being expanded) stays as it is, to be expanded where the line is
+// read again, as before; the rounds and the text are bounded.
 std::string SourceParser::PrescannedCppArgument(const std::string& argument,
                                                 std::string_view callee) const {
+    {
+        std::vector<std::string_view> painted;
+        for (const CppExpansion& e : cppExpansions_) {
+            painted.push_back(e.name);
+        }
+        size_t budget = kMaxArgumentExpansions;
+        if (std::optional<std::string> expanded = ExpandedCppText(argument, painted, 0, budget)) {
+            return std::string(TrimmedBlanks(*expanded));
+        }
+    }
     // Calls each word of the text outside literals with its place; the
     // bytes between words are copied to out.
     auto eachWord = [](std::string_view text, std::string& out, auto&& onWord) {
@@ -468,15 +638,7 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         for (std::string& argument : arguments) {
             argument = std::string(TrimmedBlanks(FoldedWithoutComments(argument)));
         }
-        if (macro.variadic && arguments.size() > macro.params.size() && !macro.params.empty()) {
-            // The arguments from the variadic parameter on are one, as written.
-            std::string rest;
-            for (size_t i = macro.params.size() - 1; i < arguments.size(); ++i) {
-                rest += (i + 1 == macro.params.size() ? "" : ",") + arguments[i];
-            }
-            arguments.resize(macro.params.size() - 1);
-            arguments.push_back(std::move(rest));
-        }
+        JoinVariadicArguments(macro, arguments);
         std::vector<std::string> expanded;
         expanded.reserve(arguments.size());
         for (const std::string& argument : arguments) {
@@ -492,11 +654,7 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     }
     const size_t expandedEnd = start + replacement.size();
     for (CppExpansion& e : cppExpansions_) {
-        if (e.end >= replacedEnd) {
-            e.end = e.end - replacedEnd + expandedEnd;
-        } else if (e.end > start) {
-            e.end = expandedEnd;
-        }
+        e.end = EndAfterReplacing(e.end, start, replacedEnd, expandedEnd);
     }
     // The call's bytes are overwritten, and the rest of the line moved once.
     const size_t replaced = replacedEnd - start;

@@ -432,6 +432,9 @@ bool SourceParser::AdoptFile(FileReading& file) {
 }
 
 void SourceParser::ResetInput() {
+    cppBranches_.clear();
+    cppBranchesUnknown_ = 0;
+    cppBranchesBeyond_ = 0;
     readPos_ = readEnd_ = nextCr_ = nullptr;
     inputEnded_ = false;
     notText_ = false;

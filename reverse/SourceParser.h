@@ -38,6 +38,23 @@ class Model;
 class ReverseDocument;
 class ReverseProject;
 
+// What the value of a C++ #if condition reads of the run's macros and of
+// the folders the compiler searches (Tokenizer.cpp).
+struct CppConditionMacros {
+    // An object-like macro's text by name; null when the name is no
+    // object-like macro or its text is not known.
+    std::function<const std::string*(std::string_view)> bodyOf;
+    // The text a call of a function-like macro is replaced by, its
+    // parameters replaced by the arguments as written, kept as long as the
+    // lookup lives (the names a condition asks about may point into it);
+    // null when the name is no function-like macro whose text is known.
+    std::function<const std::string*(std::string_view, const std::vector<std::string>&)> call;
+    // Whether the header a __has_include names (the text between its "<>"
+    // or quotes, and whether angle brackets enclose it) is found; none when
+    // that cannot be known.
+    std::function<std::optional<bool>(std::string_view, bool)> hasInclude;
+};
+
 // A bounded text built from token texts: at most 16 KiB, which holds the
 // longest template types written by hand or by a library's macros (a type
 // cut short is no type a compiler reads).
@@ -113,6 +130,11 @@ class SourceParser : public SourceSymbolTable {
     static constexpr int kMaxBlockDepth = 128;
     static constexpr size_t kReadBufferSize = 64 * 1024;
     static constexpr size_t kMaxReadBufferSize = 8 * 1024 * 1024;
+    // A #define's text (its lines joined) is kept up to this length, far
+    // above the longest a real header writes (a list of entry points, a
+    // table of a library's names, under 50 KiB); a longer one leaves its
+    // macro defined but not expanded.
+    static constexpr size_t kMaxCppMacroDefinition = 256 * 1024;
 
     // A parser for one language code; the document (may be null in tests)
     // gives the option bits and the template's tool ids. Loads the keywords.
@@ -386,9 +408,24 @@ class SourceParser : public SourceSymbolTable {
     void LineComment();
     void BlockComment();
     void PreprocessorLine();
+    // The branch of a conditional that reading goes on in: none (past its
+    // #endif), one whose condition holds, or one whose condition may hold
+    // (its value cannot be known here, and it is read as if it held).
+    enum class CppBranch { kNone, kHolds, kMayHold };
     // With toNextBranch, stops after a #else or #elif of the conditional
-    // being read (whose branch is then read) as well as after its #endif.
-    void SkipConditionalBranches(bool toNextBranch = false);
+    // being read (whose branch is then read) as well as after its #endif;
+    // says where it stopped.
+    CppBranch SkipConditionalBranches(bool toNextBranch = false);
+    // The branches being read in the file, innermost last: whether each
+    // one's condition is known to hold. An #include is kept for the
+    // file's classes only where every condition around it holds, or, where
+    // one may, when the header is there to be included.
+    static constexpr size_t kMaxCppBranches = 4096;
+    std::vector<bool> cppBranches_;
+    size_t cppBranchesUnknown_ = 0;
+    size_t cppBranchesBeyond_ = 0;
+    void EnterCppBranch(bool holds);
+    void LeaveCppBranch();
     // The macros a #define of the run has defined (and no #undef removed).
     std::set<std::string, std::less<>> definedMacros_;
     // The #define lines of the run's files with the conditions around them
@@ -400,11 +437,21 @@ class SourceParser : public SourceSymbolTable {
     struct GatheredDefine {
         std::string name;
         std::string definition; // the text after the name, lines joined
+        bool cut = false;       // too long to keep: defined, its text unknown
         std::shared_ptr<const GatheredConditions> conditions;
     };
     GatherLimits gatherLimits_;
     std::vector<GatheredDefine> gathered_;
-    void GatherDefinesOf(const std::string& path, const GatheredConditions& outer);
+    // An #undef under conditions other than those of the #define lines of
+    // its name before it in its file: where its conditions hold, those
+    // lines (indices into gathered_) define nothing.
+    struct GatheredUndef {
+        std::shared_ptr<const GatheredConditions> conditions;
+        std::vector<size_t> cancels;
+    };
+    std::vector<GatheredUndef> gatheredUndefs_;
+    // runFile: the file is one of the run's (not one they include).
+    void GatherDefinesOf(const std::string& path, const GatheredConditions& outer, bool runFile);
     // One file's #define and #include lines as reading it found them,
     // before they join the run's (Tokenizer.cpp): it depends on the file
     // alone, so several files may be scanned at once.
@@ -413,7 +460,36 @@ class SourceParser : public SourceSymbolTable {
     // the reader's own, kept from one file to the next.
     static bool ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
                             DefineScan& scan);
-    void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer);
+    // runKey: the file's key when it is one of the run's files.
+    void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
+                         const std::string* runKey);
+    // The #include lines of the run's files that find a file, as gathering
+    // read them: the key of the run's file, the directive as written
+    // ("<fmt/core.h>"), the file found, and the conditions around the line.
+    struct GatheredInclude {
+        std::string file;
+        std::string written;
+        std::string found;
+        std::shared_ptr<const GatheredConditions> conditions;
+    };
+    std::vector<GatheredInclude> gatheredRunIncludes_;
+    std::unordered_set<std::string> gatheredRunFiles_; // their keys
+    // For each of the run's files (by key): the #include lines naming
+    // libraries outside the run (headers found in the system's folders) of
+    // the file and of the run's files it includes in turn, where the
+    // conditions around each line hold with the run's macros, as indices
+    // into cppOutsideIncludes_. A class keeps them where its file includes
+    // that file, so that its generated header includes the libraries its
+    // types come from (a library that wraps another in a header of its
+    // own).
+    std::vector<std::string> cppOutsideIncludes_;
+    std::unordered_map<std::string, std::vector<uint32_t>> cppRunFileIncludes_;
+    // The folders GatheredFileKey met while the files are read.
+    std::unordered_map<std::string, std::string> readFolders_;
+    void TakeRunFileIncludes(const std::function<bool(const GatheredConditions&)>& conditionsHold);
+    // The #include lines cppRunFileIncludes_ keeps for the file an
+    // #include of the file being read finds, added to its kept lines.
+    void KeepIncludesOfRunFile(std::string_view name);
     // The files whose #define lines were gathered, and the files they
     // include with the conditions around each #include.
     std::set<std::string, std::less<>> gatheredFiles_;
@@ -482,6 +558,15 @@ class SourceParser : public SourceSymbolTable {
         return (cppMacroBits_[bit / 64] >> (bit % 64) & 1) != 0;
     }
     void DefineCppMacro(const std::string& name, std::string_view definition);
+    // The macro a #define's text after the name defines; none when its
+    // parameter list is no list of names.
+    static std::optional<CppMacro> ParsedCppMacro(std::string_view definition);
+    // The arguments of a call, those from a variadic parameter on joined
+    // into one as written.
+    static void JoinVariadicArguments(const CppMacro& macro, std::vector<std::string>& arguments);
+    // A function-like macro's replacement for a call with these arguments,
+    // each parameter replaced by its argument as written.
+    static std::string CppMacroCallText(const CppMacro& macro, std::vector<std::string> arguments);
     // A file's #define and #undef lines hold up to the end of that file:
     // each name the file changes keeps its state from before the change,
     // put back when the file has been read, so that no file's reading
@@ -517,8 +602,19 @@ class SourceParser : public SourceSymbolTable {
     // A call's argument as the preprocessor substitutes it where it is
     // neither stringified nor pasted: with the macros in it expanded.
     std::string PrescannedCppArgument(const std::string& argument, std::string_view callee) const;
+    // The text with every macro in it expanded, calls of function-like
+    // macros too (their arguments expanded first), and the result read
+    // again, as the preprocessor expands an argument before it replaces a
+    // parameter; a macro whose name is in painted, or whose expansion is
+    // being read again, is not expanded. None when the expansions would
+    // take more than budget steps or grow the text past its bound.
+    std::optional<std::string> ExpandedCppText(std::string text,
+                                               const std::vector<std::string_view>& painted,
+                                               int depth, size_t& budget) const;
     bool JoinNextLine();
-    std::function<const std::string*(std::string_view)> MacroBodies() const;
+    // The run's macros and the file's folders, as the conditions of the
+    // file being read see them.
+    CppConditionMacros ConditionMacros() const;
     bool RestOfLineIsBlank() const;
     int NextCharOnLine() const;
     // Whether a "*" or "&" comes next on the line, or an object-like macro
@@ -710,6 +806,8 @@ class SourceParser : public SourceSymbolTable {
     std::string cppFileIncludes_;
     std::unordered_set<std::string> runFileNames_;
     void KeepCppInclude(std::string_view directive);
+    // Adds a line ("<x.h>") to cppFileIncludes_ unless it is there.
+    void KeepCppIncludeLine(std::string_view line);
 
     // Tokenizer state.
     int c_ = '\n';

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -561,7 +562,7 @@ constexpr size_t kMaxMacroText = 200;
 constexpr size_t kMaxObjectMacros = 4096;
 // A macro's whole definition is kept up to this length; the definitions
 // gathered from the run's files, up to GatherLimits::text bytes in all.
-constexpr size_t kMaxDefinitionText = 16 * 1024;
+constexpr size_t kMaxDefinitionText = SourceParser::kMaxCppMacroDefinition;
 // Files gathered from (the run's and those they include) at the most.
 constexpr size_t kMaxIncludedFiles = 1 << 14;
 // Where an included file is looked for after the folders above the
@@ -572,6 +573,38 @@ constexpr size_t kMaxIncludedFiles = 1 << 14;
 constexpr std::string_view kSystemIncludeFolders[] = {
     "/usr/include/c++/12", "/usr/include/x86_64-linux-gnu/c++/12", "/usr/include/c++/12/backward",
     "/usr/local/include",  "/usr/include/x86_64-linux-gnu",        "/usr/include"};
+// The file an #include of the name finds, as the compiler looks for it:
+// in the folder of the including file (none when from is empty) and each
+// folder above it (a library's headers name each other from its include
+// root, whichever way they are written), else in the system's folders;
+// empty when none holds it.
+std::filesystem::path FoundHeader(const std::filesystem::path& name,
+                                  const std::filesystem::path& from) {
+    if (name.empty() || name.is_absolute()) {
+        return {};
+    }
+    std::error_code error;
+    auto holds = [&](const std::filesystem::path& folder) {
+        return std::filesystem::is_regular_file(folder / name, error);
+    };
+    if (!from.empty()) {
+        for (std::filesystem::path folder = from.parent_path();; folder = folder.parent_path()) {
+            if (holds(folder)) {
+                return folder / name;
+            }
+            if (folder.empty() || folder == folder.parent_path()) {
+                break;
+            }
+        }
+    }
+    for (const std::string_view folder : kSystemIncludeFolders) {
+        if (holds(folder)) {
+            return std::filesystem::path(folder) / name;
+        }
+    }
+    return {};
+}
+
 // Names of inline namespaces kept from the files gathered, at the most.
 constexpr size_t kMaxInlineNamespaces = 1024;
 // Identifier's answer when it expanded a macro: the expansion is read next.
@@ -807,8 +840,15 @@ class DefinedNames {
     DefinedNames(const std::set<std::string, std::less<>>& names,
                  std::vector<std::string_view>* asked = nullptr)
         : names_(names), asked_(asked) {}
+    // The operators a condition may call, which the compiler takes as
+    // defined ("#ifdef __has_include").
+    static bool IsConditionOperator(std::string_view name) {
+        return name == "__has_include" || name == "__has_include_next" ||
+               name == "__has_cpp_attribute" || name == "__has_attribute" ||
+               name == "__has_builtin";
+    }
     bool contains(std::string_view name) const {
-        if (PredefinedValue(name)) {
+        if (PredefinedValue(name) || IsConditionOperator(name)) {
             return true; // defined whatever the files say
         }
         if (asked_ != nullptr) {
@@ -840,9 +880,23 @@ bool ConjunctionIsFalse(std::string_view text, const DefinedNames& definedMacros
     }
 }
 
-// The body of an object-like macro of the run by name, or null when the
-// macro is not one or its text is not known.
-using MacroBodyLookup = std::function<const std::string*(std::string_view)>;
+// The value __has_cpp_attribute gives a standard attribute (as the
+// compiler does for C++17); 0 for a name it does not know.
+std::optional<long long> CppAttributeValue(std::string_view name) {
+    static constexpr std::pair<std::string_view, long long> kAttributes[] = {
+        {"nodiscard", 201907},  {"maybe_unused", 201603},     {"fallthrough", 201603},
+        {"deprecated", 201309}, {"noreturn", 200809},         {"likely", 201803},
+        {"unlikely", 201803},   {"no_unique_address", 201803}};
+    if (name.starts_with("gnu::") || name.starts_with("__gnu__::")) {
+        return std::nullopt; // the compiler's own: which it knows is not known here
+    }
+    for (const auto& [attribute, value] : kAttributes) {
+        if (name == attribute) {
+            return value;
+        }
+    }
+    return 0;
+}
 
 // The value of a #if condition as the preprocessor computes it: integers,
 // "defined", the arithmetic, comparison and logical operators, "?:" and
@@ -862,9 +916,9 @@ class ConditionValue {
     // "(" must not run out of stack.
     static constexpr int kMaxNesting = 512;
 
-    ConditionValue(const DefinedNames& defined, const MacroBodyLookup& bodyOf, int depth,
+    ConditionValue(const DefinedNames& defined, const CppConditionMacros& macros, int depth,
                    int nesting = 0)
-        : defined_(defined), bodyOf_(bodyOf), depth_(depth), nesting_(nesting) {}
+        : defined_(defined), macros_(macros), depth_(depth), nesting_(nesting) {}
 
     std::optional<long long> Evaluate(std::string_view text) {
         text_ = text;
@@ -1042,7 +1096,7 @@ class ConditionValue {
             } else if (taken == "*") {
                 left = static_cast<long long>(static_cast<unsigned long long>(a) *
                                               static_cast<unsigned long long>(b));
-            } else if (b == -1) {
+            } else if (b == -1 && a == std::numeric_limits<long long>::min()) {
                 left = std::nullopt; // the one quotient that overflows
             } else {
                 left = taken == "/" ? a / b : a % b;
@@ -1105,17 +1159,7 @@ class ConditionValue {
         }
         SkipBlanks();
         if (at_ < text_.size() && text_[at_] == '(') {
-            // A call: __has_include(<x>), __has_cpp_attribute(y), a macro.
-            int depth = 0;
-            for (; at_ < text_.size(); ++at_) {
-                if (text_[at_] == '(') {
-                    ++depth;
-                } else if (text_[at_] == ')' && --depth == 0) {
-                    ++at_;
-                    break;
-                }
-            }
-            return std::nullopt;
+            return Call(word);
         }
         if (word == "true" || word == "false") {
             return word == "true" ? 1 : 0;
@@ -1126,12 +1170,75 @@ class ConditionValue {
         if (!defined_.contains(word)) {
             return Value(0);
         }
-        const std::string* body = bodyOf_ ? bodyOf_(word) : nullptr;
-        if (body == nullptr || depth_ >= 8) {
+        const std::string* body = macros_.bodyOf ? macros_.bodyOf(word) : nullptr;
+        if (body == nullptr) {
             return std::nullopt;
         }
-        ConditionValue inner(defined_, bodyOf_, depth_ + 1, nesting_);
-        return inner.Evaluate(*body);
+        return ValueOf(*body);
+    }
+    // The value of a text a macro gives, read as a condition of its own.
+    Value ValueOf(const std::string& text) {
+        if (depth_ >= 8) {
+            return std::nullopt;
+        }
+        ConditionValue inner(defined_, macros_, depth_ + 1, nesting_);
+        return inner.Evaluate(text);
+    }
+    // A call, the "(" next: __has_include(<x>), __has_cpp_attribute(y), a
+    // function-like macro of the run. The arguments are the texts between
+    // the commas outside inner parentheses; a call whose value cannot be
+    // known here is unknown.
+    Value Call(std::string_view callee) {
+        std::vector<std::string> arguments(1);
+        int depth = 0;
+        for (; at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (c == '(' && depth++ == 0) {
+                continue;
+            }
+            if (c == ')' && --depth == 0) {
+                ++at_;
+                break;
+            }
+            if (c == ',' && depth == 1) {
+                arguments.emplace_back();
+            } else {
+                arguments.back() += c;
+            }
+        }
+        if (depth != 0) {
+            failed_ = true;
+            return std::nullopt;
+        }
+        for (std::string& argument : arguments) {
+            argument = std::string(Trimmed(argument));
+        }
+        if (callee == "__has_include" || callee == "__has_include_next") {
+            const std::string_view header = arguments.front();
+            const bool angled = header.starts_with('<') && header.ends_with('>');
+            if (!macros_.hasInclude || arguments.size() != 1 || header.size() < 3 ||
+                !(angled || (header.starts_with('"') && header.ends_with('"')))) {
+                return std::nullopt;
+            }
+            const std::optional<bool> found =
+                macros_.hasInclude(header.substr(1, header.size() - 2), angled);
+            return found ? Value(*found ? 1 : 0) : std::nullopt;
+        }
+        if (callee == "__has_cpp_attribute") {
+            std::string name;
+            for (const char c : arguments.front()) {
+                if (c != ' ' && c != '\t') {
+                    name += c;
+                }
+            }
+            return arguments.size() == 1 ? CppAttributeValue(name) : std::nullopt;
+        }
+        if (!macros_.call || DefinedNames::IsConditionOperator(callee) ||
+            !defined_.contains(callee)) {
+            return std::nullopt;
+        }
+        const std::string* text = macros_.call(callee, arguments);
+        return text != nullptr ? ValueOf(*text) : std::nullopt;
     }
     Value Number() {
         const size_t start = at_;
@@ -1178,7 +1285,7 @@ class ConditionValue {
     }
 
     const DefinedNames& defined_;
-    const MacroBodyLookup& bodyOf_;
+    const CppConditionMacros& macros_;
     int depth_;
     int nesting_;
     std::string_view text_;
@@ -1187,18 +1294,22 @@ class ConditionValue {
     bool failed_ = false;
 };
 
-// Whether a condition (the text after the number sign of an #if, #ifdef or
-// #elif line) is false as the compiler takes it: it tests a macro that no
-// #define of the run has defined, alone or as one operand of a chain of
-// "&&" ("#if HAS_X && !OTHER" is false without HAS_X), or is "#if 0", or
-// each chain of a "||" is such ("#if defined A || defined B" without
-// either). Anything else (negations, other values, comparisons,
-// parentheses) is taken as true.
-bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
-                      const MacroBodyLookup& bodyOf = {}) {
+// What a condition (the text after the number sign of an #if, #ifdef,
+// #ifndef or #elif line) is as the compiler takes it: false when it tests
+// a macro that no #define of the run has defined, alone or as one operand
+// of a chain of "&&" ("#if HAS_X && !OTHER" is false without HAS_X), or is
+// "#if 0", or each chain of a "||" is such ("#if defined A || defined B"
+// without either), or its value computes to 0; true when its value
+// computes to another number, or it asks whether a macro is defined;
+// unknown otherwise (a value that cannot be computed here), which the
+// reader reads as true. Any other line is true.
+enum class Weight { kFalse, kTrue, kUnknown };
+
+Weight WeighCondition(std::string_view text, const DefinedNames& definedMacros,
+                      const CppConditionMacros& macros = {}) {
     const std::string_view word = LeadingName(text);
     if (word != "if" && word != "ifdef" && word != "ifndef" && word != "elif") {
-        return false;
+        return Weight::kTrue;
     }
     text.remove_prefix(text.find(word) + word.size());
     // A trailing comment is no part of the condition.
@@ -1210,27 +1321,36 @@ bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
     }
     if (word == "ifdef") {
         const std::string_view name = OperandMacro(text);
-        return !name.empty() && !definedMacros.contains(name);
+        if (name.empty()) {
+            return Weight::kUnknown;
+        }
+        return definedMacros.contains(name) ? Weight::kTrue : Weight::kFalse;
     }
     if (word == "ifndef") {
         // Only the compiler's own macros: an include guard the run gathers
         // from the file itself would hide the whole file.
-        return DefinedNames::PredefinedValue(OperandMacro(text)).has_value();
+        return DefinedNames::PredefinedValue(OperandMacro(text)).has_value() ? Weight::kFalse
+                                                                             : Weight::kTrue;
     }
     if (const std::optional<long long> value =
-            ConditionValue(definedMacros, bodyOf, 0).Evaluate(text)) {
-        return *value == 0;
+            ConditionValue(definedMacros, macros, 0).Evaluate(text)) {
+        return *value == 0 ? Weight::kFalse : Weight::kTrue;
     }
     for (;;) {
         const size_t at = text.find("||");
         if (!ConjunctionIsFalse(text.substr(0, at), definedMacros)) {
-            return false;
+            return Weight::kUnknown;
         }
         if (at == std::string_view::npos) {
-            return true;
+            return Weight::kFalse;
         }
         text.remove_prefix(at + 2);
     }
+}
+
+bool ConditionIsFalse(std::string_view text, const DefinedNames& definedMacros,
+                      const CppConditionMacros& macros = {}) {
+    return WeighCondition(text, definedMacros, macros) == Weight::kFalse;
 }
 
 // Whether an object-like macro's text stands for a template parameter's
@@ -1274,6 +1394,8 @@ std::string_view DirectiveWord(std::string_view text) {
 // condition is false, as the compiler takes it, and the next branch is read.
 void SourceParser::PreprocessorLine() {
     bool otherBranch = false;
+    bool opens = false;  // an #if, #ifdef or #ifndef
+    bool closes = false; // an #endif
     bool first = true;
     std::string macro;      // an object-like macro being defined
     std::string macroText;  // its replacement, up to the limit
@@ -1286,6 +1408,8 @@ void SourceParser::PreprocessorLine() {
         if (first) {
             std::string_view word = DirectiveWord(rest);
             otherBranch = word == "else" || word.starts_with("elif");
+            opens = word == "if" || word == "ifdef" || word == "ifndef";
+            closes = word == "endif";
             if (word == "include" && language_ == kLangCpp) {
                 KeepCppInclude(rest.substr(rest.find(word) + word.size()));
             }
@@ -1351,19 +1475,50 @@ void SourceParser::PreprocessorLine() {
     if (!defined.empty() && language_ == kLangCpp) {
         DefineCppMacro(defined, definition);
     }
-    const bool falseBranch =
-        !otherBranch && ConditionIsFalse(directive, definedMacros_, MacroBodies());
-    if ((otherBranch || falseBranch) && c_ >= 0) {
-        SkipConditionalBranches(falseBranch);
+    const Weight weight =
+        opens ? WeighCondition(directive, definedMacros_, ConditionMacros()) : Weight::kTrue;
+    if (otherBranch) {
+        // The branch read ends here: the rest of the conditional is passed
+        // over.
+        if (c_ >= 0) {
+            SkipConditionalBranches(false);
+        }
+        LeaveCppBranch();
+    } else if (weight == Weight::kFalse) {
+        const CppBranch taken = c_ >= 0 ? SkipConditionalBranches(true) : CppBranch::kNone;
+        if (taken != CppBranch::kNone) {
+            EnterCppBranch(taken == CppBranch::kHolds);
+        }
+    } else if (opens) {
+        EnterCppBranch(weight == Weight::kTrue);
+    } else if (closes) {
+        LeaveCppBranch();
     }
     comment_.clear();
+}
+
+void SourceParser::EnterCppBranch(bool holds) {
+    if (cppBranches_.size() >= kMaxCppBranches) {
+        ++cppBranchesBeyond_;
+        return;
+    }
+    cppBranches_.push_back(holds);
+    cppBranchesUnknown_ += holds ? 0 : 1;
+}
+
+void SourceParser::LeaveCppBranch() {
+    if (cppBranchesBeyond_ > 0) {
+        --cppBranchesBeyond_;
+    } else if (!cppBranches_.empty()) {
+        cppBranchesUnknown_ -= cppBranches_.back() ? 0 : 1;
+        cppBranches_.pop_back();
+    }
 }
 
 // The text after "#include": "<name>" or "\"name\"" is kept for the file's
 // classes unless it names a file of the run (whose classes get headers of
 // their own); a computed include (a macro) is not kept.
 void SourceParser::KeepCppInclude(std::string_view directive) {
-    constexpr size_t kMaxIncludes = 16 * 1024; // bytes of one file's list
     directive = Trimmed(directive);
     if (directive.size() < 3 || (directive.front() != '<' && directive.front() != '"')) {
         return;
@@ -1376,8 +1531,16 @@ void SourceParser::KeepCppInclude(std::string_view directive) {
     while (name.starts_with("./")) {
         name.remove_prefix(2);
     }
-    if (runFileNames_.contains(std::string(name)) ||
-        cppFileIncludes_.size() + close + 2 > kMaxIncludes) {
+    if (runFileNames_.contains(std::string(name))) {
+        KeepIncludesOfRunFile(name);
+        return;
+    }
+    // Under a condition whose value is not known here (read as if it held)
+    // the include is kept only when the header is there: a platform's own
+    // header, missing here, would stop every header generated from the
+    // file.
+    if ((cppBranchesUnknown_ > 0 || cppBranchesBeyond_ > 0) &&
+        FoundHeader(std::string(name), filePath_).empty()) {
         return;
     }
     // "../config.h" names a file by the folder of the file being read, which
@@ -1391,19 +1554,200 @@ void SourceParser::KeepCppInclude(std::string_view directive) {
             resolved.erase(0, 1);
         }
         if (runFileNames_.contains(resolved)) {
+            KeepIncludesOfRunFile(name);
+            return;
+        }
+    }
+    KeepCppIncludeLine(directive.substr(0, close + 1));
+}
+
+void SourceParser::KeepCppIncludeLine(std::string_view line) {
+    constexpr size_t kMaxIncludes = 16 * 1024; // bytes of one file's list
+    if (cppFileIncludes_.size() + line.size() + 1 > kMaxIncludes) {
+        return;
+    }
+    // Each line once: a file may include a library twice, and two of the
+    // run's files it includes may include one library.
+    for (size_t at = cppFileIncludes_.find(line); at != std::string::npos;
+         at = cppFileIncludes_.find(line, at + 1)) {
+        const size_t end = at + line.size();
+        if ((at == 0 || cppFileIncludes_[at - 1] == '\n') &&
+            (end == cppFileIncludes_.size() || cppFileIncludes_[end] == '\n')) {
             return;
         }
     }
     if (!cppFileIncludes_.empty()) {
         cppFileIncludes_ += '\n';
     }
-    cppFileIncludes_.append(directive.substr(0, close + 1));
+    cppFileIncludes_.append(line);
+}
+
+void SourceParser::KeepIncludesOfRunFile(std::string_view name) {
+    if (cppRunFileIncludes_.empty()) {
+        return;
+    }
+    const std::filesystem::path found = FoundHeader(std::string(name), filePath_);
+    if (found.empty()) {
+        return;
+    }
+    const auto kept = cppRunFileIncludes_.find(GatheredFileKey(found.native(), readFolders_));
+    if (kept == cppRunFileIncludes_.end()) {
+        return;
+    }
+    for (const uint32_t index : kept->second) {
+        KeepCppIncludeLine(cppOutsideIncludes_[index]);
+    }
+}
+
+void SourceParser::TakeRunFileIncludes(
+    const std::function<bool(const GatheredConditions&)>& conditionsHold) {
+    // The run's files are the nodes of a graph whose edges are their
+    // #include lines of each other; what a file reaches is the same for
+    // every file of a cycle (headers that include each other), so the
+    // cycles are found first (Tarjan's way, without recursion, as a chain
+    // of includes may be long) and each gets the union of its files' own
+    // lines and of what the cycles it includes reach.
+    std::unordered_map<std::string_view, uint32_t> nodeOf;
+    for (const GatheredInclude& include : gatheredRunIncludes_) {
+        nodeOf.try_emplace(include.file, static_cast<uint32_t>(nodeOf.size()));
+    }
+    const size_t nodes = nodeOf.size();
+    // The folders of the libraries the run reads: of a file in one of the
+    // system's folders, the folder below it that holds the file ("boost",
+    // "qt6"); of any other, its own folder. A header in one of them that
+    // the run did not read is no library outside the run: the headers
+    // generated from the run stand for the library, and its own headers
+    // would declare their classes twice.
+    std::set<std::string, std::less<>> ownFolders;
+    for (const std::string& file : gatheredRunFiles_) {
+        std::string_view under;
+        for (const std::string_view folder : kSystemIncludeFolders) {
+            if (file.starts_with(folder) && file.size() > folder.size() &&
+                file[folder.size()] == '/' && folder.size() > under.size()) {
+                under = folder;
+            }
+        }
+        const size_t end = under.empty() ? file.rfind('/') : file.find('/', under.size() + 1);
+        if (end != std::string::npos) {
+            ownFolders.insert(file.substr(0, end + 1));
+        }
+    }
+    auto inOwnFolder = [&ownFolders](std::string_view key) {
+        return std::ranges::any_of(
+            ownFolders, [key](const std::string& folder) { return key.starts_with(folder); });
+    };
+    std::vector<std::vector<uint32_t>> edges(nodes);
+    std::vector<std::vector<uint32_t>> own(nodes);
+    std::unordered_map<std::string, uint32_t> lineIds;
+    std::unordered_map<std::string, std::string> folders;
+    for (const GatheredInclude& include : gatheredRunIncludes_) {
+        if (!conditionsHold(*include.conditions)) {
+            continue;
+        }
+        const uint32_t from = nodeOf.at(include.file);
+        const std::string key = GatheredFileKey(include.found, folders);
+        if (gatheredRunFiles_.contains(key)) {
+            const auto to = nodeOf.find(key);
+            if (to != nodeOf.end()) {
+                edges[from].push_back(to->second);
+            }
+            continue;
+        }
+        // A library outside the run: kept where the compiler of the
+        // generated headers finds it, in the system's folders.
+        const std::string_view written = include.written;
+        if (written.size() < 3 || inOwnFolder(key) ||
+            FoundHeader(std::string(written.substr(1, written.size() - 2)), {}).empty()) {
+            continue;
+        }
+        const auto [id, added] =
+            lineIds.try_emplace(include.written, static_cast<uint32_t>(cppOutsideIncludes_.size()));
+        if (added) {
+            cppOutsideIncludes_.push_back(include.written);
+        }
+        own[from].push_back(id->second);
+    }
+    constexpr uint32_t kUnseen = ~uint32_t(0);
+    std::vector<uint32_t> index(nodes, kUnseen);
+    std::vector<uint32_t> low(nodes, 0);
+    std::vector<uint32_t> cycleOf(nodes, kUnseen);
+    std::vector<char> onStack(nodes, 0);
+    std::vector<uint32_t> stack;
+    std::vector<std::vector<uint32_t>> reach; // of each cycle, sorted
+    uint32_t counter = 0;
+    std::vector<std::pair<uint32_t, size_t>> calls; // node and its next edge
+    for (uint32_t root = 0; root < nodes; ++root) {
+        if (index[root] != kUnseen) {
+            continue;
+        }
+        calls.emplace_back(root, 0);
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = 1;
+        while (!calls.empty()) {
+            auto& [node, next] = calls.back();
+            if (next < edges[node].size()) {
+                const uint32_t to = edges[node][next++];
+                if (index[to] == kUnseen) {
+                    index[to] = low[to] = counter++;
+                    stack.push_back(to);
+                    onStack[to] = 1;
+                    calls.emplace_back(to, 0);
+                } else if (onStack[to] != 0) {
+                    low[node] = std::min(low[node], index[to]);
+                }
+                continue;
+            }
+            const uint32_t done = node;
+            calls.pop_back();
+            if (!calls.empty()) {
+                low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+            }
+            if (low[done] != index[done]) {
+                continue;
+            }
+            // A cycle is complete: every cycle it includes was completed
+            // before it, so their reach is known.
+            const auto cycle = static_cast<uint32_t>(reach.size());
+            std::vector<uint32_t> members;
+            for (;;) {
+                const uint32_t member = stack.back();
+                stack.pop_back();
+                onStack[member] = 0;
+                cycleOf[member] = cycle;
+                members.push_back(member);
+                if (member == done) {
+                    break;
+                }
+            }
+            std::vector<uint32_t> lines;
+            for (const uint32_t member : members) {
+                lines.insert(lines.end(), own[member].begin(), own[member].end());
+                for (const uint32_t to : edges[member]) {
+                    if (cycleOf[to] != cycle) {
+                        lines.insert(lines.end(), reach[cycleOf[to]].begin(),
+                                     reach[cycleOf[to]].end());
+                    }
+                }
+            }
+            std::ranges::sort(lines);
+            lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+            reach.push_back(std::move(lines));
+        }
+    }
+    for (const auto& [file, node] : nodeOf) {
+        if (!reach[cycleOf[node]].empty()) {
+            cppRunFileIncludes_.emplace(std::string(file), reach[cycleOf[node]]);
+        }
+    }
+    gatheredRunIncludes_.clear();
+    gatheredRunFiles_.clear();
 }
 
 // One file's #define lines, each with the conditions of the branches around
 // it: a condition it needs true, or one of an earlier branch it needs false.
 void SourceParser::GatherDefines(const std::string& path) {
-    GatherDefinesOf(path, {});
+    GatherDefinesOf(path, {}, true);
 }
 
 // The file's whole path with every link and "." and ".." resolved, as
@@ -1480,14 +1824,17 @@ class GatherLines {
                 const size_t at = static_cast<size_t>(static_cast<const char*>(feed) - bytes_);
                 const std::string_view line(bytes_ + begin_, at - begin_);
                 begin_ = at + 1;
+                cut_ = line.size() > kMaxGatherLine;
                 return line.substr(0, kMaxGatherLine);
             }
             if (end_ - begin_ >= kMaxGatherLine) {
                 const std::string_view line(bytes_ + begin_, kMaxGatherLine);
                 begin_ += kMaxGatherLine;
                 skipping_ = true;
+                cut_ = true;
                 return line;
             }
+            cut_ = false;
             if (ended_) {
                 if (begin_ == end_) {
                     return std::nullopt;
@@ -1505,6 +1852,8 @@ class GatherLines {
     }
 
     bool Failed() const { return failed_; }
+    // Whether the line Next gave last was cut at kMaxGatherLine.
+    bool Cut() const { return cut_; }
 
   private:
     // Moves the bytes not yet taken to the front and reads more after them;
@@ -1541,6 +1890,7 @@ class GatherLines {
     bool ended_ = false;
     bool failed_ = false;
     bool skipping_ = false;
+    bool cut_ = false;
 };
 
 } // namespace
@@ -1558,12 +1908,15 @@ struct SourceParser::DefineScan {
         bool holds = false;
     };
     // A #define line (name and definition) or a followed #include line (its
-    // file's path in name), with the index of its list of conditions.
+    // file's path in name, the directive as written in definition: "<x.h>"),
+    // with the index of its list of conditions.
     struct Item {
         bool include = false;
         Span name;
         Span definition;
         size_t list = 0;
+        bool cut = false;   // a #define too long to keep: its text is not known
+        bool undef = false; // an #undef of the name, under conditions of its own
     };
     std::string key; // the file's GatheredFileKey
     bool read = false;
@@ -1589,13 +1942,15 @@ struct SourceParser::DefineScan {
     }
 };
 
-void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer) {
-    if (!gatheredFiles_.insert(GatheredFileKey(path, gatheredFolders_)).second) {
+void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer,
+                                   bool runFile) {
+    std::string key = GatheredFileKey(path, gatheredFolders_);
+    if (!gatheredFiles_.insert(key).second) {
         return;
     }
     DefineScan scan;
     if (ScanDefines(path, gatherBuffer_, scan)) {
-        ApplyDefineScan(scan, outer);
+        ApplyDefineScan(scan, outer, runFile ? &key : nullptr);
     }
 }
 
@@ -1615,7 +1970,10 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
     };
     std::vector<Branch> open;
     constexpr size_t kMaxDepth = 256;
-    constexpr size_t kMaxLine = kMaxGatherLine;
+    // A directive's lines are joined up to a little more than the longest
+    // definition kept, so that a longer one is known to be longer.
+    constexpr size_t kMaxLine = kMaxDefinitionText + kMaxGatherLine;
+    bool cut = false; // the line (joined) was cut: longer than kMaxLine
     std::string_view line;
     std::string joined;
     std::string joinedLine;
@@ -1644,12 +2002,17 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
+        if (joined.empty()) {
+            cut = false;
+        }
+        cut = cut || lines.Cut();
         if (!joined.empty() || (!line.empty() && line.back() == '\\')) {
             joined += line;
             if (!joined.empty() && joined.back() == '\\' && joined.size() < kMaxLine) {
                 joined.pop_back();
                 continue;
             }
+            cut = cut || (!joined.empty() && joined.back() == '\\');
             joinedLine = std::move(joined);
             joined.clear();
             line = joinedLine;
@@ -1715,11 +2078,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 continue;
             }
             std::string_view definition = after.substr(after.find(name) + name.size());
-            if (definition.size() > kMaxDefinitionText) {
+            const bool tooLong = cut || definition.size() > kMaxDefinitionText;
+            if (tooLong) {
                 definition = {};
             }
             const Span nameSpan = scan.Keep(name);
-            scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions()});
+            scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions(), tooLong});
         } else if (word == "undef") {
             // A helper the file defines for its own lines and takes back
             // under the same conditions ("#define check(cond) ..." ...
@@ -1744,8 +2108,19 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 return true;
             };
             std::erase_if(scan.items, [&](const DefineScan::Item& item) {
-                return !item.include && scan.View(item.name) == name && sameConditions(item.list);
+                return !item.include && !item.undef && scan.View(item.name) == name &&
+                       sameConditions(item.list);
             });
+            // Under other conditions ("#ifdef __cplusplus" around the #undef
+            // of a name a C header defines for C) it takes back the file's
+            // #define lines before it where its own conditions hold.
+            const bool definedBefore = std::ranges::any_of(scan.items, [&](const auto& item) {
+                return !item.include && !item.undef && scan.View(item.name) == name;
+            });
+            if (definedBefore && !name.empty()) {
+                const Span nameSpan = scan.Keep(name);
+                scan.items.push_back({false, nameSpan, {}, list, false, true});
+            }
         } else if (word == "include") {
             // #include "name" or <name>: beside the file, else in the
             // folders above it (a library's headers name each other from
@@ -1761,32 +2136,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             if (close == std::string_view::npos || close == 1) {
                 continue;
             }
-            const std::filesystem::path name(std::string(after.substr(1, close - 1)));
-            if (name.is_absolute()) {
-                continue;
-            }
-            std::error_code error;
-            auto keep = [&](const std::filesystem::path& folder) {
-                const std::filesystem::path candidate = folder / name;
-                if (!std::filesystem::is_regular_file(candidate, error)) {
-                    return false;
-                }
-                scan.items.push_back({true, scan.Keep(candidate.native()), {}, conditions()});
-                return true;
-            };
-            bool found = false;
-            for (std::filesystem::path folder = std::filesystem::path(path).parent_path();;
-                 folder = folder.parent_path()) {
-                if (keep(folder)) {
-                    found = true;
-                    break;
-                }
-                if (folder.empty() || folder == folder.parent_path()) {
-                    break;
-                }
-            }
-            for (size_t i = 0; !found && i < std::size(kSystemIncludeFolders); ++i) {
-                found = keep(kSystemIncludeFolders[i]);
+            const std::filesystem::path found =
+                FoundHeader(std::string(after.substr(1, close - 1)), path);
+            if (!found.empty()) {
+                const Span foundSpan = scan.Keep(found.native());
+                scan.items.push_back(
+                    {true, foundSpan, scan.Keep(after.substr(0, close + 1)), conditions()});
             }
         }
     }
@@ -1800,7 +2155,11 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
 
 // Adds a file's scan to the run's, in the file's order: the bounds on what
 // is kept are met here, where the files come one after another.
-void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer) {
+void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
+                                   const std::string* runKey) {
+    if (runKey != nullptr) {
+        gatheredRunFiles_.insert(*runKey);
+    }
     std::vector<std::shared_ptr<const GatheredConditions>> lists(scan.listEnds.size());
     auto conditions = [&](size_t list) {
         if (lists[list] == nullptr) {
@@ -1818,19 +2177,37 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             gatheredInlineNamespaces_.emplace_back(name, conditions(list));
         }
     }
+    // The file's #define lines so far, by name, for the #undef lines after
+    // them.
+    std::unordered_map<std::string_view, std::vector<size_t>> definedHere;
     for (const DefineScan::Item& item : scan.items) {
+        if (item.undef) {
+            const auto defines = definedHere.find(scan.View(item.name));
+            if (defines != definedHere.end() && gatheredUndefs_.size() < gatherLimits_.defines) {
+                gatheredUndefs_.push_back({conditions(item.list), defines->second});
+            }
+            continue;
+        }
         if (item.include) {
             if (gatheredIncludes_.size() < gatherLimits_.includes) {
                 gatheredIncludes_.emplace_back(std::string(scan.View(item.name)),
                                                conditions(item.list));
             }
+            if (runKey != nullptr && gatheredRunIncludes_.size() < gatherLimits_.includes) {
+                gatheredRunIncludes_.push_back({*runKey, std::string(scan.View(item.definition)),
+                                                std::string(scan.View(item.name)),
+                                                conditions(item.list)});
+            }
         } else if (gathered_.size() < gatherLimits_.defines) {
             std::string_view definition = scan.View(item.definition);
+            bool cut = item.cut;
             if (gatheredText_ + definition.size() > gatherLimits_.text) {
                 definition = {};
+                cut = true;
             }
             gatheredText_ += definition.size();
-            gathered_.push_back({std::string(scan.View(item.name)), std::string(definition),
+            definedHere[scan.View(item.name)].push_back(gathered_.size());
+            gathered_.push_back({std::string(scan.View(item.name)), std::string(definition), cut,
                                  conditions(item.list)});
         }
     }
@@ -1850,7 +2227,7 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
     threads = std::min(threads, paths.size() / kFilesPerThread);
     if (threads < 2) {
         for (const std::string& path : paths) {
-            GatherDefinesOf(path, {});
+            GatherDefinesOf(path, {}, true);
         }
         return;
     }
@@ -1901,9 +2278,9 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
         }
         DefineScan& scan = scans[i];
         if (scan.failed) {
-            GatherDefinesOf(paths[i], {});
-        } else if (gatheredFiles_.insert(std::move(scan.key)).second && scan.read) {
-            ApplyDefineScan(scan, {});
+            GatherDefinesOf(paths[i], {}, true);
+        } else if (gatheredFiles_.insert(scan.key).second && scan.read) {
+            ApplyDefineScan(scan, {}, &scan.key);
         }
         scan = DefineScan();
     }
@@ -1930,7 +2307,8 @@ std::string SourceParser::GatheredDump() const {
         out += "file " + file + '\n';
     }
     for (const GatheredDefine& define : gathered_) {
-        out += "define " + define.name + " {" + define.definition + '}';
+        out +=
+            "define " + define.name + (define.cut ? " cut" : "") + " {" + define.definition + '}';
         conditions(*define.conditions);
         out += '\n';
     }
@@ -1954,7 +2332,7 @@ void SourceParser::DefineGatheredMacros() {
     for (size_t i = 0; i < gatheredIncludes_.size() && gatheredFiles_.size() < kMaxIncludedFiles;
          ++i) {
         const auto included = gatheredIncludes_[i];
-        GatherDefinesOf(included.first, *included.second);
+        GatherDefinesOf(included.first, *included.second, false);
     }
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
@@ -1991,6 +2369,15 @@ void SourceParser::DefineGatheredMacros() {
         }
         listOf.push_back(list->second);
     }
+    std::vector<size_t> undefListOf;
+    undefListOf.reserve(gatheredUndefs_.size());
+    for (const GatheredUndef& undef : gatheredUndefs_) {
+        const auto [list, added] = listIds.try_emplace(undef.conditions.get(), lists.size());
+        if (added) {
+            lists.push_back(undef.conditions.get());
+        }
+        undefListOf.push_back(list->second);
+    }
     std::vector<std::string_view> texts;
     std::unordered_map<std::string_view, size_t> textIds;
     std::vector<std::pair<size_t, bool>> terms; // (text, whether it must hold)
@@ -2015,6 +2402,10 @@ void SourceParser::DefineGatheredMacros() {
     for (size_t i = 0; i < gathered_.size(); ++i) {
         definesOfList[listOf[i]].push_back(i);
     }
+    std::vector<std::vector<size_t>> undefsOfList(lists.size());
+    for (size_t u = 0; u < gatheredUndefs_.size(); ++u) {
+        undefsOfList[undefListOf[u]].push_back(u);
+    }
     // A condition's value depends on its text and on which of the names it
     // asks about are in the set, so when the set changes only the texts
     // that asked about a changed name are weighed again, and only the lists
@@ -2023,15 +2414,20 @@ void SourceParser::DefineGatheredMacros() {
     std::vector<char> textFalse(texts.size(), 0);
     std::vector<std::vector<size_t>> textsOfName(names.size());
     std::vector<std::string_view> asked;
-    // The value an object-like macro gives a condition ("#if RENAMING" with
-    // "#define RENAMING 0" is false) is its first #define line read with the
-    // set, as for the macros taken at the end; none for a function-like one.
+    // The value a macro gives a condition ("#if RENAMING" with "#define
+    // RENAMING 0" is false, "#if HAS(X)" is what HAS makes of X) is its
+    // first #define line read with the set, as for the macros taken at the
+    // end.
     constexpr size_t kNoBody = ~size_t(0);
     std::vector<size_t> bodyLine(names.size(), kNoBody);
     std::unordered_map<size_t, std::string> bodyTexts;
-    const MacroBodyLookup bodyOf = [&](std::string_view name) -> const std::string* {
+    std::unordered_map<size_t, std::optional<CppMacro>> calledMacros;
+    std::unordered_map<std::string, std::string> callTexts; // by line and arguments
+    CppConditionMacros macros;
+    macros.bodyOf = [&](std::string_view name) -> const std::string* {
         const size_t n = indexOf(name);
-        if (n >= names.size() || bodyLine[n] == kNoBody) {
+        if (n >= names.size() || bodyLine[n] == kNoBody || gathered_[bodyLine[n]].cut ||
+            gathered_[bodyLine[n]].definition.starts_with('(')) {
             return nullptr;
         }
         const auto [text, added] = bodyTexts.try_emplace(bodyLine[n]);
@@ -2043,9 +2439,43 @@ void SourceParser::DefineGatheredMacros() {
         }
         return &text->second;
     };
+    macros.call = [&](std::string_view name,
+                      const std::vector<std::string>& arguments) -> const std::string* {
+        const size_t n = indexOf(name);
+        if (n >= names.size() || bodyLine[n] == kNoBody ||
+            !gathered_[bodyLine[n]].definition.starts_with('(')) {
+            return nullptr;
+        }
+        auto [macro, added] = calledMacros.try_emplace(bodyLine[n]);
+        if (added) {
+            macro->second = ParsedCppMacro(gathered_[bodyLine[n]].definition);
+        }
+        if (!macro->second) {
+            return nullptr;
+        }
+        std::string key = std::to_string(bodyLine[n]);
+        for (const std::string& argument : arguments) {
+            key += '\0';
+            key += argument;
+        }
+        auto [text, made] = callTexts.try_emplace(std::move(key));
+        if (made) {
+            text->second = CppMacroCallText(*macro->second, arguments);
+        }
+        return &text->second;
+    };
+    // Which file a condition is in is not kept here: a header is known to
+    // be found in the system's folders, and known to be missing only when
+    // written in angle brackets (a quoted one may lie beside the file).
+    macros.hasInclude = [](std::string_view header, bool angled) -> std::optional<bool> {
+        if (!FoundHeader(std::string(header), {}).empty()) {
+            return true;
+        }
+        return angled ? std::optional<bool>(false) : std::nullopt;
+    };
     auto weigh = [&](size_t t) {
         asked.clear();
-        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked), bodyOf);
+        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked), macros);
         for (const std::string_view name : asked) {
             const size_t n = indexOf(name);
             if (n < names.size() && (textsOfName[n].empty() || textsOfName[n].back() != t)) {
@@ -2068,16 +2498,52 @@ void SourceParser::DefineGatheredMacros() {
         textFalse[t] = weigh(t);
     }
     std::vector<char> listRead(lists.size(), 0);
-    // For each name, how many of its #define lines are read.
+    // For each #define line, how many #undef lines read after it take it
+    // back; it defines its name where it is read and none does.
+    std::vector<uint32_t> takenBack(gathered_.size(), 0);
+    auto defines = [&](size_t i) { return listRead[listOf[i]] != 0 && takenBack[i] == 0; };
+    // For each name, how many of its #define lines define it.
     std::vector<size_t> readLines(names.size(), 0);
     for (size_t l = 0; l < lists.size(); ++l) {
         listRead[l] = isRead(l) ? 1 : 0;
         if (listRead[l] != 0) {
-            for (const size_t i : definesOfList[l]) {
-                ++readLines[nameOf[i]];
+            for (const size_t u : undefsOfList[l]) {
+                for (const size_t i : gatheredUndefs_[u].cancels) {
+                    ++takenBack[i];
+                }
             }
         }
     }
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        readLines[nameOf[i]] += defines(i) ? 1 : 0;
+    }
+    // A list whose branches are read, or no longer read: its #define
+    // lines define or no longer do, and its #undef lines take back or no
+    // longer do.
+    auto switchList = [&](size_t l, bool read) {
+        for (const size_t i : definesOfList[l]) {
+            if (takenBack[i] == 0) {
+                if (read) {
+                    ++readLines[nameOf[i]];
+                } else {
+                    --readLines[nameOf[i]];
+                }
+            }
+        }
+        for (const size_t u : undefsOfList[l]) {
+            for (const size_t i : gatheredUndefs_[u].cancels) {
+                const bool before = defines(i);
+                takenBack[i] = read ? takenBack[i] + 1 : takenBack[i] - 1;
+                if (before != defines(i)) {
+                    if (before) {
+                        --readLines[nameOf[i]];
+                    } else {
+                        ++readLines[nameOf[i]];
+                    }
+                }
+            }
+        }
+    };
     std::vector<char> textDirty(texts.size(), 0);
     std::vector<char> listDirty(lists.size(), 0);
     std::vector<size_t> dirtyTexts;
@@ -2093,8 +2559,7 @@ void SourceParser::DefineGatheredMacros() {
         }
         std::ranges::fill(nextBody, kNoBody);
         for (size_t i = 0; i < gathered_.size(); ++i) {
-            if (listRead[listOf[i]] != 0 && nextBody[nameOf[i]] == kNoBody &&
-                !gathered_[i].definition.starts_with('(')) {
+            if (defines(i) && nextBody[nameOf[i]] == kNoBody) {
                 nextBody[nameOf[i]] = i;
             }
         }
@@ -2142,13 +2607,7 @@ void SourceParser::DefineGatheredMacros() {
             const char read = isRead(l) ? 1 : 0;
             if (read != listRead[l]) {
                 listRead[l] = read;
-                for (const size_t i : definesOfList[l]) {
-                    if (read != 0) {
-                        ++readLines[nameOf[i]];
-                    } else {
-                        --readLines[nameOf[i]];
-                    }
-                }
+                switchList(l, read != 0);
             }
         }
         dirtyLists.clear();
@@ -2157,7 +2616,7 @@ void SourceParser::DefineGatheredMacros() {
     // declaration are read with the set found.
     for (const auto& [name, conditions] : gatheredInlineNamespaces_) {
         const bool read = std::ranges::none_of(*conditions, [&](const auto& condition) {
-            return ConditionIsFalse(condition.first, DefinedNames(defined), bodyOf) ==
+            return ConditionIsFalse(condition.first, DefinedNames(defined), macros) ==
                    condition.second;
         });
         if (read) {
@@ -2165,12 +2624,35 @@ void SourceParser::DefineGatheredMacros() {
         }
     }
     gatheredInlineNamespaces_.clear();
+    // The libraries outside the run that each of the run's files reaches
+    // through its #include lines where the conditions around them are
+    // known to hold with the set found (one whose value is not known here
+    // may not: a platform's branch).
+    std::unordered_map<std::string_view, Weight> weights;
+    TakeRunFileIncludes([&](const GatheredConditions& conditions) {
+        return std::ranges::all_of(conditions, [&](const auto& condition) {
+            auto [known, added] = weights.try_emplace(condition.first, Weight::kUnknown);
+            if (added) {
+                known->second = WeighCondition(condition.first, DefinedNames(defined), macros);
+            }
+            return known->second == (condition.second ? Weight::kTrue : Weight::kFalse);
+        });
+    });
     // The C++ macros of the run: of the #define lines read with the set
     // found, the first of each name gives its text.
     if (language_ == kLangCpp) {
+        // A macro whose text was too long to keep is defined but not
+        // expanded: its name stays a word (an empty text would drop what
+        // it writes).
+        std::unordered_set<std::string_view> textUnknown;
         for (size_t i = 0; i < gathered_.size(); ++i) {
             const GatheredDefine& define = gathered_[i];
-            if (listRead[listOf[i]] != 0 && !cppMacros_.contains(define.name)) {
+            if (defines(i) && !cppMacros_.contains(define.name) &&
+                !textUnknown.contains(define.name)) {
+                if (define.cut) {
+                    textUnknown.insert(define.name);
+                    continue;
+                }
                 DefineCppMacro(define.name, define.definition);
                 runMacroTexts_[define.name] = define.definition;
             }
@@ -2180,7 +2662,7 @@ void SourceParser::DefineGatheredMacros() {
     // not only in the files read after the one defining them.
     for (size_t i = 0; i < gathered_.size(); ++i) {
         const GatheredDefine& define = gathered_[i];
-        if (listRead[listOf[i]] == 0 || define.definition.starts_with('(') ||
+        if (!defines(i) || define.definition.starts_with('(') ||
             objectMacros_.size() >= kMaxObjectMacros || objectMacros_.contains(define.name) ||
             (language_ == kLangCpp && IsCppReservedWord(define.name))) {
             continue;
@@ -2195,19 +2677,33 @@ void SourceParser::DefineGatheredMacros() {
         }
     }
     gathered_.clear();
+    gatheredUndefs_.clear();
     gatheredText_ = 0;
     definedMacros_.insert(defined.begin(), defined.end());
     runDefines_ = std::move(defined);
 }
 
-// The texts of the run's object-like C++ macros, for the values of #if
-// conditions.
-std::function<const std::string*(std::string_view)> SourceParser::MacroBodies() const {
-    return [this](std::string_view name) -> const std::string* {
+CppConditionMacros SourceParser::ConditionMacros() const {
+    CppConditionMacros macros;
+    macros.bodyOf = [this](std::string_view name) -> const std::string* {
         const auto found = cppMacros_.find(name);
         return found != cppMacros_.end() && !found->second.functionLike ? &found->second.body
                                                                         : nullptr;
     };
+    macros.call = [this, texts = std::make_shared<std::deque<std::string>>()](
+                      std::string_view name,
+                      const std::vector<std::string>& arguments) -> const std::string* {
+        const auto found = cppMacros_.find(name);
+        if (found == cppMacros_.end() || !found->second.functionLike) {
+            return nullptr;
+        }
+        return &texts->emplace_back(CppMacroCallText(found->second, arguments));
+    };
+    // The file being read is where the compiler looks first.
+    macros.hasInclude = [this](std::string_view header, bool) -> std::optional<bool> {
+        return !FoundHeader(std::string(header), filePath_).empty();
+    };
+    return macros;
 }
 
 const std::string* SourceParser::KindMacroText(std::string_view word) const {
@@ -2230,7 +2726,7 @@ void SourceParser::HideOwnRunMacros(const std::string& path) {
         return;
     }
     for (const DefineScan::Item& item : scan.items) {
-        if (item.include) {
+        if (item.include || item.undef) {
             continue;
         }
         const std::string_view name = scan.View(item.name);
@@ -2284,7 +2780,7 @@ void SourceParser::RestoreRunMacros() {
 // Passes over whole lines up to and including the #endif that closes the
 // conditional being read; the line feed of that line becomes the current
 // character.
-void SourceParser::SkipConditionalBranches(bool toNextBranch) {
+SourceParser::CppBranch SourceParser::SkipConditionalBranches(bool toNextBranch) {
     int depth = 0;
     while (FillLine()) {
         size_t at = 0;
@@ -2324,23 +2820,28 @@ void SourceParser::SkipConditionalBranches(bool toNextBranch) {
         } else if (toNextBranch && depth == 0 && (word == "else" || word.starts_with("elif"))) {
             // An #elif whose condition is false is passed over like the
             // branch before it.
-            if (word == "elif" && ConditionIsFalse(std::string_view(reinterpret_cast<const char*>(
-                                                                        line_.data() + at + 1),
-                                                                    lineLen_ - at - 1),
-                                                   definedMacros_, MacroBodies())) {
+            const Weight weight =
+                word == "elif"
+                    ? WeighCondition(
+                          std::string_view(reinterpret_cast<const char*>(line_.data() + at + 1),
+                                           lineLen_ - at - 1),
+                          definedMacros_, ConditionMacros())
+                    : Weight::kTrue;
+            if (weight == Weight::kFalse) {
                 continue;
             }
             linePos_ = lineLen_;
             c_ = '\n';
-            return;
+            return weight == Weight::kTrue ? CppBranch::kHolds : CppBranch::kMayHold;
         } else if (word == "endif" && depth-- == 0) {
             linePos_ = lineLen_;
             c_ = '\n';
-            return;
+            return CppBranch::kNone;
         }
     }
     lineLen_ = linePos_ = 0;
     c_ = -1;
+    return CppBranch::kNone;
 }
 
 // ---- Tokens ----

@@ -599,8 +599,28 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#if __SIZEOF_INT__ == 4 && __SIZEOF_LONG_DOUBLE__ == 16\nclass A { };\n#else\n"
          "class B { };\n#endif\n",
          "A"},
-        // A value that cannot be known here reads the first branch.
+        // A function-like macro is called as the preprocessor calls it, its
+        // parameters replaced ("##" pasting too, the variadic ones joined);
+        // __has_include looks for the header where the compiler looks, and
+        // __has_cpp_attribute knows the standard attributes.
+        {"#define HAS(f) (1 / FEATURE_##f == 1)\n#define FEATURE_gles -1\n#define FEATURE_gl 1\n"
+         "#if HAS(gles)\nclass A { };\n#elif HAS(gl)\nclass B { };\n#endif\n",
+         "B"},
+        {"#define FIRST(major, ...) major\n#if FIRST(1, 2, 3) > 2\nclass A { };\n#else\n"
+         "class B { };\n#endif\n",
+         "B"},
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#define HAS_INCLUDE(x) __has_include(x)\n#if HAS_INCLUDE(<qm_no_such_header.h>)\n"
+         "class A { };\n#elif defined(__has_include) && HAS_INCLUDE(\"qm_no_such_header.h\")\n"
+         "class B { };\n#else\nclass C { };\n#endif\n",
+         "C"},
+        {"#if __has_cpp_attribute(nodiscard) >= 201603 && "
+         "!__has_cpp_attribute(clang::fallthrough)\n"
+         "class A { };\n#else\nclass B { };\n#endif\n",
+         "A"},
+        {"#ifdef __has_include\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        // A value that cannot be known here reads the first branch.
+        {"#if __has_builtin(__builtin_expect)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -1012,6 +1032,15 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
         // "..." takes the rest of the arguments.
         {"#define LIST(...) int values[3] = {__VA_ARGS__}\nclass A { LIST(1, 2, 3); };", "A",
          "A/5/0{values/7/1:int[3]={1,2,3}}"},
+        // An argument's calls are expanded before it is substituted too, so
+        // that a macro pasting its parameter pastes what a call gives, and a
+        // macro called in its own argument is expanded there.
+        {"#define IIF(bit, t, f) IIF_I(bit, t, f)\n#define IIF_I(bit, t, f) IIF_##bit(t, f)\n"
+         "#define IIF_0(t, f) f\n#define IIF_1(t, f) t\n#define IS_EMPTY(x) 0\n"
+         "#define PICK(x) IIF(IS_EMPTY(x), long, short)\n"
+         "#define CAT(a, b) a##b\n#define XCAT(a, b) CAT(a, b)\n"
+         "class A { PICK(1) n; int XCAT(XCAT(m, _), 1); };",
+         "A", "A/5/0{n/7/1:short,m_1/7/1:int}"},
         // A macro's name without "(" is not a call of a function-like macro.
         {"#define F(x) x\nclass A { int F; };", "A", "A/5/0{F/7/1:int}"},
         // A macro naming itself stops after one expansion.
@@ -1164,9 +1193,17 @@ TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
                              "inline bool verify() { check(1); return true; }\n"
                              "#undef check\n"
                              "#ifdef __cplusplus\n#define SHOW_API 1\n#else\n"
-                             "#undef SHOW_API\n#define SHOW_API 0\n#endif\n";
-    std::ofstream(user) << "struct Checker {\n  static bool check(int* p);\n  WIDE n;\n"
-                           "  int after;\n};\n#if SHOW_API\nstruct Shown { int s; };\n#endif\n";
+                             "#undef SHOW_API\n#define SHOW_API 0\n#endif\n"
+                             // A C header's macro that its C++ branch takes
+                             // back, under conditions of its own; a #undef
+                             // whose conditions do not hold takes nothing.
+                             "#ifndef NO_MACROS\n#define move(y, x) wmove(screen, (y), (x))\n"
+                             "#endif\n#ifdef __cplusplus\n#ifndef NO_MACROS\n#undef move\n"
+                             "#endif\n#endif\n#ifdef NEVER_SET\n#undef WIDE\n#endif\n";
+    std::ofstream(user) << "#ifdef move\n#undef move\n#define move CUR_move\n#endif\n"
+                           "struct Checker {\n  static bool check(int* p);\n  WIDE n;\n"
+                           "  int after;\n  int move(int y, int x);\n};\n"
+                           "#if SHOW_API\nstruct Shown { int s; };\n#endif\n";
     for (const bool helperFirst : {true, false}) {
         Reset();
         parser_->GatherDefines(std::vector<std::string>{helper, user}, 1);
@@ -1178,7 +1215,8 @@ TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
         EXPECT_EQ(log_.Text().find("ERROR"), std::string::npos) << log_.Text();
         ASSERT_NE(Top("Checker"), nullptr);
         EXPECT_EQ(DumpNode(*Top("Checker")),
-                  "Checker/5/20000{check/8/14:bool{p/9/0:int*},n/7/4:unsigned long,after/7/4:int}")
+                  "Checker/5/20000{check/8/14:bool{p/9/0:int*},n/7/4:unsigned long,after/7/4:int,"
+                  "move/8/4:int{y/9/0:int,x/9/0:int}}")
             << helperFirst;
         // A #undef in the #else of the #if that defined the macro.
         EXPECT_NE(Top("Shown"), nullptr) << helperFirst;
@@ -1286,25 +1324,42 @@ TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
     std::filesystem::create_directories(dir / "lib" / "detail");
     const std::string helper = (dir / "lib" / "detail" / "helper.h").string();
     const std::string user = (dir / "lib" / "user.h").string();
-    std::ofstream(helper) << "namespace lib { class Helper {}; }\n";
+    const std::string inner = (dir / "lib" / "detail" / "inner.h").string();
+    // The run's files the user's file includes, and those they include in
+    // turn (two that include each other among them), give it the libraries
+    // outside the run that they include where their conditions hold and
+    // the compiler finds them.
+    std::ofstream(helper) << "#include \"inner.h\"\n#include <deque>\n#include <qm_no_such_lib.h>\n"
+                             "#ifdef NOT_DEFINED\n#include <list>\n#endif\n"
+                             "namespace lib { class Helper {}; }\n";
+    std::ofstream(inner)
+        << "#include \"helper.h\"\n#if defined(__linux__)\n#include <map>\n#endif\n";
+    // Includes are kept where the conditions around them hold; where one
+    // cannot be known here, only when the header is found.
     std::ofstream(user)
         << "#include <vector>\n#include \"detail/helper.h\"\n"
            "#include <lib/detail/helper.h>\n#include \"gtest/gtest.h\"\n"
            "#include HEADER_NAME\n#ifdef NOT_DEFINED\n#include <windows.h>\n#endif\n"
            "#  include   <fmt/core.h>  // formatting\n"
+           "#if __has_include(<qm_no_such_platform.h>)\n#include <qm_no_such_platform.h>\n#endif\n"
+           "#define FEATURE_gles -1\n#define CONFIG(f) (1 / FEATURE_##f == 1)\n"
+           "#if CONFIG(gles)\n#include <GLES3/gl3.h>\n#else\n#include <GL/gl.h>\n#endif\n"
+           "#if UNKNOWN_CALL(1)\n#include <qm_no_such_other.h>\n#include <cstdio>\n#endif\n"
            "namespace lib { class User { class Inner {}; }; }\nclass Plain {};\n";
     Reset();
-    parser_->GatherDefines(std::vector<std::string>{helper, user}, 1);
+    parser_->GatherDefines(std::vector<std::string>{helper, inner, user}, 1);
     parser_->DefineGatheredMacros();
     EXPECT_EQ(parser_->ParseCppFile(helper), 1);
+    EXPECT_EQ(parser_->ParseCppFile(inner), 1);
     EXPECT_EQ(parser_->ParseCppFile(user), 1);
-    const std::string kept = "<vector>\n\"gtest/gtest.h\"\n<fmt/core.h>";
+    const std::string kept =
+        "<vector>\n<deque>\n<map>\n\"gtest/gtest.h\"\n<fmt/core.h>\n<GL/gl.h>\n<cstdio>";
     ASSERT_NE(Top("User", std::string("lib")), nullptr);
     EXPECT_EQ(Top("User", std::string("lib"))->Imports(), kept);
     ASSERT_NE(Top("Plain"), nullptr);
     EXPECT_EQ(Top("Plain")->Imports(), kept);
     ASSERT_NE(Top("Helper", std::string("lib")), nullptr);
-    EXPECT_FALSE(Top("Helper", std::string("lib"))->Imports().has_value());
+    EXPECT_EQ(Top("Helper", std::string("lib"))->Imports(), "<deque>\n<map>\n<qm_no_such_lib.h>");
     std::filesystem::remove_all(dir);
 }
 
@@ -1414,6 +1469,14 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
          "#if FLAG > 1\n#define TA int\n#endif\n#if FLAG == 1\n#define TB long\n#endif\n"
          "#define FLAG 1\n",
          "Box/5/0{a/7/1:TA,b/7/1:long,c/7/1:TC}"},
+        // A function-like macro's call is computed as the preprocessor
+        // computes it, and __has_include looks in the system's folders.
+        {"a feature a function-like macro tests",
+         "#define CONFIG(f) (1 / FEATURE_##f == 1)\n#define FEATURE_gles -1\n#if CONFIG(gles)\n"
+         "#define TA int\n#else\n#define TA long\n#endif\n"
+         "#if __has_include(<qm_no_such_header.h>)\n#define TB int\n#else\n#define TB short\n"
+         "#endif\n#if __has_include(<vector>)\n#define TC char\n#else\n#define TC int\n#endif\n",
+         "Box/5/0{a/7/1:long,b/7/1:short,c/7/1:char}"},
     };
     for (const auto& c : cases) {
         std::ofstream(macros) << c.text;
@@ -1452,6 +1515,50 @@ TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
         DumpNode(*Top("Box")),
         "Box/5/0{h1/7/1:H1,h2/7/1:H2,h3/7/1:H3,s1/7/1:long,s2/7/1:long,s3/7/1:S3,s4/7/1:long}");
     std::filesystem::remove_all(dir);
+}
+
+// A #define as long as real headers write one (a list of a library's entry
+// points, 20 to 50 KiB) is expanded whole, read in the file itself and
+// gathered from another; one past the bound leaves its name a word, both
+// ways, where it wrote nothing before.
+TEST_F(CppParserTest, LongMacroDefinitionsAreExpandedWhole) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-long-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    std::string defines = "#define ENTRIES \\\n";
+    std::string fields;
+    for (int i = 0; i < 6000; ++i) {
+        defines += "  int entry" + std::to_string(i) + "; \\\n";
+        fields += "entry" + std::to_string(i) + "/7/1:int,";
+    }
+    defines += "  int last;\n#define HUGE \\\n";
+    const size_t hugeStart = defines.size();
+    while (defines.size() < hugeStart + 2 * SourceParser::kMaxCppMacroDefinition) {
+        defines += "  int big; \\\n";
+    }
+    defines += "  int big;\n";
+    const std::string user = "class A { ENTRIES };\nclass B { int before; HUGE int after; };\n";
+    const std::string wholeList = "A/5/0{" + fields + "last/7/1:int}";
+    const std::string cut = "B/5/0{before/7/1:int,after/7/1:HUGE int}";
+    Reset();
+    ParseText(*parser_, defines + user);
+    ASSERT_NE(Top("A"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("A")), wholeList) << "read in the file";
+    ASSERT_NE(Top("B"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("B")), cut) << "read in the file";
+    std::ofstream(dir / "macros.h") << defines;
+    std::ofstream(dir / "user.h") << user;
+    Reset();
+    parser_->GatherDefines((dir / "macros.h").string());
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile((dir / "user.h").string()), 1);
+    ASSERT_NE(Top("A"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("A")), wholeList) << "gathered";
+    ASSERT_NE(Top("B"), nullptr);
+    EXPECT_EQ(DumpNode(*Top("B")), cut) << "gathered";
+    fs::remove_all(dir);
 }
 
 TEST_F(CppParserTest, AnExpansionThatDoublesStaysBounded) {

@@ -152,7 +152,7 @@ TEST_F(GatherDefinesTest, LongLinesAndLinesAcrossReadsAreReadWhole) {
     const std::string dump = parser.GatheredDump();
     const size_t cut = 64 * 1024 - 4; // the line is cut, the rest passed over
     const std::string expected = "define A1 { x}\ndefine A2 { y}\ndefine SPLIT { one   two}\n"
-                                 "define LONG {}\ndefine DEEP { 1} [if " +
+                                 "define LONG cut {}\ndefine DEEP { 1} [if " +
                                  std::string(cut, '(') + "]\ndefine A3 { z}\n";
     EXPECT_NE(dump.find(expected), std::string::npos) << dump.substr(0, 400);
 }
