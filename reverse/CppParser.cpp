@@ -45,9 +45,22 @@ constexpr int kTokRegister = KeywordToken("register");
 constexpr int kTokFriend = KeywordToken("friend");
 constexpr int kTokInline = KeywordToken("inline");
 constexpr int kTokExtern = KeywordToken("extern");
+constexpr int kTokAuto = KeywordToken("auto");
 
 // At most this many template parameters are recorded for one class.
 constexpr size_t kMaxTemplateParams = 16;
+
+// Cuts a list of names in scope back to its size before a template's
+// parameters were added, however the template's reading ends.
+struct ListCutBack {
+    ListCutBack(std::vector<std::string>& list, size_t before) : names(list), size(before) {}
+    ListCutBack(const ListCutBack&) = delete;
+    ListCutBack& operator=(const ListCutBack&) = delete;
+    ~ListCutBack() { names.resize(size); }
+
+    std::vector<std::string>& names;
+    size_t size;
+};
 
 bool IsAccessWord(int token) {
     return token == kTokPrivate || token == kTokProtected || token == kTokPublic;
@@ -102,7 +115,8 @@ bool IsSpecifierWord(int token, std::string_view text) {
     return token == kTokIdentifier &&
            (text == "explicit" || text == "constexpr" || text == "consteval" ||
             text == "constinit" || text == "mutable" || text == "typename" ||
-            text == "thread_local" || text == "__inline" || text == "__forceinline");
+            text == "thread_local" || text == "__inline" || text == "__inline__" ||
+            text == "__forceinline");
 }
 
 // Words that modern C++ writes after a method's parameter list and that
@@ -191,53 +205,6 @@ std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
         kept.pop_back();
     }
     return {kept, memberConst};
-}
-
-// The length of a declaration's specifiers in the type text of its first
-// declarator, blanks after them left out: what each later declarator of the
-// declaration adds its own "*", "&" or bounds to ("int a[10], *b, c;").
-// The declarator begins at the first "*", "&" or "(" outside template
-// arguments; the parentheses of decltype, typeof, _Atomic and attributes are
-// the specifiers' own.
-size_t DeclarationSpecifiersLength(std::string_view type) {
-    int depth = 0;
-    size_t end = type.size();
-    for (size_t i = 0; i < type.size() && end == type.size(); ++i) {
-        const char c = type[i];
-        if (c == '<') {
-            ++depth;
-        } else if (c == '>') {
-            --depth;
-        } else if (depth == 0 && (c == '*' || c == '&')) {
-            end = i;
-        } else if (depth == 0 && c == '(') {
-            std::string_view before = type.substr(0, i);
-            while (!before.empty() && before.back() == ' ') {
-                before.remove_suffix(1);
-            }
-            const size_t blank = before.find_last_of(" :");
-            const std::string_view word =
-                blank == std::string_view::npos ? before : before.substr(blank + 1);
-            if (word != "decltype" && word != "__typeof__" && word != "typeof" &&
-                word != "__typeof" && word != "_Atomic" && word != "alignas" &&
-                word != "__attribute__" && word != "__declspec") {
-                end = i;
-            } else {
-                // Passed over whole: the parentheses belong to the word.
-                int inner = 0;
-                for (; i < type.size(); ++i) {
-                    inner += type[i] == '(' ? 1 : type[i] == ')' ? -1 : 0;
-                    if (inner == 0) {
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    while (end > 0 && type[end - 1] == ' ') {
-        --end;
-    }
-    return end;
 }
 
 // The type an unnamed class's members are declared with, written again
@@ -392,7 +359,7 @@ void SourceParser::ParseCppNamespaceAlias() {
     if (token_ == kTokTypedef) {
         GetToken();
         if (token_ == kTokStruct || token_ == kTokUnion || token_ == kTokClass) {
-            ParseCppTypedefClass(holder, std::move(comment));
+            ParseCppTypedefClass(nullptr, 0, holder, std::move(comment));
         } else {
             TypeText none;
             ParseTypedef(&holder, std::move(comment), 0, &none);
@@ -473,49 +440,14 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type) {
 }
 
 // typedef (struct | union | class) [Tag] [{ members }] declarators;
-// The class is a class as if declared alone, with its members; an unnamed
-// one takes the name of its first declarator ("typedef struct { ... }
-// Point;" is the class Point). The declarators are type aliases of it.
-void SourceParser::ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment) {
-    const int word = token_;
-    const std::string wordText = tokenText_;
-    SymbolList none;
-    TypeText head;
-    std::string declarator;
-    std::unique_ptr<SourceSymbol> anonymous;
-    OwnedText typedefComment = comment;
-    const int result =
-        ParseCppClass(nullptr, 0, std::move(comment), none, &head, &declarator, &anonymous);
-    if (result == 2) {
-        // No body: typedef struct Tag Name;   typedef struct Tag *Ref;
-        if (!declarator.empty()) {
-            head.AppendToken(kTokIdentifier, declarator);
-        }
-        ParseTypedef(&aliases, std::move(typedefComment), 0, &head);
-        return;
-    }
-    if (token_ == kTokSemicolon) {
-        GetToken();
-        return;
-    }
-    if (head.IsEmpty()) {
-        head.AppendToken(word, wordText);
-        if (anonymous != nullptr && token_ == kTokIdentifier) {
-            SourceSymbol* node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
-            if (node->kind == 0 || node->kind == kNodeTypedef || node->forwardOnly) {
-                node->TakeDeclarationOf(*anonymous);
-            }
-        }
-    }
-    ParseTypedef(&aliases, std::move(typedefComment), 0, &head);
-}
-
-// typedef (struct | union | class) [Tag] [{ members }] names ;   in a class.
-// A class with a body is a nested class of this one, as it is without the
-// typedef: named by its tag, or by the typedef's first name when it has
-// none. The typedef's names are aliases of it, but for the name an unnamed
-// class takes, which is the class's own.
-void SourceParser::ParseCppTypedefMemberClass(SourceSymbol* cls, int access, OwnedText comment) {
+// At file or namespace level (cls none) the class is a class as if declared
+// alone, with its members; in a class it is a nested class of that class, as
+// it is without the typedef. An unnamed one takes the name of its first
+// declarator ("typedef struct { ... } Point;" is the class Point), which is
+// then the class's own name and no alias of it. The other declarators are
+// type aliases of it, each with its own "*" or bounds, added to aliases.
+void SourceParser::ParseCppTypedefClass(SourceSymbol* cls, int access, SourceSymbol& aliases,
+                                        OwnedText comment) {
     const int word = token_;
     const std::string wordText = tokenText_;
     SymbolList none;
@@ -530,27 +462,45 @@ void SourceParser::ParseCppTypedefMemberClass(SourceSymbol* cls, int access, Own
         if (!declarator.empty()) {
             head.AppendToken(kTokIdentifier, declarator);
         }
-        ParseTypedef(cls, std::move(typedefComment), access, &head);
+        ParseTypedef(&aliases, std::move(typedefComment), access, &head);
         return;
     }
     if (token_ == kTokSemicolon) {
         GetToken();
         return;
     }
-    if (anonymous != nullptr) {
-        if (token_ == kTokIdentifier && cls->FindChild(language_, tokenText_) == nullptr) {
-            anonymous->name = tokenText_;
-            anonymous->qualifier = NestedQualifier(*cls, "::");
-            anonymous->flags |= access;
-            cls->AppendChild(std::move(anonymous));
-        }
-        SkipCppStatement();
-        return;
-    }
     if (head.IsEmpty()) {
         head.AppendToken(word, wordText);
+        if (anonymous != nullptr && token_ == kTokIdentifier) {
+            const std::string name = tokenText_;
+            bool named = false;
+            if (cls == nullptr) {
+                SourceSymbol* node = FindOrInsertDeclaration(name, CurrentNamespace());
+                named = node->kind == 0 || node->kind == kNodeTypedef || node->forwardOnly;
+                if (named) {
+                    node->TakeDeclarationOf(*anonymous);
+                }
+            } else if (cls->FindChild(language_, name) == nullptr) {
+                anonymous->name = name;
+                anonymous->qualifier = NestedQualifier(*cls, "::");
+                anonymous->flags |= access;
+                cls->AppendChild(std::move(anonymous));
+                named = true;
+            }
+            // A class left unnamed (its name taken by another member) has
+            // no name its aliases could be written with.
+            if (named) {
+                head.AppendToken(kTokIdentifier, name);
+                GetToken();
+            }
+            if (!named || token_ != kTokComma) {
+                SkipCppStatement();
+                return;
+            }
+            GetToken();
+        }
     }
-    ParseTypedef(cls, std::move(typedefComment), access, &head);
+    ParseTypedef(&aliases, std::move(typedefComment), access, &head);
 }
 
 // template <parameters> using Name = type;   An alias template of a
@@ -757,6 +707,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         SkipCppRequires();
         SkipCppAttributes();
     }
+    const ListCutBack values{cppValueParams_, EnterCppValueParams(params)};
     if (token_ == kTokException) {
         GetToken();
         if (token_ != kTokIdentifier) {
@@ -794,9 +745,12 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     // A function's declaration begins with a type, a specifier or a
     // template head; anything else is one token passed over, such as the
     // continued line of a directive the reader took for code.
+    // "auto" begins a function whose return type trails its parameters
+    // (auto f(int) -> T&;), an operator's among them.
     if (enclosing == nullptr &&
         (isTemplate || StartsCppType(token_) || IsSpecifierWord(token_, tokenText_) ||
-         token_ == kTokStatic || token_ == kTokVirtual || token_ == kTokVolatile)) {
+         token_ == kTokStatic || token_ == kTokVirtual || token_ == kTokVolatile ||
+         token_ == kTokAuto)) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {
@@ -807,6 +761,74 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     }
     GetToken();
     return 1;
+}
+
+bool SourceParser::NamedDeclaratorFollows() const {
+    // The current character and the rest of the line after it.
+    std::string rest;
+    if (c_ >= 0 && c_ != '\n') {
+        rest.push_back(static_cast<char>(c_));
+    }
+    for (size_t k = linePos_; k < lineLen_ && line_[k] != '\n'; ++k) {
+        rest.push_back(static_cast<char>(line_[k]));
+    }
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
+            ++i;
+        }
+    };
+    auto word = [&] {
+        const size_t start = i;
+        if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
+            return false; // a number in parentheses is no name: args_type (3)()
+        }
+        while (i < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+            ++i;
+        }
+        return i > start;
+    };
+    blanks();
+    if (!word()) {
+        return false;
+    }
+    for (;;) {
+        blanks();
+        if (rest.compare(i, 2, "::") != 0) {
+            break;
+        }
+        i += 2;
+        blanks();
+        if (!word()) {
+            return false;
+        }
+    }
+    if (i >= rest.size() || rest[i] != ')') {
+        return false;
+    }
+    ++i;
+    blanks();
+    return i < rest.size() && rest[i] == '(';
+}
+
+// Adds the names of the parameters that are values; returns the count
+// before them, to which the caller cuts the list back at the template's end.
+size_t SourceParser::EnterCppValueParams(const SymbolList& params) {
+    const size_t outer = cppValueParams_.size();
+    for (const std::unique_ptr<SourceSymbol>& param : params) {
+        const bool value = param->text1 && !param->text1->empty() &&
+                           !param->text1->starts_with("template <") &&
+                           *param->text1 != "typename...";
+        if (value && !param->name.empty()) {
+            cppValueParams_.push_back(param->name);
+        }
+    }
+    return outer;
+}
+
+bool SourceParser::IsCppValueParam(std::string_view name) const {
+    return std::find(cppValueParams_.begin(), cppValueParams_.end(), name) != cppValueParams_.end();
 }
 
 // exception Name (; | { members } ;), the token at the name: an exception
@@ -1049,6 +1071,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             cppClassParams_.push_back(param->name);
         }
     }
+    const ListCutBack values{cppValueParams_, EnterCppValueParams(params)};
     bool opened = false;
     int result = ParseCppClassBody(node, defaultAccess, enclosing, opened, declarators);
     cppClassParams_.resize(outerParams);
@@ -1883,6 +1906,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                                  std::string functionTemplate, const TypeText* leading,
                                  bool constexprRead) {
     cppMacroWord_.clear();
+    const ListCutBack values{cppValueParams_, cppValueParams_.size()};
     for (;;) {
         if (IsAccessWord(token_)) {
             access = ModifierBitOf(token_);
@@ -1945,6 +1969,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             return ParseCppClass(cls, access, std::move(comment), params);
         }
         cppMemberTemplate_ = CppTemplateHeadText(params);
+        EnterCppValueParams(params);
     }
     TypeText type = leading != nullptr ? *leading : TypeText();
     // A word shaped like a macro that the run does not define is passed
@@ -2026,7 +2051,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     if (token_ == kTokTypedef) {
         GetToken();
         if (token_ == kTokStruct || token_ == kTokUnion || token_ == kTokClass) {
-            ParseCppTypedefMemberClass(cls, access, std::move(comment));
+            ParseCppTypedefClass(cls, access, *cls, std::move(comment));
             return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
         }
         TypeText none;
@@ -2094,10 +2119,21 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     continue;
                 }
             }
-            if (token_ == kTokLParen && PointerDeclaratorFollows()) {
+            if (token_ == kTokLParen &&
+                (PointerDeclaratorFollows() ||
+                 (type.IsEmpty() &&
+                  std::ranges::any_of(
+                      name,
+                      [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }) &&
+                  NamedDeclaratorFollows()))) {
                 // No parameter list starts with "*" or "&": the name is the
                 // type of a pointer to a function, mp_err (*add)(mp_int*),
                 // also where a macro writes the "*": GLenum (APIENTRYP f)();
+                // nor is one a name alone followed by another list: the name
+                // is the return type of a function named in parentheses,
+                // Result (free)(Pool p), Result (Device::free)(Pool p), unless
+                // it is written in capitals as a macro is, whose call it then
+                // is (DECLARE(A) (1, 2);).
                 type.AppendToken(kTokIdentifier, name);
                 continue;
             }
@@ -2188,20 +2224,38 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             TypeText declarator;
             declarator.AppendToken(kTokLParen, "(");
             // Class::* of a pointer to a member function stays in the type.
-            std::string word; // the one token read, when it is a name
-            int tokens = 0;
+            // The words read when they are a name, qualified or not: the
+            // scope words with their "::" and the last name apart.
+            TypeText scope;
+            std::string word;
+            bool onlyNames = true;
             while (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
                    token_ == kTokScope ||
                    (token_ == kTokIdentifier && declarator.Text().back() != '*' &&
                     declarator.Text().back() != '&')) {
-                word = ++tokens == 1 && token_ == kTokIdentifier ? tokenText_ : std::string();
+                onlyNames = onlyNames && (token_ == kTokIdentifier || token_ == kTokScope);
+                if (!word.empty()) {
+                    scope.AppendToken(kTokIdentifier, word);
+                    word.clear();
+                }
+                if (token_ == kTokIdentifier) {
+                    word = tokenText_;
+                } else {
+                    scope.AppendToken(token_, tokenText_);
+                }
                 declarator.AppendToken(token_, tokenText_);
                 GetToken();
             }
-            if (token_ == kTokRParen && !word.empty()) {
+            if (token_ == kTokRParen && onlyNames && !word.empty() &&
+                (scope.IsEmpty() || scope.Text().ends_with("::"))) {
                 // A method's name in parentheses: static auto (check)(int t);
+                // void (Device::free)(Memory m) defines a member of another
+                // scope, as void Device::free(Memory m) does.
                 GetToken();
                 if (token_ == kTokLParen) {
+                    if (!scope.IsEmpty()) {
+                        type.AppendToken(kTokIdentifier, scope.Text());
+                    }
                     return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags);
                 }
                 return ReportParseError(nullptr, "bad function type");
@@ -2716,7 +2770,10 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
 }
 
 // -> type   up to the body, ";" or "="; a method declared "auto" takes it as
-// its return type.
+// its return type, after the head of a function template when it has one
+// ("template <typename T> auto" gives "template <typename T> T&"), unless it
+// names a parameter or "this" (decltype(t.save())), which only a type
+// written after the parameters can.
 void SourceParser::SkipCppTrailingReturn(SourceSymbol* method) {
     GetToken();
     TypeText type;
@@ -2731,8 +2788,37 @@ void SourceParser::SkipCppTrailingReturn(SourceSymbol* method) {
         type.AppendToken(token_, tokenText_);
         GetToken();
     }
-    if (method->text1 && *method->text1 == "auto" && !type.IsEmpty()) {
-        method->text1 = type.ToHeapString();
+    if (!method->text1 || type.IsEmpty()) {
+        return;
+    }
+    const std::string& trailing = type.Text();
+    auto names = [&](std::string_view word) {
+        for (size_t at = trailing.find(word); at != std::string::npos;
+             at = trailing.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            auto wordChar = [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+            };
+            if ((at == 0 || !wordChar(trailing[at - 1])) &&
+                (end == trailing.size() || !wordChar(trailing[end]))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (names("this")) {
+        return;
+    }
+    for (const SourceSymbol* p = method->firstChild.get(); p != nullptr; p = p->next.get()) {
+        if (p->kind == kNodeParameter && !p->name.empty() && names(p->name)) {
+            return;
+        }
+    }
+    std::string& returns = *method->text1;
+    if (returns == "auto") {
+        returns = type.ToHeapString();
+    } else if (returns.ends_with("> auto") && returns.starts_with("template")) {
+        returns.replace(returns.size() - 4, 4, type.ToHeapString());
     }
 }
 

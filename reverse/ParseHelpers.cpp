@@ -91,6 +91,7 @@ constexpr int kTokClass = KeywordToken("class");
 constexpr int kTokStruct = KeywordToken("struct");
 constexpr int kTokUnion = KeywordToken("union");
 constexpr int kTokRegister = KeywordToken("register");
+constexpr int kTokVolatile = KeywordToken("volatile");
 constexpr int kTokFinal = KeywordToken("final");
 constexpr int kTokHas = KeywordToken("has");
 constexpr int kTokWhere = KeywordToken("where");
@@ -119,6 +120,53 @@ std::string RemoveWord(const std::string& text, const std::string& name) {
 }
 
 } // namespace
+
+// The length of a declaration's specifiers in the type text of its first
+// declarator, blanks after them left out: what each later declarator of the
+// declaration adds its own "*", "&" or bounds to ("int a[10], *b, c;").
+// The declarator begins at the first "*", "&" or "(" outside template
+// arguments; the parentheses of decltype, typeof, _Atomic and attributes are
+// the specifiers' own.
+size_t DeclarationSpecifiersLength(std::string_view type) {
+    int depth = 0;
+    size_t end = type.size();
+    for (size_t i = 0; i < type.size() && end == type.size(); ++i) {
+        const char c = type[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            --depth;
+        } else if (depth == 0 && (c == '*' || c == '&')) {
+            end = i;
+        } else if (depth == 0 && c == '(') {
+            std::string_view before = type.substr(0, i);
+            while (!before.empty() && before.back() == ' ') {
+                before.remove_suffix(1);
+            }
+            const size_t blank = before.find_last_of(" :");
+            const std::string_view word =
+                blank == std::string_view::npos ? before : before.substr(blank + 1);
+            if (word != "decltype" && word != "__typeof__" && word != "typeof" &&
+                word != "__typeof" && word != "_Atomic" && word != "alignas" &&
+                word != "__attribute__" && word != "__declspec") {
+                end = i;
+            } else {
+                // Passed over whole: the parentheses belong to the word.
+                int inner = 0;
+                for (; i < type.size(); ++i) {
+                    inner += type[i] == '(' ? 1 : type[i] == ')' ? -1 : 0;
+                    if (inner == 0) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    while (end > 0 && type[end - 1] == ' ') {
+        --end;
+    }
+    return end;
+}
 
 // ---- TypeText ----
 
@@ -411,6 +459,7 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
     int count = 0;
     int inner = 0; // lists opened inside the first, which may be comparisons
     int previous = 0;
+    bool previousValue = false; // the token before was a template's value parameter
     for (;;) {
         int token = token_;
         if (cpp && count > 0 && count <= inner &&
@@ -433,7 +482,7 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
             continue;
         }
         if (token == kTokLess && cpp && count > 0 &&
-            (previous == kTokRParen || previous == kTokNumber)) {
+            (previous == kTokRParen || previous == kTokNumber || previousValue)) {
             // compares: no list opens
         } else if (token == kTokLess) {
             inner += count > 0 ? 1 : 0;
@@ -447,6 +496,7 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
             typeText.AppendToken(token, tokenText_);
         }
         previous = token;
+        previousValue = cpp && token == kTokIdentifier && IsCppValueParam(tokenText_);
         GetToken();
         if (count < 1) {
             break;
@@ -728,6 +778,21 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
     int angles = 0;
     int previous = 0;
     int beforePrevious = 0;
+    // Each declarator of a list (typedef struct X A, *B;) declares its own
+    // name, of the declaration's specifiers with its own "*", "&", bounds
+    // or parameters; the specifiers' length is taken from the first.
+    size_t specifiers = std::string::npos;
+    auto declare = [&] {
+        if (!declarator.empty()) {
+            name = declarator;
+        } else if (!function.empty()) {
+            name = function;
+        }
+        if (parent != nullptr && !name.empty() && !definition.WasCut()) {
+            parent->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
+                             RemoveWord(definition.Text(), name), std::nullopt, comment);
+        }
+    };
     if (head != nullptr) {
         definition.CopyText(*head);
         const std::string& text = head->Text();
@@ -755,6 +820,27 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
             declarator = bracketed;
         }
         bracketed.clear();
+        if (token_ == kTokComma && braces == 0 && parens == 0 && angles == 0) {
+            declare();
+            const std::string first = RemoveWord(definition.Text(), name);
+            if (specifiers == std::string::npos) {
+                specifiers = DeclarationSpecifiersLength(first);
+            }
+            if (definition.Text().compare(0, specifiers, first, 0, specifiers) == 0) {
+                definition.SetLength(specifiers);
+            } else {
+                definition.Clear();
+                definition.AppendToken(kTokIdentifier, first.substr(0, specifiers));
+            }
+            name.clear();
+            declarator.clear();
+            function.clear();
+            outer.clear();
+            previous = 0;
+            beforePrevious = 0;
+            GetToken();
+            continue;
+        }
         if (token_ == kTokLess) {
             ++angles;
         } else if (token_ == kTokGreater) {
@@ -796,15 +882,7 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
         definition.AppendToken(token_, tokenText_);
         GetToken();
     }
-    if (!declarator.empty()) {
-        name = declarator;
-    } else if (!function.empty()) {
-        name = function;
-    }
-    if (parent != nullptr && !name.empty() && !definition.WasCut()) {
-        parent->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
-                         RemoveWord(definition.Text(), name), std::nullopt, std::move(comment));
-    }
+    declare();
     if (token_ == kTokSemicolon) {
         GetToken();
         return 1;
@@ -913,14 +991,25 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
 
     if (token_ == kTokIdentifier || IsTypeKeyword(token_)) {
         take();
+        // A const written after the type's name belongs to it as one
+        // written before does, also before a declarator in parentheses:
+        // T const (&items)[N], char const* (*fp)(int).
         while (cpp) {
-            if (token_ == kTokStar || token_ == kTokAmp) {
+            if (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
+                token_ == kTokConst || token_ == kTokVolatile) {
                 take();
             } else if (token_ == kTokScope) {
                 take();
                 if (token_ == kTokIdentifier) {
                     take();
                 }
+            } else if (token_ == kTokLess) {
+                // Template arguments, and what follows them, before a
+                // declarator in parentheses: A<T>::type (&items)[N].
+                if (SkipGenericArguments(typeText, true) == 0) {
+                    return 0;
+                }
+                lastTaken = kTokGreater;
             } else {
                 break;
             }

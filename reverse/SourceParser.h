@@ -97,6 +97,11 @@ class TypeText {
 // True for the pairs { }, ( ) and [ ].
 bool MatchingBrackets(int open, int close);
 
+// The length of a declaration's specifiers in the type text of its first
+// declarator, blanks after them left out: what each later declarator of the
+// declaration adds its own "*", "&" or bounds to ("int a[10], *b, c;").
+size_t DeclarationSpecifiersLength(std::string_view type);
+
 // An attribute's type text as type and array bounds: int[10] is int and 10,
 // int[2][3] is int[2] and 3, int[] stays whole with no bounds; C# keeps the
 // whole text.
@@ -620,6 +625,10 @@ class SourceParser : public SourceSymbolTable {
     // Whether a "*" or "&" comes next on the line, or an object-like macro
     // of the run whose text begins with one.
     bool PointerDeclaratorFollows() const;
+    // Whether a name in parentheses, qualified or not, and a parameter list
+    // come next on the line: Result (free)(Memory m) declares free, and
+    // Result (Device::free)(Memory m) defines a member of Device.
+    bool NamedDeclaratorFollows() const;
     size_t ConsumeRun(unsigned char classes);
     std::string_view ConsumeRestOfLine();
     int StringLiteral(int quote, bool continues);
@@ -644,8 +653,8 @@ class SourceParser : public SourceSymbolTable {
     void ParseCppNamespace(bool inlineNamespace);
     void ParseCppNamespaceAliasOf(const std::string& name);
     void ParseCppNamespaceAlias();
-    void ParseCppTypedefClass(SourceSymbol& aliases, OwnedText comment);
-    void ParseCppTypedefMemberClass(SourceSymbol* cls, int access, OwnedText comment);
+    void ParseCppTypedefClass(SourceSymbol* cls, int access, SourceSymbol& aliases,
+                              OwnedText comment);
     void ParseCppAliasTemplate(OwnedText comment, SymbolList& params);
     // The names (or signatures) each package master has, looked up as a
     // build adds a namespace's members to it.
@@ -719,6 +728,12 @@ class SourceParser : public SourceSymbolTable {
     // The template parameters of the class templates being read, innermost
     // last: a base named by one of them is a type argument, not a class.
     std::vector<std::string> cppClassParams_;
+    // The names of the template parameters that are values (int N) in the
+    // templates being read: a "<" after one of them compares, opening no
+    // argument list (enable_if<N < size_v<T>, void>).
+    std::vector<std::string> cppValueParams_;
+    size_t EnterCppValueParams(const SymbolList& params);
+    bool IsCppValueParam(std::string_view name) const;
     // The functions declared in namespaces, in the order read, each a method
     // node qualified by its namespace, and beside each its key (namespace,
     // name, template kinds and parameter types) and its file (an index of

@@ -4,6 +4,7 @@
 #include "ReverseTestSupport.h"
 
 #include "model/Members.h"
+#include "platform/Log.h"
 #include "reverse/LanguageParsers.h"
 #include "tests/support/ModelFixture.h"
 
@@ -785,7 +786,14 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
 // other, declared or defined, while the enumeration written before it stays
 // a type of the package; at file level such a function is the global
 // namespace's, and the declarations after it are read.
+//
+// So is one whose return type trails its parameters (auto f(int) -> T&;, an
+// operator's and a function template's too), one named in parentheses, and
+// nothing is kept of a definition of another scope's member named so; none
+// of them is reported.
 TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace) {
+    RecordingLogSink log;
+    ScopedLogSink scope(&log);
     const struct {
         const char* source;
         std::vector<std::string> signatures;
@@ -798,6 +806,16 @@ TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace
         {"enum Mode { A, B };\nenum Mode Global(int v);\n"
          "namespace p {\nenum Mode Pick(void);\nclass After { int x; };\n}",
          {"enum Mode Pick()"}},
+        {"namespace p {\nclass Str { };\nauto operator+=(Str& s, int v) -> Str&;\n"
+         "auto Find(const char* k) -> const Str*;\nstatic auto Count() -> int { return 0; }\n"
+         "template <typename T> auto Get(T t) -> T&;\nclass After { int x; };\n}",
+         {"Str& operator+=(Str& s;int v;)", "const Str* Find(const char* k;)", "int Count()",
+          "template <typename T> T& Get(T t;)"}},
+        {"namespace p {\nclass Device { };\nResult (Free)(Pool pool, int n);\n"
+         "template <typename D> inline void (Device::free)(Pool pool, D const& d) const noexcept\n"
+         "{ d.f(pool); }\n__inline__ Result (Device::wait)(int t) const { return {}; }\n"
+         "class After { int x; };\n}",
+         {"Result Free(Pool pool;int n;)"}},
     };
     for (const auto& c : cases) {
         FakeProject project(0);
@@ -816,6 +834,8 @@ TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace
         const Model* inside = dynamic_cast<Model*>(p->submodel);
         ASSERT_NE(inside, nullptr) << c.source;
         EXPECT_NE(Placed(project, inside, "After"), nullptr) << c.source;
+        EXPECT_EQ(log.Text(), "") << c.source;
+        log.Clear();
     }
 }
 

@@ -180,6 +180,39 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class A { int f() const noexcept override; void g() && = delete; "
          "auto h() noexcept(true) -> int; bool i() final { return 1; } };",
          "A", "A/5/0{f/8/80000009:int,g/8/1:void,h/8/1:int,i/8/801:bool}"},
+        // A trailing return type takes the place of "auto" unless it names
+        // a parameter or "this", which a leading one could not.
+        {"class T { template <typename U> static auto save(U const& u) -> decltype(u.save()); "
+         "template <typename U> auto get(U u) -> U*; auto self() -> decltype(this->n); };",
+         "T",
+         "T/5/0{save/8/11:template <typename U> auto{u/9/0:U const&},"
+         "get/8/1:template <typename U> U*{u/9/0:U},self/8/1:auto}"},
+        // A "<" after a template's value parameter compares: the member
+        // function template and the members after it are read whole.
+        {"class K { template <int N, class V> typename std::enable_if<N < size_v<V>, void>::type "
+         "load(V& v) { if (N == 1) { f<N + 1>(v); } } int after; };",
+         "K",
+         "K/5/0{load/8/1:template <int N, typename V> typename std::enable_if<N<size_v<V>,void>"
+         "::type{v/9/0:V&},after/7/1:int}"},
+        {"template <int N, class V> struct L { typename std::enable_if<N < size_v<V>, int>::type "
+         "get(); int after; };",
+         "L",
+         "L/5/20000{get/8/4:typename std::enable_if<N<size_v<V>,int>::type,after/7/4:int,"
+         "N/9/0:int,V/9/0}"},
+        // A reference to an array after a type that ends with its const or
+        // its template arguments names the parameter inside its brackets.
+        {"template <class T> class P { template <std::size_t C> P(T const (&ptr)[C]) noexcept; "
+         "template <std::size_t C> P(typename std::remove_const<T>::type (&&ptr)[C]) = delete; "
+         "int after; };",
+         "P",
+         "P/5/0{P/8/1:template <std::size_t C>{ptr/9/0:T const(&)[C]},"
+         "P/8/1:template <std::size_t C>{ptr/9/0:typename std::remove_const<T>::type(&&)[C]},"
+         "after/7/1:int,T/9/0}"},
+        // A method named in parentheses after a return type that is a name
+        // alone; GNU's __inline__ is a specifier.
+        {"class D { Result (free)(Pool p, int n) const noexcept; __inline__ void g(); int after; "
+         "};",
+         "D", "D/5/0{free/8/9:Result{p/9/0:Pool,n/9/0:int},g/8/1:void,after/7/1:int}"},
         // A const before a "*" or "&" stays in the type; one of the member
         // itself is its mode (0x8); a return type keeps its const.
         {"class A { static const char* name; char* const p; const int n; Info const& info; "
@@ -346,6 +379,7 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
                         "template <typename T> using Taken = T;\n"
                         "class Taken { int y; };\n"
                         "typedef long long Big;\n"
+                        "typedef const char* Name, Letter, *Names, Line[80];\n"
                         "using Millis = std::int64_t;\n"
                         "typedef void (*Hook)();\n"
                         "using namespace std; using std::string;\n"
@@ -360,6 +394,11 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
     };
     const Case cases[] = {
         {"Big", "n", "Big/14/0:long long "},
+        // Each declarator of a list has its own type.
+        {"Name", "n", "Name/14/0:const char* "},
+        {"Letter", "n", "Letter/14/0:const char "},
+        {"Names", "n", "Names/14/0:const char* "},
+        {"Line", "n", "Line/14/0:const char [80]"},
         {"Millis", "n", "Millis/14/0:std::int64_t"},
         {"Hook", "n", "Hook/14/0:void(* )()"},
         {"Deep", "n::m", "Deep/14/0:Big"},
@@ -398,8 +437,8 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
                         "typedef int After;\n"
                         "struct Last { int z; };\n"
                         "class Holder {\n"
-                        "  typedef struct { void* user; const Holder* back; } Hook;\n"
-                        "  typedef struct _link { struct _link* prev; int n; } LINK;\n"
+                        "  typedef struct { void* user; const Holder* back; } Hook, *HookRef;\n"
+                        "  typedef struct _link { struct _link* prev; int n; } LINK, *LPLINK;\n"
                         "  typedef union { int i; float f; } Value;\n"
                         "  typedef struct Fwd FwdAlias;\n"
                         "public:\n"
@@ -417,11 +456,14 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
         {"Tagged", "n", "Tagged/5/20000{c/7/4:char}"},
         {"Alias", "n", "Alias/14/0:struct Tagged "},
         {"Plain", "n", "Plain/5/20000{l/7/4:long}"},
+        // Each declarator of the list is an alias of its own type.
+        {"PlainRef", "n", "PlainRef/14/0:struct Plain* "},
         {"Last", "", "Last/5/20000{z/7/4:int}"},
         // In a class, the classes are nested classes of it.
         {"Holder", "",
          "Holder/5/0{Hook/5/20001{user/7/4:void*,back/7/4:const Holder*},"
-         "_link/5/20001{prev/7/4:struct _link*,n/7/4:int},LINK/14/1:struct _link ,"
+         "HookRef/14/1:struct Hook* ,_link/5/20001{prev/7/4:struct _link*,n/7/4:int},"
+         "LINK/14/1:struct _link ,LPLINK/14/1:struct _link* ,"
          "Value/5/1{i/7/4:int,f/7/4:float},FwdAlias/14/1:struct Fwd ,after/7/4:int}"},
     };
     for (const Case& c : cases) {
