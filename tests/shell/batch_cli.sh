@@ -193,8 +193,9 @@ cmp -s out.pro copy.pro || fail "the project saved again differs"
 # Its name is this run's own, so that two runs of this test never share it.
 scripts="$appdir/Scripts/CodeGen"
 hello="BatchCliHello$$.vxs"
+ending="BatchCliEnd$$.vxs"
 mkdir -p "$scripts"
-trap 'rm -rf "$work"; rm -f "$scripts/$hello"' EXIT
+trap 'rm -rf "$work"; rm -f "$scripts/$hello" "$scripts/$ending"' EXIT
 printf ';$Verbose=quiet\n(def KestMain (lam (s n tg e a b) (print (quote started) n $Verbose)))\n' \
   >"$scripts/$hello"
 "$app" out.pro -batch -exit -script=CodeGen/$hello "-scope=All Models" \
@@ -233,8 +234,8 @@ leftover=$(find "$XDG_RUNTIME_DIR" -name '*.jnl')
 mkdir -p "$XDG_CONFIG_HOME/Brindlex"
 printf '[Software\\Brindlex\\Quillmark8\\Profile]\nDefaultRefProj=%s\n' "$work/shapes.pro" \
   >"$XDG_CONFIG_HOME/Brindlex/Quillmark8.ini"
-printf '(def KestMain (lam (s n tg e a b) (print (quote ended) n)))\n' >"$scripts/BatchCliEnd.vxs"
-"$app" out.pro -batch -exit -script=CodeGen/BatchCliEnd.vxs "-scope=All Models" \
+printf '(def KestMain (lam (s n tg e a b) (print (quote ended) n)))\n' >"$scripts/$ending"
+"$app" out.pro -batch -exit -script=CodeGen/$ending "-scope=All Models" \
   -folder="$work/gen" -file=x -save=with-reference.pro >"$work/out" 2>"$work/err"
 rc=$?
 [ "$rc" -eq 0 ] || { fail "the run with a reference project exited $rc"; cat "$work/err"; }
@@ -243,8 +244,8 @@ rc=$?
   fail "the run with a reference project did not save the whole project"
 leftover=$(find "$XDG_RUNTIME_DIR" -name '*.jnl')
 [ -z "$leftover" ] || fail "the run with a reference project left journal files: $leftover"
-expect 1 "Invalid script option name: nosuch" out.pro -batch -exit -script=CodeGen/BatchCliEnd.vxs -nosuch=1
-rm -f "$scripts/BatchCliEnd.vxs"
+expect 1 "Invalid script option name: nosuch" out.pro -batch -exit -script=CodeGen/$ending -nosuch=1
+rm -f "$scripts/$ending"
 leftover=$(find "$XDG_RUNTIME_DIR" -name '*.jnl')
 [ -z "$leftover" ] || fail "a failed batch run left journal files: $leftover"
 
