@@ -361,10 +361,20 @@ CPP
   # enumeration is declared after the enumeration, before the typedefs
   # naming it. A function naming a member through the namespace's alias of
   # a class template's instance is not declared where the class is only
-  # declared.
+  # declared. A nested namespace and the one around it naming each other's
+  # items (the outer one's alias of a detail alias, the detail alias naming
+  # the outer one's alias, and its declaration of the outer class template
+  # whose default is an unnamed enumeration's constant) compile whichever
+  # header comes first. An alias calling a function of its namespace
+  # (decltype(*detail::begin_of(...))) comes after the function. A function
+  # template whose head the reader takes as a type parameter named "bool"
+  # is left out rather than break its namespace's header. A typedef leaving
+  # out a default that names a member of a class (Pick<T, A>::value) is not
+  # written where the class is only declared.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 #include <utility>
+#include <type_traits>
 namespace v {
 namespace internal {
 const int kPointerSize = sizeof(void*);
@@ -414,6 +424,22 @@ template <typename T, Order O = kBig> class Swapped { public: T value; };
 }
 typedef detail::Packed<int, kBig> PackedInt;
 typedef detail::Swapped<int> SwappedInt;
+enum { kInlineSize = 16 };
+template <bool B, typename T, typename F> using cond_t = typename std::conditional<B, T, F>::type;
+template <typename T, int SIZE = kInlineSize> class MemoryBuffer { public: T store[SIZE]; };
+namespace detail {
+template <typename T> class Buffer { public: T* data; };
+template <typename T> using appender_t = cond_t<sizeof(T) == 1, Buffer<char>*, Buffer<T>*>;
+template <typename T> T* begin_of(T& r);
+template <typename R> using ref_t = decltype(*detail::begin_of(std::declval<R&>()));
+template <typename T> void write_to(MemoryBuffer<T>& out);
+template <bool IS_PACKED, typename T, Order, typename U> int make_arg(T&& v);
+}
+template <typename T> using appender_of = detail::appender_t<T>;
+typedef appender_of<int> IntAppender;
+template <typename T, int N> class Pick { public: static const int value = N; };
+template <typename T, int A, int ALIGN = Pick<T, A>::value> class Aligned { public: T v; };
+typedef Aligned<int, 1> AlignedInt;
 }
 }
 CPP
