@@ -158,7 +158,53 @@ float parsereal(const char* text) {
     return negative ? -value : value;
 }
 
+// An integer token's value: digits beyond the 32-bit range saturate rather
+// than wrap.
+int32_t saturated(int64_t n) {
+    return static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
+}
+
+// A decimal integer (digits, a leading minus allowed) whose text lies whole
+// in the buffer, its first character taken as curch, read in one pass: most
+// tokens of a record are such numbers. The token buffer, the token's value
+// and the channel end as readatom leaves them. False, with nothing taken,
+// for any other token and for one that reaches the buffer's end (readatom
+// reads those).
+bool readbufferedinteger(Channel* ch) {
+    const int first = ch->curch;
+    const bool negative = first == '-';
+    if (!negative && (first < '0' || first > '9'))
+        return false;
+    const char* buffer = ch->buffer;
+    const size_t from = ch->position;
+    const size_t end = ch->count;
+    size_t q = from;
+    // n stops growing once past the 32-bit range, for saturated.
+    int64_t n = negative ? 0 : first - '0';
+    for (; q < end && buffer[q] >= '0' && buffer[q] <= '9'; ++q)
+        if (n <= INT32_MAX)
+            n = n * 10 + (buffer[q] - '0');
+    if (q >= end || !isdelimiter(static_cast<uint8_t>(buffer[q])) || (negative && q == from))
+        return false;
+    if (negative)
+        n = -n;
+    tokint = saturated(n);
+    tokbuf[0] = static_cast<char>(first);
+    std::memcpy(tokbuf + 1, buffer + from, q - from);
+    toklen = q - from + 1;
+    tokbuf[toklen] = '\0';
+    if (q > from) {
+        ch->position = static_cast<uint16_t>(q);
+        ch->curch = static_cast<uint8_t>(buffer[q - 1]);
+    }
+    nextch(ch);
+    return true;
+}
+
 int readatom(Channel* ch) {
+    // A token begun before (the "/" of a "/5") is no number: it reads whole below.
+    if (toklen == 0 && readbufferedinteger(ch))
+        return TokInteger;
     while (!ch->atend && !isdelimiter(ch->curch)) {
         tokappend(static_cast<char>(ch->curch));
         // Take the rest of the run straight from the buffer.
@@ -194,7 +240,7 @@ int readatom(Channel* ch) {
                 n = n * 10 + (*p - '0');
         if (negative)
             n = -n;
-        tokint = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
+        tokint = saturated(n);
     } else if (kind == TokReal) {
         tokreal = parsereal(tokbuf);
     }

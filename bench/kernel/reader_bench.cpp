@@ -1,7 +1,10 @@
 // Reading and pretty-printing about 20 MB of generated project-like records
 // (nested lists, strings with escapes, numbers, symbols), against a plain
 // byte scan of the same buffer in the same run. The goals: reading at most
-// 5 times, pretty-printing at most 10 times the scan.
+// 5 times, pretty-printing at most 10 times the scan. Beside them, reading
+// about 12 MB of drawables' records as the undo journal writes them for a
+// delete of a whole large diagram (flat, one a line, mostly integers and
+// id strings), the text an undo of that delete reads back.
 #include "kernel/Kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -74,6 +77,39 @@ std::string makecorpus(size_t target) {
     return text;
 }
 
+// Drawables' records as the journal prints them flat, one a line: places
+// (kind code, id, three rectangles, kind, style, looks, parent, master id)
+// and links between them (the same, then end ids and vertices).
+std::string makedrawablerecords(size_t target) {
+    std::mt19937 rng(11);
+    auto id = [&](unsigned n) { return "\"" + std::to_string(1000000000u + n) + "abcdef\""; };
+    auto rect = [&](int x, int y, int w, int h) {
+        return "(" + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + w) +
+               " " + std::to_string(y + h) + ")";
+    };
+    std::string text = "(";
+    unsigned n = 0;
+    while (text.size() < target) {
+        const int x = static_cast<int>(rng() % 40000) - 2000;
+        const int y = static_cast<int>(rng() % 40000);
+        const unsigned place = ++n;
+        const unsigned link = ++n;
+        text += "(3 " + id(place) + " " + rect(x, y, 160, 90) + " " + rect(x - 2, y - 2, 164, 94) +
+                " " + rect(x + 4, y + 4, 150, 16) + " 1 0 nil \"\" " + id(place + 500000) + ")\n";
+        text += "(7 " + id(link) + " " + rect(x, y, 300, 40) + " " + rect(x - 8, y - 8, 316, 56) +
+                " " + rect(0, 0, 0, 0) + " 2 0 (-1 0 3) \"\" " + id(place) + " " + id(link + 1) +
+                " ((" + std::to_string(x + 80) + " " + std::to_string(y + 90) + ") (" +
+                std::to_string(x + 300) + " " + std::to_string(y + 40) + ")) 0 14)\n";
+    }
+    text += ")\n";
+    return text;
+}
+
+const std::string& drawablerecords() {
+    static const std::string text = makedrawablerecords(12u << 20);
+    return text;
+}
+
 const std::string& corpus() {
     static const std::string text = makecorpus(20u << 20);
     return text;
@@ -124,6 +160,21 @@ void BM_Read(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void BM_ReadDrawableRecords(benchmark::State& state) {
+    ensurekernel();
+    const std::string& text = drawablerecords();
+    size_t records = 0;
+    for (auto _ : state) {
+        savemark();
+        ViewFile file(text);
+        Channel* ch = mkfilechan(&file, ChanRead, false);
+        records = static_cast<size_t>(listlength(readexpr(ch)));
+        restoremark();
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_PrettyPrint(benchmark::State& state) {
     ensurekernel();
     const std::string& text = corpus();
@@ -150,6 +201,7 @@ void BM_PrettyPrint(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDrawableRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrettyPrint)->Unit(benchmark::kMillisecond);
 
 } // namespace

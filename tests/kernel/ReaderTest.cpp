@@ -51,6 +51,9 @@ TEST_F(ReaderTest, ReadsAndPrints) {
         {"\"^^^t^x\"", "\"^^^tx\""},
         {"99999999999", "2147483647"},
         {"-99999999999", "-2147483648"},
+        {"(1 -2 (30) -0 007 2147483648)", "(1 -2 (30) 0 7 2147483647)"},
+        {"(/5 -5a 12;c 3.)", "(/5 -5a 12;c 3.000000)"},
+        {"(- -)", "(- -)"},
         {"\n\n  (a\r\n b)", "(a b)"},
         {"#'(1 2)", "(1 2)"},
         {"`(a b)", "'(a b)"},
@@ -270,7 +273,8 @@ TEST_F(ReaderTest, ReadingGoesOnAfterAStrayCloser) {
 
 TEST_F(ReaderTest, EveryRefillBoundary) {
     const std::string text = "(head \"a string^n with escapes\" |bar atom| 12 -3.25 !x! {s t}\n"
-                             " ; a comment\n (nested [list] /* block */ end))";
+                             " ; a comment\n (nested [list] /* block */ end)"
+                             " (-4096 123456 7) -99999999999 /42 8a)";
     LocalChannel whole(text, ChanRead);
     Cell* expected = readexpr(whole.get());
     for (size_t step = 1; step <= 7; ++step) {
