@@ -450,6 +450,24 @@ void SourceParser::ResolveScopedCppBases() {
                 target = space;
                 break;
             }
+            // A using-declaration of the namespace (using Impl::Base;)
+            // names the class of the scope it writes, looked for from the
+            // namespace outwards.
+            const auto used = cppUsingDeclarations_.find({space, link->name});
+            if (used == cppUsingDeclarations_.end()) {
+                continue;
+            }
+            for (const std::string& outer : outwards(space)) {
+                const std::string candidate =
+                    outer.empty() ? used->second : outer + "::" + used->second;
+                if (declared(link->name, candidate, true)) {
+                    target = candidate;
+                    break;
+                }
+            }
+            if (target) {
+                break;
+            }
         }
         if (target) {
             if (*target != TextOf(link->qualifier)) {
@@ -607,15 +625,24 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                                    (language_ == kLangCpp || language_ == kLangCSharp)))) {
                     AddNamespaceType(project, node, typeNames);
                 } else if (pass == 1 && language_ == kLangCpp && node->kind == kNodeClass &&
-                           node->forwardOnly && !node->HasGenericParameters()) {
+                           node->forwardOnly) {
                     // A class of a namespace that the run only declares is
                     // defined elsewhere: it makes no master, but the
                     // namespace declares it ("typedef class Saver Saver;"),
-                    // so that its users can name it.
+                    // so that its users can name it; a class template with
+                    // its parameters and their defaults
+                    // ("template <typename T> class Info;").
                     SourceSymbol declared{node->name, node->qualifier};
                     declared.kind = kNodeTypedef;
                     declared.text1 =
                         ((node->flags & kModStruct) != 0 ? "struct " : "class ") + node->name;
+                    for (const SourceSymbol* p = node->firstChild.get(); p != nullptr;
+                         p = p->next.get()) {
+                        if (p->kind == kNodeParameter) {
+                            declared.AddChild(language_, p->name, std::nullopt, p->kind, p->flags,
+                                              p->text1, p->text2, std::nullopt);
+                        }
+                    }
                     AddNamespaceType(project, &declared, typeNames);
                 } else if (pass == 1) {
                     BuildMasterFromNode(project, into, node);

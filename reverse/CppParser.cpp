@@ -365,7 +365,15 @@ void SourceParser::ParseCppNamespaceAlias() {
             ParseTypedef(&holder, std::move(comment), 0, &none);
         }
     } else {
-        ParseCppUsing(&holder, std::move(comment), 0);
+        std::pair<std::string, std::string> declared;
+        ParseCppUsing(&holder, std::move(comment), 0, nullptr, &declared);
+        // A bound keeps a hostile input from growing the map without end.
+        constexpr size_t kMaxUsingDeclarations = 64 * 1024;
+        if (!declared.second.empty() && cppUsingDeclarations_.size() < kMaxUsingDeclarations) {
+            cppUsingDeclarations_.try_emplace(
+                {CurrentNamespace().value_or(std::string()), std::move(declared.second)},
+                std::move(declared.first));
+        }
     }
     const OwnedText space = CurrentNamespace();
     if (!space || space->empty()) {
@@ -503,17 +511,25 @@ void SourceParser::ParseCppTypedefClass(SourceSymbol* cls, int access, SourceSym
     ParseTypedef(&aliases, std::move(typedefComment), access, &head);
 }
 
-// template <parameters> using Name = type;   An alias template of a
-// namespace is recorded as its type aliases are, with the template's
-// parameters (their kinds and defaults) as the node's children, so that it
-// can be written again as a template; outside every namespace, or where a
+// template <parameters> using Name = type;   An alias template is recorded
+// as the type aliases of its scope are, with the template's parameters
+// (their kinds and defaults) as the node's children, so that it can be
+// written again as a template: one of a namespace as a node qualified by
+// it, one of the file level as a type of the global namespace. Where a
 // class or another declaration has the name, it records nothing.
 void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) {
     SourceSymbol holder{std::string(), std::nullopt};
     ParseCppUsing(&holder, std::move(comment), 0);
     const OwnedText space = CurrentNamespace();
-    const SourceSymbol* alias = holder.firstChild.get();
-    if (!space || space->empty() || alias == nullptr) {
+    SourceSymbol* alias = holder.firstChild.get();
+    if (alias == nullptr) {
+        return;
+    }
+    if (!space || space->empty()) {
+        for (std::unique_ptr<SourceSymbol>& param : params) {
+            alias->AppendChild(std::move(param));
+        }
+        KeepGlobalType(*alias);
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
@@ -868,16 +884,22 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     const int defaultAccess = static_cast<int>(isStruct || isUnion ? kModPublic : kModPrivate);
     GetToken();
     std::string macroWord;
+    // The macro-shaped word before the last: two of them and nothing else
+    // are a tag and a declarator both shaped like macros, as a C typedef
+    // writes them (typedef struct _SSL SSL;).
+    std::string macroBefore;
     for (;;) {
         if (token_ == kTokLBracket || (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
             SkipCppAttributes();
         } else if (token_ == kTokIdentifier && IsCppMacroWord(tokenText_)) {
+            macroBefore = std::move(macroWord);
             macroWord = tokenText_;
             GetToken();
             if (token_ == kTokLParen) {
                 TypeText discarded;
                 SkipBalanced(discarded, true, false);
                 macroWord.clear();
+                macroBefore.clear();
             }
         } else {
             break;
@@ -944,6 +966,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             return 0;
         }
         name = macroWord; // a class named like a macro
+        previous = macroBefore;
         if (token_ == kTokLess) {
             // ... and specialised: template <> struct STATIC_CHECK<true> { };
             TypeText list;
@@ -963,6 +986,12 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         // or a method returning one: the class is declared elsewhere, or is
         // the one being read; it is no nested class of this one. After two
         // names, the second is the member's.
+        // A word shaped like a macro before the last name is that name's
+        // tag when a declarator follows (typedef struct _SSL SSL;), not
+        // where bases do (struct EXPORT Inner : Base).
+        if (previous.empty() && !macroWord.empty() && name != macroWord && token_ != kTokColon) {
+            previous = macroWord;
+        }
         const bool named = !previous.empty() && (token_ == kTokSemicolon || token_ == kTokComma ||
                                                  token_ == kTokAssign || token_ == kTokLBracket ||
                                                  token_ == kTokLParen || token_ == kTokColon);
@@ -1038,9 +1067,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         // The parameters of a class template declared only, should a
         // specialisation make it the primary of a master.
         if ((!known || node->baseOnly) && !node->HasGenericParameters()) {
+            // A class template only declared is declared again by its
+            // namespace, whose header then needs what its defaults name.
+            if (enclosing == nullptr && node->qualifier && !params.empty()) {
+                KeepNamespaceImports(node->qualifier);
+            }
             for (std::unique_ptr<SourceSymbol>& param : params) {
                 node->AppendChild(std::move(param));
             }
+        } else {
+            AddCppClassDefaults(node, params);
         }
         if (token_ == kTokSemicolon) {
             GetToken();
@@ -1090,13 +1126,18 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
 // read twice) are as many as the definition's: they take the definition's
 // names, which its members use, and keep what only they give;
 // otherwise the class keeps one parameter of a name.
-void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params) {
-    std::vector<SourceSymbol*> existing;
-    for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+static std::vector<SourceSymbol*> TemplateParametersOf(const SourceSymbol& node) {
+    std::vector<SourceSymbol*> list;
+    for (SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
         if (c->kind == kNodeParameter) {
-            existing.push_back(c);
+            list.push_back(c);
         }
     }
+    return list;
+}
+
+void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params) {
+    const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
     if (!existing.empty() && existing.size() == params.size()) {
         for (size_t i = 0; i < params.size(); ++i) {
             SourceSymbol& old = *existing[i];
@@ -1113,6 +1154,22 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
             param->name.empty() ? nullptr : node->FindChild(language_, param->name);
         if (same == nullptr || same->kind != kNodeParameter) {
             node->AppendChild(std::move(param));
+        }
+    }
+}
+
+// A declaration read after the class's definition may give defaults the
+// definition leaves out (a library's forward-declaring header gives them
+// all): each parameter of the class takes the default of the parameter in
+// its place, when the two lists are as long.
+void SourceParser::AddCppClassDefaults(SourceSymbol* node, const SymbolList& params) {
+    const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
+    if (existing.size() != params.size()) {
+        return;
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i]->text2 && !existing[i]->text2) {
+            existing[i]->text2 = params[i]->text2;
         }
     }
 }
@@ -1877,22 +1934,40 @@ OwnedText SourceParser::ResolveCppScope(const std::string& name, const std::stri
     return CurrentNamespace();
 }
 
-// using Name = type;  becomes a typedef of the class; any other using
-// declaration (using Base::f;) records nothing.
-int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags) {
+// using Name = type;  becomes a typedef of the class; a using-declaration
+// (using Base::f;) records nothing, but gives its scope and name to a
+// caller that asks (declared).
+int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params,
+                                std::pair<std::string, std::string>* declared) {
     GetToken();
-    if (token_ == kTokIdentifier) {
-        std::string name = tokenText_;
-        GetToken();
-        SkipCppAttributes();
-        if (token_ == kTokAssign) {
-            GetToken();
-            TypeText definition;
-            if (SkipBalanced(definition, false, false) == 0) {
-                return 0;
+    if (token_ == kTokIdentifier || token_ == kTokScope) {
+        std::string scope;
+        std::string name = ParseCppScopedName(scope, nullptr);
+        if (!scope.empty()) {
+            // A using-declaration: using Scope::Name;
+            if (declared != nullptr && token_ == kTokSemicolon && !name.empty()) {
+                *declared = {std::move(scope), std::move(name)};
             }
-            cls->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
-                          definition.ToHeapString(), std::nullopt, std::move(comment));
+        } else if (!name.empty()) {
+            SkipCppAttributes();
+            if (token_ == kTokAssign) {
+                GetToken();
+                TypeText definition;
+                if (SkipBalanced(definition, false, false) == 0) {
+                    return 0;
+                }
+                SourceSymbol* alias =
+                    cls->AddChild(language_, name, std::nullopt, kNodeTypedef, flags,
+                                  definition.ToHeapString(), std::nullopt, std::move(comment));
+                // A member alias template keeps its parameters as the alias
+                // templates of a namespace do (template <size_t I> using Arg).
+                if (params != nullptr && alias != nullptr && alias->kind == kNodeTypedef &&
+                    alias->firstChild == nullptr) {
+                    for (std::unique_ptr<SourceSymbol>& param : *params) {
+                        alias->AppendChild(std::move(param));
+                    }
+                }
+            }
         }
     }
     SkipCppStatement();
@@ -1954,22 +2029,22 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         pendingName = "exception";
     }
     cppMemberTemplate_ = std::move(functionTemplate);
+    SymbolList memberParams;
     if (token_ == kTokTemplate) {
         // A member template: its parameters are the class's only when it
         // is a nested class; a member function template keeps them as the
         // head of its return type, so that it can be declared again.
         GetToken();
-        SymbolList params;
-        if (ParseCppTemplateParams(params, true) == 0) {
+        if (ParseCppTemplateParams(memberParams, true) == 0) {
             return 0;
         }
         SkipCppRequires();
         SkipCppAttributes();
         if (token_ == kTokClass || token_ == kTokStruct) {
-            return ParseCppClass(cls, access, std::move(comment), params);
+            return ParseCppClass(cls, access, std::move(comment), memberParams);
         }
-        cppMemberTemplate_ = CppTemplateHeadText(params);
-        EnterCppValueParams(params);
+        cppMemberTemplate_ = CppTemplateHeadText(memberParams);
+        EnterCppValueParams(memberParams);
     }
     TypeText type = leading != nullptr ? *leading : TypeText();
     // A word shaped like a macro that the run does not define is passed
@@ -2039,7 +2114,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
     }
     if (token_ == kTokUsing) {
-        return ParseCppUsing(cls, std::move(comment), flags);
+        return ParseCppUsing(cls, std::move(comment), flags,
+                             memberParams.empty() ? nullptr : &memberParams);
     }
     if (token_ == kTokEnum) {
         OwnedText kept = comment;

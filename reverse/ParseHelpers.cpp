@@ -861,7 +861,10 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
             ++parens;
         } else if (token_ == kTokRParen && parens > 0) {
             --parens;
-            if (previous == kTokIdentifier &&
+            // A name in a function type among template arguments
+            // (std::function<bool(const T& rhs)>) or in a body is a
+            // parameter's, never the alias's.
+            if (previous == kTokIdentifier && angles == 0 && braces == 0 &&
                 (beforePrevious == kTokStar ||
                  ((beforePrevious == kTokAmp || beforePrevious == kTokAndAnd) &&
                   function.empty())) &&

@@ -682,6 +682,7 @@ class SourceParser : public SourceSymbolTable {
                       std::unique_ptr<SourceSymbol>* anonymous = nullptr,
                       bool* declarators = nullptr);
     void AddCppClassParameters(SourceSymbol* node, SymbolList& params);
+    static void AddCppClassDefaults(SourceSymbol* node, const SymbolList& params);
     int ParseCppTemplateParams(SymbolList& params, bool keepUnnamed = false);
     int ParseCppClassBody(SourceSymbol* node, int defaultAccess, SourceSymbol* enclosing,
                           bool& opened, bool* declarators = nullptr);
@@ -698,7 +699,8 @@ class SourceParser : public SourceSymbolTable {
                           TypeText& type, int flags, int line);
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,
                        int flags, const TypeText* pointerDeclarator = nullptr);
-    int ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags);
+    int ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params = nullptr,
+                      std::pair<std::string, std::string>* declared = nullptr);
     // With unresolved, set when no class of that name is known in any of
     // the namespaces tried (the answer is then the scope as written).
     OwnedText ResolveCppScope(const std::string& name, const std::string& scope,
@@ -768,6 +770,10 @@ class SourceParser : public SourceSymbolTable {
     static constexpr const char* kGlobalNamespacePackage = "::";
     std::map<std::string, std::unique_ptr<SourceSymbol>, std::less<>> cppGlobalTypes_;
     void KeepGlobalType(const SourceSymbol& type);
+    // The using-declarations of namespaces (namespace a { using b::C; }):
+    // (namespace, name) to the scope written before the name, through
+    // which a base named by it alone is found.
+    std::map<std::pair<std::string, std::string>, std::string> cppUsingDeclarations_;
     void AddGlobalTypes(ReverseProject* project, Model* model);
 
     // IDL parser (IdlParser.cpp).

@@ -345,6 +345,28 @@ TEST_F(BuildModelTest, ABaseTheRunNeverDeclaresGeneratesNoCode) {
     }
 }
 
+// A base named through a using-declaration of a namespace around the
+// derived class is the class the declaration names, in either order of the
+// files; none is made up where the base is named.
+TEST_F(BuildModelTest, ABaseNamedThroughAUsingDeclarationIsTheClassItNames) {
+    const std::vector<std::string> files = {
+        "namespace c { namespace m { namespace impl { template <class T> class Base { T t; }; } }\n"
+        "using m::impl::Base; }",
+        "namespace c { namespace m { namespace e { class D : public Base<int> { int x; }; } } }",
+    };
+    for (const bool reversed : {false, true}) {
+        FakeProject project(0);
+        BuildRun(project, reversed ? std::vector<std::string>{files[1], files[0]} : files);
+        std::vector<std::string> bases;
+        for (Master* master : project.Masters()) {
+            if (master->name == "Base") {
+                bases.push_back(master->nameSpace);
+            }
+        }
+        EXPECT_EQ(bases, (std::vector<std::string>{"c::m::impl"})) << reversed;
+    }
+}
+
 // A class template only declared is the primary of the specialisations
 // defined beside it: it gets a master with its parameters, unnamed ones too,
 // and so does a member class template declared and specialised in its
@@ -399,20 +421,29 @@ TEST_F(BuildModelTest, ADeclaredPrimaryOfASpecialisationGetsAMaster) {
 TEST_F(BuildModelTest, AClassOnlyDeclaredIsATypeOfItsNamespace) {
     FakeProject project(0);
     BuildRun(project, {"namespace p { class Impl; struct Data; class Def;\n"
-                       "template <class T> class Tmpl; class User { Impl* impl; }; }\n"
+                       "template <class T> class Tmpl; class User { Impl* impl; };\n"
+                       "template <typename T, class A = Alloc<T>> struct Info; }\n"
                        "namespace p { class Def { int x; }; }\nclass Global;"});
     Master* p = Placed(project, project.CurrentModel(), "p");
     ASSERT_NE(p, nullptr);
     std::vector<std::string> types;
     for (const auto& type : p->types) {
-        types.push_back(type->name + "=" + type->definition);
+        std::string text = type->name + "=" + type->definition;
+        for (const auto& element : type->elements) {
+            text += " " + element->name + ":" + element->type + "=" + element->value;
+        }
+        types.push_back(text);
     }
     std::sort(types.begin(), types.end());
-    EXPECT_EQ(types, (std::vector<std::string>{"Data=struct Data", "Impl=class Impl"}));
+    // A class template is declared with its parameters and their defaults.
+    EXPECT_EQ(types, (std::vector<std::string>{"Data=struct Data", "Impl=class Impl",
+                                               "Info=struct Info T:= A:=Alloc<T>",
+                                               "Tmpl=class Tmpl T:="}));
     const Model* inside = dynamic_cast<Model*>(p->submodel);
     ASSERT_NE(inside, nullptr);
     EXPECT_NE(Placed(project, inside, "Def"), nullptr);
     EXPECT_EQ(Placed(project, inside, "Impl"), nullptr);
+    EXPECT_EQ(Placed(project, inside, "Tmpl"), nullptr);
 }
 
 // A member's type that names a macro standing for a class's name names the
@@ -602,7 +633,7 @@ TEST_F(BuildModelTest, TypesOfTheFileLevelBecomeTypesOfTheGlobalNamespacesPackag
         "enum { kLoose };\nenum { kMore };\ntypedef struct UText UText;\nstruct UText { int n; };\n"
         "enum UDir { kUp, kDown };",
         "typedef void (*UHook)(UBool);\ntypedef struct { int x; } UPoint;\ntypedef enum UDir "
-        "UDir;\n"
+        "UDir;\ntemplate <typename T> using UPair = Pair<T, T>;\n"
         "namespace icu { typedef int Inner; }",
     };
     for (const bool reversed : {false, true}) {
@@ -629,7 +660,8 @@ TEST_F(BuildModelTest, TypesOfTheFileLevelBecomeTypesOfTheGlobalNamespacesPackag
                                  "UBool=int8_t /" + std::to_string(TypeSimple),
                                  "UCode=enum UCode{kOk,kBad=2}/" + std::to_string(TypeSimple),
                                  "UDir=/" + std::to_string(TypeEnum) + " kUp kDown",
-                                 "UHook=void(* )(UBool)/" + std::to_string(TypeSimple)}))
+                                 "UHook=void(* )(UBool)/" + std::to_string(TypeSimple),
+                                 "UPair=Pair<T,T>/" + std::to_string(TypeSimple) + " T"}))
                 << reversed << run;
             Master* icu = Placed(project, project.CurrentModel(), "icu");
             ASSERT_NE(icu, nullptr);

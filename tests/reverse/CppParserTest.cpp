@@ -150,6 +150,30 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"template <typename, typename...> struct P;", "P", "P/5/20000{/9/0,/9/0:typename...}"},
         {"template <class U = int, class> class X; template <class T, class V> class X { T t; };",
          "X", "X/5/0{T/9/0=int,V/9/0,t/7/1:T}"},
+        // Defaults a declaration after the definition gives (a library's
+        // forward-declaring header, read after the definition's) are kept.
+        {"template <class T, class A> class J { T t; }; template <class T = int, class A = "
+         "Alloc<T>> class J;",
+         "J", "J/5/0{t/7/1:T,T/9/0=int,A/9/0=Alloc<T>}"},
+        // A name inside a function type among template arguments is that
+        // function's parameter's, never the member's or the parameter's.
+        {"class K { std::function<bool(const A&, const B& rc)> cmp; "
+         "void set(std::function<void(int& n)> cb, Box<int (*)(char* p)> q); };",
+         "K",
+         "K/5/0{cmp/7/1:std::function<bool(const A&,const B& "
+         "rc)>,set/8/1:void{cb/9/0:std::function<"
+         "void(int& n)>,q/9/0:Box<int(*)(char* p)>}}"},
+        // A tag shaped like a macro types the member after it; an export
+        // macro before a nested class's name is none.
+        {"class K { struct _SSL ssl; struct _SSL *p; struct Q_EXPORT Inner : Base { int i; }; };",
+         "K", "K/5/0{ssl/7/1:struct _SSL,p/7/1:struct _SSL*,Inner/5/20001{Base/2/0,i/7/4:int}}"},
+        // A member alias template keeps its parameters, as one of a
+        // namespace does.
+        {"template <class... Args> struct F { template <size_t I> using Arg = Elem<I, Args...>; "
+         "using Tuple = std::tuple<Args...>; };",
+         "F",
+         "F/5/20000{Arg/14/4:Elem<I,Args...>{I/9/0:size_t},Tuple/14/4:std::tuple<Args...>,"
+         "Args/9/0:typename...}"},
         {"class O { template <class> class I; template <int... N> class I<S<N...>> { }; };", "O",
          "O/5/0{I/5/1{/9/0},I<S<N...>>/5/1{N/9/0:int...}}"},
         {"class A { public: int a; protected: int b; private: int c; };", "A",
@@ -386,6 +410,9 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
                         "typedef int Later;\n"
                         "class Later { int x; };\n"
                         "namespace m { using Deep = Big; }\n"
+                        "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
+                        "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
+                        "typedef Hold<void(Big (*fn)(int))> Held;\n"
                         "}\n");
     struct Case {
         const char* name;
@@ -402,6 +429,12 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
         {"Millis", "n", "Millis/14/0:std::int64_t"},
         {"Hook", "n", "Hook/14/0:void(* )()"},
         {"Deep", "n::m", "Deep/14/0:Big"},
+        // A parameter named inside a function type among template
+        // arguments names no alias.
+        {"Compare", "n", "Compare/14/0:std::function<bool(const Big&,const Big& RC)>"},
+        {"Boxed", "n", "Boxed/14/0:Box<void(*)(int* p)>"},
+        {"BoxedRef", "n", "BoxedRef/14/0:Box<void(*)(int* p)>* "},
+        {"Held", "n", "Held/14/0:Hold<void(Big(* fn)(int))>"},
         // A class of the name takes the node.
         {"Later", "n", "Later/5/0{x/7/1:int}"},
         // An alias template keeps its parameters, with their kinds and
@@ -431,6 +464,8 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
                         "typedef struct Fwd Fwd;\n"
                         "typedef struct Fwd *FwdRef;\n"
                         "namespace n {\n"
+                        "typedef struct _SSL SSL;\n"
+                        "typedef struct { int n; } SSL_METHOD;\n"
                         "typedef struct Tagged { char c; } Alias;\n"
                         "typedef struct { long l; } Plain, *PlainRef;\n"
                         "}\n"
@@ -454,6 +489,9 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
         {"Point", "", "Point/5/20000{x/7/4:double,y/7/4:double}"},
         {"Number", "", "Number/5/0{i/7/4:int,f/7/4:float}"},
         {"Tagged", "n", "Tagged/5/20000{c/7/4:char}"},
+        // A tag and a name both shaped like macros are a tag and a name.
+        {"SSL", "n", "SSL/14/0:struct _SSL "},
+        {"SSL_METHOD", "n", "SSL_METHOD/5/20000{n/7/4:int}"},
         {"Alias", "n", "Alias/14/0:struct Tagged "},
         {"Plain", "n", "Plain/5/20000{l/7/4:long}"},
         // Each declarator of the list is an alias of its own type.

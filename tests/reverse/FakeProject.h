@@ -233,6 +233,13 @@ class FakeProject : public ReverseProject {
         return count;
     }
     size_t MasterCount() const { return masters_.size(); }
+    std::vector<Master*> Masters() const {
+        std::vector<Master*> all;
+        for (const auto& master : masters_) {
+            all.push_back(master.get());
+        }
+        return all;
+    }
 
     Model* current = nullptr;
     uint32_t userOptions = 0;

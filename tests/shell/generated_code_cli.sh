@@ -654,6 +654,33 @@ public:
 CPP
   read_and_write "$work/cycles" "$work/cycles/c.h"
   compile_headers "$work/cycles/out"
+  # Templates the classes name that are no classes of the sources: a class
+  # template only declared (with its defaults), an alias template of the
+  # file level and one of a class.
+  mkdir -p "$work/tmpldecl"
+  cat >"$work/tmpldecl/t.h" <<'CPP'
+#include <cstddef>
+#include <memory>
+#include <tuple>
+#include <utility>
+template <typename T> using Twin = std::pair<T, T>;
+namespace fw {
+template <typename T, class A = std::allocator<T>> class Info;
+template <typename, int> struct Tag;
+class User {
+public:
+    Info<int>* info;
+    Tag<char, 2>* tag;
+    Twin<int> twin;
+};
+template <class... Args> struct Signature {
+    template <std::size_t I> using Arg = typename std::tuple_element<I, std::tuple<Args...>>::type;
+    Arg<0> first;
+};
+}
+CPP
+  read_and_write "$work/tmpldecl" "$work/tmpldecl/t.h"
+  compile_headers "$work/tmpldecl/out"
   # A class holding another through a shared pointer, whose header comes
   # back round to the first through a member held by value and a nested
   # type: the shared pointer's class is declared, not included.
