@@ -2785,18 +2785,23 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             method->flags |= kModConst;
             GetToken();
         } else if (IsTrailingSpecifier(token_, tokenText_)) {
-            const bool condition = tokenText_ == "noexcept";
+            const bool condition = token_ == kTokIdentifier && tokenText_ == "noexcept";
             if (token_ == kTokIdentifier && tokenText_ == "override") {
                 method->flags |= kModOverride;
             } else if (token_ == kTokIdentifier && tokenText_ == "final") {
                 method->flags |= kModFinal;
             }
             GetToken();
+            // noexcept, noexcept(true): the method throws nothing; a
+            // condition that depends on the template's arguments says
+            // nothing a declaration without it could keep.
+            method->cppNoexcept = method->cppNoexcept || (condition && token_ != kTokLParen);
             if (condition && token_ == kTokLParen) {
-                TypeText discarded;
-                if (SkipBalanced(discarded, true, false) == 0) {
+                TypeText written;
+                if (SkipBalanced(written, true, false) == 0) {
                     return 0;
                 }
+                method->cppNoexcept = method->cppNoexcept || written.Text() == "(true)";
             }
         } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
             SkipCppRequires();
@@ -2809,9 +2814,20 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         } else if (token_ == kTokColon) {
             SkipCppInitializers();
         } else if (token_ == kTokThrow) {
+            // throw() is the older spelling of noexcept.
+            auto thrown = [&] {
+                int count = 0;
+                for (const SourceSymbol* c = method->firstChild.get(); c != nullptr;
+                     c = c->next.get()) {
+                    count += c->kind == kNodeException ? 1 : 0;
+                }
+                return count;
+            };
+            const int before = thrown();
             if (ParseRaisesClause(method.get()) == 0) {
                 return 0;
             }
+            method->cppNoexcept = method->cppNoexcept || thrown() == before;
         } else if (token_ == kTokAssign) {
             GetToken(); // = 0, = default, = delete
             if (token_ == kTokNumber && tokenText_ == "0") {

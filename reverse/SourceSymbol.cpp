@@ -790,6 +790,7 @@ constexpr std::array<MemberFlagRow, 13> kMemberFlagBits = {{
 }};
 
 constexpr int kMemberFlagsBase = 16;
+constexpr int kMemberNoexcept = 0x10000;
 
 } // namespace
 
@@ -830,6 +831,9 @@ std::pair<int, int> MemberAccessAndFlags(const SourceSymbol& symbol) {
         if ((static_cast<unsigned>(f) & row.modifier) != 0) {
             memberFlags |= row.bit;
         }
+    }
+    if (symbol.cppNoexcept) {
+        memberFlags |= kMemberNoexcept;
     }
     return {access, memberFlags};
 }

@@ -147,6 +147,10 @@ class SourceSymbol {
     bool inner = false;
     // A C++ union: a class whose members share their storage.
     bool cppUnion = false;
+    // A C++ method declared to throw nothing (noexcept, noexcept(true) or
+    // throw()): a method overriding it must say so too, so it is kept apart
+    // from the flags, whose word has no bit left.
+    bool cppNoexcept = false;
     // A base reference whose name was written with the names of the types
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.

@@ -871,6 +871,35 @@ TEST_F(BuildModelTest, AFunctionReturningAnEnumByItsTagIsAFunctionOfItsNamespace
     }
 }
 
+// A C++ method declared to throw nothing keeps it (noexcept, noexcept(true)
+// and the older throw()), so that a method generated to override it can say
+// so too; one that may throw, or whose condition the declaration alone
+// cannot keep, does not.
+TEST_F(BuildModelTest, AMethodThatThrowsNothingKeepsIt) {
+    FakeProject project(0);
+    BuildRun(project, {"class E {\n"
+                       "  virtual const char* what() const noexcept;\n"
+                       "  void swap(E& o) noexcept(true) { }\n"
+                       "  void old() const throw();\n"
+                       "  void may() noexcept(false);\n"
+                       "  template <class T> void moved(T t) noexcept(noexcept(T(t)));\n"
+                       "  void listed() throw(Bad);\n"
+                       "  void plain() const;\n"
+                       "};\n"
+                       "namespace n { int Count(const E& e) noexcept; }\n"});
+    std::vector<std::string> throwsNothing;
+    for (Master* master : {Placed(project, project.CurrentModel(), "E"),
+                           Placed(project, project.CurrentModel(), "n")}) {
+        ASSERT_NE(master, nullptr);
+        for (const auto& method : master->methods) {
+            if ((method->mode & ModeNoexcept) != 0) {
+                throwsNothing.push_back(method->name);
+            }
+        }
+    }
+    EXPECT_EQ(throwsNothing, (std::vector<std::string>{"what", "swap", "old", "Count"}));
+}
+
 // A header read twice in one run (named by two paths, "a.h" and
 // "sub/../a.h") gives a nested record its members once: a record holding
 // two members of one name is no declaration a compiler reads.

@@ -120,6 +120,8 @@ TEST_F(ConvertersTest, BitSetsComeOutInTheReverseOfTheTableOrder) {
         {MemberModeToList(0x3F9F),
          "(mode macro native synchronized transient volatile final abstract annotate virtual "
          "getset const static)"},
+        // C++ forms of a method.
+        {MemberModeToList(0x1C000), "(mode noexcept override explicit)"},
         // Bits outside the table are not named.
         {MemberModeToList(0x60), "(mode)"},
         {ParamDirectionToList(3), "(out in)"},
@@ -162,6 +164,7 @@ TEST_F(ConvertersTest, ListsBecomeBitSetsInAnyOrder) {
         ObjectFlagsFromList(Self(), RefModel, kest::mkcons(kest::sym::genCode, kest::mkint(3))),
         0x1u);
     EXPECT_EQ(MemberModeFromList(Self(), Read("(static macro)")), 0x2001);
+    EXPECT_EQ(MemberModeFromList(Self(), Read("(override noexcept)")), 0x18000);
     EXPECT_EQ(MemberModeFromList(Self(), kest::nil), 0);
     EXPECT_EQ(ParamDirectionFromList(Self(), Read("(out in)")), 3);
     EXPECT_EQ(FontStyleFromList(Self(), Read("(italic strikeout)")), 0xA);
