@@ -447,6 +447,8 @@ class SourceParser : public SourceSymbolTable {
     };
     GatherLimits gatherLimits_;
     std::vector<GatheredDefine> gathered_;
+    // Of each of gathered_, which file it is in (a number of its own).
+    std::vector<uint32_t> gatheredDefineFiles_;
     // An #undef under conditions other than those of the #define lines of
     // its name before it in its file: where its conditions hold, those
     // lines (indices into gathered_) define nothing.
@@ -455,6 +457,28 @@ class SourceParser : public SourceSymbolTable {
         std::vector<size_t> cancels;
     };
     std::vector<GatheredUndef> gatheredUndefs_;
+    // An #include line of a gathered file: the file it finds, the #define
+    // lines of its file gathered before it (indices into gathered_) and the
+    // conditions around it. A file of the run that others include defines
+    // for the run only where one of those lines is read, as the compiler
+    // reads it only there (a compiler's configuration header that a chain
+    // of #elif picks); one a file includes right after a #define and that
+    // takes the name back with an #undef of its own ends that macro there.
+    struct GatheredIncludeLine {
+        std::string found;
+        size_t definesBegin = 0;
+        size_t definesEnd = 0;
+        std::shared_ptr<const GatheredConditions> conditions;
+    };
+    std::vector<GatheredIncludeLine> gatheredIncludeLines_;
+    // The #define lines of each of the run's files (indices into gathered_),
+    // by the file's key.
+    std::unordered_map<std::string, std::pair<size_t, size_t>> gatheredRunDefines_;
+    // The #undef lines of a gathered file that take back a name it did not
+    // define itself (one its includer defined), by the file's key.
+    std::unordered_map<
+        std::string, std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>>
+        gatheredForeignUndefs_;
     // runFile: the file is one of the run's (not one they include).
     void GatherDefinesOf(const std::string& path, const GatheredConditions& outer, bool runFile);
     // One file's #define and #include lines as reading it found them,
@@ -465,9 +489,9 @@ class SourceParser : public SourceSymbolTable {
     // the reader's own, kept from one file to the next.
     static bool ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
                             DefineScan& scan);
-    // runKey: the file's key when it is one of the run's files.
+    // key: the file's key; runFile: it is one of the run's files.
     void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
-                         const std::string* runKey);
+                         const std::string& key, bool runFile);
     // The #include lines of the run's files that find a file, as gathering
     // read them: the key of the run's file, the directive as written
     // ("<fmt/core.h>"), the file found, and the conditions around the line.

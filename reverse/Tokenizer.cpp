@@ -607,6 +607,11 @@ std::filesystem::path FoundHeader(const std::filesystem::path& name,
 
 // Names of inline namespaces kept from the files gathered, at the most.
 constexpr size_t kMaxInlineNamespaces = 1024;
+// The #include lines of the gathered files weighed for what they include,
+// and the #undef lines of names a file did not define kept for one file,
+// at the most.
+constexpr size_t kMaxIncludeLines = size_t(1) << 19;
+constexpr size_t kMaxForeignUndefs = 4096;
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -838,8 +843,9 @@ class DefinedNames {
     }
 
     DefinedNames(const std::set<std::string, std::less<>>& names,
-                 std::vector<std::string_view>* asked = nullptr)
-        : names_(names), asked_(asked) {}
+                 std::vector<std::string_view>* asked = nullptr,
+                 const std::vector<std::string_view>* hidden = nullptr)
+        : names_(names), asked_(asked), hidden_(hidden) {}
     // The operators a condition may call, which the compiler takes as
     // defined ("#ifdef __has_include").
     static bool IsConditionOperator(std::string_view name) {
@@ -854,13 +860,51 @@ class DefinedNames {
         if (asked_ != nullptr) {
             asked_->push_back(name);
         }
+        if (hidden_ != nullptr && std::ranges::find(*hidden_, name) != hidden_->end()) {
+            return false;
+        }
         return names_.contains(name);
     }
 
   private:
     const std::set<std::string, std::less<>>& names_;
     std::vector<std::string_view>* asked_;
+    const std::vector<std::string_view>* hidden_; // taken as not defined
 };
+
+// Whether a condition tests that the name is not defined ("!defined(X)",
+// "! defined X").
+bool TestsNotDefined(std::string_view text, std::string_view name) {
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        auto isWord = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        };
+        if ((at > 0 && isWord(text[at - 1])) || (end < text.size() && isWord(text[end]))) {
+            continue;
+        }
+        std::string_view before = text.substr(0, at);
+        auto dropBlanks = [&before] {
+            while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) {
+                before.remove_suffix(1);
+            }
+        };
+        dropBlanks();
+        if (before.ends_with('(')) {
+            before.remove_suffix(1);
+            dropBlanks();
+        }
+        if (!before.ends_with("defined")) {
+            continue;
+        }
+        before.remove_suffix(7);
+        dropBlanks();
+        if (before.ends_with('!')) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Whether a chain of operands joined by "&&" holds one that tests a macro
 // no #define of the run has defined, or a literal 0 (code kept out of the
@@ -1915,8 +1959,9 @@ struct SourceParser::DefineScan {
         Span name;
         Span definition;
         size_t list = 0;
-        bool cut = false;   // a #define too long to keep: its text is not known
-        bool undef = false; // an #undef of the name, under conditions of its own
+        bool cut = false;     // a #define too long to keep: its text is not known
+        bool undef = false;   // an #undef of the name, under conditions of its own
+        bool foreign = false; // an #undef of a name the file has not defined
     };
     std::string key; // the file's GatheredFileKey
     bool read = false;
@@ -1950,7 +1995,7 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
     }
     DefineScan scan;
     if (ScanDefines(path, gatherBuffer_, scan)) {
-        ApplyDefineScan(scan, outer, runFile ? &key : nullptr);
+        ApplyDefineScan(scan, outer, key, runFile);
     }
 }
 
@@ -2117,9 +2162,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             const bool definedBefore = std::ranges::any_of(scan.items, [&](const auto& item) {
                 return !item.include && !item.undef && scan.View(item.name) == name;
             });
-            if (definedBefore && !name.empty()) {
+            if (!name.empty()) {
+                // One of a name the file never defined takes back its
+                // includer's macro ("#define args (2)" then an #include of
+                // the file that reads args and ends with "#undef args").
                 const Span nameSpan = scan.Keep(name);
-                scan.items.push_back({false, nameSpan, {}, list, false, true});
+                scan.items.push_back({false, nameSpan, {}, list, false, true, !definedBefore});
             }
         } else if (word == "include") {
             // #include "name" or <name>: beside the file, else in the
@@ -2156,10 +2204,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
 // Adds a file's scan to the run's, in the file's order: the bounds on what
 // is kept are met here, where the files come one after another.
 void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
-                                   const std::string* runKey) {
-    if (runKey != nullptr) {
-        gatheredRunFiles_.insert(*runKey);
+                                   const std::string& key, bool runFile) {
+    const std::string* runKey = runFile ? &key : nullptr;
+    if (runFile) {
+        gatheredRunFiles_.insert(key);
     }
+    const size_t definesBegin = gathered_.size();
     std::vector<std::shared_ptr<const GatheredConditions>> lists(scan.listEnds.size());
     auto conditions = [&](size_t list) {
         if (lists[list] == nullptr) {
@@ -2181,6 +2231,14 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
     // them.
     std::unordered_map<std::string_view, std::vector<size_t>> definedHere;
     for (const DefineScan::Item& item : scan.items) {
+        if (item.undef && item.foreign) {
+            std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>& undefs =
+                gatheredForeignUndefs_[key];
+            if (undefs.size() < kMaxForeignUndefs) {
+                undefs.emplace_back(std::string(scan.View(item.name)), conditions(item.list));
+            }
+            continue;
+        }
         if (item.undef) {
             const auto defines = definedHere.find(scan.View(item.name));
             if (defines != definedHere.end() && gatheredUndefs_.size() < gatherLimits_.defines) {
@@ -2192,6 +2250,10 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             if (gatheredIncludes_.size() < gatherLimits_.includes) {
                 gatheredIncludes_.emplace_back(std::string(scan.View(item.name)),
                                                conditions(item.list));
+            }
+            if (gatheredIncludeLines_.size() < kMaxIncludeLines) {
+                gatheredIncludeLines_.push_back({std::string(scan.View(item.name)), definesBegin,
+                                                 gathered_.size(), conditions(item.list)});
             }
             if (runKey != nullptr && gatheredRunIncludes_.size() < gatherLimits_.includes) {
                 gatheredRunIncludes_.push_back({*runKey, std::string(scan.View(item.definition)),
@@ -2207,9 +2269,13 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             }
             gatheredText_ += definition.size();
             definedHere[scan.View(item.name)].push_back(gathered_.size());
+            gatheredDefineFiles_.push_back(static_cast<uint32_t>(gatheredFiles_.size()));
             gathered_.push_back({std::string(scan.View(item.name)), std::string(definition), cut,
                                  conditions(item.list)});
         }
+    }
+    if (runFile) {
+        gatheredRunDefines_.try_emplace(key, definesBegin, gathered_.size());
     }
 }
 
@@ -2280,7 +2346,7 @@ void SourceParser::GatherDefines(const std::vector<std::string>& paths, size_t t
         if (scan.failed) {
             GatherDefinesOf(paths[i], {}, true);
         } else if (gatheredFiles_.insert(scan.key).second && scan.read) {
-            ApplyDefineScan(scan, {}, &scan.key);
+            ApplyDefineScan(scan, {}, scan.key, true);
         }
         scan = DefineScan();
     }
@@ -2336,8 +2402,52 @@ void SourceParser::DefineGatheredMacros() {
     }
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
-    gatheredFolders_.clear();
     gatherBuffer_.reset();
+    // The run's files that others include, each with the lines including
+    // it; and the #define lines an included file takes back.
+    constexpr uint32_t kNoFile = ~uint32_t(0);
+    std::vector<uint32_t> fileOf(gathered_.size(), kNoFile);
+    std::vector<std::pair<size_t, size_t>> fileDefines;
+    std::unordered_map<std::string_view, uint32_t> runFileIds;
+    for (const auto& [key, range] : gatheredRunDefines_) {
+        const auto id = static_cast<uint32_t>(fileDefines.size());
+        runFileIds.emplace(key, id);
+        fileDefines.push_back(range);
+        for (size_t i = range.first; i < range.second; ++i) {
+            fileOf[i] = id;
+        }
+    }
+    // (file, the conditions of a line including it): the lists stay in
+    // gatheredIncludeLines_ until the end.
+    std::vector<std::pair<uint32_t, const GatheredConditions*>> includedUnder;
+    for (const GatheredIncludeLine& line : gatheredIncludeLines_) {
+        const std::string key = GatheredFileKey(line.found, gatheredFolders_);
+        if (const auto file = runFileIds.find(key); file != runFileIds.end()) {
+            includedUnder.emplace_back(file->second, line.conditions.get());
+        }
+        const auto undefs = gatheredForeignUndefs_.find(key);
+        if (undefs == gatheredForeignUndefs_.end() || line.definesBegin == line.definesEnd) {
+            continue;
+        }
+        std::unordered_map<std::string_view, std::vector<size_t>> cancels;
+        for (const auto& undef : undefs->second) {
+            cancels.try_emplace(undef.first);
+        }
+        for (size_t i = line.definesBegin; i < line.definesEnd; ++i) {
+            if (const auto name = cancels.find(gathered_[i].name); name != cancels.end()) {
+                name->second.push_back(i);
+            }
+        }
+        for (const auto& [name, conditions] : undefs->second) {
+            const std::vector<size_t>& lines = cancels.at(name);
+            if (!lines.empty() && gatheredUndefs_.size() < gatherLimits_.defines) {
+                gatheredUndefs_.push_back({conditions, lines});
+            }
+        }
+    }
+    gatheredRunDefines_.clear();
+    gatheredForeignUndefs_.clear();
+    gatheredFolders_.clear();
     std::set<std::string, std::less<>> defined;
     // The distinct names of the #define lines (sorted), so that a name many
     // files define is taken once.
@@ -2377,6 +2487,15 @@ void SourceParser::DefineGatheredMacros() {
             lists.push_back(undef.conditions.get());
         }
         undefListOf.push_back(list->second);
+    }
+    std::vector<std::pair<uint32_t, size_t>> includedUnderList; // (file, list)
+    includedUnderList.reserve(includedUnder.size());
+    for (const auto& [file, conditions] : includedUnder) {
+        const auto [list, added] = listIds.try_emplace(conditions, lists.size());
+        if (added) {
+            lists.push_back(conditions);
+        }
+        includedUnderList.emplace_back(file, list->second);
     }
     std::vector<std::string_view> texts;
     std::unordered_map<std::string_view, size_t> textIds;
@@ -2473,9 +2592,82 @@ void SourceParser::DefineGatheredMacros() {
         }
         return angled ? std::optional<bool>(false) : std::nullopt;
     };
+    std::vector<char> listRead(lists.size(), 0);
+    // For each #define line, how many #undef lines read after it take it
+    // back; it defines its name where it is read and none does.
+    std::vector<uint32_t> takenBack(gathered_.size(), 0);
+    // For each of the run's files, how many lines include it and how many
+    // of those are read: one that others include defines only where one
+    // of them is read.
+    std::vector<uint32_t> includers(fileDefines.size(), 0);
+    std::vector<uint32_t> readIncluders(fileDefines.size(), 0);
+    std::vector<std::vector<uint32_t>> filesIncludedUnder(lists.size());
+    for (const auto& [file, list] : includedUnderList) {
+        ++includers[file];
+        filesIncludedUnder[list].push_back(file);
+    }
+    auto fileIsRead = [&](uint32_t file) {
+        return file == kNoFile || includers[file] == 0 || readIncluders[file] != 0;
+    };
+    auto defines = [&](size_t i) {
+        return listRead[listOf[i]] != 0 && takenBack[i] == 0 && fileIsRead(fileOf[i]);
+    };
+    // A condition that a name is not yet defined, around the #define of
+    // that name ("#if !defined(HAS_MOVE)" ... "#define HAS_MOVE 1"), is
+    // weighed as the compiler reads it there: before its own #define
+    // lines, so with the name defined only where another file, or a line of
+    // its file before them, defines it (else the set never settles and the
+    // last round decides).
+    std::vector<std::vector<size_t>> ownNames(texts.size());
+    std::vector<size_t> firstUnder(texts.size(), kNoBody);
+    std::vector<size_t> ownTexts;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
+            const size_t t = terms[term].first;
+            if (!terms[term].second) {
+                continue;
+            }
+            for (const size_t i : definesOfList[l]) {
+                firstUnder[t] = std::min(firstUnder[t], i);
+                if (std::ranges::find(ownNames[t], nameOf[i]) == ownNames[t].end() &&
+                    TestsNotDefined(texts[t], gathered_[i].name)) {
+                    if (ownNames[t].empty()) {
+                        ownTexts.push_back(t);
+                    }
+                    ownNames[t].push_back(nameOf[i]);
+                }
+            }
+        }
+    }
+    std::vector<std::vector<size_t>> linesOfName(names.size());
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        linesOfName[nameOf[i]].push_back(i);
+    }
+    auto underText = [&](size_t i, size_t t) {
+        const size_t l = listOf[i];
+        for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
+            if (terms[term].first == t && terms[term].second) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string_view> hidden;
     auto weigh = [&](size_t t) {
         asked.clear();
-        const bool isFalse = ConditionIsFalse(texts[t], DefinedNames(defined, &asked), macros);
+        hidden.clear();
+        for (const size_t n : ownNames[t]) {
+            const bool definedBefore = std::ranges::any_of(linesOfName[n], [&](size_t i) {
+                return defines(i) && !underText(i, t) &&
+                       (i < firstUnder[t] ||
+                        gatheredDefineFiles_[i] != gatheredDefineFiles_[firstUnder[t]]);
+            });
+            if (!definedBefore) {
+                hidden.push_back(names[n]);
+            }
+        }
+        const bool isFalse =
+            ConditionIsFalse(texts[t], DefinedNames(defined, &asked, &hidden), macros);
         for (const std::string_view name : asked) {
             const size_t n = indexOf(name);
             if (n < names.size() && (textsOfName[n].empty() || textsOfName[n].back() != t)) {
@@ -2497,11 +2689,6 @@ void SourceParser::DefineGatheredMacros() {
     for (size_t t = 0; t < texts.size(); ++t) {
         textFalse[t] = weigh(t);
     }
-    std::vector<char> listRead(lists.size(), 0);
-    // For each #define line, how many #undef lines read after it take it
-    // back; it defines its name where it is read and none does.
-    std::vector<uint32_t> takenBack(gathered_.size(), 0);
-    auto defines = [&](size_t i) { return listRead[listOf[i]] != 0 && takenBack[i] == 0; };
     // For each name, how many of its #define lines define it.
     std::vector<size_t> readLines(names.size(), 0);
     for (size_t l = 0; l < lists.size(); ++l) {
@@ -2512,21 +2699,41 @@ void SourceParser::DefineGatheredMacros() {
                     ++takenBack[i];
                 }
             }
+            for (const uint32_t file : filesIncludedUnder[l]) {
+                ++readIncluders[file];
+            }
         }
     }
     for (size_t i = 0; i < gathered_.size(); ++i) {
         readLines[nameOf[i]] += defines(i) ? 1 : 0;
     }
     // A list whose branches are read, or no longer read: its #define
-    // lines define or no longer do, and its #undef lines take back or no
-    // longer do.
+    // lines define or no longer do, its #undef lines take back or no
+    // longer do, and the files its #include lines include are read or
+    // no longer are.
     auto switchList = [&](size_t l, bool read) {
         for (const size_t i : definesOfList[l]) {
-            if (takenBack[i] == 0) {
+            if (takenBack[i] == 0 && fileIsRead(fileOf[i])) {
                 if (read) {
                     ++readLines[nameOf[i]];
                 } else {
                     --readLines[nameOf[i]];
+                }
+            }
+        }
+        for (const uint32_t file : filesIncludedUnder[l]) {
+            const bool before = fileIsRead(file);
+            readIncluders[file] = read ? readIncluders[file] + 1 : readIncluders[file] - 1;
+            if (before == fileIsRead(file)) {
+                continue;
+            }
+            for (size_t i = fileDefines[file].first; i < fileDefines[file].second; ++i) {
+                if (listRead[listOf[i]] != 0 && takenBack[i] == 0) {
+                    if (before) {
+                        --readLines[nameOf[i]];
+                    } else {
+                        ++readLines[nameOf[i]];
+                    }
                 }
             }
         }
@@ -2563,7 +2770,9 @@ void SourceParser::DefineGatheredMacros() {
                 nextBody[nameOf[i]] = i;
             }
         }
-        if (next == marked && nextBody == bodyLine) {
+        const bool ownChanged =
+            std::ranges::any_of(ownTexts, [&](size_t t) { return weigh(t) != textFalse[t]; });
+        if (!ownChanged && next == marked && nextBody == bodyLine) {
             break;
         }
         // The set holds the marked names, in the names' order: one walk
@@ -2586,6 +2795,12 @@ void SourceParser::DefineGatheredMacros() {
         }
         std::swap(marked, next);
         std::swap(bodyLine, nextBody);
+        for (const size_t t : ownTexts) {
+            if (textDirty[t] == 0) {
+                textDirty[t] = 1;
+                dirtyTexts.push_back(t);
+            }
+        }
         // The values for the new set.
         for (size_t d = 0; d < dirtyTexts.size(); ++d) {
             const size_t t = dirtyTexts[d];
@@ -2678,6 +2893,8 @@ void SourceParser::DefineGatheredMacros() {
     }
     gathered_.clear();
     gatheredUndefs_.clear();
+    gatheredIncludeLines_.clear(); // the lists of includedUnder
+    gatheredDefineFiles_.clear();
     gatheredText_ = 0;
     definedMacros_.insert(defined.begin(), defined.end());
     runDefines_ = std::move(defined);
@@ -2735,6 +2952,9 @@ void SourceParser::HideOwnRunMacros(const std::string& path) {
             NoteFileMacroChange(taken->first);
             cppMacros_.erase(taken->first);
             objectMacros_.erase(taken->first);
+            // Nor is it defined for the file's conditions before that line
+            // ("#if !defined(GUARD)" opening the file).
+            definedMacros_.erase(taken->first);
         }
     }
 }

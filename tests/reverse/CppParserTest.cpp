@@ -1226,10 +1226,13 @@ TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
     std::filesystem::create_directories(dir);
     const std::string globals = (dir / "globals.h").string();
     const std::string user = (dir / "user.h").string();
-    std::ofstream(globals) << "struct Early { int (*xmlFree)(void*); int size_type; };\n"
+    // Its guard is tested as "#if !defined": the file's own macro is not
+    // defined for the file's conditions before its #define either.
+    std::ofstream(globals) << "#if !defined(GLOBALS_H)\n#define GLOBALS_H\n"
+                              "struct Early { int (*xmlFree)(void*); int size_type; };\n"
                               "#define xmlFree (*(get_free()))\n"
                               "#define size_type unsigned long\n"
-                              "struct Late { size_type n; };\n";
+                              "struct Late { size_type n; };\n#endif\n";
     std::ofstream(user) << "struct Other { size_type m; };\n";
     for (const bool globalsFirst : {true, false}) {
         Reset();
@@ -1515,7 +1518,8 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
     // Each round reads one level deeper: a chain settles; where a #define
     // undoes the condition of another the set never settles, and the set of
     // the last round decides (the same whichever file order or condition
-    // text shares a list).
+    // text shares a list). A #define under a test that its own name is not
+    // defined yet holds, as the compiler reads the file.
     const struct {
         const char* what;
         const char* text;
@@ -1532,7 +1536,15 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
         {"one that undoes itself",
          "#ifndef GUARD\n#define GUARD\n#endif\n#if !defined(C) || defined(NEVER)\n#define C\n"
          "#define TC char\n#else\n#define TA int\n#endif\n#ifdef C\n#define TB long\n#endif\n",
-         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+         "Box/5/0{a/7/1:TA,b/7/1:long,c/7/1:char}"},
+        // A switch defined where it is not defined yet, and one that an
+        // earlier line of the file defines.
+        {"defined where not defined yet",
+         "#if !defined(HAS_MOVE)\n#if 1\n#define HAS_MOVE 1\n#endif\n#endif\n"
+         "#if defined(HAS_MOVE) && !defined(MOVE_CAST)\n#define MOVE_CAST(t) static_cast<t&&>\n"
+         "#define TA long\n#endif\n#if !defined(MOVE_CAST)\n#define MOVE_CAST(t) t\n"
+         "#define TA short\n#define TB short\n#endif\n#if ! defined TC\n#define TC char\n#endif\n",
+         "Box/5/0{a/7/1:long,b/7/1:TB,c/7/1:char}"},
         {"a branch after two false ones",
          "#if defined(X) || defined(Y)\n#define TA int\n#elif 0\n#define TB long\n#else\n"
          "#define TC char\n#define X\n#endif\n",
@@ -1565,6 +1577,68 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
         parser_->DefineGatheredMacros();
         EXPECT_EQ(parser_->ParseCppFile(user), 1);
         ASSERT_NE(Top("Box"), nullptr);
+        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
+    }
+    fs::remove_all(dir);
+}
+
+// A file of the run that others include defines for the run only where a
+// line including it is read, as the compiler reads it only there: of a
+// chain of #elif picking one compiler's configuration, the others' macros
+// hold nowhere. A file included right after a #define that takes the name
+// back with an #undef of its own ends that macro there, so that the other
+// files' words of that name stay words.
+TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qm-cpp-included-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* tree;
+    } cases[] = {
+        {"one compiler's configuration of a chain",
+         {{"select.h",
+           "#if defined(__clang__)\n#include \"clang.h\"\n#elif defined(__GNUC__)\n"
+           "#include \"gcc.h\"\n#elif defined(__SUNPRO_CC)\n#include \"sunpro.h\"\n#endif\n"
+           "#if 0\n#include \"clang.h\"\n#include \"gcc.h\"\n#include \"sunpro.h\"\n#endif\n"},
+          {"clang.h", "#define TA char\n#define TC char\n"},
+          {"gcc.h", "#define TA int\n"},
+          {"sunpro.h", "#define TA short\n#define TB long\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"a file included where a macro of the run says so",
+         {{"config.h", "#define USE_WIDE\n"},
+          {"pick.h",
+           "#ifdef USE_WIDE\n#include \"wide.h\"\n#else\n#include \"narrow.h\"\n#endif\n"},
+          {"wide.h", "#define TA long\n"},
+          {"narrow.h", "#define TA short\n#define TB short\n"}},
+         "Box/5/0{a/7/1:long,b/7/1:TB,c/7/1:TC}"},
+        {"a macro the included file takes back",
+         {{"count2.h", "#define TC (2)\n#define TB long\n#include \"count.h\"\n"},
+          {"count.h", "int table[TC];\n#undef TC\n"},
+          {"user.h", "#define TA int\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        {"a file nobody includes",
+         {{"lone.h", "#define TA int\n#if 0\n#define TB long\n#endif\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::string> paths;
+        for (const auto& [name, text] : c.files) {
+            paths.push_back((dir / name).string());
+            std::ofstream(paths.back()) << text;
+        }
+        const std::string box = (dir / "box.h").string();
+        std::ofstream(box) << "class Box { TA a; TB b; TC c; };\n";
+        paths.push_back(box);
+        Reset();
+        parser_->GatherDefines(paths, 1);
+        parser_->DefineGatheredMacros();
+        EXPECT_EQ(parser_->ParseCppFile(box), 1);
+        ASSERT_NE(Top("Box"), nullptr) << c.what;
         EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
     }
     fs::remove_all(dir);
