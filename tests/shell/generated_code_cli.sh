@@ -370,7 +370,9 @@ CPP
   # template whose head the reader takes as a type parameter named "bool"
   # is left out rather than break its namespace's header. A typedef leaving
   # out a default that names a member of a class (Pick<T, A>::value) is not
-  # written where the class is only declared.
+  # written where the class is only declared. A class template whose
+  # parameter has the name of a function of its namespace (Property) does
+  # not wait for that function, which returns an instance of it.
   mkdir -p "$work/nsconst"
   cat >"$work/nsconst/a.h" <<'CPP'
 #include <utility>
@@ -434,6 +436,8 @@ template <typename T> T* begin_of(T& r);
 template <typename R> using ref_t = decltype(*detail::begin_of(std::declval<R&>()));
 template <typename T> void write_to(MemoryBuffer<T>& out);
 template <bool IS_PACKED, typename T, Order, typename U> int make_arg(T&& v);
+template <typename T, typename Property> class PropertyMatcher { public: T held; };
+template <typename T> PropertyMatcher<T, int> Property(T held);
 }
 template <typename T> using appender_of = detail::appender_t<T>;
 typedef appender_of<int> IntAppender;
