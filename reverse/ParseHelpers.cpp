@@ -170,6 +170,27 @@ size_t DeclarationSpecifiersLength(std::string_view type) {
 
 // ---- TypeText ----
 
+namespace {
+
+// Whether two operators written side by side would read as other tokens:
+// the ">" closing a template's arguments and the "==" after it make ">=" and
+// "=" (is_signed_v<T>==is_signed_v<U> is no expression a compiler reads), a
+// "-" and a "-" make "--". The ">" of nested template arguments stays
+// beside the ">" before it.
+bool OperatorsGlue(char last, std::string_view piece) {
+    const char first = piece.front();
+    if (first == '=') {
+        return std::string_view("<>=!+-*/%&^|").find(last) != std::string_view::npos;
+    }
+    if (last == '>' && first == '>') {
+        return piece.find('=') != std::string_view::npos;
+    }
+    return (first == last && (first == '+' || first == '-' || first == '/' || first == ':')) ||
+           (last == '-' && first == '>') || (last == '/' && first == '*');
+}
+
+} // namespace
+
 void TypeText::AppendToken(int token, std::string_view tokenText) {
     std::string_view piece = TokenText(token, tokenText);
     if (piece.empty()) {
@@ -177,8 +198,9 @@ void TypeText::AppendToken(int token, std::string_view tokenText) {
     }
     auto endsWord = [](int c) { return IsWordChar(c) || c == '*' || c == '&'; };
     auto startsWord = [](int c) { return IsLetter(c) || c == '_'; };
-    bool blank = !text_.empty() && endsWord(static_cast<unsigned char>(text_.back())) &&
-                 startsWord(static_cast<unsigned char>(piece.front()));
+    bool blank = !text_.empty() && ((endsWord(static_cast<unsigned char>(text_.back())) &&
+                                     startsWord(static_cast<unsigned char>(piece.front()))) ||
+                                    OperatorsGlue(text_.back(), piece));
     if (text_.size() + (blank ? 1 : 0) + piece.size() > maxLength_) {
         cut_ = true;
         return;

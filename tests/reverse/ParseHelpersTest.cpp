@@ -71,6 +71,18 @@ TEST_F(HelperTest, TypeTextJoinsWordsAndStaysBounded) {
         {{{kTokIdentifier, "x"}, {kTokNumber, "1"}}, "x1"},
         {{{kTokString, "\"s\""}, {kTokIdentifier, "x"}}, "\"s\"x"},
         {{{kTokEnd, ""}, {kTokPhpOpen, ""}}, ""},
+        // Operators side by side that would read as other tokens get a blank.
+        {{{kTokIdentifier, "v"},
+          {kTokLess, ""},
+          {kTokIdentifier, "T"},
+          {kTokGreater, ""},
+          {kTokEqual, ""},
+          {kTokIdentifier, "w"}},
+         "v<T> ==w"},
+        {{{kTokIdentifier, "a"}, {kTokMinus, ""}, {kTokMinus, ""}, {kTokNumber, "1"}}, "a- -1"},
+        {{{kTokGreater, ""}, {kTokShiftRightAssign, ""}}, "> >>="},
+        {{{kTokGreater, ""}, {kTokGreater, ""}, {kTokShiftRight, ""}}, ">>>>"},
+        {{{kTokSlash, ""}, {kTokStar, ""}, {kTokIdentifier, "p"}}, "/ * p"},
     };
     for (const Case& c : cases) {
         TypeText t;
