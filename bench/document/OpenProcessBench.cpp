@@ -5,15 +5,19 @@
 // and a process of the program that starts and ends without a project. Ten
 // runs of each: the wall time (best, median, slowest), the processor time of
 // the slowest-by-wall run split into user and system, the largest user and
-// system times of any run, and the minor page faults of a run (median and
-// most). The load average is printed at the start and the end, since the
-// system time of a run grows with what else the machine does. Goal: 20,000
-// classes under 0.5 s in every run, the slowest included.
+// system times of any run, the minor page faults of a run (median and most)
+// and the largest resident size of a run. The runs of 20,000 classes are
+// listed one by one besides (wall, user, system, resident size, faults and
+// the load average as the run ended), so that a slow run shows whether the
+// program or the machine took the time. The load average is printed at the
+// start and the end, since the system time of a run grows with what else the
+// machine does. Goal: 20,000 classes under 0.5 s in every run, the slowest
+// included.
 //
-// usage: bench_open_process <quillmark> [runs]
+// usage: bench_open_process <quillmark> [runs] [--goal]
+//   --goal: only the 20,000 classes in 100 diagrams (and the start-up alone)
 #include "bench/document/ProjectGenerator.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,12 +27,25 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// One run of a process: its wall time, what it used of the processor, its
+// minor page faults and its largest resident size; wall is -1 when it failed.
+struct Run {
+    double wallMs = -1;
+    double userMs = 0;
+    double sysMs = 0;
+    long minorFaults = 0;
+    double rssMb = 0;
+    double load = 0; // the one-minute load average as the run ended
+};
 
 struct Runs {
     double bestMs = -1; // wall times, -1 when a run fails
@@ -40,20 +57,40 @@ struct Runs {
     double slowSysMs = 0;
     long medianFaults = 0; // minor page faults of a run
     long maxFaults = 0;
+    double maxRssMb = 0;
+    std::vector<Run> each;
 };
 
-struct ChildUsage {
-    double userMs = 0;
-    double sysMs = 0;
-    long minorFaults = 0;
-};
+double LoadNow() {
+    double load[1] = {};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
-// What the children waited for so far have used, in all.
-ChildUsage ChildrenSoFar() {
+// Runs argv (looked up on PATH) to its end. The child's own usage comes from
+// wait4, so that each run's resident size is its own, not the largest of
+// every child so far.
+Run RunOnce(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    Run run;
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return run;
+    int status = 0;
     struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {ms(usage.ru_utime), ms(usage.ru_stime), usage.ru_minflt};
+    run.userMs = ms(usage.ru_utime);
+    run.sysMs = ms(usage.ru_stime);
+    run.minorFaults = usage.ru_minflt;
+    run.rssMb = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    run.load = LoadNow();
+    return run;
 }
 
 int runCount = 10;
@@ -69,23 +106,20 @@ Runs TenRuns(const std::vector<std::string>& argv) {
     Runs runs;
     std::vector<double> times;
     std::vector<long> faults;
-    for (int run = 0; run < runCount; ++run) {
-        const ChildUsage before = ChildrenSoFar();
-        const Clock::time_point start = Clock::now();
-        if (qm::SpawnProcess(argv, qm::SpawnMode::Wait) != 0)
+    for (int i = 0; i < runCount; ++i) {
+        const Run run = RunOnce(argv);
+        if (run.wallMs < 0)
             return runs;
-        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        const ChildUsage after = ChildrenSoFar();
-        const double user = after.userMs - before.userMs;
-        const double sys = after.sysMs - before.sysMs;
-        if (times.empty() || wall > *std::max_element(times.begin(), times.end())) {
-            runs.slowUserMs = user;
-            runs.slowSysMs = sys;
+        if (times.empty() || run.wallMs > *std::max_element(times.begin(), times.end())) {
+            runs.slowUserMs = run.userMs;
+            runs.slowSysMs = run.sysMs;
         }
-        runs.maxUserMs = std::max(runs.maxUserMs, user);
-        runs.maxSysMs = std::max(runs.maxSysMs, sys);
-        times.push_back(wall);
-        faults.push_back(after.minorFaults - before.minorFaults);
+        runs.maxUserMs = std::max(runs.maxUserMs, run.userMs);
+        runs.maxSysMs = std::max(runs.maxSysMs, run.sysMs);
+        runs.maxRssMb = std::max(runs.maxRssMb, run.rssMb);
+        times.push_back(run.wallMs);
+        faults.push_back(run.minorFaults);
+        runs.each.push_back(run);
     }
     runs.bestMs = *std::min_element(times.begin(), times.end());
     runs.medianMs = Median(times);
@@ -104,13 +138,18 @@ void PrintLoad(const char* when) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <quillmark> [runs]\n", argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto goalAt = std::find(args.begin(), args.end(), "--goal");
+    const bool goalOnly = goalAt != args.end();
+    if (goalOnly)
+        args.erase(goalAt);
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: %s <quillmark> [runs] [--goal]\n", argv[0]);
         return 2;
     }
-    if (argc == 3)
-        runCount = std::max(1, std::atoi(argv[2]));
-    const std::string program = argv[1];
+    if (args.size() == 2)
+        runCount = std::max(1, std::atoi(args[1].c_str()));
+    const std::string program = args[0];
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("qm-bench-open-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "config");
@@ -120,13 +159,16 @@ int main(int argc, char** argv) {
     PrintLoad("at the start");
     const Runs empty = TenRuns({program, "-batch", "-exit", "-new=<Internal>",
                                 "-save=" + (folder / "empty.pro").string()});
-    std::printf("start-up and exit only: %.1f ms, %ld minor faults\n", empty.bestMs,
-                empty.medianFaults);
-    std::printf("%7s %5s %6s %7s | %7s %7s %7s | %6s %6s | %6s %6s | %7s %7s\n", "classes", "diag",
-                "MB", "dd ms", "best", "median", "max", "slow u", "slow s", "max u", "max s",
-                "faults", "max flt");
+    std::printf("start-up and exit only: %.1f ms, %ld minor faults, %.1f MB resident\n",
+                empty.bestMs, empty.medianFaults, empty.maxRssMb);
+    std::printf("%7s %5s %6s %7s | %7s %7s %7s | %6s %6s | %6s %6s | %7s %7s | %6s\n", "classes",
+                "diag", "MB", "dd ms", "best", "median", "max", "slow u", "slow s", "max u",
+                "max s", "faults", "max flt", "RSS MB");
+    std::vector<std::string> eachRun;
     for (int diagrams : {100, 1}) {
         for (int classes : {2000, 5000, 20000}) {
+            if (goalOnly && (classes != 20000 || diagrams != 100))
+                continue;
             qm::bench::ProjectShape shape;
             shape.classes = classes;
             shape.diagrams = diagrams;
@@ -140,14 +182,29 @@ int main(int argc, char** argv) {
             const Runs read =
                 TenRuns({"dd", "if=" + project, "of=/dev/null", "bs=1M", "status=none"});
             const Runs open = TenRuns({program, project, "-batch", "-exit"});
-            std::printf(
-                "%7d %5d %6.1f %7.1f | %7.1f %7.1f %7.1f | %6.0f %6.0f | %6.0f %6.0f | %7ld %7ld\n",
-                classes, diagrams, double(text.size()) / 1e6, read.bestMs, open.bestMs,
-                open.medianMs, open.maxMs, open.slowUserMs, open.slowSysMs, open.maxUserMs,
-                open.maxSysMs, open.medianFaults, open.maxFaults);
+            std::printf("%7d %5d %6.1f %7.1f | %7.1f %7.1f %7.1f | %6.0f %6.0f | %6.0f %6.0f | "
+                        "%7ld %7ld | %6.1f\n",
+                        classes, diagrams, double(text.size()) / 1e6, read.bestMs, open.bestMs,
+                        open.medianMs, open.maxMs, open.slowUserMs, open.slowSysMs, open.maxUserMs,
+                        open.maxSysMs, open.medianFaults, open.maxFaults, open.maxRssMb);
             std::fflush(stdout);
+            if (classes != 20000)
+                continue;
+            for (size_t i = 0; i < open.each.size(); ++i) {
+                const Run& run = open.each[i];
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "%7d %5d  run %2zu: %7.1f ms wall %6.0f user %6.0f sys %6.1f MB "
+                              "%6ld faults  load %.2f",
+                              classes, diagrams, i + 1, run.wallMs, run.userMs, run.sysMs,
+                              run.rssMb, run.minorFaults, run.load);
+                eachRun.push_back(line);
+            }
         }
     }
+    std::printf("each run of 20,000 classes:\n");
+    for (const std::string& line : eachRun)
+        std::printf("%s\n", line.c_str());
     PrintLoad("at the end");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
