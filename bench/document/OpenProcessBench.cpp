@@ -14,7 +14,14 @@
 // machine does. Goal: 20,000 classes under 0.5 s in every run, the slowest
 // included.
 //
-// usage: bench_open_process <quillmark> [runs] [--goal]
+// A run right after another takes the memory the one before gave back, which
+// the system has ready; memory given back a few seconds ago may have been
+// handed to the host machine by then (a virtual machine reporting free
+// pages), and then every page costs a fault of the host as well, which is
+// most of a slow run's system time. --pause makes each run wait that long
+// first, so that every run meets memory as a first open after a while does.
+//
+// usage: bench_open_process <quillmark> [runs] [--goal] [--pause=SECONDS]
 //   --goal: only the 20,000 classes in 100 diagrams (and the start-up alone)
 #include "bench/document/ProjectGenerator.h"
 #include "platform/Files.h"
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -94,6 +102,7 @@ Run RunOnce(const std::vector<std::string>& argv) {
 }
 
 int runCount = 10;
+int pauseSeconds = 0; // before each run of the program
 
 template <typename T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
@@ -107,6 +116,8 @@ Runs TenRuns(const std::vector<std::string>& argv) {
     std::vector<double> times;
     std::vector<long> faults;
     for (int i = 0; i < runCount; ++i) {
+        if (pauseSeconds > 0 && argv[0] != "dd")
+            std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
         const Run run = RunOnce(argv);
         if (run.wallMs < 0)
             return runs;
@@ -143,8 +154,15 @@ int main(int argc, char** argv) {
     const bool goalOnly = goalAt != args.end();
     if (goalOnly)
         args.erase(goalAt);
+    const auto pauseAt = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+        return arg.starts_with("--pause=");
+    });
+    if (pauseAt != args.end()) {
+        pauseSeconds = std::max(0, std::atoi(pauseAt->c_str() + 8));
+        args.erase(pauseAt);
+    }
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: %s <quillmark> [runs] [--goal]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <quillmark> [runs] [--goal] [--pause=SECONDS]\n", argv[0]);
         return 2;
     }
     if (args.size() == 2)
@@ -157,6 +175,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     PrintLoad("at the start");
+    if (pauseSeconds > 0)
+        std::printf("each run of the program waits %d s first\n", pauseSeconds);
     const Runs empty = TenRuns({program, "-batch", "-exit", "-new=<Internal>",
                                 "-save=" + (folder / "empty.pro").string()});
     std::printf("start-up and exit only: %.1f ms, %ld minor faults, %.1f MB resident\n",
