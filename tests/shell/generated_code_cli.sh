@@ -620,6 +620,9 @@ CPP
   # since the derived classes' headers include it), and a union nested in a
   # class whose members name its own nested structs, while the class after
   # it aliases them by the same names (the union comes before the aliases).
+  # Functions of the namespace whose defaults make or name one of its
+  # classes, which the namespace's header only declares: they lose those
+  # defaults (and the ones before them), and keep the others.
   mkdir -p "$work/cycles"
   cat >"$work/cycles/c.h" <<'CPP'
 #include <cstdint>
@@ -630,6 +633,7 @@ public:
     static FractionPrecision integer();
     static Precision unlimited();
     int kind;
+    static const int kDigits = 6;
 private:
     union PrecisionUnion {
         struct FractionSettings { int digits; };
@@ -654,10 +658,17 @@ public:
     RoundedPrecision rounded;
     Precision make(RoundedPrecision r);
 };
+Formatter makeFormatter(int width = 8, RoundedPrecision options = RoundedPrecision(), bool exact = false);
+int digitsOf(int start = Precision::kDigits);
+void show(const Formatter& f = {});
+int apply(const Formatter* f = nullptr, int kind = 0);
 }
 CPP
   read_and_write "$work/cycles" "$work/cycles/c.h"
   compile_headers "$work/cycles/out"
+  for kept in 'bool exact = false' 'int digitsOf(int start)' 'int apply(const Formatter* f = nullptr, int kind = 0)'; do
+    grep -qF "$kept" "$work/cycles/out/num.h" || fail "the namespace's functions lost '$kept'"
+  done
   # Templates the classes name that are no classes of the sources: a class
   # template only declared (with its defaults), an alias template of the
   # file level and one of a class.
