@@ -622,7 +622,8 @@ CPP
   # it aliases them by the same names (the union comes before the aliases).
   # Functions of the namespace whose defaults make or name one of its
   # classes, which the namespace's header only declares: they lose those
-  # defaults (and the ones before them), and keep the others.
+  # defaults (and the ones before them), and keep the others. An alias of
+  # a class's member is left out of that header, with what names it.
   mkdir -p "$work/cycles"
   cat >"$work/cycles/c.h" <<'CPP'
 #include <cstdint>
@@ -634,6 +635,7 @@ public:
     static Precision unlimited();
     int kind;
     static const int kDigits = 6;
+    typedef int Size;
 private:
     union PrecisionUnion {
         struct FractionSettings { int digits; };
@@ -662,6 +664,9 @@ Formatter makeFormatter(int width = 8, RoundedPrecision options = RoundedPrecisi
 int digitsOf(int start = Precision::kDigits);
 void show(const Formatter& f = {});
 int apply(const Formatter* f = nullptr, int kind = 0);
+typedef Precision::Size PrecisionSize;
+const int kSizeBytes = sizeof(PrecisionSize);
+PrecisionSize sizeOf(int digits);
 }
 CPP
   read_and_write "$work/cycles" "$work/cycles/c.h"
