@@ -676,7 +676,9 @@ CPP
   done
   # Templates the classes name that are no classes of the sources: a class
   # template only declared (with its defaults), an alias template of the
-  # file level and one of a class.
+  # file level and one of a class. A base template whose default names a
+  # member of another template through its parameter: a class holding one
+  # derived from it includes that template too.
   mkdir -p "$work/tmpldecl"
   cat >"$work/tmpldecl/t.h" <<'CPP'
 #include <cstddef>
@@ -697,6 +699,10 @@ template <class... Args> struct Signature {
     template <std::size_t I> using Arg = typename std::tuple_element<I, std::tuple<Args...>>::type;
     Arg<0> first;
 };
+template <typename T> struct is_small { static const bool value = sizeof(T) <= 8; };
+template <typename T, bool = is_small<T>::value> class Storage { public: T item; };
+template <typename T> class Vector : public Storage<T> { public: int size; };
+class Box { public: Vector<User> users; };
 }
 CPP
   read_and_write "$work/tmpldecl" "$work/tmpldecl/t.h"
