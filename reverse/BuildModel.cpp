@@ -626,8 +626,8 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                     AddNamespaceType(project, node, typeNames);
                 } else if (pass == 1 && language_ == kLangCpp && node->kind == kNodeClass &&
                            node->forwardOnly) {
-                    // A class of a namespace that the run only declares is
-                    // defined elsewhere: it makes no master, but the
+                    // A class of a namespace (or of the file level) that
+                    // the run only declares is defined elsewhere: it makes no master, but the
                     // namespace declares it ("typedef class Saver Saver;"),
                     // so that its users can name it; a class template with
                     // its parameters and their defaults
@@ -643,7 +643,12 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
                                               p->text1, p->text2, std::nullopt);
                         }
                     }
-                    AddNamespaceType(project, &declared, typeNames);
+                    if (TextOf(node->qualifier).empty()) {
+                        // The file level's: the global namespace declares it.
+                        KeepGlobalType(declared, false);
+                    } else {
+                        AddNamespaceType(project, &declared, typeNames);
+                    }
                 } else if (pass == 1) {
                     BuildMasterFromNode(project, into, node);
                 } else {
@@ -1082,7 +1087,7 @@ void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node,
         // A C# enumeration outside every namespace is a type of the global
         // namespace, as C++ keeps those of its file level while reading.
         if (language_ == kLangCSharp) {
-            KeepGlobalType(*node);
+            KeepGlobalType(*node, false);
         }
         return;
     }

@@ -412,7 +412,7 @@ void SourceParser::KeepNamespaceImports(const OwnedText& space) {
     }
 }
 
-void SourceParser::KeepGlobalType(const SourceSymbol& type) {
+void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports) {
     // A bound keeps a hostile input from growing the list without end.
     constexpr size_t kMaxGlobalTypes = 64 * 1024;
     const bool isEnum = type.kind == kNodeEnumeration;
@@ -444,7 +444,9 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type) {
         kept->AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
                        std::nullopt);
     }
-    KeepNamespaceImports(std::nullopt);
+    if (withFileImports) {
+        KeepNamespaceImports(std::nullopt);
+    }
 }
 
 // typedef (struct | union | class) [Tag] [{ members }] declarators;
@@ -987,9 +989,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         // the one being read; it is no nested class of this one. After two
         // names, the second is the member's.
         // A word shaped like a macro before the last name is that name's
-        // tag when a declarator follows (typedef struct _SSL SSL;), not
-        // where bases do (struct EXPORT Inner : Base).
-        if (previous.empty() && !macroWord.empty() && name != macroWord && token_ != kTokColon) {
+        // tag when a declarator follows, not where bases do (struct EXPORT
+        // Inner : Base). A typedef names a declarator (typedef struct _SSL
+        // SSL;), and so does a ",", "=", "[" or "(" after the name; a ";"
+        // alone ends a member where the word is a C tag's (struct _SSL
+        // ssl;), but a nested class's declaration where it is an export
+        // or attribute macro the run does not define (class EXPORT Inner;),
+        // which a tag is not shaped like.
+        const bool inTypedef = declarators == nullptr;
+        if (previous.empty() && !macroWord.empty() && name != macroWord && token_ != kTokColon &&
+            (inTypedef || token_ != kTokSemicolon || macroWord.front() == '_')) {
             previous = macroWord;
         }
         const bool named = !previous.empty() && (token_ == kTokSemicolon || token_ == kTokComma ||
@@ -1068,8 +1077,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         // specialisation make it the primary of a master.
         if ((!known || node->baseOnly) && !node->HasGenericParameters()) {
             // A class template only declared is declared again by its
-            // namespace, whose header then needs what its defaults name.
-            if (enclosing == nullptr && node->qualifier && !params.empty()) {
+            // namespace (the global one at file level), whose header then
+            // needs what its defaults name.
+            if (enclosing == nullptr && !params.empty()) {
                 KeepNamespaceImports(node->qualifier);
             }
             for (std::unique_ptr<SourceSymbol>& param : params) {
@@ -1623,6 +1633,12 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                 continue;
             }
             next();
+        }
+        if (!typeParameter && templateKind.empty() && type.IsEmpty() && !name.empty()) {
+            // A lone name is the type of an unnamed value (template <value_t>
+            // struct constructor;, whose specialisations give value_t::array).
+            type.AppendToken(kTokIdentifier, name);
+            name.clear();
         }
         if ((!name.empty() || keepUnnamed) && params.size() < kMaxTemplateParams) {
             auto param = std::make_unique<SourceSymbol>(name, std::nullopt);

@@ -791,9 +791,11 @@ class SourceParser : public SourceSymbolTable {
     // structs name. They become the types of the global namespace's
     // package master, named "::" (kGlobalNamespacePackage), one per name:
     // an enumeration before a typedef of its name, else the first met.
+    // While a file is read, its kept #include lines go with the type; once
+    // the run is read (a class only declared, declared again) none do.
     static constexpr const char* kGlobalNamespacePackage = "::";
     std::map<std::string, std::unique_ptr<SourceSymbol>, std::less<>> cppGlobalTypes_;
-    void KeepGlobalType(const SourceSymbol& type);
+    void KeepGlobalType(const SourceSymbol& type, bool withFileImports = true);
     // The using-declarations of namespaces (namespace a { using b::C; }):
     // (namespace, name) to the scope written before the name, through
     // which a base named by it alone is found.

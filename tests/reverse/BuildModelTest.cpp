@@ -418,32 +418,48 @@ TEST_F(BuildModelTest, ADeclaredPrimaryOfASpecialisationGetsAMaster) {
 // A class of a namespace that the run only declares makes no master; the
 // namespace's package declares it as a type, so that a generated header can
 // name it. A class declared and defined, or a class template, is not one.
+// The file level's go to the global namespace's package, which includes
+// what a template's defaults name, and no other file's includes.
 TEST_F(BuildModelTest, AClassOnlyDeclaredIsATypeOfItsNamespace) {
     FakeProject project(0);
     BuildRun(project, {"namespace p { class Impl; struct Data; class Def;\n"
                        "template <class T> class Tmpl; class User { Impl* impl; };\n"
                        "template <typename T, class A = Alloc<T>> struct Info; }\n"
-                       "namespace p { class Def { int x; }; }\nclass Global;"});
+                       "namespace p { class Def { int x; }; }\nclass Global;",
+                       "#include <alloc.h>\ntemplate <typename F, class A = Alloc<F>> class Rgba;\n"
+                       "class Shown { int y; };",
+                       "#include <other.h>\nstruct Later;"});
+    auto typesOf = [](const Master* package) {
+        std::vector<std::string> types;
+        for (const auto& type : package->types) {
+            std::string text = type->name + "=" + type->definition;
+            for (const auto& element : type->elements) {
+                text += " " + element->name + ":" + element->type + "=" + element->value;
+            }
+            types.push_back(text);
+        }
+        std::sort(types.begin(), types.end());
+        return types;
+    };
     Master* p = Placed(project, project.CurrentModel(), "p");
     ASSERT_NE(p, nullptr);
-    std::vector<std::string> types;
-    for (const auto& type : p->types) {
-        std::string text = type->name + "=" + type->definition;
-        for (const auto& element : type->elements) {
-            text += " " + element->name + ":" + element->type + "=" + element->value;
-        }
-        types.push_back(text);
-    }
-    std::sort(types.begin(), types.end());
     // A class template is declared with its parameters and their defaults.
-    EXPECT_EQ(types, (std::vector<std::string>{"Data=struct Data", "Impl=class Impl",
-                                               "Info=struct Info T:= A:=Alloc<T>",
-                                               "Tmpl=class Tmpl T:="}));
+    EXPECT_EQ(typesOf(p), (std::vector<std::string>{"Data=struct Data", "Impl=class Impl",
+                                                    "Info=struct Info T:= A:=Alloc<T>",
+                                                    "Tmpl=class Tmpl T:="}));
     const Model* inside = dynamic_cast<Model*>(p->submodel);
     ASSERT_NE(inside, nullptr);
     EXPECT_NE(Placed(project, inside, "Def"), nullptr);
     EXPECT_EQ(Placed(project, inside, "Impl"), nullptr);
     EXPECT_EQ(Placed(project, inside, "Tmpl"), nullptr);
+    Master* global = Placed(project, project.CurrentModel(), "::");
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(typesOf(global),
+              (std::vector<std::string>{"Global=class Global", "Later=struct Later",
+                                        "Rgba=class Rgba F:= A:=Alloc<F>"}));
+    EXPECT_EQ(global->imports, "<alloc.h>");
+    EXPECT_EQ(Placed(project, project.CurrentModel(), "Rgba"), nullptr);
+    EXPECT_NE(Placed(project, project.CurrentModel(), "Shown"), nullptr);
 }
 
 // A member's type that names a macro standing for a class's name names the

@@ -148,6 +148,10 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // parameters take the definition's names and keep its defaults.
         {"template <typename> struct P : B { };", "P", "P/5/20000{B/2/0,/9/0}"},
         {"template <typename, typename...> struct P;", "P", "P/5/20000{/9/0,/9/0:typename...}"},
+        // A lone name is an unnamed value's type, not a type parameter's name.
+        {"template <value_t> struct X; template <bool P, class C, kind, kind... K, int> struct Y;",
+         "Y", "Y/5/20000{P/9/0:bool,C/9/0,/9/0:kind,K/9/0:kind...,/9/0:int}"},
+        {"template <value_t> struct X;", "X", "X/5/20000{/9/0:value_t}"},
         {"template <class U = int, class> class X; template <class T, class V> class X { T t; };",
          "X", "X/5/0{T/9/0=int,V/9/0,t/7/1:T}"},
         // Defaults a declaration after the definition gives (a library's
@@ -164,9 +168,12 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "rc)>,set/8/1:void{cb/9/0:std::function<"
          "void(int& n)>,q/9/0:Box<int(*)(char* p)>}}"},
         // A tag shaped like a macro types the member after it; an export
-        // macro before a nested class's name is none.
+        // macro before a nested class's name is none, whether the class is
+        // defined or only declared.
         {"class K { struct _SSL ssl; struct _SSL *p; struct Q_EXPORT Inner : Base { int i; }; };",
          "K", "K/5/0{ssl/7/1:struct _SSL,p/7/1:struct _SSL*,Inner/5/20001{Base/2/0,i/7/4:int}}"},
+        {"class K { class LIB_EXPORT Impl; struct LIB_HIDDEN Sink; struct SSL_X a, b[2]; };", "K",
+         "K/5/0{Impl/5/1,Sink/5/20001,a/7/1:struct SSL_X,b/7/1:struct SSL_X[2]}"},
         // A member alias template keeps its parameters, as one of a
         // namespace does.
         {"template <class... Args> struct F { template <size_t I> using Arg = Elem<I, Args...>; "
@@ -884,7 +891,8 @@ TEST_F(CppParserTest, AComparisonInTemplateArgumentsOpensNoList) {
         {"template <typename U, size_t w, bool = w < static_cast<size_t>(digits<U>::value)>\n"
          "struct Shift { int after; };\n",
          "Shift",
-         "Shift/5/20000{after/7/4:int,U/9/0,w/9/0:size_t,bool/9/0=w<static_cast<size_t>(digits<U>::"
+         "Shift/5/20000{after/7/4:int,U/9/0,w/9/0:size_t,/9/"
+         "0:bool=w<static_cast<size_t>(digits<U>::"
          "value)}"},
         {"template <typename T, T m, T a, bool ok = m % a < m / a>\n"
          "struct Mod { int after; };\n",
