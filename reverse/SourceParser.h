@@ -502,6 +502,9 @@ class SourceParser : public SourceSymbolTable {
         std::shared_ptr<const GatheredConditions> conditions;
     };
     std::vector<GatheredInclude> gatheredRunIncludes_;
+    // The #include lines of every gathered file that find a file (file:
+    // the including file's key), for which files reach which.
+    std::vector<GatheredInclude> gatheredIncludeEdges_;
     std::unordered_set<std::string> gatheredRunFiles_; // their keys
     // For each of the run's files (by key): the #include lines naming
     // libraries outside the run (headers found in the system's folders) of
@@ -615,6 +618,19 @@ class SourceParser : public SourceSymbolTable {
     // file's own (a field named like a macro defined further down).
     std::unordered_map<std::string, std::string> runMacroTexts_;
     void HideOwnRunMacros(const std::string& path);
+    // A macro defined only by run files that others include holds where
+    // the compiler sees it: in a file that reaches one of them through its
+    // #include lines, or that a file reaching one of them also includes (a
+    // part of a library that its including header prepares). Elsewhere the
+    // word is the file's own (ncurses' term.h names its capabilities
+    // "lines" or "num_labels", which the C++ wrappers beside it that never
+    // include it declare as methods). The names by the group of files
+    // defining them; of each group, the run's files (by their number in
+    // runFileNumbers_) that see it, a bit each.
+    std::unordered_map<std::string, uint32_t> runFileNumbers_;
+    std::unordered_map<std::string, uint32_t> runMacroGroups_;
+    std::vector<std::vector<uint64_t>> runMacroGroupSeenBy_;
+    void HideUnreachedRunMacros(const std::string& path);
     void RestoreRunMacros();
     // An expansion being read in the line buffer: the macro is not expanded
     // again before its end (so a macro naming itself stops).

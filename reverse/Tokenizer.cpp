@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -23,11 +24,14 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
+#include <ranges>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -647,7 +651,7 @@ class DefinedNames {
         std::string_view name;
         long long value;
     };
-    static constexpr std::array<Predefined, 171> kPredefined = {{
+    static constexpr std::array<Predefined, 172> kPredefined = {{
         {"__cplusplus", 201703},
         {"__STDC__", 1},
         {"__STDC_HOSTED__", 1},
@@ -690,6 +694,9 @@ class DefinedNames {
         {"__SSE__", 1},
         {"__SSE2__", 1},
         {"__GXX_WEAK__", 1},
+        // The C library's extensions, which the compiler asks for in C++
+        // (its feature macros then open the X/Open declarations).
+        {"_GNU_SOURCE", 1},
         // Lock-free atomics of every size up to a pointer's.
         {"__GCC_ATOMIC_BOOL_LOCK_FREE", 2},
         {"__GCC_ATOMIC_CHAR_LOCK_FREE", 2},
@@ -2255,6 +2262,10 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
                 gatheredIncludeLines_.push_back({std::string(scan.View(item.name)), definesBegin,
                                                  gathered_.size(), conditions(item.list)});
             }
+            if (gatheredIncludeEdges_.size() < gatherLimits_.includes) {
+                gatheredIncludeEdges_.push_back(
+                    {key, {}, std::string(scan.View(item.name)), conditions(item.list)});
+            }
             if (runKey != nullptr && gatheredRunIncludes_.size() < gatherLimits_.includes) {
                 gatheredRunIncludes_.push_back({*runKey, std::string(scan.View(item.definition)),
                                                 std::string(scan.View(item.name)),
@@ -2409,9 +2420,13 @@ void SourceParser::DefineGatheredMacros() {
     std::vector<uint32_t> fileOf(gathered_.size(), kNoFile);
     std::vector<std::pair<size_t, size_t>> fileDefines;
     std::unordered_map<std::string_view, uint32_t> runFileIds;
+    runFileNumbers_.clear();
+    runMacroGroups_.clear();
+    runMacroGroupSeenBy_.clear();
     for (const auto& [key, range] : gatheredRunDefines_) {
         const auto id = static_cast<uint32_t>(fileDefines.size());
         runFileIds.emplace(key, id);
+        runFileNumbers_.emplace(key, id);
         fileDefines.push_back(range);
         for (size_t i = range.first; i < range.second; ++i) {
             fileOf[i] = id;
@@ -2839,18 +2854,141 @@ void SourceParser::DefineGatheredMacros() {
         }
     }
     gatheredInlineNamespaces_.clear();
+    std::unordered_map<std::string_view, Weight> weights;
+    auto weightOf = [&](std::string_view text) {
+        auto [known, added] = weights.try_emplace(text, Weight::kUnknown);
+        if (added) {
+            known->second = WeighCondition(text, DefinedNames(defined), macros);
+        }
+        return known->second;
+    };
+    // Which of the run's files see the macros that only files others
+    // include define. The #include lines of the gathered files whose
+    // conditions may hold are the edges (a path may pass through files the
+    // run does not read); a file that defines sees its own, and so do the
+    // files reaching it and every file those reach.
+    const size_t runFiles = fileDefines.size();
+    std::vector<std::vector<uint32_t>> includes(runFiles);
+    std::vector<std::vector<uint32_t>> includedBy(runFiles);
+    {
+        std::unordered_map<std::string, uint32_t> outside;
+        auto node = [&](const std::string& key) {
+            if (const auto run = runFileNumbers_.find(key); run != runFileNumbers_.end()) {
+                return run->second;
+            }
+            const auto [at, added] =
+                outside.try_emplace(key, static_cast<uint32_t>(runFiles + outside.size()));
+            if (added) {
+                includes.emplace_back();
+                includedBy.emplace_back();
+            }
+            return at->second;
+        };
+        std::unordered_map<std::string, std::string> folders;
+        for (const GatheredInclude& include : gatheredIncludeEdges_) {
+            const bool mayHold =
+                std::ranges::none_of(*include.conditions, [&](const auto& condition) {
+                    return weightOf(condition.first) ==
+                           (condition.second ? Weight::kFalse : Weight::kTrue);
+                });
+            if (!mayHold) {
+                continue;
+            }
+            const uint32_t from = node(include.file);
+            const uint32_t to = node(GatheredFileKey(include.found, folders));
+            if (from != to) {
+                includes[from].push_back(to);
+                includedBy[to].push_back(from);
+            }
+        }
+        gatheredIncludeEdges_.clear();
+    }
+    std::unordered_map<uint32_t, std::vector<uint64_t>> seenBy; // of one defining file
+    std::vector<uint32_t> queue;
+    std::vector<char> met;
+    auto filesSeeing = [&](uint32_t file) -> const std::vector<uint64_t>& {
+        auto [seen, added] = seenBy.try_emplace(file);
+        if (!added) {
+            return seen->second;
+        }
+        met.assign(includes.size(), 0);
+        queue.assign(1, file);
+        met[file] = 1;
+        auto walk = [&](const std::vector<std::vector<uint32_t>>& edges) {
+            for (size_t q = 0; q < queue.size(); ++q) {
+                for (const uint32_t to : edges[queue[q]]) {
+                    if (met[to] == 0) {
+                        met[to] = 1;
+                        queue.push_back(to);
+                    }
+                }
+            }
+        };
+        walk(includedBy);
+        walk(includes);
+        seen->second.assign((runFiles + 63) / 64, 0);
+        for (const uint32_t f : queue) {
+            if (f < runFiles) {
+                seen->second[f / 64] |= uint64_t(1) << (f % 64);
+            }
+        }
+        return seen->second;
+    };
+    {
+        std::map<std::vector<uint32_t>, uint32_t> groupOf;
+        constexpr uint32_t kEverywhere = ~uint32_t(0);
+        std::vector<uint32_t> definers;
+        for (size_t n = 0; n < names.size(); ++n) {
+            definers.clear();
+            bool everywhere = false;
+            for (const size_t i : linesOfName[n]) {
+                if (!defines(i)) {
+                    continue;
+                }
+                if (fileOf[i] == kNoFile || includedBy[fileOf[i]].empty()) {
+                    everywhere = true;
+                    break;
+                }
+                definers.push_back(fileOf[i]);
+            }
+            if (everywhere || definers.empty()) {
+                continue;
+            }
+            std::ranges::sort(definers);
+            definers.erase(std::unique(definers.begin(), definers.end()), definers.end());
+            auto [group, added] = groupOf.try_emplace(definers, kEverywhere);
+            if (added) {
+                std::vector<uint64_t> seen((runFiles + 63) / 64, 0);
+                for (const uint32_t file : definers) {
+                    const std::vector<uint64_t>& by = filesSeeing(file);
+                    for (size_t w = 0; w < seen.size(); ++w) {
+                        seen[w] |= by[w];
+                    }
+                }
+                size_t seeing = 0;
+                for (const uint64_t word : seen) {
+                    seeing += static_cast<size_t>(std::popcount(word));
+                }
+                if (seeing < runFiles) {
+                    group->second = static_cast<uint32_t>(runMacroGroupSeenBy_.size());
+                    runMacroGroupSeenBy_.push_back(std::move(seen));
+                }
+            }
+            if (group->second != kEverywhere) {
+                runMacroGroups_.emplace(names[n], group->second);
+            }
+        }
+    }
+    if (runMacroGroups_.empty()) {
+        runFileNumbers_.clear();
+    }
     // The libraries outside the run that each of the run's files reaches
     // through its #include lines where the conditions around them are
     // known to hold with the set found (one whose value is not known here
     // may not: a platform's branch).
-    std::unordered_map<std::string_view, Weight> weights;
     TakeRunFileIncludes([&](const GatheredConditions& conditions) {
         return std::ranges::all_of(conditions, [&](const auto& condition) {
-            auto [known, added] = weights.try_emplace(condition.first, Weight::kUnknown);
-            if (added) {
-                known->second = WeighCondition(condition.first, DefinedNames(defined), macros);
-            }
-            return known->second == (condition.second ? Weight::kTrue : Weight::kFalse);
+            return weightOf(condition.first) == (condition.second ? Weight::kTrue : Weight::kFalse);
         });
     });
     // The C++ macros of the run: of the #define lines read with the set
@@ -2933,7 +3071,56 @@ const std::string* SourceParser::NameMacroText(std::string_view word) const {
     return found != objectMacros_.end() && IsNameText(found->second) ? &found->second : nullptr;
 }
 
+void SourceParser::HideUnreachedRunMacros(const std::string& path) {
+    if (runMacroGroups_.empty()) {
+        return;
+    }
+    const auto number = runFileNumbers_.find(GatheredFileKey(path, readFolders_));
+    if (number == runFileNumbers_.end()) {
+        return;
+    }
+    const uint32_t file = number->second;
+    const auto unseen = [&](uint32_t group) {
+        return ((runMacroGroupSeenBy_[group][file / 64] >> (file % 64)) & 1) == 0;
+    };
+    if (std::ranges::none_of(
+            std::views::iota(uint32_t(0), static_cast<uint32_t>(runMacroGroupSeenBy_.size())),
+            unseen)) {
+        return;
+    }
+    // Only the words the file writes matter: it is read word by word.
+    constexpr uint64_t kMaxText = uint64_t(1) << 28;
+    const std::optional<std::string> text = ReadWholeFile(path, kMaxText);
+    if (!text) {
+        return;
+    }
+    std::unordered_set<std::string_view> met;
+    for (size_t at = 0; at < text->size();) {
+        const auto c = static_cast<unsigned char>((*text)[at]);
+        if (!IsWordChar(c)) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < text->size() && IsWordChar(static_cast<unsigned char>((*text)[at]))) {
+            ++at;
+        }
+        const std::string_view word(text->data() + start, at - start);
+        if (!IsWordStart(c) || !met.insert(word).second) {
+            continue;
+        }
+        const auto group = runMacroGroups_.find(std::string(word));
+        if (group != runMacroGroups_.end() && unseen(group->second)) {
+            NoteFileMacroChange(group->first);
+            cppMacros_.erase(group->first);
+            objectMacros_.erase(group->first);
+            definedMacros_.erase(group->first);
+        }
+    }
+}
+
 void SourceParser::HideOwnRunMacros(const std::string& path) {
+    HideUnreachedRunMacros(path);
     if (runMacroTexts_.empty()) {
         return;
     }

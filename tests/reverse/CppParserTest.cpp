@@ -664,6 +664,8 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
          "(defined(_MSC_VER) && _MSC_VER >= 1600)\nclass A { };\n#else\nclass B { };\n#endif\n",
          "A"},
         {"#ifdef __SIZEOF_INT128__\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        // The C library's extensions, which the compiler asks for in C++.
+        {"#ifdef _GNU_SOURCE\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
         // A condition goes on over the lines its backslashes join, of an #if
         // and of an #elif after a branch passed over; those lines are no code.
         {"#if defined(__linux__) && \\\n    defined(HAS_X)\nclass A { };\n#else\nclass B { };\n"
@@ -1601,9 +1603,13 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
     const fs::path dir =
         fs::temp_directory_path() /
         ("qm-cpp-included-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // files: the run's, read after box.h's own lines; outside: files they
+    // include that the run does not read.
     const struct {
         const char* what;
         std::vector<std::pair<const char*, const char*>> files;
+        const char* boxHead;
+        std::vector<std::pair<const char*, const char*>> outside;
         const char* tree;
     } cases[] = {
         {"one compiler's configuration of a chain",
@@ -1614,6 +1620,8 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
           {"clang.h", "#define TA char\n#define TC char\n"},
           {"gcc.h", "#define TA int\n"},
           {"sunpro.h", "#define TA short\n#define TB long\n"}},
+         "#include \"select.h\"\n",
+         {},
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
         {"a file included where a macro of the run says so",
          {{"config.h", "#define USE_WIDE\n"},
@@ -1621,15 +1629,46 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
            "#ifdef USE_WIDE\n#include \"wide.h\"\n#else\n#include \"narrow.h\"\n#endif\n"},
           {"wide.h", "#define TA long\n"},
           {"narrow.h", "#define TA short\n#define TB short\n"}},
+         "#include \"pick.h\"\n",
+         {},
          "Box/5/0{a/7/1:long,b/7/1:TB,c/7/1:TC}"},
         {"a macro the included file takes back",
          {{"count2.h", "#define TC (2)\n#define TB long\n#include \"count.h\"\n"},
           {"count.h", "int table[TC];\n#undef TC\n"},
           {"user.h", "#define TA int\n"}},
+         "",
+         {},
          "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
         {"a file nobody includes",
          {{"lone.h", "#define TA int\n#if 0\n#define TB long\n#endif\n"}},
+         "",
+         {},
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        // A file that others include holds where the compiler sees it.
+        {"a file another includes that the file read never reaches",
+         {{"entry.h", "#include \"term.h\"\n"}, {"term.h", "#define TA int\n#define TB long\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
+        {"a file the file read reaches through another",
+         {{"entry.h", "#include \"term.h\"\n"},
+          {"term.h", "#define TA int\n#define TB long\n"},
+          {"middle.h", "#include \"term.h\"\n"}},
+         "#include \"middle.h\"\n",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        {"a file the file read reaches through one the run does not read",
+         {{"entry.h", "#include \"term.h\"\n"}, {"term.h", "#define TA int\n#define TB long\n"}},
+         "#include \"middle.h\"\n",
+         {{"middle.h", "#include \"term.h\"\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        {"a file that a header including the file read includes before it",
+         {{"all.h", "#include \"setup.h\"\n#include \"box.h\"\n"},
+          {"setup.h", "#define TA int\n"},
+          {"other.h", "#include \"setup.h\"\n#define TB long\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir);
@@ -1639,8 +1678,11 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
             paths.push_back((dir / name).string());
             std::ofstream(paths.back()) << text;
         }
+        for (const auto& [name, text] : c.outside) {
+            std::ofstream(dir / name) << text;
+        }
         const std::string box = (dir / "box.h").string();
-        std::ofstream(box) << "class Box { TA a; TB b; TC c; };\n";
+        std::ofstream(box) << c.boxHead << "class Box { TA a; TB b; TC c; };\n";
         paths.push_back(box);
         Reset();
         parser_->GatherDefines(paths, 1);
