@@ -32,6 +32,9 @@ constexpr size_t kMaxArgumentExpansion = 64 * 1024;
 
 // Letters and digits are the ASCII ones in every locale the reader may run
 // under; bytes from 0x80 on are parts of words whatever they are.
+// The compiler's macro giving the number of the line it is read on.
+constexpr std::string_view kLineMacro = "__LINE__";
+
 bool IsWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c >= 0x80;
@@ -351,6 +354,12 @@ SourceParser::ExpandedCppText(std::string text, const std::vector<std::string_vi
         std::erase_if(active, [i](const Active& a) { return a.end <= i; });
         const auto found =
             std::isdigit(c) != 0 || !MayBeCppMacro(word) ? cppMacros_.end() : cppMacros_.find(word);
+        if (found == cppMacros_.end() && word == kLineMacro) {
+            const std::string number = std::to_string(lineCounter_);
+            text.replace(i, end - i, number);
+            i += number.size();
+            continue;
+        }
         if (found == cppMacros_.end() || std::ranges::find(painted, word) != painted.end() ||
             std::ranges::any_of(active, [word](const Active& a) { return a.name == word; })) {
             i = end;
@@ -536,6 +545,17 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         return false;
     }
     const std::string_view word(reinterpret_cast<const char*>(line_.data() + start), end - start);
+    if (word == kLineMacro && !cppMacros_.contains(word)) {
+        // The number of the line being read, as the compiler writes it
+        // (names pasted with it, such as a static assertion's type).
+        const std::string number = std::to_string(lineCounter_);
+        line_.erase(line_.begin() + static_cast<long>(start),
+                    line_.begin() + static_cast<long>(end));
+        line_.insert(line_.begin() + static_cast<long>(start), number.begin(), number.end());
+        lineLen_ = line_.size();
+        ++lineExpansions_;
+        return true;
+    }
     if (word.empty() || !MayBeCppMacro(word)) {
         return false;
     }

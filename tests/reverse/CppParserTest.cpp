@@ -1131,6 +1131,12 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "#define CAT(a, b) a##b\n#define XCAT(a, b) CAT(a, b)\n"
          "class A { PICK(1) n; int XCAT(XCAT(m, _), 1); };",
          "A", "A/5/0{n/7/1:short,m_1/7/1:int}"},
+        // __LINE__ is the number of the line it is read on, pasted where an
+        // argument gives it (a static assertion's type) or standing alone.
+        {"#define CAT(a, b) a##b\n#define XCAT(a, b) CAT(a, b)\n"
+         "#define CHECK(msg) struct XCAT(msg, __LINE__) { int line = __LINE__; }\n"
+         "class A {\n  CHECK(FAILED_);\n  int n = __LINE__;\n};",
+         "A", "A/5/0{FAILED_5/5/20001{line/7/4:int=5},n/7/1:int=6}"},
         // A macro's name without "(" is not a call of a function-like macro.
         {"#define F(x) x\nclass A { int F; };", "A", "A/5/0{F/7/1:int}"},
         // A macro naming itself stops after one expansion.
