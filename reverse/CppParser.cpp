@@ -310,6 +310,7 @@ void SourceParser::ParseCppInput() {
 // so that its braces never close the namespace.
 void SourceParser::ParseCppScope(bool braced) {
     while (token_ != kTokEnd && !(braced && token_ == kTokRBrace)) {
+        cppMacroWord_.clear();
         if (token_ == kTokUsing || token_ == kTokTypedef) {
             ParseCppNamespaceAlias();
         } else if (token_ == kTokNamespace) {
@@ -336,6 +337,20 @@ void SourceParser::ParseCppScope(bool braced) {
             // Attributes and macro lines (QT_BEGIN_NAMESPACE, export macros)
             // are passed over here, not inside a declaration, so that a
             // namespace or a linkage block after them is still read as one.
+            // A word shaped like a macro right before a function's name, or
+            // before a "*" or "&" on the next line, is its return type, named
+            // by a typedef the run has not read (yet): CK_SLOT_INFO_PTR
+            // get_slot_info(Uri* uri); an attribute macro stands before the
+            // type, and a function has one.
+            const bool declarator = token_ == kTokStar || token_ == kTokAmp ||
+                                    token_ == kTokAndAnd ||
+                                    (token_ == kTokIdentifier && !IsCppMacroWord(tokenText_) &&
+                                     NextCharOnLine() == '(');
+            if (!cppMacroWord_.empty() && declarator) {
+                TypeText returns;
+                returns.AppendToken(kTokIdentifier, cppMacroWord_);
+                ParseCppNamespaceFunction(TakeComment(), nullptr, &returns, false);
+            }
         } else if (token_ == kTokRBrace) {
             GetToken(); // a stray brace at file level
         } else if (token_ == kTokLBrace) {
@@ -1276,6 +1291,19 @@ bool SourceParser::IsCppMacroWord(std::string_view word) const {
     return true;
 }
 
+// The current word is shaped like a macro the run does not define, and is
+// not the type of the declarator after it: no attribute or export macro
+// stands right before a "*" or "&", so there the word names a type whose
+// typedef the run has not read yet (ASN1_TIME *ASN1_TIME_set(...)), and
+// the declaration reads the same whichever file of the run comes first.
+bool SourceParser::CurrentWordIsCppMacro() const {
+    if (token_ != kTokIdentifier || !IsCppMacroWord(tokenText_)) {
+        return false;
+    }
+    const int next = NextCharOnLine();
+    return next != '*' && next != '&';
+}
+
 // [[...]], alignas(...), __attribute__((...)), __declspec(...) and macro
 // words with their argument lists, wherever a declaration may begin. True
 // when anything was passed over.
@@ -1285,8 +1313,8 @@ bool SourceParser::SkipCppAttributes() {
         if (token_ == kTokLBracket) {
             TypeText discarded;
             SkipBalanced(discarded, true, false);
-        } else if (token_ == kTokIdentifier &&
-                   (IsAttributeWord(tokenText_) || IsCppMacroWord(tokenText_))) {
+        } else if ((token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
+                   CurrentWordIsCppMacro()) {
             std::string word = IsAttributeWord(tokenText_) ? std::string() : tokenText_;
             GetToken();
             if (token_ == kTokLParen) {
@@ -2019,8 +2047,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             }
         } else if (token_ == kTokLBracket ||
                    (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
-                   (token_ == kTokIdentifier && IsCppMacroWord(tokenText_) &&
-                    tokenText_ != cls->name)) {
+                   (CurrentWordIsCppMacro() && tokenText_ != cls->name)) {
             SkipCppAttributes();
         } else {
             break;
@@ -2707,15 +2734,21 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         }
         if (!macroType.empty() && paramName.empty() &&
             (token_ == kTokComma || token_ == kTokRParen || token_ == kTokAssign ||
-             token_ == kTokLBracket) &&
-            !IsCppReservedWord(paramType.Text()) &&
-            std::ranges::all_of(paramType.Text(), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-            })) {
-            // _II first: the word read as the type names the parameter.
-            paramName = paramType.Text();
-            paramType = TypeText();
-            paramType.AppendToken(kTokIdentifier, macroType);
+             token_ == kTokLBracket)) {
+            // _II first: the word read as the type names the parameter; its
+            // bounds stay with the type (OSSL_PARAM params[]).
+            const std::string read = paramType.Text();
+            const size_t bounds = read.find('[');
+            const std::string word = read.substr(0, bounds);
+            if (!word.empty() && !IsCppReservedWord(word) && std::ranges::all_of(word, [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+                })) {
+                paramName = word;
+                paramType = TypeText();
+                paramType.AppendToken(kTokIdentifier,
+                                      macroType + (bounds != std::string::npos ? read.substr(bounds)
+                                                                               : std::string()));
+            }
         }
         if (token_ != kTokIdentifier && token_ != kTokComma && token_ != kTokRParen &&
             token_ != kTokAssign) {
@@ -2828,8 +2861,8 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
             SkipCppRequires();
         } else if (token_ == kTokLBracket ||
-                   (token_ == kTokIdentifier &&
-                    (IsAttributeWord(tokenText_) || IsCppMacroWord(tokenText_)))) {
+                   (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
+                   CurrentWordIsCppMacro()) {
             SkipCppAttributes();
         } else if (token_ == kTokArrow) {
             SkipCppTrailingReturn(method.get());

@@ -751,6 +751,7 @@ class SourceParser : public SourceSymbolTable {
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool IsCppMacroWord(std::string_view word) const;
+    bool CurrentWordIsCppMacro() const;
     bool SkipCppAttributes();
     // Compiler attributes after a declarator (int a __attribute__((packed)));
     // no bracket, which would be an array's bounds.

@@ -790,6 +790,64 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     }
 }
 
+// A type named in capitals, as macros are, is the type of what follows it
+// though the run has not read its typedef (a header read after this one, or
+// none): a declarator written with "*" or "&", a function's name, a
+// parameter's name with its bounds. A file's functions and members are the
+// same whichever file of the run comes first.
+TEST_F(BuildModelTest, ACapitalisedTypeBeforeAPointerIsATypeInAnyOrderOfFiles) {
+    const std::string types = "typedef struct asn1_string_st ASN1_TIME;\n"
+                              "typedef struct slot_info *CK_SLOT_PTR;\n"
+                              "typedef struct param_st OSSL_PARAM;\n";
+    const std::string user = "ASN1_TIME *ASN1_TIME_set(ASN1_TIME *s, long t);\n"
+                             "EXPORT_API int ASN1_TIME_check(const ASN1_TIME *a);\n"
+                             "ASN1_TIME &ASN1_TIME_ref(void);\n"
+                             "ASN1_TIME\n"
+                             "*ASN1_TIME_next(const ASN1_TIME *a);\n"
+                             "CK_SLOT_PTR    get_slot_info   (Uri *uri);\n"
+                             "int get_params(Ctx *ctx, OSSL_PARAM params[], OSSL_PARAM p);\n"
+                             "struct Holder {\n"
+                             "    ASN1_TIME *when;\n"
+                             "    EXPORT_API int count;\n"
+                             "    ASN1_TIME &At(int i) CONST_MACRO;\n"
+                             "};\n";
+    for (const bool typesFirst : {true, false}) {
+        FakeProject project(0);
+        BuildRun(project, typesFirst ? std::vector{types, user} : std::vector{user, types});
+        Master* global = Placed(project, project.CurrentModel(), "::");
+        ASSERT_NE(global, nullptr) << typesFirst;
+        std::vector<std::string> signatures;
+        for (const auto& method : global->methods) {
+            std::string text = method->returnType + " " + method->name + "(";
+            for (const auto& parameter : method->parameters) {
+                text += parameter->type + " " + parameter->name + ";";
+            }
+            signatures.push_back(text + ")");
+        }
+        EXPECT_EQ(signatures,
+                  (std::vector<std::string>{"ASN1_TIME* ASN1_TIME_set(ASN1_TIME* s;long t;)",
+                                            "int ASN1_TIME_check(const ASN1_TIME* a;)",
+                                            "ASN1_TIME& ASN1_TIME_ref()",
+                                            "ASN1_TIME* ASN1_TIME_next(const ASN1_TIME* a;)",
+                                            "CK_SLOT_PTR get_slot_info(Uri* uri;)",
+                                            "int get_params(Ctx* ctx;OSSL_PARAM[] params;"
+                                            "OSSL_PARAM p;)"}))
+            << typesFirst;
+        Master* holder = Placed(project, project.CurrentModel(), "Holder");
+        ASSERT_NE(holder, nullptr) << typesFirst;
+        std::vector<std::string> members;
+        for (const auto& attribute : holder->attributes) {
+            members.push_back(attribute->type + " " + attribute->name);
+        }
+        for (const auto& method : holder->methods) {
+            members.push_back(method->returnType + " " + method->name + "()");
+        }
+        EXPECT_EQ(members,
+                  (std::vector<std::string>{"ASN1_TIME* when", "int count", "ASN1_TIME& At()"}))
+            << typesFirst;
+    }
+}
+
 // The constants of a namespace (const or constexpr, static, inline or
 // neither) become constant attributes of its package with their values,
 // once after a second run; its variables, declarations of constants
