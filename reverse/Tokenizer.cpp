@@ -3083,9 +3083,11 @@ void SourceParser::HideUnreachedRunMacros(const std::string& path) {
     const auto unseen = [&](uint32_t group) {
         return ((runMacroGroupSeenBy_[group][file / 64] >> (file % 64)) & 1) == 0;
     };
-    if (std::ranges::none_of(
-            std::views::iota(uint32_t(0), static_cast<uint32_t>(runMacroGroupSeenBy_.size())),
-            unseen)) {
+    bool anyUnseen = false;
+    for (uint32_t group = 0; group < runMacroGroupSeenBy_.size() && !anyUnseen; ++group) {
+        anyUnseen = unseen(group);
+    }
+    if (!anyUnseen) {
         return;
     }
     // Only the words the file writes matter: it is read word by word.
