@@ -647,8 +647,13 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
     }
     GetToken();
     OwnedText outer = CurrentNamespace();
-    if (!name.empty() && !inlineNamespace && !cppInlineNamespaces_.contains(name)) {
-        SetCurrentNamespace(outer ? *outer + "::" + name : name);
+    // A namespace declared inline once is inline where it is opened again
+    // without the word: the files gathered name it with the namespaces
+    // around it, or, opened by a macro, by its name alone.
+    const std::string qualified = outer ? *outer + "::" + name : name;
+    if (!name.empty() && !inlineNamespace && !cppInlineNamespaces_.contains("::" + qualified) &&
+        !cppInlineNamespaces_.contains(name)) {
+        SetCurrentNamespace(qualified);
     }
     ParseCppScope(true);
     LeaveNestedBody();

@@ -516,6 +516,139 @@ std::string_view LeadingName(std::string_view text) {
     return text.substr(at, end - at);
 }
 
+// The namespaces open at a point of a file's code, as its braces nest them,
+// followed line by line without the preprocessor: what qualifies a
+// namespace the file declares inline (boost::stl_interfaces::v1 is inline,
+// boost::metaparse::v1 is not). Braces that open no namespace are kept as
+// empty entries so that their closing braces pair up; a file whose braces do
+// not pair (a branch of an #if opening what another closes) is no longer
+// followed, and its inline namespaces are known by their names alone.
+class NamespaceNesting {
+  public:
+    // Follows one line of code (no directive), calling inlineFound with the
+    // name of each namespace declared inline on it. A namespace's name may
+    // stand on a line before its brace, with attributes between
+    // (namespace std _GLIBCXX_VISIBILITY(default) / {).
+    template <typename Found> void Read(std::string_view line, Found inlineFound) {
+        size_t at = 0;
+        auto word = [&] {
+            const size_t start = at;
+            while (at < line.size() &&
+                   (std::isalnum(static_cast<unsigned char>(line[at])) != 0 || line[at] == '_')) {
+                ++at;
+            }
+            return line.substr(start, at - start);
+        };
+        auto blanks = [&] {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+                ++at;
+            }
+        };
+        bool inlineBefore = false;
+        while (at < line.size()) {
+            const char c = line[at];
+            if (c == '"' || c == '\'') {
+                // A literal: its braces are text.
+                for (++at; at < line.size() && line[at] != c; ++at) {
+                    at += line[at] == '\\' ? 1 : 0;
+                }
+                ++at;
+            } else if (c == '/' && at + 1 < line.size() && line[at + 1] == '/') {
+                return;
+            } else if (c == '/' && at + 1 < line.size() && line[at + 1] == '*') {
+                const size_t close = line.find("*/", at + 2);
+                if (close == std::string_view::npos) {
+                    return;
+                }
+                at = close + 2;
+            } else if (c == '{') {
+                ++at;
+                if (pending_ && pendingInline_ && !pending_->empty()) {
+                    inlineFound(Qualified(*pending_));
+                }
+                // An inline namespace adds nothing to the names of what it
+                // holds, as the reader names them.
+                Open(pending_ && !pendingInline_ ? *pending_ : std::string());
+                pending_.reset();
+            } else if (c == '}') {
+                if (open_.empty()) {
+                    lost_ = true;
+                } else {
+                    open_.pop_back();
+                }
+                ++at;
+                pending_.reset();
+            } else if (c == ';' || c == '=') {
+                ++at;
+                pending_.reset(); // a namespace alias, or no namespace at all
+            } else if (std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_') {
+                const std::string_view w = word();
+                if (w == "inline") {
+                    inlineBefore = true;
+                    continue;
+                }
+                if (w != "namespace") {
+                    inlineBefore = false;
+                    continue;
+                }
+                // namespace a::b  or  inline namespace v1, its brace to come
+                std::string name;
+                for (;;) {
+                    blanks();
+                    const std::string_view part = word();
+                    if (part.empty()) {
+                        break;
+                    }
+                    name += name.empty() ? std::string(part) : "::" + std::string(part);
+                    blanks();
+                    if (at + 1 < line.size() && line[at] == ':' && line[at + 1] == ':') {
+                        at += 2;
+                        continue;
+                    }
+                    break;
+                }
+                pending_ = std::move(name);
+                pendingInline_ = inlineBefore;
+                inlineBefore = false;
+            } else {
+                ++at;
+            }
+        }
+    }
+
+    // The name qualified from the global namespace ("::a::b::v1") by the
+    // namespaces open around it, or the name alone where the file's braces
+    // were lost.
+    std::string Qualified(const std::string& name) const {
+        if (lost_) {
+            return name;
+        }
+        std::string qualified = "::";
+        for (const std::string& space : open_) {
+            if (!space.empty()) {
+                qualified += space + "::";
+            }
+        }
+        return qualified + name;
+    }
+
+  private:
+    void Open(std::string name) {
+        constexpr size_t kMaxOpen = 4096;
+        if (open_.size() < kMaxOpen) {
+            open_.push_back(std::move(name));
+        } else {
+            lost_ = true;
+        }
+    }
+
+    std::vector<std::string> open_;
+    // A namespace named and not yet opened, and whether it is inline.
+    std::optional<std::string> pending_;
+    bool pendingInline_ = false;
+    bool lost_ = false;
+};
+
 // Blanks (and the line end) off both ends of text.
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -2030,6 +2163,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
     std::string joined;
     std::string joinedLine;
     bool inComment = false; // inside a /* */ comment: a "#define" there is text
+    NamespaceNesting nesting;
     // The list of conditions around the line being read, made once for the
     // lines up to the next directive that opens, switches or closes a branch.
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
@@ -2098,15 +2232,22 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
         if (commentAtStart || text.empty()) {
             continue;
         }
+        if (text.front() != '#') {
+            nesting.Read(text, [&](std::string qualified) {
+                if (scan.inlineNamespaces.size() < kMaxInlineNamespaces) {
+                    scan.inlineNamespaces.emplace_back(std::move(qualified), conditions());
+                }
+            });
+            continue;
+        }
+        // A macro that opens an inline namespace opens it wherever it is
+        // used: its name alone is known.
         for (size_t at = text.find("inline namespace "); at != std::string_view::npos;
              at = text.find("inline namespace ", at + 1)) {
             const std::string_view name = LeadingName(text.substr(at + 17));
             if (!name.empty() && scan.inlineNamespaces.size() < kMaxInlineNamespaces) {
                 scan.inlineNamespaces.emplace_back(name, conditions());
             }
-        }
-        if (text.front() != '#') {
-            continue;
         }
         text.remove_prefix(1);
         const std::string_view word = DirectiveWord(text);

@@ -1386,7 +1386,9 @@ TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
 }
 
 // A namespace a gathered file declares inline, where the branch around the
-// declaration is read, stays inline when a file of the run opens it again.
+// declaration is read, stays inline when a file of the run opens it again,
+// in the namespace around its declaration only: a namespace of that name
+// elsewhere is a namespace of its own. One a macro opens is inline by name.
 TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
     namespace fs = std::filesystem;
     const fs::path dir =
@@ -1395,19 +1397,35 @@ TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
     fs::create_directories(dir / "lib");
     std::ofstream(dir / "lib" / "config.h")
         << "#define LIB_ABI 1\nnamespace lib {\n#if LIB_ABI\n  inline namespace abi1 { }\n#endif\n"
-           "#ifdef LIB_DEBUG\n  inline namespace debug { }\n#endif\n}\n";
+           "#ifdef LIB_DEBUG\n  inline namespace debug { }\n#endif\n}\n"
+           "namespace x { namespace y { inline namespace v2 { struct S { int f() { return 0; } }; "
+           "} "
+           "} }\n"
+           "#define OPEN_V3 namespace m { inline namespace v3 {\n"
+           "namespace std LIB_VISIBLE(default)\n{\n"
+           "  inline namespace __cxx11 __attribute__((__abi_tag__ (\"cxx11\"))) { }\n}\n";
     const std::string user = (dir / "lib" / "user.h").string();
     std::ofstream(user) << "#include <lib/config.h>\n"
                            "namespace lib {\n"
                            "namespace abi1 { class Text { }; }\n"
                            "namespace debug { class Checked { }; }\n"
-                           "}\n";
+                           "}\n"
+                           "namespace other { namespace abi1 { class Plain { }; } }\n"
+                           "namespace x::y { namespace v2 { class InY { }; } }\n"
+                           "namespace z { namespace v2 { class InZ { }; } }\n"
+                           "namespace n { namespace v3 { class InV3 { }; } }\n"
+                           "namespace std {\nnamespace __cxx11 {\nclass Str { };\n}\n}\n";
     Reset();
     parser_->GatherDefines(user);
     parser_->DefineGatheredMacros();
     EXPECT_EQ(parser_->ParseCppFile(user), 1);
     EXPECT_NE(Top("Text", std::string("lib")), nullptr);
     EXPECT_NE(Top("Checked", std::string("lib::debug")), nullptr);
+    EXPECT_NE(Top("Plain", std::string("other::abi1")), nullptr);
+    EXPECT_NE(Top("InY", std::string("x::y")), nullptr);
+    EXPECT_NE(Top("InZ", std::string("z::v2")), nullptr);
+    EXPECT_NE(Top("InV3", std::string("n")), nullptr);
+    EXPECT_NE(Top("Str", std::string("std")), nullptr);
     EXPECT_EQ(log_.Text(), "");
     fs::remove_all(dir);
 }
