@@ -1086,11 +1086,13 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         node = enclosing->AddChild(language_, name, NestedQualifier(*enclosing, "::"), kNodeClass,
                                    flags | access, std::nullopt, std::nullopt, std::move(comment));
     }
+    const std::string primaryKey = node->qualifier.value_or(std::string()) + '\0' + primaryName;
     if (token_ != kTokColon && token_ != kTokLBrace) {
         // A forward declaration, or a class named in another declaration
         // (friend class X; class X* p;).
         if (!known) {
-            node->forwardOnly = true;
+            node->forwardOnly = !(arguments.empty() && !params.empty() && enclosing == nullptr &&
+                                  cppSpecialisedPrimaries_.contains(primaryKey));
         }
         node->forwardDeclared = true;
         // The parameters of a class template declared only, should a
@@ -1118,6 +1120,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     node->baseOnly = false;
     if (!arguments.empty() && enclosing == nullptr) {
         MakeCppPrimaryKnown(primaryName, node->qualifier);
+        cppSpecialisedPrimaries_.insert(primaryKey);
     } else if (!arguments.empty()) {
         // A member class template declared in its class and specialised there.
         SourceSymbol* primary = enclosing->FindChild(language_, primaryName);

@@ -539,6 +539,10 @@ class SourceParser : public SourceSymbolTable {
     // The namespaces the gathered files declare inline somewhere: opened
     // again without the word (namespace __cxx11 {), one stays inline.
     std::set<std::string, std::less<>> cppInlineNamespaces_;
+    // Class templates of a namespace with a specialisation defined, by
+    // qualifier and name: a declaration of the template read after it names
+    // a class the run knows, as one read before it does.
+    std::set<std::string, std::less<>> cppSpecialisedPrimaries_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredInlineNamespaces_;
     // The texts of the run's object-like macros that stand for a template

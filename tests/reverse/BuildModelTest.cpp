@@ -848,6 +848,27 @@ TEST_F(BuildModelTest, ACapitalisedTypeBeforeAPointerIsATypeInAnyOrderOfFiles) {
     }
 }
 
+// A class template declared in one file and specialised in another is a
+// class of the project whichever file is read first: the specialisation
+// makes its template a class the run knows, read before or after it.
+TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFiles) {
+    const std::string declared = "template <class P> struct next_impl;\n";
+    const std::string specialised = "struct tag { };\n"
+                                    "template <> struct next_impl<tag> { int x; };\n";
+    for (const bool declaredFirst : {true, false}) {
+        FakeProject project(0);
+        BuildRun(project, declaredFirst ? std::vector{declared, specialised}
+                                        : std::vector{specialised, declared});
+        std::vector<std::string> names;
+        for (Master* master : project.PlacedMasters(project.CurrentModel())) {
+            names.push_back(master->name);
+        }
+        std::ranges::sort(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"next_impl", "next_impl<tag>", "tag"}))
+            << declaredFirst;
+    }
+}
+
 // The constants of a namespace (const or constexpr, static, inline or
 // neither) become constant attributes of its package with their values,
 // once after a second run; its variables, declarations of constants
