@@ -214,8 +214,12 @@ Cell* bi_do(Symbol* self) {
         scripterror(self, ErrWrongCount);
     const int32_t n = needint(self, evaluate(car(args)));
     Cell* value = nil;
-    for (int32_t i = 0; i < n; ++i)
+    // Each round counts as a step of its own: a body of plain values
+    // evaluates no form, and a run under a limit must still end.
+    for (int32_t i = 0; i < n; ++i) {
+        countstep();
         value = progn(cdr(args));
+    }
     return value;
 }
 

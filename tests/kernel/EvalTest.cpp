@@ -68,6 +68,20 @@ TEST_F(EvalTest, RunawayRecursionIsFatalEvenInsideCaperr) {
     }
 }
 
+// Every way a script can repeat ends under an evaluation limit, also when
+// what it repeats is a plain value that evaluates no form.
+TEST_F(EvalTest, EveryLoopEndsUnderTheEvaluationLimit) {
+    run("(fun progn-of vlam (n) (arg n))");
+    for (const char* loop :
+         {"(do 2000000000 1)", "(do 2000000000 nil 'a \"s\")", "(do 2000000000 (do 2000000000 7))",
+          "(prog () a (go a))", "(prog () a 1 (go a))"}) {
+        setevaluationlimit(5000);
+        EXPECT_NE(fatalof(loop).find("evaluation limit reached"), std::string::npos) << loop;
+        setevaluationlimit(0);
+        EXPECT_EQ(stacks.evaltop, -1) << loop;
+    }
+}
+
 TEST_F(EvalTest, BindingsComeBackWhenAFatalErrorLeaves) {
     run("(setq x 'outer) (fun deep (x) (deep x))");
     try {
