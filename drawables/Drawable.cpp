@@ -584,8 +584,15 @@ void Drawable::ReadBase(GuidScope* scope, RecordReader& r) {
             readAs_ = id.Text();
         return;
     }
-    if (map->Lookup(id.Text()) != nullptr)
-        guid.Generate();
+    // One search of the map: an id that holds no object (one read for the
+    // first time, or a removed drawable's that an undo brings back) takes
+    // this one in its own node; a taken id gives this drawable a new one.
+    GuidTree::Node* node = map->Texts().FindNode(guid.Text(), true);
+    if (node != nullptr && node->value == nullptr) {
+        node->value = this;
+        return;
+    }
+    guid.Generate();
     map->Register(0, guid.Text(), true, this);
 }
 

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qm {
@@ -144,7 +145,10 @@ MasterRow* MasterList::NewRow(Master& master) {
     if (RowOf(master.guid) != nullptr)
         return nullptr;
     auto* row = new MasterRow(ObjectHandle(&master, MapOfMasters()), columns_);
-    rows_[GuidTree::TextKey(master.guid.Text())] = row;
+    const GuidTree::TextKey key(master.guid.Text());
+    rows_[key] = row;
+    const size_t bit = RowBit(key);
+    rowBits_[bit / 64] |= uint64_t(1) << (bit % 64);
     return row;
 }
 
@@ -178,11 +182,16 @@ void MasterList::RedrawAllItems() {
 
 void MasterList::Clear() {
     rows_.clear();
+    std::fill(rowBits_.begin(), rowBits_.end(), 0);
     clear();
 }
 
 MasterRow* MasterList::RowOf(const Guid& id) const {
-    auto at = rows_.find(GuidTree::TextKey(id.Text()));
+    const GuidTree::TextKey key(id.Text());
+    const size_t bit = RowBit(key);
+    if ((rowBits_[bit / 64] & (uint64_t(1) << (bit % 64))) == 0)
+        return nullptr;
+    auto at = rows_.find(key);
     return at == rows_.end() ? nullptr : at->second;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -97,6 +98,15 @@ class MasterList : public QTreeWidget {
     // The rows by their masters' ids, kept as fixed keys: a delete or undo
     // of a large diagram tells the list of every object it removed.
     std::unordered_map<GuidTree::TextKey, MasterRow*, GuidTree::TextKeyHash> rows_;
+    // One bit per hash value (modulo its size) of every id entered in rows_
+    // since the last Clear: an id whose bit is clear has no row, which the
+    // look-up of the tens of thousands of removed drawables' ids, none of
+    // them a master's, answers from this small table instead of the map.
+    static constexpr size_t kRowBitWords = 4096;
+    std::vector<uint64_t> rowBits_ = std::vector<uint64_t>(kRowBitWords, 0);
+    static size_t RowBit(const GuidTree::TextKey& key) {
+        return GuidTree::TextKeyHash()(key) % (kRowBitWords * 64);
+    }
     int sortColumn_ = 0;
     // -1 no drag, -2 the button went down where no drag may start, else
     // the row being dragged (its handle kept in dragged_).

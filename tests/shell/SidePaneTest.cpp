@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qm::test {
 namespace {
@@ -104,6 +105,36 @@ TEST_F(SidePaneTest, ListerShowsOneRowPerMasterWithItsSixTexts) {
     doc->Events().NoteChanged(nullptr, nullptr, {shape});
     doc->Events().Publish();
     EXPECT_EQ(row->text(2).toStdString(), "shapes");
+}
+
+// The lister finds each master's row by its id and no row for any other id
+// (every drawable's, and ids of no object at all), also for the ids of a
+// delete that names every drawable of a diagram, and again after the list is
+// filled anew.
+TEST_F(SidePaneTest, TheListerFindsARowForEveryMasterAndForNoOtherId) {
+    auto check = [&](const char* when) {
+        for (const auto& master : doc->Masters().Masters()) {
+            const MasterRow* row = Lister().RowOf(master->guid);
+            ASSERT_NE(row, nullptr) << when << " " << master->guid.Text();
+            EXPECT_EQ(row->GetMaster(), master.get()) << when;
+        }
+        for (size_t i = 0; i < doc->ModelCount(); ++i)
+            for (const auto& drawable : doc->GetModelAt(i)->Drawables())
+                EXPECT_EQ(Lister().RowOf(drawable->guid), nullptr)
+                    << when << " " << drawable->guid.Text();
+        for (int i = 0; i < 5000; ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "no-row-%07d", i);
+            EXPECT_EQ(Lister().RowOf(Guid(Guid::FromText{text})), nullptr) << when << " " << text;
+        }
+    };
+    ASSERT_GT(doc->Masters().Count(), 2u);
+    check("shown");
+    Lister().Clear();
+    EXPECT_EQ(Lister().RowOf(doc->Masters().Masters().front()->guid), nullptr);
+    for (const auto& master : doc->Masters().Masters())
+        Lister().AddMaster(*master);
+    check("filled again");
 }
 
 // Counts the paint events a widget receives.
