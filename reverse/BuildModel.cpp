@@ -675,10 +675,23 @@ std::unique_ptr<MasterAttribute> SourceParser::AttributeOf(SourceSymbol& node,
     // A macro of the run standing for a class's name is expanded here, once
     // every file is read: a header may use it before the file that defines
     // it.
-    SplitArrayType(language_,
-                   language_ == kLangCpp ? ExpandCppNameMacros(TextOf(node.text1))
-                                         : TextOf(node.text1),
-                   attribute->type, attribute->cardinality);
+    std::string type =
+        language_ == kLangCpp ? ExpandCppNameMacros(TextOf(node.text1)) : TextOf(node.text1);
+    // A variable template's head ("template <typename T>") is kept apart from
+    // its type, in the attribute's container, for a writer to put it before
+    // the declaration's specifiers.
+    if (language_ == kLangCpp && type.starts_with("template <")) {
+        int depth = 0;
+        for (size_t at = 9; at < type.size(); ++at) {
+            depth += type[at] == '<' ? 1 : type[at] == '>' ? -1 : 0;
+            if (depth == 0) {
+                attribute->container = type.substr(0, at + 1);
+                type.erase(0, type.find_first_not_of(' ', at + 1));
+                break;
+            }
+        }
+    }
+    SplitArrayType(language_, type, attribute->type, attribute->cardinality);
     attribute->value = TakeText(node.text2);
     attribute->comment = TakeText(node.comment);
     auto [access, mode] = MemberAccessAndFlags(node);

@@ -1437,8 +1437,8 @@ static std::string CppTemplateHeadText(const std::vector<std::unique_ptr<SourceS
 // A function of a namespace: read as a class's member is, then kept as a
 // method node qualified by the namespace, with its template head (and the
 // head's defaults) before its return type. A constant (a variable declared
-// const or constexpr with its value, not a template) is kept as an
-// attribute node. Nothing is kept for any other variable,
+// const or constexpr with its value, a variable template's with its head
+// before its type) is kept as an attribute node. Nothing is kept for any other variable,
 // for a definition of something declared in another scope (Scope::name),
 // for a declaration without a return type (a macro call, a deduction
 // guide), or for a function read before with the same template parameter
@@ -1467,8 +1467,8 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
-        if (node->kind == kNodeAttribute && params == nullptr && (node->flags & kModConst) != 0 &&
-            node->text2 && !node->text2->empty() && node->text1 && !node->text1->empty() &&
+        if (node->kind == kNodeAttribute && (node->flags & kModConst) != 0 && node->text2 &&
+            !node->text2->empty() && node->text1 && !node->text1->empty() &&
             !node->text1->ends_with("::")) {
             // A constant of the namespace (constexpr int kSize = 8;), kept
             // as its functions are. It has the namespace's linkage whether
@@ -2606,6 +2606,12 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
         SkipCppDeclaratorAttributes();
         if (named) {
             auto [memberType, memberConst] = SplitMemberConst(type.ToHeapString());
+            if (!cppMemberTemplate_.empty()) {
+                // A variable template keeps its head before its type, as a
+                // function template does before its return type.
+                memberType = cppMemberTemplate_ + " " + memberType;
+                cppMemberTemplate_.clear();
+            }
             last = scope->AddChild(language_, declarator, std::nullopt, kNodeAttribute,
                                    flags | (memberConst ? int(kModConst) : 0), memberType,
                                    std::nullopt, comment);

@@ -875,36 +875,52 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 // defined elsewhere and variable templates are no constants of it.
 TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
-    const std::string source = "namespace v {\n"
-                               "const int kPointerSize = sizeof(void*);\n"
-                               "constexpr int kTaggedSize = kPointerSize;\n"
-                               "static constexpr int kTagBits = 2;\n"
-                               "inline constexpr long kInline = 3;\n"
-                               "constexpr inline long kInlineAfter = 4;\n"
-                               "constexpr const char* kName = \"v\";\n"
-                               "constexpr static double kScale = 2.5;\n"
-                               "int counter;\n"
-                               "extern const int kElsewhere;\n"
-                               "template <typename T> constexpr bool kIsPointer = false;\n"
-                               "class After { int x; };\n"
-                               "}\n";
+    const std::string source =
+        "namespace v {\n"
+        "const int kPointerSize = sizeof(void*);\n"
+        "constexpr int kTaggedSize = kPointerSize;\n"
+        "static constexpr int kTagBits = 2;\n"
+        "inline constexpr long kInline = 3;\n"
+        "constexpr inline long kInlineAfter = 4;\n"
+        "constexpr const char* kName = \"v\";\n"
+        "constexpr static double kScale = 2.5;\n"
+        "int counter;\n"
+        "extern const int kElsewhere;\n"
+        "template <typename T> constexpr bool kIsPointer = false;\n"
+        "template <class T, int N = 2> inline constexpr T kPi[N] = {3};\n"
+        "template <> constexpr bool kIsPointer<void*> = true;\n"
+        "class After { int x;\n"
+        "  template <class U> static constexpr bool kBig = sizeof(U) > 8; };\n"
+        "}\n";
     for (int run = 0; run < 2; ++run) {
         BuildRun(project, {source});
         Master* v = Placed(project, project.CurrentModel(), "v");
         ASSERT_NE(v, nullptr);
         std::vector<std::string> constants;
+        // A variable template's head is kept apart from its type.
+        auto text = [](const MasterAttribute& attribute) {
+            return (attribute.container.empty() ? "" : "[" + attribute.container + "] ") +
+                   attribute.type +
+                   (attribute.cardinality.empty() ? "" : "[" + attribute.cardinality + "]") + " " +
+                   attribute.name + "=" + attribute.value;
+        };
         for (const auto& attribute : v->attributes) {
             EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
-            constants.push_back(attribute->type + " " + attribute->name + "=" + attribute->value);
+            constants.push_back(text(*attribute));
         }
         EXPECT_EQ(constants, (std::vector<std::string>{
                                  "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
                                  "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
-                                 "const char* kName=\"v\"", "double kScale=2.5"}))
+                                 "const char* kName=\"v\"", "double kScale=2.5",
+                                 "[template <typename T>] bool kIsPointer=false",
+                                 "[template <typename T, int N = 2>] T[N] kPi={3}"}))
             << run;
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);
-        EXPECT_NE(Placed(project, inside, "After"), nullptr);
+        Master* after = Placed(project, inside, "After");
+        ASSERT_NE(after, nullptr);
+        ASSERT_EQ(after->attributes.size(), 2u);
+        EXPECT_EQ(text(*after->attributes[1]), "[template <typename U>] bool kBig=sizeof(U)>8");
     }
 }
 
