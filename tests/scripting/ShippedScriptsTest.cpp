@@ -401,6 +401,8 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
         (VxMakeAttribute tBufferMaster (name row) (type "int(*)[4]") (access public))
         (VxMakeAttribute tBufferMaster (name names) (type "const char*[2]") (access public))
         (VxMakeAttribute tBufferMaster (name exits) (type "void(*[4])(int)") (access public))
+        (VxMakeAttribute tBufferMaster (name wide) (type "bool") (container "template <typename T>")
+                         (value "sizeof(T) > 4") (access public) (mode static const))
         (TPlace tBufferMaster)
         (setq tQuery (TClass "?"))
         (setq tBlank (TClass "_"))
@@ -427,11 +429,13 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
     EXPECT_EQ(client.find("confirm"), std::string::npos) << client;
     EXPECT_EQ(client.find("feeds"), std::string::npos) << client;
     EXPECT_TRUE(LogHas("Skipped \"?\": not a C++ name")) << log.Text();
-    // Arrays keep their bounds, and the brackets inside them are no declarator's.
+    // Arrays keep their bounds, and the brackets inside them are no declarator's; a
+    // variable template its head.
     const std::string buffer = Read(scratch / "cpp/app/Buffer.h");
     for (const char* line :
          {"    void* elements[(sizeof(long) * 8) / sizeof(void*)];\n", "    int(*row)[4];\n",
-          "    const char* names[2];\n", "    void(*exits[4])(int);\n"})
+          "    const char* names[2];\n", "    void(*exits[4])(int);\n",
+          "    template <typename T> static const bool wide = sizeof(T) > 4;\n"})
         EXPECT_NE(buffer.find(line), std::string::npos) << line << buffer;
     for (const std::string& file : FilesUnder(scratch / "cpp"))
         EXPECT_EQ(file.find_first_of("?_"), std::string::npos) << file;
