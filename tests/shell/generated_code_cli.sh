@@ -342,8 +342,10 @@ CPP
   # kept and written in the namespace's header, each after the constants
   # and types it names, and a class naming one (in an array bound, which
   # takes a constant expression) includes that header. A class's constexpr
-  # member keeps its value, and an array member its bounds. Neither a
-  # variable nor a variable template is kept. A function naming a member
+  # member keeps its value, and an array member its bounds. A variable is
+  # not kept; a variable template stays a template, in the namespace and
+  # in a class, and what names it (kIsPointer<T>) comes after it. A
+  # function naming a member
   # of a class template's instance is not declared in the namespace's
   # header, which only declares the class; a member typed by the
   # namespace's alias of a class template's instance, and a reference
@@ -389,6 +391,12 @@ constexpr Tag kDefaultTag = kTagA;
 int counter;
 extern const int kElsewhere;
 template <typename T> constexpr bool kIsPointer = false;
+constexpr bool kIntIsPointer = kIsPointer<int>;
+template <typename T> class Holder {
+public:
+    static constexpr bool kPointer = kIsPointer<T>;
+    template <typename U> static constexpr bool kSame = sizeof(U) == sizeof(T);
+};
 template <typename T> class Result { public: typedef T type; };
 template <typename T> class Flags { public: typedef T enum_type; T bits; };
 typedef Flags<Tag> TagFlags;
@@ -456,10 +464,11 @@ CPP
   ns=$work/nsconst/out/v/internal.h
   for line in "const int kPointerSize = sizeof(void*);" "const int kTaggedSize = kPointerSize;" \
     "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
-    "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};"; do
+    "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};" \
+    "template <typename T> const bool kIsPointer = false;" "const bool kIntIsPointer = kIsPointer<int>;"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
-  for name in counter kElsewhere kIsPointer; do
+  for name in counter kElsewhere; do
     grep -qw "$name" "$ns" && fail "$name is kept as a constant"
   done
   slot=$work/nsconst/out/v/internal/Slot.h
@@ -468,6 +477,9 @@ CPP
   for line in "static const int kWords = 4;" "char bytes[kTaggedSize* kWords];"; do
     grep -qxF "    $line" "$slot" || fail "Slot.h lacks '$line': $(cat "$slot")"
   done
+  holder=$work/nsconst/out/v/internal/Holder.h
+  grep -qxF "    template <typename U> static const bool kSame = sizeof(U)==sizeof(T);" "$holder" ||
+    fail "Holder.h lacks its variable template: $(cat "$holder")"
   compile_headers "$work/nsconst/out"
 
 
@@ -509,12 +521,16 @@ CPP
   # standard header the generated headers include declares (one of them
   # otherwise); a namespace alias that the types and classes name their
   # classes through. The alias is written back, and the headers compile.
+  # So is a variable template of the file level, which a class template's
+  # default names.
   mkdir -p "$work/cglobal2"
   cat >"$work/cglobal2/config.h" <<'CPP'
+#include <type_traits>
 typedef signed int int32_t;
 typedef signed long long int64_t;
 namespace qlib_7 { }
 namespace qlib = qlib_7;
+template <typename T> constexpr bool kIsWide = std::is_pointer<T>::value;
 CPP
   cat >"$work/cglobal2/c.h" <<'CPP'
 #include "config.h"
@@ -534,6 +550,7 @@ public:
     qlib::Breaker* breaker;
     AReorderCode code;
 };
+template <typename T, typename = typename std::enable_if<kIsWide<T>>::type> class Wide { public: T value; };
 }
 CPP
   printf '%s\n' "$work/cglobal2/config.h" "$work/cglobal2/c.h" >"$work/cglobal2/files.txt"
@@ -544,6 +561,10 @@ CPP
     "-scope=All Models" -folder="$work/cglobal2/out"
   grep -q 'int64_t;' "$work/cglobal2/out/global.h" && fail "global.h declares int64_t again"
   grep -q '^ *namespace qlib = qlib_7;' "$work/cglobal2/out/global.h" || fail "the namespace alias is not written"
+  for line in "template <typename T> const bool kIsWide = std::is_pointer<T>::value;"; do
+    grep -qxF "    $line" "$work/cglobal2/out/global.h" ||
+      fail "global.h lacks '$line': $(cat "$work/cglobal2/out/global.h")"
+  done
   compile_headers "$work/cglobal2/out"
 
   # A class nested in another derives from a class nested before it (a
