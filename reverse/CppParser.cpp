@@ -1458,6 +1458,10 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     key += '\1';
     const bool quiet = quietErrors_;
     quietErrors_ = quiet || !CurrentNamespace() || CurrentNamespace()->empty();
+    // Only this declaration's parameter list may show it to be a variable:
+    // one read before (a macro call such as _Pragma("GCC diagnostic pop"))
+    // says nothing of a constant that follows.
+    cppValueArgument_ = false;
     ParseCppMember(&holder, access, std::move(comment), head, leading, constexprRead);
     quietErrors_ = quiet;
     if (cppValueArgument_) {

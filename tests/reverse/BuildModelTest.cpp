@@ -871,8 +871,10 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 
 // The constants of a namespace (const or constexpr, static, inline or
 // neither) become constant attributes of its package with their values,
-// once after a second run; its variables, declarations of constants
-// defined elsewhere and variable templates are no constants of it.
+// once after a second run, variable templates with their heads apart; its
+// variables and declarations of constants defined elsewhere are no
+// constants of it, and a macro call with a literal before a constant
+// (_Pragma("...")) does not make it a variable.
 TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -886,6 +888,8 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "constexpr static double kScale = 2.5;\n"
         "int counter;\n"
         "extern const int kElsewhere;\n"
+        "Item item(1, 2);\n"
+        "_Pragma(\"GCC diagnostic push\")\n"
         "template <typename T> constexpr bool kIsPointer = false;\n"
         "template <class T, int N = 2> inline constexpr T kPi[N] = {3};\n"
         "template <> constexpr bool kIsPointer<void*> = true;\n"
