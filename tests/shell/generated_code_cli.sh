@@ -344,8 +344,9 @@ CPP
   # takes a constant expression) includes that header. A class's constexpr
   # member keeps its value, and an array member its bounds. A variable is
   # not kept; a variable template stays a template, in the namespace and
-  # in a class, and what names it (kIsPointer<T>) comes after it. A
-  # function naming a member
+  # in a class, and what names it (kIsPointer<T>) comes after it; one
+  # naming a class's member through its parameters (Trait<T>::value) is
+  # kept though the class is only declared there. A function naming a member
   # of a class template's instance is not declared in the namespace's
   # header, which only declares the class; a member typed by the
   # namespace's alias of a class template's instance, and a reference
@@ -392,6 +393,8 @@ int counter;
 extern const int kElsewhere;
 template <typename T> constexpr bool kIsPointer = false;
 constexpr bool kIntIsPointer = kIsPointer<int>;
+template <typename T> class Trait { public: static const bool value = true; };
+template <typename T> constexpr bool kTraitOf = Trait<T>::value;
 template <typename T> class Holder {
 public:
     static constexpr bool kPointer = kIsPointer<T>;
@@ -465,7 +468,8 @@ CPP
   for line in "const int kPointerSize = sizeof(void*);" "const int kTaggedSize = kPointerSize;" \
     "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
     "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};" \
-    "template <typename T> const bool kIsPointer = false;" "const bool kIntIsPointer = kIsPointer<int>;"; do
+    "template <typename T> const bool kIsPointer = false;" "const bool kIntIsPointer = kIsPointer<int>;" \
+    "template <typename T> const bool kTraitOf = Trait<T>::value;"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
   for name in counter kElsewhere; do
