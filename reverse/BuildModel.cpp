@@ -401,7 +401,8 @@ void SourceParser::ResolveScopedCppBases() {
     }
     // A declared class (not one only named as a base) of that name and
     // qualifier; with aliases, a forward-declared class or a type alias
-    // counts too.
+    // counts too, but not a using-declaration, whose class is looked for
+    // in the scope it names (below).
     auto declared = [&](const std::string& name, const std::string& qualifier, bool aliases) {
         for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
              s = s->sameName.get()) {
@@ -411,7 +412,7 @@ void SourceParser::ResolveScopedCppBases() {
             if (s->kind == kNodeClass && !s->baseOnly && !s->forwardOnly) {
                 return true;
             }
-            if (aliases && (s->kind == kNodeTypedef ||
+            if (aliases && ((s->kind == kNodeTypedef && !TextOf(s->text1).starts_with("using ")) ||
                             (s->kind == kNodeClass && (s->forwardOnly || s->forwardDeclared)))) {
                 return true;
             }

@@ -363,11 +363,16 @@ void SourceParser::ParseCppScope(bool braced) {
     }
 }
 
-// typedef ... name;   using name = type;   (using namespace n; using n::f;)
+// typedef ... name;   using name = type;   using n::f;   (using namespace n;)
 // A type alias of a namespace is recorded as a top-level typedef node
 // qualified by the namespace, unless the name is taken by a class; one
-// outside every namespace, and every other using declaration, record
-// nothing.
+// outside every namespace as a type of the global namespace. So is a
+// using-declaration (using std::enable_if_t;), which brings a name of
+// another scope into this one as an alias does: its typedef's definition
+// is the declaration itself ("using std::enable_if_t"), as a namespace
+// alias's is "namespace other", since what it names may be a template, a
+// function or a constant, which no alias can stand for. A using-directive
+// records nothing.
 void SourceParser::ParseCppNamespaceAlias() {
     SourceSymbol holder{std::string(), std::nullopt};
     OwnedText comment = TakeComment();
@@ -381,7 +386,12 @@ void SourceParser::ParseCppNamespaceAlias() {
         }
     } else {
         std::pair<std::string, std::string> declared;
-        ParseCppUsing(&holder, std::move(comment), 0, nullptr, &declared);
+        ParseCppUsing(&holder, comment, 0, nullptr, &declared);
+        if (!declared.second.empty()) {
+            holder.AddChild(language_, declared.second, std::nullopt, kNodeTypedef, 0,
+                            "using " + declared.first + "::" + declared.second, std::nullopt,
+                            std::move(comment));
+        }
         // A bound keeps a hostile input from growing the map without end.
         constexpr size_t kMaxUsingDeclarations = 64 * 1024;
         if (!declared.second.empty() && cppUsingDeclarations_.size() < kMaxUsingDeclarations) {

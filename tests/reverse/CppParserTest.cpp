@@ -416,7 +416,8 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
                         "using namespace std; using std::string;\n"
                         "typedef int Later;\n"
                         "class Later { int x; };\n"
-                        "namespace m { using Deep = Big; }\n"
+                        "namespace m { using Deep = Big; using std::begin; }\n"
+                        "using ::std::enable_if_t;\n"
                         "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
                         "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
                         "typedef Hold<void(Big (*fn)(int))> Held;\n"
@@ -449,6 +450,10 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
         {"Arr", "n", "Arr/14/0:std::array<T,N>{T/9/0,N/9/0:std::size_t=4}"},
         {"Packed", "n", "Packed/14/0:Tuple<Ts...>{Ts/9/0:typename...}"},
         {"Taken", "n", "Taken/5/0{y/7/1:int}"},
+        // A using-declaration is kept whole; a using-directive is not.
+        {"string", "n", "string/14/0:using std::string"},
+        {"enable_if_t", "n", "enable_if_t/14/0:using std::enable_if_t"},
+        {"begin", "n::m", "begin/14/0:using std::begin"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node = Top(c.name, std::string(c.qualifier));
@@ -457,7 +462,6 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
     }
     EXPECT_EQ(Top("Global"), nullptr);
     EXPECT_EQ(Top("GlobalAlias"), nullptr);
-    EXPECT_EQ(Top("string", std::string("n")), nullptr);
     EXPECT_EQ(log_.Text(), "");
 }
 

@@ -346,7 +346,10 @@ CPP
   # not kept; a variable template stays a template, in the namespace and
   # in a class, and what names it (kIsPointer<T>) comes after it; one
   # naming a class's member through its parameters (Trait<T>::value) is
-  # kept though the class is only declared there. A function naming a member
+  # kept though the class is only declared there. A
+  # using-declaration of the namespace (of a type template, of a function)
+  # is written back, before the alias, the class template's default and
+  # the constant that name what it brings in. A function naming a member
   # of a class template's instance is not declared in the namespace's
   # header, which only declares the class; a member typed by the
   # namespace's alias of a class template's instance, and a reference
@@ -400,6 +403,11 @@ public:
     static constexpr bool kPointer = kIsPointer<T>;
     template <typename U> static constexpr bool kSame = sizeof(U) == sizeof(T);
 };
+using std::enable_if_t;
+using std::begin;
+template <typename T, typename = enable_if_t<std::is_integral<T>::value>> class Counter { public: T n; };
+template <typename R> using iterator_of = decltype(begin(std::declval<R&>()));
+constexpr int kBegun = sizeof(enable_if_t<true, int>);
 template <typename T> class Result { public: typedef T type; };
 template <typename T> class Flags { public: typedef T enum_type; T bits; };
 typedef Flags<Tag> TagFlags;
@@ -469,7 +477,7 @@ CPP
     "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
     "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};" \
     "template <typename T> const bool kIsPointer = false;" "const bool kIntIsPointer = kIsPointer<int>;" \
-    "template <typename T> const bool kTraitOf = Trait<T>::value;"; do
+    "template <typename T> const bool kTraitOf = Trait<T>::value;" "using std::enable_if_t;" "using std::begin;"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
   for name in counter kElsewhere; do
@@ -525,8 +533,8 @@ CPP
   # standard header the generated headers include declares (one of them
   # otherwise); a namespace alias that the types and classes name their
   # classes through. The alias is written back, and the headers compile.
-  # So is a variable template of the file level, which a class template's
-  # default names.
+  # So are a variable template and a using-declaration of the file level,
+  # which a class template's default names.
   mkdir -p "$work/cglobal2"
   cat >"$work/cglobal2/config.h" <<'CPP'
 #include <type_traits>
@@ -535,6 +543,7 @@ typedef signed long long int64_t;
 namespace qlib_7 { }
 namespace qlib = qlib_7;
 template <typename T> constexpr bool kIsWide = std::is_pointer<T>::value;
+using std::enable_if_t;
 CPP
   cat >"$work/cglobal2/c.h" <<'CPP'
 #include "config.h"
@@ -554,7 +563,7 @@ public:
     qlib::Breaker* breaker;
     AReorderCode code;
 };
-template <typename T, typename = typename std::enable_if<kIsWide<T>>::type> class Wide { public: T value; };
+template <typename T, typename = enable_if_t<kIsWide<T>>> class Wide { public: T value; };
 }
 CPP
   printf '%s\n' "$work/cglobal2/config.h" "$work/cglobal2/c.h" >"$work/cglobal2/files.txt"
@@ -565,7 +574,7 @@ CPP
     "-scope=All Models" -folder="$work/cglobal2/out"
   grep -q 'int64_t;' "$work/cglobal2/out/global.h" && fail "global.h declares int64_t again"
   grep -q '^ *namespace qlib = qlib_7;' "$work/cglobal2/out/global.h" || fail "the namespace alias is not written"
-  for line in "template <typename T> const bool kIsWide = std::is_pointer<T>::value;"; do
+  for line in "template <typename T> const bool kIsWide = std::is_pointer<T>::value;" "using std::enable_if_t;"; do
     grep -qxF "    $line" "$work/cglobal2/out/global.h" ||
       fail "global.h lacks '$line': $(cat "$work/cglobal2/out/global.h")"
   done
