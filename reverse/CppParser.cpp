@@ -1622,9 +1622,10 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                 continue;
             }
             if (!inDefault && depth == 0 && t == kTokIdentifier && !name.empty() &&
-                IsMacroWord(tokenText_)) {
+                (typeParameter || !type.IsEmpty()) && IsMacroWord(tokenText_)) {
                 // A macro word after the parameter's name, which the run
-                // does not define (typename... _Args _NOEXCEPT_PARM).
+                // does not define (typename... _Args _NOEXCEPT_PARM); after
+                // a value's type alone it is the name (bool IS_PACKED).
                 next();
                 continue;
             }

@@ -152,6 +152,9 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"template <value_t> struct X; template <bool P, class C, kind, kind... K, int> struct Y;",
          "Y", "Y/5/20000{P/9/0:bool,C/9/0,/9/0:kind,K/9/0:kind...,/9/0:int}"},
         {"template <value_t> struct X;", "X", "X/5/20000{/9/0:value_t}"},
+        // A name in capitals after a value's type is its name, not a macro.
+        {"template <bool IS_PACKED, typename T, int N MACRO_WORD> struct Z;", "Z",
+         "Z/5/20000{IS_PACKED/9/0:bool,T/9/0,N/9/0:int}"},
         {"template <class U = int, class> class X; template <class T, class V> class X { T t; };",
          "X", "X/5/0{T/9/0=int,V/9/0,t/7/1:T}"},
         // Defaults a declaration after the definition gives (a library's
