@@ -42,12 +42,16 @@ bool IsWordByte(unsigned char c) {
 
 // Where an expansion being read again ends once the text from start to
 // replacedEnd is replaced by a text ending at expandedEnd: after it, moved
-// with the rest; inside it, at the replacement's end.
+// with the rest. A call whose name the expansion gave but whose arguments
+// go on past its end has left it, as the preprocessor reading the arguments
+// has used up that expansion's text: the expansion ends where the call
+// begins, and its macro may be expanded again in the call's own expansion
+// ("IIF(c, F, G)(x)" picks F, and F's text uses IIF again).
 size_t EndAfterReplacing(size_t end, size_t start, size_t replacedEnd, size_t expandedEnd) {
     if (end >= replacedEnd) {
         return end - replacedEnd + expandedEnd;
     }
-    return end > start ? expandedEnd : end;
+    return end > start ? start : end;
 }
 
 // The bytes a macro call's arguments are split, nested or commented at,
@@ -412,10 +416,13 @@ SourceParser::ExpandedCppText(std::string text, const std::vector<std::string_vi
             }
             JoinVariadicArguments(macro, arguments);
             // Each argument is expanded alone, the names whose expansions
-            // are read here staying as they are.
+            // hold the whole call staying as they are; one whose text ends
+            // before the arguments do has been read to its end.
             std::vector<std::string_view> inner = painted;
             for (const Active& a : active) {
-                inner.push_back(a.name);
+                if (a.end >= replacedEnd) {
+                    inner.push_back(a.name);
+                }
             }
             std::vector<std::string> expanded;
             expanded.reserve(arguments.size());
@@ -659,6 +666,10 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
             argument = std::string(TrimmedBlanks(FoldedWithoutComments(argument)));
         }
         JoinVariadicArguments(macro, arguments);
+        // An expansion whose text ends inside the arguments has been read to
+        // its end: its name is expanded again in them and in the call's text.
+        std::erase_if(cppExpansions_,
+                      [replacedEnd](const CppExpansion& e) { return e.end < replacedEnd; });
         std::vector<std::string> expanded;
         expanded.reserve(arguments.size());
         for (const std::string& argument : arguments) {

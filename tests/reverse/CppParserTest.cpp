@@ -1138,6 +1138,21 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "#define CAT(a, b) a##b\n#define XCAT(a, b) CAT(a, b)\n"
          "class A { PICK(1) n; int XCAT(XCAT(m, _), 1); };",
          "A", "A/5/0{n/7/1:short,m_1/7/1:int}"},
+        // A macro a call picks by name and calls with arguments after the
+        // call's end is expanded outside that call, so the macro that
+        // picked it is expanded again in its text and in its arguments
+        // (the way a bounded recursion picks its next step); likewise a
+        // macro whose text calls itself through one called with arguments
+        // from after it. Within an argument being expanded too.
+        {"#define IIF(bit, t, f) IIF_I(bit, t, f)\n#define IIF_I(bit, t, f) IIF_##bit(t, f)\n"
+         "#define IIF_0(t, f) f\n#define IIF_1(t, f) t\n"
+         "#define NAMED(x) IIF(0, short, long) x\n#define PICK(x) IIF(1, NAMED, UNNAMED)(x)\n"
+         "#define F(a) a + G\n#define G(a) F(a)\n#define CAT(a, b) a##b\n"
+         "#define TAKE(x) CAT(n_, x)\n#define SUFFIXED(s) IIF(1, TAKE, DROP)(IIF(0, 1, s))\n"
+         "#define ID(x) x\n"
+         "class A { PICK(n); int m = F(2)(9); int SUFFIXED(2); int ID(SUFFIXED(3)) = ID(F(2)(9)); "
+         "};",
+         "A", "A/5/0{n/7/1:long,m/7/1:int=2+9+G,n_2/7/1:int,n_3/7/1:int=2+9+G}"},
         // __LINE__ is the number of the line it is read on, pasted where an
         // argument gives it (a static assertion's type) or standing alone.
         {"#define CAT(a, b) a##b\n#define XCAT(a, b) CAT(a, b)\n"
