@@ -534,6 +534,17 @@ class SourceParser : public SourceSymbolTable {
     std::unique_ptr<char[]> gatherBuffer_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredIncludes_;
+    // Of each file gathered from outside the run (by key), the conditions of
+    // each path it was gathered on, those of include guards left out: one
+    // reached again on a path none of these is part of is gathered again
+    // under that path's conditions, as the compiler reaches it where its
+    // conditions hold (glibc's <features.h> first met through a branch of a
+    // test that is false, and then through one that is always read).
+    std::unordered_map<std::string, std::vector<GatheredConditions>> gatheredPaths_;
+    size_t gatheredAgain_ = 0;
+    // How many files' scans were taken, each pass over a file a number of
+    // its own (gatheredDefineFiles_).
+    uint32_t gatheredPasses_ = 0;
     size_t gatheredText_ = 0;
     std::set<std::string, std::less<>> runDefines_;
     // The namespaces the gathered files declare inline somewhere: opened

@@ -2127,11 +2127,54 @@ struct SourceParser::DefineScan {
     }
 };
 
+namespace {
+
+// A file outside the run is gathered on at most so many paths.
+constexpr size_t kMaxPathsPerFile = 4;
+
+// The conditions of a path to a file but the include guards on it ("#ifndef
+// NAME_H" around a header's lines holds where the header is first read).
+std::vector<std::pair<std::string, bool>>
+WithoutGuards(const std::vector<std::pair<std::string, bool>>& conditions) {
+    std::vector<std::pair<std::string, bool>> kept;
+    for (const auto& condition : conditions) {
+        if (!condition.second || DirectiveWord(condition.first) != "ifndef") {
+            kept.push_back(condition);
+        }
+    }
+    return kept;
+}
+
+// Whether each of part's conditions is one of whole's: where whole's hold,
+// part's do.
+bool IsPartOf(const std::vector<std::pair<std::string, bool>>& part,
+              const std::vector<std::pair<std::string, bool>>& whole) {
+    return std::ranges::all_of(part, [&whole](const auto& condition) {
+        return std::ranges::find(whole, condition) != whole.end();
+    });
+}
+
+} // namespace
+
 void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer,
                                    bool runFile) {
     std::string key = GatheredFileKey(path, gatheredFolders_);
+    GatheredConditions onPath = runFile ? GatheredConditions() : WithoutGuards(outer);
     if (!gatheredFiles_.insert(key).second) {
-        return;
+        // A file outside the run reached again on a path that none it was
+        // gathered on is part of: its lines hold on this path too.
+        const auto known = gatheredPaths_.find(key);
+        if (runFile || known == gatheredPaths_.end() || known->second.size() >= kMaxPathsPerFile ||
+            gatheredAgain_ >= kMaxIncludedFiles ||
+            std::ranges::any_of(known->second, [&onPath](const GatheredConditions& earlier) {
+                return IsPartOf(earlier, onPath);
+            })) {
+            return;
+        }
+        known->second.push_back(std::move(onPath));
+        ++gatheredAgain_;
+    } else if (!runFile) {
+        gatheredPaths_[key].push_back(std::move(onPath));
     }
     DefineScan scan;
     if (ScanDefines(path, gatherBuffer_, scan)) {
@@ -2354,6 +2397,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
 void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
                                    const std::string& key, bool runFile) {
     const std::string* runKey = runFile ? &key : nullptr;
+    const uint32_t pass = gatheredPasses_++;
     if (runFile) {
         gatheredRunFiles_.insert(key);
     }
@@ -2421,7 +2465,7 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             }
             gatheredText_ += definition.size();
             definedHere[scan.View(item.name)].push_back(gathered_.size());
-            gatheredDefineFiles_.push_back(static_cast<uint32_t>(gatheredFiles_.size()));
+            gatheredDefineFiles_.push_back(pass);
             gathered_.push_back({std::string(scan.View(item.name)), std::string(definition), cut,
                                  conditions(item.list)});
         }
@@ -2554,6 +2598,8 @@ void SourceParser::DefineGatheredMacros() {
     }
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
+    gatheredPaths_.clear();
+    gatheredAgain_ = 0;
     gatherBuffer_.reset();
     // The run's files that others include, each with the lines including
     // it; and the #define lines an included file takes back.
@@ -3174,6 +3220,7 @@ void SourceParser::DefineGatheredMacros() {
     gatheredUndefs_.clear();
     gatheredIncludeLines_.clear(); // the lists of includedUnder
     gatheredDefineFiles_.clear();
+    gatheredPasses_ = 0;
     gatheredText_ = 0;
     definedMacros_.insert(defined.begin(), defined.end());
     runDefines_ = std::move(defined);

@@ -1513,24 +1513,31 @@ TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
     std::ofstream(dir / "real" / "size.h") << "#define SIZE_T long\n";
     std::ofstream(dir / "real" / "copy.h") << "#define SIZE_T long\n";
     // The first #include of the file is read under a false condition, so
-    // that its #define is not taken (the member's type is the macro's name);
-    // the second names the same file again (through a linked
-    // folder, "..", a link to the file) and reads nothing more, while
-    // another file with that text is read.
+    // that its #define is not taken (the member's type is the macro's name).
+    // The second names the same file again (through a linked folder, "..",
+    // a link to the file): under a false condition it reads nothing more;
+    // where it is read, the compiler reads the file there, as it reads
+    // another file with that text.
     const struct {
         std::string second;
+        bool secondRead;
         std::string tree;
     } cases[] = {
-        {"", "Box/5/0{n/7/1:SIZE_T}"},
-        {"../linked/size.h", "Box/5/0{n/7/1:SIZE_T}"},
-        {"sub/../size.h", "Box/5/0{n/7/1:SIZE_T}"},
-        {"alias.h", "Box/5/0{n/7/1:SIZE_T}"},
-        {"copy.h", "Box/5/0{n/7/1:long}"},
+        {"", false, "Box/5/0{n/7/1:SIZE_T}"},
+        {"../linked/size.h", false, "Box/5/0{n/7/1:SIZE_T}"},
+        {"sub/../size.h", false, "Box/5/0{n/7/1:SIZE_T}"},
+        {"alias.h", false, "Box/5/0{n/7/1:SIZE_T}"},
+        {"../linked/size.h", true, "Box/5/0{n/7/1:long}"},
+        {"sub/../size.h", true, "Box/5/0{n/7/1:long}"},
+        {"alias.h", true, "Box/5/0{n/7/1:long}"},
+        {"copy.h", true, "Box/5/0{n/7/1:long}"},
     };
     const std::string user = (dir / "real" / "user.h").string();
     for (const auto& c : cases) {
+        const std::string second = c.second.empty() ? "" : "#include \"" + c.second + "\"\n";
         std::ofstream(user) << "#ifdef NEVER_SET\n#include \"size.h\"\n#endif\n"
-                            << (c.second.empty() ? "" : "#include \"" + c.second + "\"\n")
+                            << (c.secondRead ? second
+                                             : "#if defined(ALSO_NEVER)\n" + second + "#endif\n")
                             << "class Box { SIZE_T n; };\n";
         Reset();
         parser_->GatherDefines(user);
@@ -1715,6 +1722,16 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "",
          {},
          "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        // A file outside the run holds on each path the compiler takes to
+        // it, not only on the first one met.
+        {"a file outside the run met in a branch that is false, then in one that is read",
+         {},
+         "#define HAVE_VALUES 0\n#if HAVE_VALUES\n#include \"values.h\"\n#endif\n"
+         "#include \"stdio.h\"\n",
+         {{"values.h", "#include \"features.h\"\n#define TB long\n"},
+          {"stdio.h", "#ifndef STDIO_H\n#define STDIO_H\n#include \"features.h\"\n#endif\n"},
+          {"features.h", "#define TA int\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir);
