@@ -1566,6 +1566,45 @@ std::string_view DirectiveWord(std::string_view text) {
     return text.substr(at, end - at);
 }
 
+// Whether a /* */ comment is open at the end of a line of code, given
+// whether one was open at its start: comments open at "/*" and close at
+// "*/", a "//" outside one ends the line's code, and a string or character
+// literal is passed over (a "/*" in "/usr/*" opens nothing).
+bool CommentOpenAfter(std::string_view line, bool inComment) {
+    for (size_t at = 0; at < line.size();) {
+        if (inComment) {
+            const size_t close = line.find("*/", at);
+            if (close == std::string_view::npos) {
+                return true;
+            }
+            inComment = false;
+            at = close + 2;
+            continue;
+        }
+        const size_t next = line.find_first_of("/\"'", at);
+        if (next == std::string_view::npos || next + 1 >= line.size()) {
+            break;
+        }
+        if (line[next] != '/') {
+            // A literal ends at its unescaped quote, or with the line.
+            const char quote = line[next];
+            at = next + 1;
+            while (at < line.size() && line[at] != quote) {
+                at += line[at] == '\\' ? 2 : 1;
+            }
+            ++at;
+        } else if (line[next + 1] == '/') {
+            break;
+        } else if (line[next + 1] == '*') {
+            inComment = true;
+            at = next + 2;
+        } else {
+            at = next + 1;
+        }
+    }
+    return inComment;
+}
+
 } // namespace
 
 // The number sign has been read: skips the rest of its line, and the lines
@@ -1586,8 +1625,10 @@ void SourceParser::PreprocessorLine() {
     std::string defined;    // any macro being defined
     std::string definition; // the text after its name, lines joined
     std::string directive;  // the whole directive, lines joined
+    bool inComment = false; // a /* */ comment is open at the end of the line read
     for (;;) {
         std::string_view rest = ConsumeRestOfLine();
+        inComment = CommentOpenAfter(rest, inComment);
         std::string_view text; // of the macro's replacement on this line
         if (first) {
             std::string_view word = DirectiveWord(rest);
@@ -1647,6 +1688,16 @@ void SourceParser::PreprocessorLine() {
             break;
         }
         ReadChar();
+    }
+    if (inComment && c_ >= 0) {
+        // A comment begun on the directive's last line goes on over the
+        // lines after it ("#define F 2 /* flags,\n * see below */"): they
+        // are no code. It is no declaration's comment either.
+        const bool seen = commentSeen_;
+        const int seenLine = commentLine_;
+        BlockComment();
+        commentSeen_ = seen;
+        commentLine_ = seenLine;
     }
     while (!macroText.empty() && macroText.back() == ' ') {
         macroText.pop_back();
@@ -2249,28 +2300,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
         // Comments open and close at "/*" and "*/" and a "//" ends the
         // line's code; the bytes between are passed over with memchr.
         const bool commentAtStart = inComment;
-        for (size_t at = 0; at + 1 < line.size();) {
-            if (inComment) {
-                const size_t close = line.find("*/", at);
-                if (close == std::string_view::npos) {
-                    break;
-                }
-                inComment = false;
-                at = close + 2;
-                continue;
-            }
-            const size_t slash = line.find('/', at);
-            if (slash == std::string_view::npos || slash + 1 >= line.size() ||
-                line[slash + 1] == '/') {
-                break;
-            }
-            if (line[slash + 1] == '*') {
-                inComment = true;
-                at = slash + 2;
-            } else {
-                at = slash + 1;
-            }
-        }
+        inComment = CommentOpenAfter(line, inComment);
         std::string_view text = Trimmed(line);
         if (commentAtStart || text.empty()) {
             continue;

@@ -730,6 +730,31 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
     }
 }
 
+// A comment begun on a directive's line goes on over the lines after it,
+// which are no code: the declarations after the comment are read, and a
+// "/*" in a string of a directive begins no comment.
+TEST_F(CppParserTest, ACommentBegunOnADirectiveLineIsNoCode) {
+    const char* const sources[] = {
+        "#define F (1 << 1)\t/* Prohibit outgoing cookies,\n\t * supercedes everything. */\n"
+        "struct B { int v; };\n",
+        "#define G 2 /* one */ /* two\n three */\nstruct B { int v; };\n",
+        "#define K 4 \\\n  + 1 /* a\n b */\nstruct B { int v; };\n",
+        "#if 1 /* a\n b */\nstruct B { int v; };\n#endif\n",
+        "#ifdef NOT_DEFINED /* a\n b */\nstruct C { };\n#else\nstruct B { int v; };\n#endif\n",
+        "#define H 3 // a /* b\nstruct B { int v; };\n",
+        "#define P \"/usr/*\"\n#define Q '/' /* c */\nstruct B { int v; };\n",
+    };
+    for (const char* source : sources) {
+        Reset();
+        ParseText(*parser_, source);
+        const SourceSymbol* node = Top("B");
+        ASSERT_NE(node, nullptr) << source;
+        EXPECT_EQ(DumpNode(*node), "B/5/20000{v/7/4:int}") << source;
+        EXPECT_EQ(Top("C"), nullptr) << source;
+        EXPECT_EQ(log_.Text(), "") << source;
+    }
+}
+
 // Parentheses and "!" nest as deep as real headers write them; far deeper
 // (a damaged or hostile line) leaves the value unknown instead of running the
 // evaluator out of stack, so the first branch is read.
