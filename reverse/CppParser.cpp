@@ -1319,7 +1319,9 @@ bool SourceParser::CurrentWordIsCppMacro() const {
         return false;
     }
     const int next = NextCharOnLine();
-    return next != '*' && next != '&';
+    // Nor before a pointer to a function: CK_RV (*Open)(...), also with a
+    // calling convention, CK_RV (PR_CALLBACK *Open)(...).
+    return next != '*' && next != '&' && !(next == '(' && PointerDeclaratorFollows(true, true));
 }
 
 // [[...]], alignas(...), __attribute__((...)), __declspec(...) and macro
@@ -2262,7 +2264,9 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 }
             }
             if (token_ == kTokLParen &&
-                (PointerDeclaratorFollows() ||
+                (PointerDeclaratorFollows(
+                     type.IsEmpty() &&
+                     name != std::string_view(cls->name).substr(0, cls->name.find('<'))) ||
                  (type.IsEmpty() &&
                   std::ranges::any_of(
                       name,
@@ -2370,18 +2374,28 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             // scope words with their "::" and the last name apart.
             TypeText scope;
             std::string word;
+            size_t wordMark = 0; // the declarator's length before the word
             bool onlyNames = true;
             while (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
                    token_ == kTokScope ||
                    (token_ == kTokIdentifier && declarator.Text().back() != '*' &&
                     declarator.Text().back() != '&')) {
                 onlyNames = onlyNames && (token_ == kTokIdentifier || token_ == kTokScope);
+                if (!word.empty() && token_ != kTokScope) {
+                    // A word right before the "*" or "&", not a scope's, is
+                    // a calling convention the run does not define
+                    // (void (PR_CALLBACK *Finalize)(...)): no part of the
+                    // type, which the compiler reads as void (*)(...).
+                    declarator.SetLength(wordMark);
+                    word.clear();
+                }
                 if (!word.empty()) {
                     scope.AppendToken(kTokIdentifier, word);
                     word.clear();
                 }
                 if (token_ == kTokIdentifier) {
                     word = tokenText_;
+                    wordMark = declarator.Length();
                 } else {
                     scope.AppendToken(token_, tokenText_);
                 }

@@ -795,6 +795,28 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
     // an array's bounds follow ("double (Func)(int)"), not when the group
     // is a function's parameters ("void Func(T);").
     std::string bracketed;
+    // A name after "*" closing a group at the outside that may be a
+    // function's parameter list: the declarator only when parameters or
+    // bounds follow, "int (*Func)(T)", not in "int Func(T, void *ptr);".
+    std::string starred;
+    // A word right after "(" and before "*": the span it takes in the
+    // definition, a calling convention when its group is the declarator.
+    size_t wordStart = std::string::npos;
+    size_t wordEnd = 0;
+    size_t conventionStart = std::string::npos;
+    size_t conventionEnd = 0;
+    // The declarator is its group's name: a calling convention in the group
+    // the run does not define ("(PR_CALLBACK *Func)") is no part of the type.
+    auto takeDeclarator = [&](std::string found) {
+        declarator = std::move(found);
+        if (conventionStart != std::string::npos) {
+            const std::string& text = definition.Text();
+            const std::string without =
+                text.substr(0, conventionStart) + text.substr(conventionEnd);
+            definition.Clear();
+            definition.AppendToken(kTokIdentifier, without);
+        }
+    };
     int braces = 0;
     int parens = 0;
     int angles = 0;
@@ -842,6 +864,11 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
             declarator = bracketed;
         }
         bracketed.clear();
+        if (!starred.empty() && declarator.empty() &&
+            (token_ == kTokLParen || token_ == kTokLBracket)) {
+            takeDeclarator(std::move(starred));
+        }
+        starred.clear();
         if (token_ == kTokComma && braces == 0 && parens == 0 && angles == 0) {
             declare();
             const std::string first = RemoveWord(definition.Text(), name);
@@ -887,11 +914,15 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
             // (std::function<bool(const T& rhs)>) or in a body is a
             // parameter's, never the alias's.
             if (previous == kTokIdentifier && angles == 0 && braces == 0 &&
-                (beforePrevious == kTokStar ||
-                 ((beforePrevious == kTokAmp || beforePrevious == kTokAndAnd) &&
-                  function.empty())) &&
-                declarator.empty()) {
-                declarator = name;
+                beforePrevious == kTokStar && declarator.empty() && parens == 0 &&
+                !function.empty()) {
+                starred = name;
+            } else if (previous == kTokIdentifier && angles == 0 && braces == 0 &&
+                       (beforePrevious == kTokStar ||
+                        ((beforePrevious == kTokAmp || beforePrevious == kTokAndAnd) &&
+                         function.empty())) &&
+                       declarator.empty()) {
+                takeDeclarator(name);
             } else if (previous == kTokIdentifier && beforePrevious == kTokLParen && parens == 0 &&
                        angles == 0 && braces == 0) {
                 bracketed = name;
@@ -902,9 +933,19 @@ int SourceParser::ParseTypedef(SourceSymbol* parent, OwnedText comment, int flag
                 outer = tokenText_;
             }
         }
+        if (token_ == kTokStar && previous == kTokIdentifier && beforePrevious == kTokLParen &&
+            wordStart != std::string::npos) {
+            conventionStart = wordStart;
+            conventionEnd = wordEnd;
+        } else if (token_ == kTokLParen) {
+            conventionStart = std::string::npos;
+        }
+        const bool groupWord = token_ == kTokIdentifier && previous == kTokLParen;
+        wordStart = groupWord ? definition.Length() : std::string::npos;
         beforePrevious = previous;
         previous = token_;
         definition.AppendToken(token_, tokenText_);
+        wordEnd = definition.Length();
         GetToken();
     }
     declare();
@@ -1004,6 +1045,8 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
             ((cpp || idl) &&
              (t == kTokConst || t == kTokStruct || t == kTokUnion || t == kTokEnum)) ||
             ((cpp || idl) && t == kTokScope) || (cpp && t == kTokRegister) ||
+            // an elaborated type after "const": const class credentials&
+            (cpp && t == kTokClass && lastTaken == kTokConst) ||
             // a dependent type after "const": const typename T::V&
             (cpp && t == kTokIdentifier && tokenText_ == "typename" && lastTaken == kTokConst) ||
             (java && (t == kTokDot || t == kTokFinal)) ||

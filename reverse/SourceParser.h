@@ -678,8 +678,11 @@ class SourceParser : public SourceSymbolTable {
     bool RestOfLineIsBlank() const;
     int NextCharOnLine() const;
     // Whether a "*" or "&" comes next on the line, or an object-like macro
-    // of the run whose text begins with one.
-    bool PointerDeclaratorFollows() const;
+    // of the run whose text begins with one; after a word that is the whole
+    // type of a declaration (typeWord), also a word in capitals the run does
+    // not define before one. With inParens, a "(" comes first and the rest
+    // follows it.
+    bool PointerDeclaratorFollows(bool typeWord = false, bool inParens = false) const;
     // Whether a name in parentheses, qualified or not, and a parameter list
     // come next on the line: Result (free)(Memory m) declares free, and
     // Result (Device::free)(Memory m) defines a member of Device.

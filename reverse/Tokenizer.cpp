@@ -358,7 +358,7 @@ int SourceParser::NextCharOnLine() const {
     return -1;
 }
 
-bool SourceParser::PointerDeclaratorFollows() const {
+bool SourceParser::PointerDeclaratorFollows(bool typeWord, bool inParens) const {
     // The rest of the line from the current character, bounded: a
     // declarator's opening words are short.
     constexpr size_t kMaxPeek = 256;
@@ -368,6 +368,13 @@ bool SourceParser::PointerDeclaratorFollows() const {
     }
     for (size_t i = linePos_; i < lineLen_ && line_[i] != '\n' && text.size() < kMaxPeek; ++i) {
         text.push_back(static_cast<char>(line_[i]));
+    }
+    if (inParens) {
+        const size_t open = text.find_first_not_of(" \t");
+        if (open == std::string::npos || text[open] != '(') {
+            return false;
+        }
+        text.erase(0, open + 1);
     }
     // Object-like macros of the run at its start are replaced by their
     // text (GLenum (APIENTRYP name)(), APIENTRYP being "APIENTRY *" and
@@ -394,7 +401,29 @@ bool SourceParser::PointerDeclaratorFollows() const {
         }
         const std::string_view word = std::string_view(text).substr(start, end - start);
         const auto macro = MayBeCppMacro(word) ? cppMacros_.find(word) : cppMacros_.end();
-        if (macro == cppMacros_.end() || macro->second.functionLike) {
+        if (macro == cppMacros_.end()) {
+            // After the whole type of a declaration, a word in capitals the
+            // run does not define right before the "*" or "&" is a calling
+            // convention defined where the run does not look (CK_RV
+            // (PR_CALLBACK *Initialize)(...)): a method needs a type before
+            // its name, and this one has none.
+            if (!typeWord) {
+                return false;
+            }
+            size_t after = end;
+            while (after < text.size() && IsBlank(static_cast<unsigned char>(text[after]))) {
+                ++after;
+            }
+            // Shaped as a macro is: capitals, digits and underscores, an
+            // underscore among them (a template's parameter T is no macro).
+            return after < text.size() && (text[after] == '*' || text[after] == '&') &&
+                   word.find('_') != std::string_view::npos &&
+                   std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                   std::ranges::all_of(word, [](char c) {
+                       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                   });
+        }
+        if (macro->second.functionLike) {
             return false;
         }
         text = macro->second.body + " " + text.substr(end, kMaxPeek);

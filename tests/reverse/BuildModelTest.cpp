@@ -848,6 +848,52 @@ TEST_F(BuildModelTest, ACapitalisedTypeBeforeAPointerIsATypeInAnyOrderOfFiles) {
     }
 }
 
+// A pointer to a function written with a calling convention the run does
+// not define (PR_CALLBACK, from a library's header outside it) is a field
+// typed as the compiler reads it, whichever file comes first, also when
+// its type is in capitals and its parameters are on the next line; a
+// function type is named by the word before its parameters.
+TEST_F(BuildModelTest, APointerToAFunctionWithACallingConventionIsAFieldInAnyOrderOfFiles) {
+    const std::string types = "typedef unsigned long CK_RV;\n"
+                              "typedef struct Info_ CK_INFO;\n";
+    const std::string user = "typedef CK_RV (PR_CALLBACK *CK_C_Open)(CK_INFO *info);\n"
+                             "typedef int Verify(CK_INFO *info, const char *name);\n"
+                             "struct Funcs {\n"
+                             "    CK_RV(PR_CALLBACK *Initialize)\n"
+                             "    (\n"
+                             "        CK_INFO *info,\n"
+                             "        void *reserved);\n"
+                             "    void(PR_CALLBACK *Finalize)(CK_INFO *info);\n"
+                             "    CK_VERSION (*Version)(void);\n"
+                             "};\n";
+    for (const bool typesFirst : {true, false}) {
+        FakeProject project(0);
+        BuildRun(project, typesFirst ? std::vector{types, user} : std::vector{user, types});
+        Master* funcs = Placed(project, project.CurrentModel(), "Funcs");
+        ASSERT_NE(funcs, nullptr) << typesFirst;
+        std::vector<std::string> members;
+        for (const auto& attribute : funcs->attributes) {
+            members.push_back(attribute->type + " " + attribute->name);
+        }
+        EXPECT_EQ(members, (std::vector<std::string>{
+                               "CK_RV(*)(CK_INFO* info,void* reserved) Initialize",
+                               "void(*)(CK_INFO* info) Finalize", "CK_VERSION(*)(void) Version"}))
+            << typesFirst;
+        Master* global = Placed(project, project.CurrentModel(), "::");
+        ASSERT_NE(global, nullptr) << typesFirst;
+        std::vector<std::string> aliases;
+        for (const auto& type : global->types) {
+            aliases.push_back(type->name + ": " + type->definition);
+        }
+        std::ranges::sort(aliases);
+        EXPECT_EQ(aliases,
+                  (std::vector<std::string>{"CK_C_Open: CK_RV(* )(CK_INFO* info)",
+                                            "CK_INFO: struct Info_ ", "CK_RV: unsigned long ",
+                                            "Verify: int (CK_INFO* info,const char* name)"}))
+            << typesFirst;
+    }
+}
+
 // A class template declared in one file and specialised in another is a
 // class of the project whichever file is read first: the specialisation
 // makes its template a class the run knows, read before or after it.

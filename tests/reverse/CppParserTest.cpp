@@ -69,6 +69,18 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"class K { int (*fp)(int), w; decltype(f()) *d, e; char* const k, *const m, n; };", "K",
          "K/5/0{fp/7/1:int(*)(int),w/7/1:int,d/7/1:decltype(f())*,e/7/1:decltype(f()),"
          "k/7/9:char*,m/7/9:char*,n/7/1:char}"},
+        // A word before the "*" of a pointer to a function is a calling
+        // convention the run does not define, no part of the type, also
+        // after a type in capitals and with the parameters on the next
+        // line; a constructor's parameter in capitals stays a parameter, as
+        // does a template parameter's in a specialisation's constructor.
+        {"struct N { void (PR_CALLBACK *Finalize)(int a); CK_RV(PR_CALLBACK *Init)\n(int *a);\n"
+         "CK_RV (*Plain)(int); N(CK_ITEM *item); void (C::*pm)(); };",
+         "N",
+         "N/5/20000{Finalize/7/4:void(*)(int a),Init/7/4:CK_RV(*)(int* a),Plain/7/4:CK_RV(*)(int),"
+         "N/8/4:{item/9/0:CK_ITEM*},pm/7/4:void(C::*)()}"},
+        {"template <typename T> class R<T&> { explicit R(T& x); R(CK_ITEM *p, int n); };", "R<T&>",
+         "R<T&>/5/0{R/8/10001:{x/9/0:T&},R/8/1:{p/9/0:CK_ITEM*,n/9/0:int},T/9/0}"},
         // A dependent type keeps its "typename".
         {"class V { typename C::const_iterator it; static typename C::size_type n; };", "V",
          "V/5/0{it/7/1:typename C::const_iterator,n/7/11:typename C::size_type}"},
@@ -95,9 +107,12 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
-        // A dependent type after "const" is one parameter's type.
+        // A dependent type after "const" is one parameter's type, as is
+        // an elaborated one.
         {"class K { void f(const typename T::ValueType& x, int y); };", "K",
          "K/5/0{f/8/1:void{x/9/0:const typename T::ValueType&,y/9/0:int}}"},
+        {"class K { void f(const class C & c, const struct D *d); };", "K",
+         "K/5/0{f/8/1:void{c/9/0:const class C&,d/9/0:const struct D*}}"},
         // A pointer to a member is one parameter, its class part of the type.
         {"class K { void f(T C::*p, int n::D::* const q, U V::*); };", "K",
          "K/5/0{f/8/1:void{p/9/0:T C::*,q/9/0:int n::D::* const,/9/0:U V::*}}"},
@@ -424,6 +439,10 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
                         "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
                         "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
                         "typedef Hold<void(Big (*fn)(int))> Held;\n"
+                        "typedef int Verify(Big s, const char *name);\n"
+                        "typedef int Retrieve(Big, Line *);\n"
+                        "typedef Big (*Pointed)(Big, void *ptr);\n"
+                        "typedef Big (PR_CALLBACK *Called)(void *arg), (*Other)(int *q);\n"
                         "}\n");
     struct Case {
         const char* name;
@@ -446,6 +465,15 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
         {"Boxed", "n", "Boxed/14/0:Box<void(*)(int* p)>"},
         {"BoxedRef", "n", "BoxedRef/14/0:Box<void(*)(int* p)>* "},
         {"Held", "n", "Held/14/0:Hold<void(Big(* fn)(int))>"},
+        // A function type is named by the word before its parameters, not
+        // by the name of its last parameter when that one points; a
+        // pointer to a function by the name in its declarator, without a
+        // calling convention the run does not define.
+        {"Verify", "n", "Verify/14/0:int (Big s,const char* name)"},
+        {"Retrieve", "n", "Retrieve/14/0:int (Big,Line*)"},
+        {"Pointed", "n", "Pointed/14/0:Big(* )(Big,void* ptr)"},
+        {"Called", "n", "Called/14/0:Big(* )(void* arg)"},
+        {"Other", "n", "Other/14/0:Big(* )(int* q)"},
         // A class of the name takes the node.
         {"Later", "n", "Later/5/0{x/7/1:int}"},
         // An alias template keeps its parameters, with their kinds and
