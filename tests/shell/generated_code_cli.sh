@@ -498,7 +498,10 @@ CPP
   # The types a C library declares outside every namespace: the global
   # namespace's header ("global.h", no namespace around it) declares them,
   # with the libraries they name, and a class or struct naming one includes
-  # it.
+  # it. Function types whose last parameter points, named or not; pointers
+  # to functions with a calling convention defined outside the files read;
+  # a function named as an enumeration's tag, after the typedef of that
+  # enumeration it takes; an elaborated type after const.
   mkdir -p "$work/cglobal"
   cat >"$work/cglobal/c.h" <<'CPP'
 #include <stdint.h>
@@ -507,12 +510,20 @@ typedef uint16_t UChar;
 typedef enum UErrorCode { U_ZERO_ERROR = 0, U_BAD = 1 } UErrorCode;
 enum { U_LIMIT = 8 };
 typedef UBool (*UFilter)(UChar c);
-typedef struct UPoint { UChar x; UBool on; UErrorCode code; UFilter filter; int cells[U_LIMIT]; } UPoint;
+typedef struct UPoint { UChar x; UBool on; UErrorCode code; UFilter filter; int cells[U_LIMIT];
+  UBool (U_CALLCONV *call)(UChar c); UErrorCode(U_CALLCONV *check)
+  (UChar c, UBool *on); } UPoint;
+typedef int URetrieve(UChar c, UPoint *);
+typedef int UVerify(UChar c, const char *name);
+typedef UBool (U_CALLCONV *UCall)(UChar c, void *context);
+typedef enum u_art { U_ART_ONE = 1 } u_art_t;
+int u_art(u_art_t type, const char *key);
 namespace icu {
 class Text {
 public:
     UBool isBogus() const;
     UChar charAt(int32_t offset) const;
+    void copy(const class Text & other, URetrieve *retrieve, UVerify *verify, UCall call);
 };
 }
 CPP
