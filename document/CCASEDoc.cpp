@@ -42,9 +42,13 @@ constexpr const char* kProjectFilter = "Project Files (*.pro) | *.pro ||";
 constexpr const char* kTemplateFilter = "Notation Template Files (*.not) | *.not ||";
 // Heap bytes a project read takes per byte of its text, about.
 constexpr size_t kHeapBytesPerTextByte = 8;
-// Bytes of a project's text per id it holds, about: a class with its
-// attributes and methods, a place, a link, each names one.
-constexpr size_t kTextBytesPerId = 80;
+// Bytes of a project's text per id the id map enters, about: a class, a
+// place, a link and a diagram are entered, the members a class record holds
+// are not (their ids are kept with them), so a class with a few attributes
+// and methods takes some hundreds of bytes per id. Reserving for fewer ids
+// than come costs a doubling or two of the table; reserving for more leaves
+// megabytes of slots that are faulted in and never used.
+constexpr size_t kTextBytesPerId = 256;
 
 // Clears a run-wide flag when the scope ends, also on failure.
 class FlagReset {

@@ -84,6 +84,8 @@ class GuidTree {
     bool IsEmpty() const { return numbers_.empty() && textCount_ == 0; }
     // Number of nodes (for tests).
     size_t NodeCount() const { return numbers_.size() + textCount_; }
+    // Slots of the text keys' table, used or not (for tests).
+    size_t SlotCount() const { return textSlots_.size(); }
 
     // A text key as the tree stores it: its first 15 characters, the rest of
     // the 16 bytes zero, so that equal keys have equal bytes.

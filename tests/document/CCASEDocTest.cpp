@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -116,6 +117,54 @@ TEST_F(DocumentTest, AProjectOpenedFromItsFileIsTheOneItsTextMakes) {
     EXPECT_EQ(opened->Masters().At(0)->comment, comment);
     EXPECT_EQ(opened->StoreText(), text);
     EXPECT_EQ(opened->ModelCount(), made->ModelCount());
+}
+
+// A project of classes with a few members each, shown in one diagram, each
+// place linked to the next: most of its text is member records, whose ids the
+// id map does not enter.
+std::string ClassesWithMembers(int classes) {
+    std::string text = "(Quillmark \"8.0\" project)\n(notation \"<Internal>\")\n"
+                       "(genProfile 178 \"C++\" nil \"\" 0 nil nil)\n(codeFiles)\n(docFiles)\n"
+                       "(masters";
+    auto id = [](char kind, int n) { return std::string("\"") + kind + std::to_string(n) + "\""; };
+    for (int c = 0; c < classes; ++c) {
+        text += "\n (master " + id('c', c) + " 0 1 \"Class" + std::to_string(c) +
+                "\" \"\" \"\" \"\" \"\" \"\" 1 (";
+        for (int a = 0; a < 5; ++a)
+            text += "(\"field" + std::to_string(a) + "\" \"int\" \"\" \"\" \"\" \"\" 1 0 " +
+                    id('a', c * 8 + a) + ")";
+        text += ") (";
+        for (int m = 0; m < 5; ++m)
+            text += "(\"method" + std::to_string(m) +
+                    "\" \"void\" \"\" 3 0 ((\"x\" \"int\" \"\" 1)) nil " + id('m', c * 8 + m) +
+                    " \"\")";
+        text += ") nil nil nil 12 \"\")";
+    }
+    text += ")\n(customModel \"d0\" 11 3 \"Diagram\" \"\" \"\" 17 \"\" \"\" 1.000000 1.000000 "
+            "(0 0 3000 3000) (0 0 3000 3000)";
+    for (int c = 0; c < classes; ++c)
+        text += "\n (place " + id('c', c) + " (2) \"\" (junctions) 10 " + id('p', c) +
+                " (0 0 100 60) (-5 -5 105 65) (3 3 97 57) 1 0 nil \"\")";
+    for (int c = 0; c + 1 < classes; ++c)
+        text += "\n (link " + id('p', c) + " " + id('p', c + 1) +
+                " (50 30 50 30) 3 \"\" \"\" \"%%\" \"%%\" \"\" \"\" \"\" 0 0 (0 0 0 0) (0 0 0 0) "
+                "(0 0 0 0) 0 0 " +
+                id('l', c) + " (50 30 51 31) (45 25 56 36) (50 30 50 30) 2 0 nil \"\")";
+    return text + ")\n";
+}
+
+// The id map is made room for the ids a project's text holds before it is
+// read; the table is sized to the ids entered (at most one doubling beyond
+// what they need), not to a guess that counts every member's id, which
+// leaves most of its slots unused and faulted in for nothing.
+TEST_F(DocumentTest, TheIdMapOfAnOpenedProjectIsSizedToItsIds) {
+    for (int classes : {300, 2000}) {
+        auto doc = Load(ClassesWithMembers(classes));
+        ASSERT_EQ(doc->Masters().Count(), static_cast<size_t>(classes));
+        const GuidTree& ids = doc->IdMap().Texts();
+        EXPECT_GE(ids.NodeCount(), 3u * classes - 1) << classes;
+        EXPECT_LE(ids.SlotCount(), 2 * std::bit_ceil(2 * ids.NodeCount())) << classes;
+    }
 }
 
 // A model's record is printed one drawable at a time on its way to the file;
