@@ -182,17 +182,19 @@ template <class Record> std::unique_ptr<Record> CopyRecord(const Record& from, M
 
 // The three-way merges of records; out starts as a copy of theirs.
 void MergeFields(MasterAttribute& out, const MasterAttribute& b, const MasterAttribute& m) {
-    for (auto field :
-         {&MasterAttribute::name, &MasterAttribute::type, &MasterAttribute::cardinality,
-          &MasterAttribute::container, &MasterAttribute::value, &MasterAttribute::comment})
+    for (auto field : {&MasterAttribute::name, &MasterAttribute::type})
+        out.*field = std::string(MergeString(b.*field, m.*field, out.*field));
+    for (auto field : {&MasterAttribute::cardinality, &MasterAttribute::container,
+                       &MasterAttribute::value, &MasterAttribute::comment})
         out.*field = std::string(MergeString(b.*field, m.*field, out.*field));
     out.access = MergeInt(b.access, m.access, out.access);
     out.mode = MergeInt(b.mode, m.mode, out.mode);
 }
 
 void MergeFields(MasterMethod& out, const MasterMethod& b, const MasterMethod& m) {
-    for (auto field : {&MasterMethod::name, &MasterMethod::returnType, &MasterMethod::comment,
-                       &MasterMethod::code})
+    for (auto field : {&MasterMethod::name, &MasterMethod::returnType})
+        out.*field = std::string(MergeString(b.*field, m.*field, out.*field));
+    for (auto field : {&MasterMethod::comment, &MasterMethod::code})
         out.*field = std::string(MergeString(b.*field, m.*field, out.*field));
     out.access = MergeInt(b.access, m.access, out.access);
     out.mode = MergeInt(b.mode, m.mode, out.mode);
@@ -510,8 +512,8 @@ class ProjectMerger {
         Master* master = NewMaster(t);
         for (const auto& field : MasterFields()) {
             if (field.IsText()) {
-                master->*field.text =
-                    std::string(MergeString(b.*field.text, m.*field.text, t.*field.text));
+                field.text.Set(*master, std::string(MergeString(field.text.Of(b), field.text.Of(m),
+                                                                field.text.Of(t))));
             } else {
                 master->*field.integer =
                     MergeInt(b.*field.integer, m.*field.integer, t.*field.integer);

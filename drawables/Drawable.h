@@ -11,6 +11,7 @@
 #include "drawables/Looks.h"
 #include "model/ListRecords.h"
 #include "model/ModelObject.h"
+#include "model/SparseText.h"
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
 
@@ -337,7 +338,7 @@ class Drawable : public ModelObject {
     int32_t readNumber_ = -1;
     // The id the record gave when a paste found it taken and gave the
     // drawable a new one: the read map holds the drawable under it.
-    std::string readAs_;
+    SparseText readAs_;
 };
 
 class NodeDrawable : public Drawable {

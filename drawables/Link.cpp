@@ -140,7 +140,7 @@ Master* Link::GetTargetMaster() const {
 
 ScenarioPlace* Link::CreatedObject() const {
     if ((options & (LoMessageEnds | LoStepped)) != LoMessageEnds || vertices_.size() < 2 ||
-        TargetIsLink() || !IsCreateStereotype(stereotype))
+        TargetIsLink() || !IsCreateStereotype(stereotype.view()))
         return nullptr;
     auto* head = dynamic_cast<ScenarioPlace*>(GetTargetPlace());
     return head != nullptr && head != GetSourcePlace() ? head : nullptr;
@@ -1010,7 +1010,7 @@ Cell* Link::Props(GuidScope* scope, ModelObject* other, Cell* list, bool redo) {
         if (Cell* c = chosen(field, kest::TInteger))
             into = c->a.ival;
     };
-    auto setText = [&](const char* field, std::string& into) {
+    auto setText = [&](const char* field, auto& into) {
         if (Cell* c = chosen(field, kest::TString))
             into = c->a.str;
     };
@@ -1047,8 +1047,10 @@ int Link::FindReplaceText(ModelDocument* document, const std::string& word,
     }
     int count = ReplaceInText(name, word, findOptions, replacement);
     if ((findOptions & 0x1) == 0) {
-        for (std::string* text : {&stereotype, &sourceEnd, &targetEnd, &comment, &file, &type})
+        for (std::string* text : {&sourceEnd, &targetEnd})
             count += ReplaceInText(*text, word, findOptions, replacement);
+        for (SparseText* text : {&stereotype, &comment, &file, &type})
+            count += ReplaceInField(*text, word, replacement, findOptions);
     }
     if (previous != nullptr && count > 0)
         Journal().AddChangedObject(document, this, std::move(previous));

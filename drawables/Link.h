@@ -176,7 +176,9 @@ class Link : public Drawable {
     int VertexCount() const { return int(vertices_.size()); }
 
     int32_t access = 3;
-    std::string name, stereotype, sourceEnd = "%%", targetEnd = "%%", comment, file, type;
+    std::string name, sourceEnd = "%%", targetEnd = "%%";
+    // Most links have none of these: they are held sparsely.
+    SparseText stereotype, comment, file, type;
     int32_t options = LoGenCode;
     uint8_t savedVertexCount = 0;
     uint8_t nameSegment = 0;

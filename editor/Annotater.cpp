@@ -283,7 +283,7 @@ void TAnnotater::mouseMoveEvent(QMouseEvent* event) {
         Place* place = ShownPlace();
         if (row == 0)
             host_.SetStatusText(place != nullptr && place->GetMaster() != nullptr
-                                    ? place->GetMaster()->comment
+                                    ? place->GetMaster()->comment.str()
                                     : std::string());
         else
             host_.SetStatusText(CommentOf(MemberOf(row)));

@@ -666,7 +666,7 @@ void TContent::HoverText(Drawable* drawable, int part) {
             text = "Link-To: " + master->link;
         } else if (auto* tool = dynamic_cast<ToolModel*>(master->tool)) {
             text = tool->name + " (Semantics = " + tool->GetSemanticsName() + ") " +
-                   (master->comment.empty() ? tool->comment : master->comment);
+                   (master->comment.empty() ? tool->comment : master->comment.str());
         } else {
             text = "Place Group";
         }
@@ -676,7 +676,7 @@ void TContent::HoverText(Drawable* drawable, int part) {
             text = "Link-To: " + link->file;
         else if (tool != nullptr)
             text = tool->name + " (Semantics = " + tool->GetSemanticsName() + ") " +
-                   (link->comment.empty() ? tool->comment : link->comment);
+                   (link->comment.empty() ? tool->comment : link->comment.str());
     } else if (auto* floater = drawable->IsTag() ? dynamic_cast<Floater*>(drawable) : nullptr) {
         text = (part & HpAttachment) != 0 ? "Link-To: " + floater->attachment : floater->text;
     } else if (drawable->IsPlaceGroup()) {

@@ -315,10 +315,10 @@ Cell* Master::Props(GuidScope* scope, ModelObject* otherObject, Cell* list, bool
         if (value == nullptr)
             continue;
         if (field.IsText())
-            this->*field.text = text(value);
+            field.text.Set(*this, text(value));
         else
             this->*field.integer = integer(value);
-        if (field.text == &Master::name)
+        if (field.text.Is(&Master::name))
             NoteNameChange();
     }
     if (chosen[kToolSlot] != nullptr) {
@@ -537,7 +537,9 @@ int Master::ReplaceText(ModelDocument* document, const std::string& find,
     if (count > 0 && (options & RF_REPLACE) != 0)
         NoteNameChange();
     if ((options & ReplaceNamesOnly) == 0) {
-        for (std::string* field : {&stereotype, &file, &comment, &nameSpace, &link})
+        for (std::string* field : {&file, &nameSpace})
+            count += ReplaceInField(*field, find, replacement, options);
+        for (SparseText* field : {&stereotype, &comment, &link})
             count += ReplaceInField(*field, find, replacement, options);
         count += ReplaceInList(attributes, find, replacement, options);
         count += ReplaceInList(methods, find, replacement, options);

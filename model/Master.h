@@ -176,13 +176,14 @@ class Master : public ModelObject {
 
     int16_t refCount = 0;
     int32_t access = AccessPublic;
-    std::string name, stereotype, file, comment, nameSpace, link;
+    std::string name, file, nameSpace;
+    SparseText stereotype, comment, link; // mostly empty
     int32_t masterFlags = MasterGenCode;
     // The imports of the source file a reverse-engineering run read the
     // master from, one a line ("java.util.Map", "static a.B.*"), so that code
     // generated for it names what the source named. Empty for most masters,
     // and then left out of the record.
-    std::string imports;
+    SparseText imports;
     AttributeList attributes;
     MethodList methods;
     TypeList types;

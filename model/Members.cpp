@@ -25,6 +25,17 @@ int ReplaceInField(std::string& field, const std::string& find, const std::strin
                          replacement);
 }
 
+int ReplaceInField(SparseText& field, const std::string& find, const std::string& replacement,
+                   int options) {
+    // An empty field holds no match (and stays without a text of its own).
+    if (field.empty())
+        return 0;
+    const int count = ReplaceInField(field.Edit(), find, replacement, options);
+    if (field.empty())
+        field.clear();
+    return count;
+}
+
 namespace {
 
 int ReplaceInParameters(ParameterList& list, const std::string& find,
@@ -330,7 +341,9 @@ bool MasterAttribute::IsShown(int filter) const {
 int MasterAttribute::ReplaceText(const std::string& find, const std::string& replacement,
                                  int options) {
     int count = 0;
-    for (std::string* field : {&name, &type, &cardinality, &container, &comment})
+    for (std::string* field : {&name, &type})
+        count += ReplaceInField(*field, find, replacement, options);
+    for (SparseText* field : {&cardinality, &container, &comment})
         count += ReplaceInField(*field, find, replacement, options);
     return count;
 }
@@ -408,7 +421,9 @@ bool MasterMethod::IsShown(int filter) const {
 int MasterMethod::ReplaceText(const std::string& find, const std::string& replacement,
                               int options) {
     int count = 0;
-    for (std::string* field : {&name, &returnType, &comment, &code})
+    for (std::string* field : {&name, &returnType})
+        count += ReplaceInField(*field, find, replacement, options);
+    for (SparseText* field : {&comment, &code})
         count += ReplaceInField(*field, find, replacement, options);
     count += ReplaceInParameters(parameters, find, replacement, options);
     for (auto& other : others)

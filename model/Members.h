@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/ModelObject.h"
+#include "model/SparseText.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ namespace qm {
 // match-case, whole-word and replace bits of options apply; the count of
 // matches.
 int ReplaceInField(std::string& field, const std::string& find, const std::string& replacement,
+                   int options);
+int ReplaceInField(SparseText& field, const std::string& find, const std::string& replacement,
                    int options);
 
 class GuidScope;
@@ -84,7 +87,7 @@ enum ReplaceOption : int {
 struct Parameter {
     std::string name;
     std::string type;
-    std::string value;
+    SparseText value;
     int32_t direction = 0;
 
     kest::Cell* Persist(kest::Cell* list);
@@ -125,7 +128,10 @@ class MasterAttribute : public ModelObject {
     int ReplaceText(const std::string& find, const std::string& replacement, int options);
     bool NamesEqual(const MasterAttribute& other) const { return name == other.name; }
 
-    std::string name, type, cardinality, container, value, comment;
+    // Most attributes have no cardinality, container, value or comment:
+    // those are held sparsely.
+    std::string name, type;
+    SparseText cardinality, container, value, comment;
     int32_t access = 0;
     int32_t mode = 0;
     Master* owner = nullptr;
@@ -154,7 +160,9 @@ class MasterMethod : public ModelObject {
     // The parameter names joined by separator.
     std::string ParameterNames(const char* separator) const;
 
-    std::string name, returnType, comment, code;
+    std::string name, returnType;
+    SparseText comment, code; // mostly empty
+
     int32_t access = 0;
     int32_t mode = 0;
     ParameterList parameters;

@@ -7,6 +7,7 @@
 
 #include "kernel/Kernel.h"
 #include "model/ListRecords.h"
+#include "model/SparseText.h"
 
 #include <cstdint>
 #include <span>
@@ -26,12 +27,35 @@ enum class FieldKind : uint8_t {
     Flags,  // a master's flag word, printed as its list of flags
 };
 
+// A record's text field, held whole (std::string) or sparsely (SparseText,
+// for fields that are mostly empty).
+template <class Record> struct TextMember {
+    constexpr TextMember() = default;
+    constexpr TextMember(std::nullptr_t) {}
+    constexpr TextMember(std::string Record::*whole) : whole(whole) {}
+    constexpr TextMember(SparseText Record::*sparse) : sparse(sparse) {}
+
+    const std::string& Of(const Record& record) const {
+        return whole != nullptr ? record.*whole : (record.*sparse).str();
+    }
+    void Set(Record& record, std::string value) const {
+        if (whole != nullptr)
+            record.*whole = std::move(value);
+        else
+            record.*sparse = std::move(value);
+    }
+    bool Is(std::string Record::*field) const { return whole == field; }
+
+    std::string Record::*whole = nullptr;
+    SparseText Record::*sparse = nullptr;
+};
+
 template <class Record> struct FieldDescriptor {
     const char* name;   // in records and their messages ("return type")
     const char* symbol; // in printed property lists ("returns")
     FieldKind kind;
-    std::string Record::*text = nullptr; // the field of a Text
-    int32_t Record::*integer = nullptr;  // the field of the other kinds
+    TextMember<Record> text;            // the field of a Text
+    int32_t Record::*integer = nullptr; // the field of the other kinds
     // A master's place in the undo journal's property-exchange list.
     int exchangeSlot = -1;
     // Older records lack the field: it is read only when the next cell is a
@@ -43,11 +67,11 @@ template <class Record> struct FieldDescriptor {
 
     bool IsText() const { return kind == FieldKind::Text; }
     bool Equal(const Record& a, const Record& b) const {
-        return IsText() ? a.*text == b.*text : a.*integer == b.*integer;
+        return IsText() ? text.Of(a) == text.Of(b) : a.*integer == b.*integer;
     }
     // The field's value as a record cell: a string or an integer.
     kest::Cell* ValueCell(const Record& record) const {
-        return IsText() ? TextCell(record.*text) : kest::mkint(record.*integer);
+        return IsText() ? TextCell(text.Of(record)) : kest::mkint(record.*integer);
     }
     // Reads the field from the next cell of r, failing the record on a
     // value of the wrong type.
@@ -56,7 +80,7 @@ template <class Record> struct FieldDescriptor {
             record.*integer = r.Int(name);
             return;
         }
-        record.*text = optional && !r.NextIsString() ? std::string() : r.String(name);
+        text.Set(record, optional && !r.NextIsString() ? std::string() : r.String(name));
     }
 };
 
@@ -88,7 +112,7 @@ kest::Cell* FieldCells(std::span<const FieldDescriptor<Record>> fields, const Re
                        kest::Cell* tail) {
     for (size_t i = fields.size(); i > 0; --i) {
         const auto& field = fields[i - 1];
-        if (!field.writtenWhenEmpty && field.IsText() && (record.*field.text).empty())
+        if (!field.writtenWhenEmpty && field.IsText() && field.text.Of(record).empty())
             continue;
         tail = kest::mkcons(field.ValueCell(record), tail);
     }

@@ -692,7 +692,9 @@ std::unique_ptr<MasterAttribute> SourceParser::AttributeOf(SourceSymbol& node,
             }
         }
     }
-    SplitArrayType(language_, type, attribute->type, attribute->cardinality);
+    std::string bounds;
+    SplitArrayType(language_, type, attribute->type, bounds);
+    attribute->cardinality = std::move(bounds);
     attribute->value = TakeText(node.text2);
     attribute->comment = TakeText(node.comment);
     auto [access, mode] = MemberAccessAndFlags(node);
@@ -817,7 +819,7 @@ void SourceParser::AddNamespaceImports(ReverseProject* project) {
             continue;
         }
         std::set<std::string_view> known;
-        for (std::string_view old = package->imports; !old.empty();) {
+        for (std::string_view old = package->imports.view(); !old.empty();) {
             const size_t end = old.find('\n');
             known.insert(old.substr(0, end));
             old.remove_prefix(end == std::string_view::npos ? old.size() : end + 1);

@@ -253,7 +253,7 @@ template <class Record>
 Cell* FieldProp(const FieldDescriptor<Record>& field, const Record& record) {
     switch (field.kind) {
     case FieldKind::Text:
-        return Prop(field.symbol, record.*field.text);
+        return Prop(field.symbol, field.text.Of(record));
     case FieldKind::Access:
         return Prop(field.symbol, {MemberAccessToSymbol(record.*field.integer)});
     case FieldKind::Mode:

@@ -548,7 +548,8 @@ void CObjPage1::StorePage() {
         master->access = StoredAccess(master->access);
     } else if (auto* link = dynamic_cast<Link*>(copy)) {
         link->name = nameText;
-        link->stereotype = graphical->isChecked() ? link->stereotype : S(stereotype->currentText());
+        link->stereotype =
+            graphical->isChecked() ? link->stereotype.str() : S(stereotype->currentText());
         link->file = S(linkTo->currentText());
         link->type = S(type->currentText());
         link->sourceEnd = JoinDoublePercent(S(sourceRole->text()), S(sourceCard->text()));

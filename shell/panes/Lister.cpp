@@ -272,7 +272,7 @@ void MasterList::mouseMoveEvent(QMouseEvent* event) {
     }
     const auto* row = dynamic_cast<MasterRow*>(itemAt(point));
     const Master* master = row != nullptr ? row->GetMaster() : nullptr;
-    window_.Host().SetStatusText(master != nullptr ? master->comment : std::string());
+    window_.Host().SetStatusText(master != nullptr ? master->comment.str() : std::string());
     QTreeWidget::mouseMoveEvent(event);
 }
 

@@ -22,7 +22,7 @@ using kest::nil;
 template <class Record>
 void SetDistinct(const FieldDescriptor<Record>& field, Record& record, int step) {
     if (field.IsText())
-        record.*field.text = std::string(field.name) + " " + std::to_string(step);
+        field.text.Set(record, std::string(field.name) + " " + std::to_string(step));
     else
         record.*field.integer += step;
 }
