@@ -1446,6 +1446,24 @@ static std::string CppTemplateHeadText(const std::vector<std::unique_ptr<SourceS
     return head + ">";
 }
 
+// Whether a declaration's type text ends in a scope's "::" (before the
+// array bounds kept with it): the declaration then defines a member that
+// scope declares (const char Table<N>::kBits[4] = {...};), not one of the
+// namespace it is read in.
+static bool QualifiesAnotherScope(std::string_view type) {
+    while (type.ends_with(']') || type.ends_with(' ')) {
+        if (type.ends_with(' ')) {
+            type.remove_suffix(1);
+            continue;
+        }
+        const size_t open = type.rfind('[');
+        if (open == std::string_view::npos)
+            return false;
+        type = type.substr(0, open);
+    }
+    return type.ends_with("::");
+}
+
 // A function of a namespace: read as a class's member is, then kept as a
 // method node qualified by the namespace, with its template head (and the
 // head's defaults) before its return type. A constant (a variable declared
@@ -1485,7 +1503,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         next = std::move(node->next);
         if (node->kind == kNodeAttribute && (node->flags & kModConst) != 0 && node->text2 &&
             !node->text2->empty() && node->text1 && !node->text1->empty() &&
-            !node->text1->ends_with("::")) {
+            !QualifiesAnotherScope(*node->text1)) {
             // A constant of the namespace (constexpr int kSize = 8;), kept
             // as its functions are. It has the namespace's linkage whether
             // written static or not, and "static" would make a writer take

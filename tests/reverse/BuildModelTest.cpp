@@ -939,6 +939,9 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "template <typename T> constexpr bool kIsPointer = false;\n"
         "template <class T, int N = 2> inline constexpr T kPi[N] = {3};\n"
         "template <> constexpr bool kIsPointer<void*> = true;\n"
+        "template <int D> const unsigned char Table<D>::kBits[4] = {0, 1, 0, 1};\n"
+        "template <char... Cs> const char Str<Cs...>::str[sizeof...(Cs) + 1] = {Cs..., 0};\n"
+        "const int Outer::kPair[2] = {1, 2};\n"
         "class After { int x;\n"
         "  template <class U> static constexpr bool kBig = sizeof(U) > 8; };\n"
         "}\n";
