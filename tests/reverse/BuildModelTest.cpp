@@ -44,6 +44,15 @@ Master* Placed(FakeProject& project, const Model* model, const std::string& name
     return nullptr;
 }
 
+// "type name" of each of a master's fields, in order.
+std::vector<std::string> FieldTexts(const Master& master) {
+    std::vector<std::string> fields;
+    for (const auto& attribute : master.attributes) {
+        fields.push_back(attribute->type + " " + attribute->name);
+    }
+    return fields;
+}
+
 TEST_F(BuildModelTest, QualifiedClassesFromTwoFilesGoIntoPackageSubmodelsOnce) {
     FakeProject project(0);
     const std::vector<std::string> files = {"namespace p.q { class A : public B { }; }",
@@ -835,10 +844,7 @@ TEST_F(BuildModelTest, ACapitalisedTypeBeforeAPointerIsATypeInAnyOrderOfFiles) {
             << typesFirst;
         Master* holder = Placed(project, project.CurrentModel(), "Holder");
         ASSERT_NE(holder, nullptr) << typesFirst;
-        std::vector<std::string> members;
-        for (const auto& attribute : holder->attributes) {
-            members.push_back(attribute->type + " " + attribute->name);
-        }
+        std::vector<std::string> members = FieldTexts(*holder);
         for (const auto& method : holder->methods) {
             members.push_back(method->returnType + " " + method->name + "()");
         }
@@ -871,13 +877,10 @@ TEST_F(BuildModelTest, APointerToAFunctionWithACallingConventionIsAFieldInAnyOrd
         BuildRun(project, typesFirst ? std::vector{types, user} : std::vector{user, types});
         Master* funcs = Placed(project, project.CurrentModel(), "Funcs");
         ASSERT_NE(funcs, nullptr) << typesFirst;
-        std::vector<std::string> members;
-        for (const auto& attribute : funcs->attributes) {
-            members.push_back(attribute->type + " " + attribute->name);
-        }
-        EXPECT_EQ(members, (std::vector<std::string>{
-                               "CK_RV(*)(CK_INFO* info,void* reserved) Initialize",
-                               "void(*)(CK_INFO* info) Finalize", "CK_VERSION(*)(void) Version"}))
+        EXPECT_EQ(FieldTexts(*funcs),
+                  (std::vector<std::string>{"CK_RV(*)(CK_INFO* info,void* reserved) Initialize",
+                                            "void(*)(CK_INFO* info) Finalize",
+                                            "CK_VERSION(*)(void) Version"}))
             << typesFirst;
         Master* global = Placed(project, project.CurrentModel(), "::");
         ASSERT_NE(global, nullptr) << typesFirst;
