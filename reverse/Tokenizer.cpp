@@ -25,6 +25,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ranges>
 #include <string_view>
@@ -739,10 +741,125 @@ constexpr size_t kMaxIncludedFiles = 1 << 14;
 constexpr std::string_view kSystemIncludeFolders[] = {
     "/usr/include/c++/12", "/usr/include/x86_64-linux-gnu/c++/12", "/usr/include/c++/12/backward",
     "/usr/local/include",  "/usr/include/x86_64-linux-gnu",        "/usr/include"};
+// The folders of an include folder (a folder named "include", as the
+// system's is) that a library's headers may name each other's files from:
+// its folders and theirs, in name order, the shallower first. A library's
+// configuration tells the compiler to look in the folder of a companion
+// installed beside it (nss's headers include nspr's "prio.h", which lies in
+// include/nspr); these are the folders it may name. Indexed by the names
+// each folder holds, so that a look-up tries only the folders holding the
+// first part of the name written.
+class IncludeRootFolders {
+  public:
+    explicit IncludeRootFolders(const std::filesystem::path& root) {
+        std::vector<std::filesystem::path> level{root};
+        for (int depth = 0; depth < 2; ++depth) {
+            std::vector<std::filesystem::path> next;
+            for (const std::filesystem::path& folder : level) {
+                for (std::filesystem::path& inner : SortedFolders(folder)) {
+                    next.push_back(std::move(inner));
+                }
+            }
+            for (const std::filesystem::path& folder : next) {
+                std::error_code error;
+                for (auto it = std::filesystem::directory_iterator(
+                         folder, std::filesystem::directory_options::skip_permission_denied, error);
+                     !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+                    holders_[it->path().filename().native()].push_back(order_.size());
+                }
+                order_.push_back(folder);
+            }
+            level = std::move(next);
+        }
+    }
+
+    // The first of the folders holding the file name names; empty if none.
+    std::filesystem::path Find(const std::filesystem::path& name) const {
+        if (name.empty()) {
+            return {};
+        }
+        const auto holders = holders_.find(name.begin()->native());
+        if (holders == holders_.end()) {
+            return {};
+        }
+        std::error_code error;
+        for (const size_t index : holders->second) {
+            std::filesystem::path file = order_[index] / name;
+            if (std::filesystem::is_regular_file(file, error)) {
+                return file;
+            }
+        }
+        return {};
+    }
+
+  private:
+    static std::vector<std::filesystem::path> SortedFolders(const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> folders;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(
+                 folder, std::filesystem::directory_options::skip_permission_denied, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            std::error_code kindError;
+            if (it->is_directory(kindError)) {
+                folders.push_back(it->path());
+            }
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
+    std::vector<std::filesystem::path> order_;
+    // Of each name, the folders (indices into order_) holding a file or
+    // folder of that name, in order.
+    std::unordered_map<std::string, std::vector<size_t>> holders_;
+};
+
+// The file the name finds in a folder of the include folder the including
+// file lies in (its nearest folder named "include"); empty when it lies in
+// none or none holds it. An include folder is listed on its first look-up
+// and again when its own entries have changed since (a library installed
+// beside it), under a lock, as the gathering threads may ask at once.
+std::filesystem::path FoundInIncludeRoot(const std::filesystem::path& name,
+                                         const std::filesystem::path& from) {
+    std::filesystem::path root;
+    for (std::filesystem::path folder = from.parent_path();
+         !folder.empty() && folder != folder.parent_path(); folder = folder.parent_path()) {
+        if (folder.filename() == "include") {
+            root = folder;
+            break;
+        }
+    }
+    if (root.empty()) {
+        return {};
+    }
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(root, error);
+    if (error) {
+        return {};
+    }
+    struct Listed {
+        std::filesystem::file_time_type changed;
+        std::shared_ptr<const IncludeRootFolders> folders;
+    };
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, Listed> roots;
+    std::shared_ptr<const IncludeRootFolders> folders;
+    {
+        const std::lock_guard lock(mutex);
+        Listed& known = roots[root];
+        if (known.folders == nullptr || known.changed != changed) {
+            known = {changed, std::make_shared<const IncludeRootFolders>(root)};
+        }
+        folders = known.folders;
+    }
+    return folders->Find(name);
+}
+
 // The file an #include of the name finds, as the compiler looks for it:
 // in the folder of the including file (none when from is empty) and each
 // folder above it (a library's headers name each other from its include
-// root, whichever way they are written), else in the system's folders;
+// root, whichever way they are written), else in the system's folders,
+// else in the folders of the include folder the including file lies in;
 // empty when none holds it.
 std::filesystem::path FoundHeader(const std::filesystem::path& name,
                                   const std::filesystem::path& from) {
@@ -768,7 +885,7 @@ std::filesystem::path FoundHeader(const std::filesystem::path& name,
             return std::filesystem::path(folder) / name;
         }
     }
-    return {};
+    return from.empty() ? std::filesystem::path() : FoundInIncludeRoot(name, from);
 }
 
 // Names of inline namespaces kept from the files gathered, at the most.

@@ -1706,9 +1706,11 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
 // files' words of that name stay words.
 TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
     namespace fs = std::filesystem;
-    const fs::path dir =
+    const fs::path base =
         fs::temp_directory_path() /
         ("qm-cpp-included-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // The library's folder, in an include folder as installed.
+    const fs::path dir = base / "include" / "lib";
     // files: the run's, read after box.h's own lines; outside: files they
     // include that the run does not read.
     const struct {
@@ -1775,6 +1777,19 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "",
          {},
          "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        // A library's header names a companion's file by its name alone, as
+        // the library's configuration tells the compiler where it lies: in
+        // a folder of the include folder the library lies in.
+        {"a companion's file in a folder beside the library's",
+         {},
+         "#include \"platform.h\"\n",
+         {{"../nspr/platform.h", "#define TA int\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"a companion's file named with its folder, two folders down",
+         {},
+         "#include <cfg/flags.h>\n",
+         {{"../vendor/arch/cfg/flags.h", "#define TA int\n#define TB long\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
         // A file outside the run holds on each path the compiler takes to
         // it, not only on the first one met.
         {"a file outside the run met in a branch that is false, then in one that is read",
@@ -1787,7 +1802,7 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
     };
     for (const auto& c : cases) {
-        fs::remove_all(dir);
+        fs::remove_all(base);
         fs::create_directories(dir);
         std::vector<std::string> paths;
         for (const auto& [name, text] : c.files) {
@@ -1795,6 +1810,7 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
             std::ofstream(paths.back()) << text;
         }
         for (const auto& [name, text] : c.outside) {
+            fs::create_directories((dir / name).parent_path());
             std::ofstream(dir / name) << text;
         }
         const std::string box = (dir / "box.h").string();
@@ -1807,7 +1823,7 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
         ASSERT_NE(Top("Box"), nullptr) << c.what;
         EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
     }
-    fs::remove_all(dir);
+    fs::remove_all(base);
 }
 
 TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
