@@ -1764,6 +1764,22 @@ int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, Sourc
         ~Leave() { parser->LeaveNestedBody(); }
     } leave{this};
     opened = true;
+    // Between the braces an #include reads its file's text there; the
+    // tokens after the closing brace are read outside the body again.
+    struct Body {
+        int& open;
+        bool left = false;
+        explicit Body(int& counter) : open(counter) { ++open; }
+        void Close() {
+            if (!left) {
+                --open;
+                left = true;
+            }
+        }
+        ~Body() { Close(); }
+        Body(const Body&) = delete;
+        Body& operator=(const Body&) = delete;
+    } body(cppClassBodies_);
     GetToken();
     int access = defaultAccess;
     while (token_ != kTokRBrace && token_ != kTokEnd) {
@@ -1779,6 +1795,7 @@ int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, Sourc
             }
         }
     }
+    body.Close();
     if (token_ != kTokRBrace) {
         return 0;
     }

@@ -432,6 +432,9 @@ bool SourceParser::AdoptFile(FileReading& file) {
 }
 
 void SourceParser::ResetInput() {
+    includedTexts_.clear();
+    includedInput_.clear();
+    cppClassBodies_ = 0;
     cppBranches_.clear();
     cppBranchesUnknown_ = 0;
     cppBranchesBeyond_ = 0;

@@ -891,6 +891,26 @@ class SourceParser : public SourceSymbolTable {
     // Adds a line ("<x.h>") to cppFileIncludes_ unless it is there.
     void KeepCppIncludeLine(std::string_view line);
 
+    // C++: a file included between a class's braces ("#include "fields.def""
+    // with a macro the including file defines for it) is read there, its
+    // text before the rest of the input, as the compiler reads it. The
+    // class bodies being read; the files being read so, innermost last,
+    // each with the bytes of the input after its text and the line counter
+    // of the file around it; the input holding their text.
+    int cppClassBodies_ = 0;
+    struct IncludedText {
+        std::string path;
+        size_t rest = 0;
+        int lineCounter = 0;
+    };
+    std::vector<IncludedText> includedTexts_;
+    std::vector<unsigned char> includedInput_;
+    // Reads the file the directive's text ("\"name\"" or "<name>") names
+    // next, when a class body is open; false when it is read otherwise.
+    bool ReadIncludedTextNext(std::string_view directive);
+    // Goes back to the file around an included one at the end of its text.
+    void LeaveIncludedTexts();
+
     // Tokenizer state.
     int c_ = '\n';
     int token_ = kTokNone;

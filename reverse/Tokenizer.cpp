@@ -225,6 +225,9 @@ void SourceParser::FindNextCarriageReturn() {
 // is not valid UTF-8 is taken as Latin-1 and converted, so that every text
 // the parsers build from it is valid UTF-8. False at the end of the input.
 bool SourceParser::FillLine() {
+    if (!includedTexts_.empty()) {
+        LeaveIncludedTexts();
+    }
     line_.clear();
     bool ended = false;
     for (;;) {
@@ -1771,6 +1774,7 @@ void SourceParser::PreprocessorLine() {
     std::string defined;    // any macro being defined
     std::string definition; // the text after its name, lines joined
     std::string directive;  // the whole directive, lines joined
+    std::string included;   // what an #include inside a class body names
     bool inComment = false; // a /* */ comment is open at the end of the line read
     for (;;) {
         std::string_view rest = ConsumeRestOfLine();
@@ -1782,7 +1786,12 @@ void SourceParser::PreprocessorLine() {
             opens = word == "if" || word == "ifdef" || word == "ifndef";
             closes = word == "endif";
             if (word == "include" && language_ == kLangCpp) {
-                KeepCppInclude(rest.substr(rest.find(word) + word.size()));
+                const std::string_view named = rest.substr(rest.find(word) + word.size());
+                if (cppClassBodies_ > 0) {
+                    included = named;
+                } else {
+                    KeepCppInclude(named);
+                }
             }
             if (word == "define" || word == "undef") {
                 std::string_view after = rest.substr(rest.find(word) + word.size());
@@ -1876,6 +1885,64 @@ void SourceParser::PreprocessorLine() {
         LeaveCppBranch();
     }
     comment_.clear();
+    if (!included.empty() && !ReadIncludedTextNext(included)) {
+        KeepCppInclude(included);
+    }
+}
+
+bool SourceParser::ReadIncludedTextNext(std::string_view directive) {
+    // Deeper than this, or a file that would include itself, is not read
+    // again: the compiler stops there with an error.
+    constexpr size_t kMaxIncludedTexts = 32;
+    constexpr uint64_t kMaxIncludedSize = 4 * 1024 * 1024;
+    directive = Trimmed(directive);
+    if (c_ < 0 || includedTexts_.size() >= kMaxIncludedTexts || directive.size() < 3 ||
+        (directive.front() != '<' && directive.front() != '"')) {
+        return false;
+    }
+    const size_t close = directive.find(directive.front() == '<' ? '>' : '"', 1);
+    if (close == std::string_view::npos || close == 1) {
+        return false;
+    }
+    const std::string& from = includedTexts_.empty() ? filePath_ : includedTexts_.back().path;
+    const std::string found =
+        FoundHeader(std::string(directive.substr(1, close - 1)), from).lexically_normal().native();
+    if (found.empty() || found == std::filesystem::path(filePath_).lexically_normal().native() ||
+        std::ranges::any_of(includedTexts_,
+                            [&](const IncludedText& text) { return text.path == found; })) {
+        return false;
+    }
+    const std::optional<std::string> text = ReadWholeFile(found, kMaxIncludedSize);
+    if (!text || LooksBinary(reinterpret_cast<const unsigned char*>(text->data()),
+                             reinterpret_cast<const unsigned char*>(text->data() + text->size()))) {
+        return false;
+    }
+    // The included text, ended by a line feed, then the input not read yet.
+    const size_t rest = static_cast<size_t>(readEnd_ - readPos_);
+    std::vector<unsigned char> input;
+    input.reserve(text->size() + 1 + rest);
+    input.insert(input.end(), text->begin(), text->end());
+    if (!text->empty() && text->back() != '\n') {
+        input.push_back('\n');
+    }
+    input.insert(input.end(), readPos_, readEnd_);
+    includedInput_ = std::move(input);
+    readPos_ = includedInput_.data();
+    readEnd_ = readPos_ + includedInput_.size();
+    FindNextCarriageReturn();
+    // Its lines are counted as its own (__LINE__ in it is its line).
+    includedTexts_.push_back({found, rest, lineCounter_});
+    lineCounter_ = 0;
+    return true;
+}
+
+void SourceParser::LeaveIncludedTexts() {
+    const bool inIncluded = readEnd_ == includedInput_.data() + includedInput_.size();
+    while (!includedTexts_.empty() && (!inIncluded || static_cast<size_t>(readEnd_ - readPos_) ==
+                                                          includedTexts_.back().rest)) {
+        lineCounter_ = includedTexts_.back().lineCounter;
+        includedTexts_.pop_back();
+    }
 }
 
 void SourceParser::EnterCppBranch(bool holds) {

@@ -1826,6 +1826,82 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
     fs::remove_all(base);
 }
 
+// A file included between a class's braces is read there, as the compiler
+// reads its text: a list of entries that a macro of the including file
+// turns into members (a library's function table), from the folder of the
+// file including it, under the conditions around the #include, and once
+// where it would include itself. The closing brace ends the body: a file
+// included after it is not read into the class.
+TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("qm-cpp-body-include-" +
+                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const char* const kEntries = "ENTRY(Open)\nENTRY(Close)\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // beside box.h
+        const char* box;
+        const char* tree;
+    } cases[] = {
+        {"a list of entries a macro of the file turns into fields",
+         {{"entries.def", kEntries}},
+         "#define ENTRY(name) int (*name)(void);\n"
+         "struct Box {\n  int version;\n#include \"entries.def\"\n  int last;\n};\n"
+         "#undef ENTRY\n",
+         "Box/5/20000{version/7/4:int,Open/7/4:int(*)(void),Close/7/4:int(*)(void),last/7/4:int}"},
+        {"one list read in two classes with two meanings",
+         {{"entries.def", kEntries}},
+         "#define ENTRY(name) long name;\nstruct Other {\n#include \"entries.def\"\n};\n"
+         "#undef ENTRY\n#define ENTRY(name) short name##Count;\n"
+         "struct Box {\n#include \"entries.def\"\n};\n",
+         "Box/5/20000{OpenCount/7/4:short,CloseCount/7/4:short}"},
+        {"a file the included one includes from its own folder",
+         {{"lists/all.def", "ENTRY(Open)\n#include \"more.def\"\n"},
+          {"lists/more.def", "ENTRY(Close)\n"}},
+         "#define ENTRY(name) char name;\nstruct Box {\n#include \"lists/all.def\"\n};\n",
+         "Box/5/20000{Open/7/4:char,Close/7/4:char}"},
+        {"an include under a condition that is false",
+         {{"entries.def", kEntries}},
+         "#define ENTRY(name) char name;\nstruct Box {\n  int a;\n#if 0\n"
+         "#include \"entries.def\"\n#endif\n  int b;\n};\n",
+         "Box/5/20000{a/7/4:int,b/7/4:int}"},
+        {"a file that includes itself",
+         {{"self.def", "int once;\n#include \"self.def\"\n"}},
+         "struct Box {\n#include \"self.def\"\n};\n",
+         "Box/5/20000{once/7/4:int}"},
+        {"a file that is not there",
+         {},
+         "struct Box {\n  int a;\n#include \"missing.def\"\n  int b;\n};\n",
+         "Box/5/20000{a/7/4:int,b/7/4:int}"},
+        {"line numbers in the included text and after it",
+         {{"lines.def", "\nint inner = __LINE__;\n"}},
+         "#define ENTRY(name) char name;\nstruct Box {\n#include \"lines.def\"\n"
+         "  int outer = __LINE__;\n};\n",
+         "Box/5/20000{inner/7/4:int=2,outer/7/4:int=4}"},
+        {"an include after the closing brace",
+         {{"more.h", "struct More { int m; };\n"}},
+         "struct Box {\n  int a;\n};\n#include \"more.h\"\n",
+         "Box/5/20000{a/7/4:int}"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [name, text] : c.files) {
+            fs::create_directories((dir / name).parent_path());
+            std::ofstream(dir / name) << text;
+        }
+        const std::string box = (dir / "box.h").string();
+        std::ofstream(box) << c.box;
+        Reset();
+        EXPECT_EQ(parser_->ParseCppFile(box), 1) << c.what;
+        ASSERT_NE(Top("Box"), nullptr) << c.what;
+        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
+        EXPECT_EQ(Top("More"), nullptr) << c.what;
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
