@@ -1152,7 +1152,22 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     }
     const ListCutBack values{cppValueParams_, EnterCppValueParams(params)};
     bool opened = false;
-    int result = ParseCppClassBody(node, defaultAccess, enclosing, opened, declarators);
+    // A class another file of the run defined too (two headers of a library
+    // that each define it, and that no file includes together): the
+    // definition of the file first by path is kept whole, so that the class
+    // is the same whichever order the files come in, and is not a mix of
+    // the two.
+    std::unique_ptr<SourceSymbol> again;
+    if (node->text2 && *node->text2 != filePath_) {
+        again = std::make_unique<SourceSymbol>(node->name, node->qualifier);
+        std::tie(again->kind, again->flags, again->cppUnion, again->text1, again->comment) =
+            std::tie(node->kind, node->flags, node->cppUnion, node->text1, node->comment);
+    }
+    int result = ParseCppClassBody(again ? again.get() : node, defaultAccess, enclosing, opened,
+                                   declarators);
+    if (again && opened && filePath_ < *node->text2) {
+        node->TakeDeclarationOf(*again);
+    }
     cppClassParams_.resize(outerParams);
     if (elaborated != nullptr) {
         // What a typedef of the class is an alias of.

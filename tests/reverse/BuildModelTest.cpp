@@ -897,6 +897,35 @@ TEST_F(BuildModelTest, APointerToAFunctionWithACallingConventionIsAFieldInAnyOrd
     }
 }
 
+// A struct two headers of a library each define (an older and a newer
+// header of one protocol, which no file includes together) is the one
+// definition of the header first by path, whole, whichever order the files
+// are read in: not a mix of both definitions' fields, the types of the
+// first read.
+TEST_F(BuildModelTest, AClassTwoFilesDefineIsOneFilesDefinitionInAnyOrder) {
+    const std::pair<const char*, const char*> newer = {
+        "rpc/yp.h", "typedef char *domainname;\n"
+                    "struct parms { domainname domain; unsigned ordernum; int peer; };\n"};
+    const std::pair<const char*, const char*> older = {
+        "rpc/yp_prot.h", "struct parms { char *domain; unsigned int ordernum; char *owner; };\n"
+                         "struct other { int n; };\n"};
+    for (const bool newerFirst : {true, false}) {
+        FakeProject project(0);
+        SourceParser parser(&project, kLangCpp);
+        for (const auto& [path, text] :
+             newerFirst ? std::vector{newer, older} : std::vector{older, newer}) {
+            ParseText(parser, text, path);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        Master* parms = Placed(project, project.CurrentModel(), "parms");
+        ASSERT_NE(parms, nullptr) << newerFirst;
+        EXPECT_EQ(FieldTexts(*parms),
+                  (std::vector<std::string>{"domainname domain", "unsigned ordernum", "int peer"}))
+            << newerFirst;
+        EXPECT_NE(Placed(project, project.CurrentModel(), "other"), nullptr) << newerFirst;
+    }
+}
+
 // A class template declared in one file and specialised in another is a
 // class of the project whichever file is read first: the specialisation
 // makes its template a class the run knows, read before or after it.
