@@ -80,8 +80,9 @@ bool IsNameToken(int token) {
 // Tokens with which a parameter's type can begin.
 bool StartsCppType(int token) {
     return IsNameToken(token) || IsTypeKeyword(token) || token == kTokConst ||
-           token == kTokStruct || token == kTokUnion || token == kTokEnum || token == kTokScope ||
-           token == kTokRegister || token == kTokEllipsis;
+           token == kTokVolatile || token == kTokStruct || token == kTokUnion ||
+           token == kTokEnum || token == kTokScope || token == kTokRegister ||
+           token == kTokEllipsis;
 }
 
 // A macro by its shape: capitals, digits and underscores, with at least one
@@ -797,8 +798,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     // (auto f(int) -> T&;), an operator's among them.
     if (enclosing == nullptr &&
         (isTemplate || StartsCppType(token_) || IsSpecifierWord(token_, tokenText_) ||
-         token_ == kTokStatic || token_ == kTokVirtual || token_ == kTokVolatile ||
-         token_ == kTokAuto)) {
+         token_ == kTokStatic || token_ == kTokVirtual || token_ == kTokAuto)) {
         if (explicitTemplate) {
             SkipCppStatement();
         } else {
@@ -2737,16 +2737,20 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
         // A member of C++ keeps its initial value: a static one declared
         // "auto" cannot be declared again without it, and another's is the
         // default its constructors give it.
+        // The value is kept whole, as one in braces is: a parenthesised
+        // one ((1 << kShift)) is the value of a constant an array bound or
+        // another constant names, and written back shortened it would be
+        // left out.
         const bool keep = language_ == kLangCpp;
         if (keep) {
             GetToken();
         }
-        TypeText initializer;
+        TypeText initializer(TypeText::kMaxValueLength);
         if (SkipBalanced(initializer, false, false) == 0) {
             return 0;
         }
         if (keep && !initializer.IsEmpty()) {
-            last->text2 = initializer.ToHeapString();
+            last->text2 = initializer.Text();
         }
     }
     if (token_ != kTokSemicolon) {

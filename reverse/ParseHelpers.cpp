@@ -1041,16 +1041,18 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
 
     for (;;) {
         int t = token_;
-        bool leading =
-            ((cpp || idl) &&
-             (t == kTokConst || t == kTokStruct || t == kTokUnion || t == kTokEnum)) ||
-            ((cpp || idl) && t == kTokScope) || (cpp && t == kTokRegister) ||
-            // an elaborated type after "const": const class credentials&
-            (cpp && t == kTokClass && lastTaken == kTokConst) ||
-            // a dependent type after "const": const typename T::V&
-            (cpp && t == kTokIdentifier && tokenText_ == "typename" && lastTaken == kTokConst) ||
-            (java && (t == kTokDot || t == kTokFinal)) ||
-            (orv && (t == kTokBackslash || t == kTokFinal));
+        const bool afterQualifier = lastTaken == kTokConst || lastTaken == kTokVolatile;
+        bool leading = ((cpp || idl) &&
+                        (t == kTokConst || t == kTokStruct || t == kTokUnion || t == kTokEnum)) ||
+                       ((cpp || idl) && t == kTokScope) || (cpp && t == kTokRegister) ||
+                       // volatile as const: const volatile std::atomic<T>&
+                       (cpp && t == kTokVolatile) ||
+                       // an elaborated type after "const": const class credentials&
+                       (cpp && t == kTokClass && afterQualifier) ||
+                       // a dependent type after "const": const typename T::V&
+                       (cpp && t == kTokIdentifier && tokenText_ == "typename" && afterQualifier) ||
+                       (java && (t == kTokDot || t == kTokFinal)) ||
+                       (orv && (t == kTokBackslash || t == kTokFinal));
         if (!leading) {
             break;
         }
@@ -1154,6 +1156,16 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
         if (t == kTokComma || t == kTokRParen || t == kTokSemicolon || t == kTokAssign ||
             t == kTokEnd) {
             break;
+        }
+        // A function type's exception specification is part of it, not the
+        // declared name: SlotRet (Obj::*f)(Args...) const noexcept.
+        if (cpp && t == kTokIdentifier && tokenText_ == "noexcept" && lastTaken != separator) {
+            take();
+            if (token_ == kTokLParen && SkipBalanced(typeText, true, false) == 0) {
+                return 0;
+            }
+            lastTaken = kTokRParen;
+            continue;
         }
         if (t == kTokIdentifier && (separator < 0 || lastTaken != separator)) {
             break;

@@ -113,6 +113,18 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "K/5/0{f/8/1:void{x/9/0:const typename T::ValueType&,y/9/0:int}}"},
         {"class K { void f(const class C & c, const struct D *d); };", "K",
          "K/5/0{f/8/1:void{c/9/0:const class C&,d/9/0:const struct D*}}"},
+        // So is one after "volatile", with "const" or alone.
+        {"class K { void f(const volatile std::atomic<T>& v, volatile std::atomic<int>* p, "
+         "volatile typename T::V& w); };",
+         "K",
+         "K/5/0{f/8/1:void{v/9/0:const volatile std::atomic<T>&,p/9/0:volatile "
+         "std::atomic<int>*,w/9/0:volatile typename T::V&}}"},
+        // A function type's noexcept is part of it, not the parameter's name.
+        {"class K { static void call(R (Obj::*f)(A...) const noexcept, Obj* o); "
+         "void g(void (*cb)(int) noexcept(true), int n); };",
+         "K",
+         "K/5/0{call/8/11:void{f/9/0:R(Obj::*)(A...)const noexcept,o/9/0:Obj*},"
+         "g/8/1:void{cb/9/0:void(*)(int)noexcept(true),n/9/0:int}}"},
         // A pointer to a member is one parameter, its class part of the type.
         {"class K { void f(T C::*p, int n::D::* const q, U V::*); };", "K",
          "K/5/0{f/8/1:void{p/9/0:T C::*,q/9/0:int n::D::* const,/9/0:U V::*}}"},
@@ -212,6 +224,11 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "A/5/0{p/7/19:auto=& B<int>::f,n/7/1:int=3}"},
         {"class A { int count{0}; QString s{}; };", "A",
          "A/5/0{count/7/1:int={0},s/7/1:QString={}}"},
+        // A parenthesised value is kept whole too: an array bound or
+        // another constant names it.
+        {"struct C { static constexpr size_t N = (1 << S); static const int M = (N - 1) * 2; "
+         "int* p = (int*)0; };",
+         "C", "C/5/20000{N/7/1c:size_t=(1<<S),M/7/1c:int=(N-1)*2,p/7/4:int*=(int*)0}"},
         // Friends are not members.
         {"class A { friend class B; friend bool operator==(A, A) { return 1; } int x; };", "A",
          "A/5/0{x/7/1:int}"},
