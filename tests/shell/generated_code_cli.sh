@@ -628,6 +628,126 @@ CPP
     "-scope=All Models" -folder="$work/nestedbase/out"
   compile_headers "$work/nestedbase/out"
 
+  # Members named through an alias of a class of another header. The
+  # operators a flags macro declares in a namespace name the alias's
+  # member, one of them only inside template arguments
+  # (QFlags<Flags::enum_type>): the namespace's header, which only declares
+  # the class, leaves them out. A class template's member typed through its
+  # own alias of another template, which a class deriving from one of its
+  # instances makes: its header includes that template. A static constant
+  # whose value is parenthesised keeps it, and an array bound names it. A
+  # class's constant whose value names a constant its namespace's header
+  # leaves out (one naming a member through an alias of a class) is
+  # declared without it; another keeps its value. So is one whose value
+  # calls a function of its namespace, which is no constant expression
+  # there (a member that is not static keeps such a value). A function
+  # returning a pointer to a function or a reference to an array (of a
+  # class, of a namespace) is declared with its return type after its
+  # parameters.
+  mkdir -p "$work/through"
+  cat >"$work/through/flags.h" <<'CPP'
+template <typename Enum>
+class QFlags {
+public:
+    typedef Enum enum_type;
+    constexpr QFlags(Enum e) noexcept : i(int(e)) {}
+    constexpr QFlags operator|(QFlags o) const noexcept { return QFlags(Enum(i | o.i)); }
+private:
+    int i;
+};
+#define DECLARE_FLAGS(Flags, Enum) typedef QFlags<Enum> Flags;
+#define DECLARE_OPERATORS_FOR_FLAGS(Flags) \
+constexpr inline QFlags<Flags::enum_type> operator|(Flags::enum_type f1, Flags::enum_type f2) noexcept \
+{ return QFlags<Flags::enum_type>(f1) | f2; } \
+constexpr inline void operator+(int f1, QFlags<Flags::enum_type> f2) noexcept = delete;
+CPP
+  cat >"$work/through/uses.h" <<'CPP'
+#include "flags.h"
+namespace conc {
+enum ReduceOption { Unordered = 1, Ordered = 2 };
+DECLARE_FLAGS(ReduceOptions, ReduceOption)
+DECLARE_OPERATORS_FOR_FLAGS(ReduceOptions)
+class Kernel {
+public:
+    ReduceOptions options;
+};
+template <typename X>
+struct Ops {
+    typedef X Type;
+    static X load(const X& v) noexcept { return v; }
+};
+template <typename T>
+class BasicInteger {
+public:
+    typedef Ops<T> Impl;
+    typename Impl::Type value;
+};
+class BasicInt : public BasicInteger<int> {
+public:
+    int count;
+};
+struct SpanConstants {
+    static constexpr unsigned long Shift = 7;
+    static constexpr unsigned long NEntries = (1 << Shift);
+};
+class Span {
+public:
+    unsigned char offsets[SpanConstants::NEntries];
+};
+}
+CPP
+  cat >"$work/through/smi.h" <<'CPP'
+#include <cstddef>
+#include <cstdint>
+namespace v8 {
+namespace internal {
+template <int N> struct SmiTagging { static constexpr intptr_t kSmiMaxValue = (intptr_t(1) << 30) - 1; };
+typedef SmiTagging<8> PlatformSmiTagging;
+const int kSmiMaxValue = static_cast<int>(PlatformSmiTagging::kSmiMaxValue);
+const int kApiSystemPointerSize = 8;
+}
+class TypedArray {
+public:
+    static constexpr size_t kMaxLength =
+        internal::kApiSystemPointerSize == 4 ? internal::kSmiMaxValue : static_cast<size_t>(uint64_t{1} << 32);
+    static constexpr size_t kPointer = internal::kApiSystemPointerSize;
+};
+}
+CPP
+  cat >"$work/through/returns.h" <<'CPP'
+#include <cstddef>
+namespace lib {
+auto handler() -> void (*)(int);
+class Mapper {
+public:
+    template <typename T, std::size_t N> auto map(const T (&values)[N]) -> const T (&)[N] { return values; }
+    auto callback() const noexcept -> int (*)(char);
+    static auto table() -> int (&)[4];
+};
+}
+CPP
+  cat >"$work/through/bits.h" <<'CPP'
+#include <limits>
+namespace fmt {
+namespace detail {
+template <typename T> constexpr int num_bits() { return std::numeric_limits<T>::digits; }
+class bigint {
+    using bigit = unsigned;
+    static constexpr int bigit_bits = num_bits<bigit>();
+    static constexpr int digits = std::numeric_limits<unsigned>::digits;
+    int size = num_bits<int>();
+};
+}
+}
+CPP
+  read_and_write "$work/through" "$work/through/flags.h" "$work/through/uses.h" "$work/through/smi.h" \
+    "$work/through/returns.h" "$work/through/bits.h"
+  grep -q 'size = num_bits<int>();' "$work/through/out/fmt/detail/bigint.h" ||
+    fail "a member calling a function of its namespace lost its value"
+  grep -q 'kPointer = internal::kApiSystemPointerSize;' "$work/through/out/v8/TypedArray.h" ||
+    fail "a constant naming a constant of its namespace lost its value"
+  compile_headers "$work/through/out"
+
   # A file of the run included by a path relative to its includer's folder
   # ("../base.h") is no library from outside: its header is not kept.
   mkdir -p "$work/relinc/lib/detail"
