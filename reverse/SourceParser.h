@@ -471,6 +471,19 @@ class SourceParser : public SourceSymbolTable {
         std::shared_ptr<const GatheredConditions> conditions;
     };
     std::vector<GatheredIncludeLine> gatheredIncludeLines_;
+    // An #include line of a gathered file that names a macro ("#include
+    // BOOST_PLATFORM_CONFIG"): the including file's key, the macro's name
+    // and the conditions around the line. It includes each file a gathered
+    // #define of the name gives, where both lines' conditions hold.
+    struct GatheredMacroInclude {
+        std::string file;
+        std::string macro;
+        std::shared_ptr<const GatheredConditions> conditions;
+    };
+    std::vector<GatheredMacroInclude> gatheredMacroIncludes_;
+    // Follows the macro #include lines from the first one not yet followed,
+    // with the #define lines gathered so far; returns where it stopped.
+    size_t FollowMacroIncludes(size_t from);
     // The #define lines of each of the run's files (indices into gathered_),
     // by the file's key.
     std::unordered_map<std::string, std::pair<size_t, size_t>> gatheredRunDefines_;

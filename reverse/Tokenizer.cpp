@@ -2366,6 +2366,7 @@ struct SourceParser::DefineScan {
         bool cut = false;     // a #define too long to keep: its text is not known
         bool undef = false;   // an #undef of the name, under conditions of its own
         bool foreign = false; // an #undef of a name the file has not defined
+        bool byMacro = false; // an #include naming a macro (its name in name)
     };
     std::string key; // the file's GatheredFileKey
     bool read = false;
@@ -2409,6 +2410,15 @@ WithoutGuards(const std::vector<std::pair<std::string, bool>>& conditions) {
     return kept;
 }
 
+// Whether a branch's test is a number the compiler never reads the branch
+// under: "#if 0" (the lines a library keeps for tools that list its
+// headers), or the #else of "#if 1".
+bool NeverHolds(const std::pair<std::string, bool>& condition) {
+    const std::string_view text = Trimmed(condition.first);
+    return DirectiveWord(text) == "if" &&
+           Trimmed(text.substr(text.find("if") + 2)) == (condition.second ? "0" : "1");
+}
+
 // Whether each of part's conditions is one of whole's: where whole's hold,
 // part's do.
 bool IsPartOf(const std::vector<std::pair<std::string, bool>>& part,
@@ -2422,6 +2432,9 @@ bool IsPartOf(const std::vector<std::pair<std::string, bool>>& part,
 
 void SourceParser::GatherDefinesOf(const std::string& path, const GatheredConditions& outer,
                                    bool runFile) {
+    if (!runFile && std::ranges::any_of(outer, NeverHolds)) {
+        return; // a path the compiler never takes
+    }
     std::string key = GatheredFileKey(path, gatheredFolders_);
     GatheredConditions onPath = runFile ? GatheredConditions() : WithoutGuards(outer);
     if (!gatheredFiles_.insert(key).second) {
@@ -2611,6 +2624,13 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             // (glibc's feature macros in <features.h>) then hold under the
             // conditions the including line gives them.
             std::string_view after = Trimmed(text.substr(text.find(word) + word.size()));
+            if (const std::string_view macro = LeadingName(after); !macro.empty()) {
+                // "#include NAME": the file the macro's text names, once the
+                // #define lines are gathered.
+                const Span nameSpan = scan.Keep(macro);
+                scan.items.push_back({true, nameSpan, {}, conditions(), false, false, false, true});
+                continue;
+            }
             if (after.size() < 3 || (after.front() != '"' && after.front() != '<')) {
                 continue;
             }
@@ -2681,7 +2701,12 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             }
             continue;
         }
-        if (item.include) {
+        if (item.include && item.byMacro) {
+            if (gatheredMacroIncludes_.size() < gatherLimits_.includes) {
+                gatheredMacroIncludes_.push_back(
+                    {key, std::string(scan.View(item.name)), conditions(item.list)});
+            }
+        } else if (item.include) {
             if (gatheredIncludes_.size() < gatherLimits_.includes) {
                 gatheredIncludes_.emplace_back(std::string(scan.View(item.name)),
                                                conditions(item.list));
@@ -2826,6 +2851,49 @@ std::string SourceParser::GatheredDump() const {
     return out;
 }
 
+size_t SourceParser::FollowMacroIncludes(size_t from) {
+    const size_t end = gatheredMacroIncludes_.size();
+    std::unordered_map<std::string_view, std::vector<size_t>> definesOf;
+    for (size_t i = from; i < end; ++i) {
+        definesOf.try_emplace(gatheredMacroIncludes_[i].macro);
+    }
+    for (size_t d = 0; d < gathered_.size(); ++d) {
+        if (const auto name = definesOf.find(gathered_[d].name); name != definesOf.end()) {
+            name->second.push_back(d);
+        }
+    }
+    for (size_t i = from; i < end; ++i) {
+        const GatheredMacroInclude& include = gatheredMacroIncludes_[i];
+        for (const size_t d : definesOf.at(include.macro)) {
+            // A text naming a header as an #include does: "name" or <name>.
+            std::string_view text = gathered_[d].definition;
+            text = Trimmed(text.substr(0, std::min(text.find("//"), text.find("/*"))));
+            if (text.size() < 3 || (text.front() != '"' && text.front() != '<') ||
+                text.back() != (text.front() == '"' ? '"' : '>')) {
+                continue;
+            }
+            const std::filesystem::path found =
+                FoundHeader(std::string(text.substr(1, text.size() - 2)), include.file);
+            if (found.empty()) {
+                continue;
+            }
+            auto conditions = std::make_shared<GatheredConditions>(*include.conditions);
+            conditions->insert(conditions->end(), gathered_[d].conditions->begin(),
+                               gathered_[d].conditions->end());
+            if (gatheredIncludes_.size() < gatherLimits_.includes) {
+                gatheredIncludes_.emplace_back(found.native(), conditions);
+            }
+            if (gatheredIncludeLines_.size() < kMaxIncludeLines) {
+                gatheredIncludeLines_.push_back({found.native(), 0, 0, conditions});
+            }
+            if (gatheredIncludeEdges_.size() < gatherLimits_.includes) {
+                gatheredIncludeEdges_.push_back({include.file, {}, found.native(), conditions});
+            }
+        }
+    }
+    return end;
+}
+
 // The macros the run's files define where the branches around the
 // #define are read, taken as defined from the first file on. A branch
 // depends on the set being found, so the set is grown from nothing until
@@ -2834,11 +2902,19 @@ std::string SourceParser::GatheredDump() const {
 void SourceParser::DefineGatheredMacros() {
     // The files the run's files include, after the run's own: where both
     // define a macro, the run's definition is the one taken.
-    for (size_t i = 0; i < gatheredIncludes_.size() && gatheredFiles_.size() < kMaxIncludedFiles;
-         ++i) {
-        const auto included = gatheredIncludes_[i];
-        GatherDefinesOf(included.first, *included.second, false);
+    // An #include naming a macro is followed once the files reached so far
+    // are gathered, the #define lines that give the macro's text among them.
+    for (size_t i = 0, macroIncludes = 0;;) {
+        for (; i < gatheredIncludes_.size() && gatheredFiles_.size() < kMaxIncludedFiles; ++i) {
+            const auto included = gatheredIncludes_[i];
+            GatherDefinesOf(included.first, *included.second, false);
+        }
+        if (macroIncludes == gatheredMacroIncludes_.size()) {
+            break;
+        }
+        macroIncludes = FollowMacroIncludes(macroIncludes);
     }
+    gatheredMacroIncludes_.clear();
     gatheredIncludes_.clear();
     gatheredFiles_.clear();
     gatheredPaths_.clear();
@@ -3084,11 +3160,44 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
     }
+    // A file of the run included under a test that a name it defines is not
+    // defined yet ("#if !defined(PLATFORM_CONFIG)" around the #include of
+    // the header that defines it) is weighed as the compiler reads it
+    // there too: before that file's #define lines.
+    std::vector<std::vector<uint32_t>> filesUnderText(texts.size());
+    for (const auto& [file, l] : includedUnderList) {
+        for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
+            const size_t t = terms[term].first;
+            if (!terms[term].second ||
+                std::ranges::find(filesUnderText[t], file) != filesUnderText[t].end()) {
+                continue;
+            }
+            bool own = false;
+            for (size_t i = fileDefines[file].first; i < fileDefines[file].second; ++i) {
+                if (TestsNotDefined(texts[t], gathered_[i].name)) {
+                    own = true;
+                    if (std::ranges::find(ownNames[t], nameOf[i]) == ownNames[t].end()) {
+                        if (ownNames[t].empty()) {
+                            ownTexts.push_back(t);
+                        }
+                        ownNames[t].push_back(nameOf[i]);
+                    }
+                }
+            }
+            if (own) {
+                filesUnderText[t].push_back(file);
+            }
+        }
+    }
     std::vector<std::vector<size_t>> linesOfName(names.size());
     for (size_t i = 0; i < gathered_.size(); ++i) {
         linesOfName[nameOf[i]].push_back(i);
     }
     auto underText = [&](size_t i, size_t t) {
+        if (fileOf[i] != kNoFile &&
+            std::ranges::find(filesUnderText[t], fileOf[i]) != filesUnderText[t].end()) {
+            return true;
+        }
         const size_t l = listOf[i];
         for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
             if (terms[term].first == t && terms[term].second) {

@@ -1817,6 +1817,35 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
           {"stdio.h", "#ifndef STDIO_H\n#define STDIO_H\n#include \"features.h\"\n#endif\n"},
           {"features.h", "#define TA int\n"}},
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        // "#include NAME" reads the file the macro's text names where the
+        // macro holds that text: a configuration chosen by a header that
+        // names it in a #define and includes it through the name.
+        {"a file outside the run named by a macro a file outside the run defines",
+         {},
+         "#include \"config.h\"\n",
+         {{"config.h", "#if !defined(PLATFORM_CONFIG)\n#include \"select.h\"\n#endif\n"
+                       "#ifdef PLATFORM_CONFIG\n#include PLATFORM_CONFIG\n#endif\n"},
+          {"select.h", "#if defined(__linux__)\n#define PLATFORM_CONFIG \"linux.h\"\n#else\n"
+                       "#define PLATFORM_CONFIG \"other.h\"\n#endif\n"},
+          {"linux.h", "#define TA int\n"},
+          {"other.h", "#define TA short\n#define TB long\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"a file outside the run named by a macro the run's files define",
+         {{"config.h",
+           "#if !defined(PLATFORM_CONFIG)\n#include \"select.h\"\n#endif\n"
+           "#ifdef PLATFORM_CONFIG\n#include PLATFORM_CONFIG // the platform\n#endif\n"},
+          {"select.h", "#if defined(_WIN32)\n#define PLATFORM_CONFIG <other.h>\n#else\n"
+                       "#define PLATFORM_CONFIG <posix.h> /* the rest */\n#endif\n"}},
+         "#include \"config.h\"\n",
+         {{"posix.h", "#define TA int\n"}, {"other.h", "#define TA short\n#define TB long\n"}},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"a file named by a macro under a branch the compiler never reads",
+         {},
+         "#include \"config.h\"\n",
+         {{"config.h",
+           "#define PLATFORM_CONFIG \"other.h\"\n#if 0\n#include PLATFORM_CONFIG\n#endif\n"},
+          {"other.h", "#define TA short\n#define TB long\n"}},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
     };
     for (const auto& c : cases) {
         fs::remove_all(base);
