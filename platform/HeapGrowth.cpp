@@ -119,6 +119,10 @@ constexpr uintptr_t kPopulatePiece = kHugePage;
 // read ends: every page cleared costs the same whether it is used or not,
 // and on a virtual machine that clearing is most of an open's system time.
 constexpr uintptr_t kPopulateAhead = 2 * kHugePage;
+// The helper looks where the heap's front is at most this often, and waits
+// at least so many times as long as its last look took.
+constexpr std::chrono::milliseconds kLookInterval{1};
+constexpr int kWaitPerLook = 32;
 
 // Where the process heap hands out fresh memory now: the break less the
 // free top of the heap.
@@ -149,9 +153,20 @@ class ScopedHeapGrowth::Populator {
     void Run(uintptr_t start, uintptr_t end) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (uintptr_t at = start; at < end && !stop_;) {
-            if (at >= HeapFront() + kPopulateAhead) {
-                // Far enough ahead: look again in a while.
-                wake_.wait_for(lock, std::chrono::milliseconds(1));
+            const auto asked = std::chrono::steady_clock::now();
+            const uintptr_t front = HeapFront();
+            const auto took = std::chrono::steady_clock::now() - asked;
+            if (at >= front + kPopulateAhead) {
+                // Far enough ahead: look again in a while. A look walks the
+                // heap's free lists under the lock every allocation takes,
+                // and in a long read that frees as much as it keeps (a
+                // reverse run over thousands of files) one look takes
+                // longer than the millisecond between looks: the reader
+                // then waits on the lock most of the time. Waiting many
+                // times as long as the look took keeps the helper's share
+                // of the lock small whatever the heap holds.
+                wake_.wait_for(lock, std::max<std::chrono::steady_clock::duration>(
+                                         kLookInterval, took * kWaitPerLook));
                 continue;
             }
             lock.unlock();
