@@ -369,8 +369,10 @@ Cell* Master::PersistMemberList(std::vector<std::unique_ptr<Record>>& list, Cell
     }
     if (optional && !kest::islist(cells))
         return nullptr;
-    CheckedLength(cells, "master", field);
+    // Sized once to the records: a list grown a record at a time would
+    // leave each master's lists with room for up to twice their records.
     std::vector<std::unique_ptr<Record>> read;
+    read.reserve(static_cast<size_t>(CheckedLength(cells, "master", field)));
     for (Cell* at = cells; at != nil; at = kest::cdr(at)) {
         // Made without an id: the record brings one, or one is generated
         // as it is read.

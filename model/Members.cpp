@@ -218,8 +218,8 @@ Cell* PersistParameterList(ParameterList& list, Cell* cells, const char* record)
             out = kest::mkcons((*it)->Persist(nullptr), out);
         return out;
     }
-    CheckedLength(cells, record, "parameters");
     ParameterList read;
+    read.reserve(static_cast<size_t>(CheckedLength(cells, record, "parameters")));
     for (Cell* at = cells; at != nil; at = kest::cdr(at)) {
         auto parameter = std::make_unique<Parameter>();
         parameter->Persist(kest::car(at));
@@ -236,8 +236,8 @@ Cell* PersistOthersList(MethodOthersList& list, Cell* cells, const char* record)
             out = kest::mkcons((*it)->Persist(nullptr), out);
         return out;
     }
-    CheckedLength(cells, record, "others");
     MethodOthersList read;
+    read.reserve(static_cast<size_t>(CheckedLength(cells, record, "others")));
     for (Cell* at = cells; at != nil; at = kest::cdr(at)) {
         auto other = std::make_unique<MethodOther>();
         other->Persist(kest::car(at));

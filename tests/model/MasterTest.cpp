@@ -71,6 +71,29 @@ TEST_F(MasterTest, FullRecordReadsAndWritesTheSameText) {
     EXPECT_EQ(log.Text(), "");
 }
 
+// A master of a large project holds its lists as read, without the spare
+// room of lists grown a record at a time: member, parameter and other lists
+// (three records each, where growing would leave room for four).
+TEST_F(MasterTest, ListsReadHoldNoRoomBeyondTheirRecords) {
+    const std::string attribute = "(\"a\" \"int\" \"\" \"\" \"\" \"\" 1 0) ";
+    const std::string parameter = "(\"p\" \"int\" \"\" 1) ";
+    const std::string other = "(\"E\" 0) ";
+    const std::string method = "(\"m\" \"void\" \"\" 3 0 (" + parameter + parameter + parameter +
+                               ") (" + other + other + other + ") nil \"\") ";
+    auto master = ReadMaster(Record("\"\" \"\" 1 (" + attribute + attribute + attribute + ") (" +
+                                    method + method + method + ") nil nil nil 12 \"\""));
+    ASSERT_EQ(master->attributes.size(), 3u);
+    ASSERT_EQ(master->methods.size(), 3u);
+    EXPECT_EQ(master->attributes.capacity(), 3u);
+    EXPECT_EQ(master->methods.capacity(), 3u);
+    for (const auto& read : master->methods) {
+        ASSERT_EQ(read->parameters.size(), 3u);
+        ASSERT_EQ(read->others.size(), 3u);
+        EXPECT_EQ(read->parameters.capacity(), 3u);
+        EXPECT_EQ(read->others.capacity(), 3u);
+    }
+}
+
 TEST_F(MasterTest, OlderRecordForms) {
     // Without namespace and link: the flags follow the comment.
     auto noNamespace = ReadMaster("(master \"id-1\" 0 3 \"N\" \"s\" \"f\" \"c\" 7 () () 12 \"\")");
