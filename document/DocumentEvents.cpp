@@ -11,6 +11,7 @@
 #include "model/Master.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,7 +125,7 @@ void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
 }
 
 void DocumentEvents::NoteReplayed(ChangeKind kind, Model* toShow,
-                                  const std::vector<Drawable*>& toSelect) {
+                                  const std::vector<Drawable*>& toSelect, bool registered) {
     ++notes_;
     wholeNext_ = true;
     if (ReplayTouchesMasters(kind))
@@ -135,12 +136,21 @@ void DocumentEvents::NoteReplayed(ChangeKind kind, Model* toShow,
         touchedTools_.push_back(toShow->Id().Text());
     toShow_ = toShow->Id().Text();
     toSelect_.clear();
+    toSelectHeld_.clear();
+    toSelectModel_ = nullptr;
+    const GuidMap* map = MapOf(*toShow);
+    if (registered && map != nullptr) {
+        toSelectModel_ = toShow;
+        toSelectAt_ = map->TextChanges();
+    }
     auto& touched = touched_[*toShow_];
-    for (const Drawable* drawable : toSelect) {
+    for (Drawable* drawable : toSelect) {
         if (drawable == nullptr)
             continue;
         toSelect_.push_back(drawable->Id().Text());
         touched.push_back(drawable->Id().Text());
+        if (toSelectModel_ != nullptr)
+            toSelectHeld_.push_back(drawable);
     }
 }
 
@@ -347,6 +357,46 @@ bool DocumentEvents::Registered(const std::string& id) const {
     return false;
 }
 
+void DocumentEvents::NoteUnregistered(std::vector<std::string> ids, uint64_t before,
+                                      uint64_t after) {
+    // Ids noted before hold on only when the map did not change between.
+    if (unregisteredAt_ != before)
+        unregistered_.clear();
+    if (unregistered_.empty())
+        unregistered_ = std::move(ids);
+    else
+        unregistered_.insert(unregistered_.end(), std::make_move_iterator(ids.begin()),
+                             std::make_move_iterator(ids.end()));
+    unregisteredAt_ = after;
+}
+
+DocumentEvents::RegisteredCheck::RegisteredCheck(const DocumentEvents& events) : events_(events) {
+    const GuidMap* project = events.document_.ProjectMap();
+    noted_ = project != nullptr && !events.unregistered_.empty() &&
+             project->TextChanges() == events.unregisteredAt_;
+}
+
+bool DocumentEvents::RegisteredCheck::Noted(const std::string& id) {
+    const std::vector<std::string>& ids = events_.unregistered_;
+    if (next_ < ids.size() && ids[next_] == id) {
+        ++next_;
+        return true;
+    }
+    if (all_.empty()) {
+        all_.reserve(ids.size());
+        for (const std::string& noted : ids)
+            all_.insert(noted);
+    }
+    return all_.count(id) != 0;
+}
+
+bool DocumentEvents::RegisteredCheck::operator()(const std::string& id) {
+    if (!noted_ || !Noted(id))
+        return events_.Registered(id);
+    const GuidMap* notation = events_.document_.TemplateMap();
+    return notation != nullptr && notation->Lookup(id.c_str()) != nullptr;
+}
+
 void DocumentEvents::Publish() {
     if (Held() || sending_)
         return;
@@ -444,6 +494,7 @@ void DocumentEvents::Publish() {
     CompareMasters(confined, mastersChanged, removedIds);
 
     // Top-level drawables that left their model and the project.
+    RegisteredCheck registered(*this);
     for (size_t i = 0; i < count; ++i) {
         if (!compared[i])
             continue;
@@ -456,7 +507,7 @@ void DocumentEvents::Publish() {
         for (const DrawableState& d : state.drawables)
             listed.insert(d.drawable);
         for (const DrawableState& old : earlier->drawables) {
-            if (listed.count(old.drawable) == 0 && !Registered(old.id))
+            if (listed.count(old.drawable) == 0 && !registered(old.id))
                 removedIds.push_back(Guid(Guid::FromText{old.id.c_str()}));
         }
     }
@@ -499,6 +550,7 @@ void DocumentEvents::Publish() {
     touched_.clear();
     touchedMasters_.clear();
     notedMasters_.clear();
+    unregistered_.clear();
     mastersReplayed_ = false;
     wholeNext_ = false;
     namedNoted_ = false;
@@ -516,10 +568,19 @@ void DocumentEvents::Publish() {
         toShow_.reset();
         Model* model = StillHeld(shown);
         std::vector<Drawable*> select;
-        for (const std::string& id : toSelect_)
-            if (Drawable* drawable = model != nullptr ? DrawableOf(id, *model) : nullptr)
-                select.push_back(drawable);
+        const GuidMap* map = model != nullptr ? MapOf(*model) : nullptr;
+        if (model != nullptr && model == toSelectModel_ && map != nullptr &&
+            map->TextChanges() == toSelectAt_) {
+            // Registered when noted, and the map has not changed since.
+            select = std::move(toSelectHeld_);
+        } else {
+            for (const std::string& id : toSelect_)
+                if (Drawable* drawable = model != nullptr ? DrawableOf(id, *model) : nullptr)
+                    select.push_back(drawable);
+        }
         toSelect_.clear();
+        toSelectHeld_.clear();
+        toSelectModel_ = nullptr;
         if (model != nullptr)
             Send([&](DocumentObserver& o) { o.ReplayShows(*model, select); });
     }
@@ -610,10 +671,14 @@ Model* DocumentEvents::StillHeld(const std::string& id) const {
     return nullptr;
 }
 
-Drawable* DocumentEvents::DrawableOf(const std::string& id, const Model& model) const {
+GuidMap* DocumentEvents::MapOf(const Model& model) const {
     // A paste keeps the ids its target's map does not hold: a drawable of a
     // tool's design and one of a diagram may share an id, each in its map.
-    GuidMap* map = model.IsToolModel() ? document_.TemplateMap() : document_.ProjectMap();
+    return model.IsToolModel() ? document_.TemplateMap() : document_.ProjectMap();
+}
+
+Drawable* DocumentEvents::DrawableOf(const std::string& id, const Model& model) const {
+    GuidMap* map = MapOf(model);
     return map != nullptr ? dynamic_cast<Drawable*>(map->Lookup(id.c_str())) : nullptr;
 }
 
@@ -643,11 +708,14 @@ void DocumentEvents::Forget() {
     touchedMasters_.clear();
     notedMasters_.clear();
     touchedTools_.clear();
+    unregistered_.clear();
     mastersReplayed_ = false;
     wholeNext_ = false;
     namedNoted_ = false;
     toShow_.reset();
     toSelect_.clear();
+    toSelectHeld_.clear();
+    toSelectModel_ = nullptr;
 }
 
 } // namespace qm

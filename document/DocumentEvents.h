@@ -31,13 +31,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
 
 class CCASEDoc;
 class Drawable;
+class GuidMap;
 class Master;
 class Model;
 class ModelObject;
@@ -137,8 +140,12 @@ class DocumentEvents {
                      const std::vector<ModelObject*>& changed,
                      ChangeReach reach = ChangeReach::Anywhere);
     // Hints of a replayed record: its kind, the model it asks to show and
-    // the drawables it asks to select (kept by id, as above).
-    void NoteReplayed(ChangeKind kind, Model* toShow, const std::vector<Drawable*>& toSelect);
+    // the drawables it asks to select (kept by id, as above). registered:
+    // each of those is registered under its id in the map of toShow's
+    // drawables (the replay has just read them back); while that map stays
+    // as it was, the events select them without looking each one up.
+    void NoteReplayed(ChangeKind kind, Model* toShow, const std::vector<Drawable*>& toSelect,
+                      bool registered = false);
     // An undo or redo is about to run: observers hear of it at once, held
     // or not.
     void NoteReplayComing();
@@ -150,6 +157,12 @@ class DocumentEvents {
     // The project tree's contents beyond the models changed: observers hear
     // of it at once, held or not.
     void NoteProjectTreeChanged();
+    // Ids whose entries in the project's map a change has just cleared (the
+    // drawables it freed), with the map's change count before those were
+    // cleared and after. While the count stays at after, none of them is
+    // registered there again, so the next events tell that such a drawable
+    // left the project without looking its id up in that map.
+    void NoteUnregistered(std::vector<std::string> ids, uint64_t before, uint64_t after);
     // Sends the differences since the last events (nothing while held).
     void Publish();
     // The same after a change of which drawables are selected: when nothing
@@ -194,8 +207,9 @@ class DocumentEvents {
     // The model registered under id among the document's models or the
     // tool models of its template; else null (a replay took it away).
     Model* StillHeld(const std::string& id) const;
-    // The drawable registered under id in the map that holds model's
-    // drawables (the template's for a tool's design); null when none is.
+    // The map that holds model's drawables (the template's for a tool's
+    // design), and the drawable registered under id there; null when none is.
+    GuidMap* MapOf(const Model& model) const;
     Drawable* DrawableOf(const std::string& id, const Model& model) const;
     static ModelState StateOf(Model& model);
     // Whether the last publish may be followed by one over the named
@@ -214,6 +228,23 @@ class DocumentEvents {
     void TakeMasters(bool whole);
     // Whether id is registered in the project or the template.
     bool Registered(const std::string& id) const;
+    // Registered, for ids that still hold when the unregistered ids noted
+    // still hold: those are looked up in the template's map alone. The ids
+    // come mostly in the order they were noted in (a model's drawables
+    // freed in its order), and each is first looked for beside the one
+    // found before.
+    class RegisteredCheck {
+      public:
+        explicit RegisteredCheck(const DocumentEvents& events);
+        bool operator()(const std::string& id);
+
+      private:
+        bool Noted(const std::string& id);
+        const DocumentEvents& events_;
+        bool noted_ = false;
+        size_t next_ = 0;
+        std::unordered_set<std::string_view> all_;
+    };
     // Sends the drawables and selection events of one model listed before
     // (nothing for a model new to the list).
     void CompareDrawables(Model& model, const ModelState* before);
@@ -260,6 +291,15 @@ class DocumentEvents {
     bool wholeBeforeGroup_ = false;
     std::optional<std::string> toShow_;
     std::vector<std::string> toSelect_;
+    // The drawables of toSelect_ when the replay noted them registered, with
+    // the model shown and its map's change count then (none: look them up).
+    std::vector<Drawable*> toSelectHeld_;
+    const Model* toSelectModel_ = nullptr;
+    uint64_t toSelectAt_ = 0;
+    // The ids noted unregistered from the project's map and its change
+    // count after they were.
+    std::vector<std::string> unregistered_;
+    uint64_t unregisteredAt_ = 0;
 };
 
 } // namespace qm

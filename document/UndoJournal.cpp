@@ -516,6 +516,7 @@ bool UndoJournal::Replay(int steps, bool redo) {
     while (steps > 0 || chain) {
         modelToShow_ = nullptr;
         toSelect_.clear();
+        toSelectRegistered_ = false;
         if (!chain) {
             applied.clear();
             chainStart = position_;
@@ -549,7 +550,7 @@ bool UndoJournal::Replay(int steps, bool redo) {
             return false;
         }
         document_.Events().NoteReplayed(static_cast<ChangeKind>(record.kind), modelToShow_,
-                                        toSelect_);
+                                        toSelect_, toSelectRegistered_);
         applied.push_back(index);
         (templateRecord_ ? notation : project) = true;
         --steps;

@@ -498,7 +498,10 @@ class UndoJournal final : public JournalCalls {
 
     // Frees the objects a change handed over (held_), unregistering them.
     void DestroyHeld();
-    void DestroyObject(std::unique_ptr<ModelObject> object);
+    // Frees object, unregistering it; a drawable's id goes to unregistered
+    // (when given) once it has left the project's map.
+    void DestroyObject(std::unique_ptr<ModelObject> object,
+                       std::vector<std::string>* unregistered = nullptr);
 
     kest::Cell* BuildForm(ChangeKind kind, ModelObject* model, ModelObject* current);
     void Append(ChangeKind kind, const std::string& description, kest::Cell* form);
@@ -534,6 +537,9 @@ class UndoJournal final : public JournalCalls {
 
     Model* modelToShow_ = nullptr;
     std::vector<Drawable*> toSelect_;
+    // The replay has just read back every drawable of toSelect_, each
+    // registered under its id in the map of modelToShow_'s drawables.
+    bool toSelectRegistered_ = false;
     // The record replayed last changes a tool model: the template, not the
     // project, is what the replay modified.
     bool templateRecord_ = false;

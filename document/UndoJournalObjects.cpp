@@ -47,7 +47,8 @@ using namespace journal;
 
 // ---- objects handed over and freed ----
 
-void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object) {
+void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object,
+                                std::vector<std::string>* unregistered) {
     if (object == nullptr)
         return;
     GuidScope scope(document_.ProjectMap(), document_.TemplateMap());
@@ -55,7 +56,10 @@ void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object) {
         object.release();
         if (auto* lane = dynamic_cast<Swimlane*>(drawable); lane != nullptr && lane->IsSwimlane())
             lane->Unlink(true);
-        DiscardDrawable(std::unique_ptr<Drawable>(drawable), &scope);
+        std::string id = unregistered != nullptr ? drawable->Id().Text() : std::string();
+        const GuidMap* left = DiscardDrawable(std::unique_ptr<Drawable>(drawable), &scope);
+        if (unregistered != nullptr && left != nullptr && left == document_.ProjectMap())
+            unregistered->push_back(std::move(id));
         return;
     }
     if (auto* model = dynamic_cast<Model*>(object.get())) {
@@ -73,9 +77,16 @@ void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object) {
 
 void UndoJournal::DestroyHeld() {
     // Drawables first, then masters (a master clears the back link of its
-    // submodel), then models.
+    // submodel), then models. The ids of the drawables that leave the
+    // project's map go to the document's events, which then need not look
+    // each one up to tell that it left the project.
     HeldObjects held = std::move(held_);
     held_.clear();
+    if (held.empty())
+        return;
+    const GuidMap* project = document_.ProjectMap();
+    const uint64_t before = project != nullptr ? project->TextChanges() : 0;
+    std::vector<std::string> unregistered;
     for (int pass = 0; pass < 3; ++pass) {
         for (auto it = held.begin(); it != held.end();) {
             ModelObject* object = it->get();
@@ -86,10 +97,13 @@ void UndoJournal::DestroyHeld() {
                 ++it;
                 continue;
             }
-            DestroyObject(std::move(*it));
+            DestroyObject(std::move(*it), pass == 0 ? &unregistered : nullptr);
             it = held.erase(it);
         }
     }
+    if (project != nullptr && !unregistered.empty())
+        document_.Events().NoteUnregistered(std::move(unregistered), before,
+                                            project->TextChanges());
 }
 
 Drawable* UndoJournal::LookupDrawable(Cell* id) {
@@ -437,6 +451,7 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
     Link* message = nullptr;
     if (recreate) {
         RecreateObjects(kind, model, parsed, made);
+        toSelectRegistered_ = model != nullptr;
         if (parsed.drawables.size() == 1)
             message = dynamic_cast<Link*>(LookupDrawable(Str(parsed.drawables.front().c_str())));
         if (message != nullptr)

@@ -57,13 +57,13 @@ bool IsDrawableHead(kest::Cell* head) {
            (FindMaker(head) != nullptr || IsUiControlHead(static_cast<kest::Symbol*>(head)->name));
 }
 
-void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope) {
+const GuidMap* DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope) {
     if (drawable == nullptr)
-        return;
+        return nullptr;
     GuidMap* map = scope != nullptr ? scope->current : nullptr;
     if (map != nullptr && map->Lookup(drawable->guid.Text()) == drawable.get()) {
         drawable->Detach(scope);
-        return;
+        return map;
     }
     // A drawable of a tool's design lives in the template's map, one of a
     // diagram in the project's, whichever the scope has current: it leaves
@@ -76,7 +76,7 @@ void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope) {
         GuidScope holder = *scope;
         holder.current = other;
         drawable->Detach(&holder);
-        return;
+        return other;
     }
     // Not registered under its id (its record failed before the base run was
     // stored): its members may be, so they go one by one, and the map entry
@@ -88,6 +88,7 @@ void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope) {
             DiscardDrawable(std::move(member), scope);
     }
     drawable->SetDetached();
+    return nullptr;
 }
 
 std::unique_ptr<Drawable> CreateDrawableFromRecord(kest::Cell* record, GuidScope* scope) {

@@ -20,7 +20,9 @@ bool IsDrawableHead(kest::Cell* head);
 
 // Detaches a drawable from the map of the scope that holds it under its id
 // (the current map, else the project's or the template's) and frees it;
-// nothing for null.
-void DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope);
+// nothing for null. Returns the map whose entry under the drawable's id it
+// cleared; null when no map held it under its id (that entry, maybe
+// another object's, is left as it was).
+const GuidMap* DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* scope);
 
 } // namespace qm

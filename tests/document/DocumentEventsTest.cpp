@@ -4,13 +4,16 @@
 #include "document/DocumentEvents.h"
 #include "document/UndoJournal.h"
 
+#include "drawables/DrawableFactory.h"
 #include "drawables/Model.h"
+#include "model/GuidMap.h"
 #include "model/Master.h"
 #include "model/ObjectHandle.h"
 #include "tests/document/DocumentFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qm {
@@ -39,7 +42,10 @@ struct RecordingObserver : DocumentObserver {
     void SelectionChanged(Model&) override { events.push_back("selection"); }
     void CurrentModelChanged(Model*) override { events.push_back("current"); }
     void ModifiedChanged(bool) override { events.push_back("modified"); }
-    void ReplayShows(Model&, const std::vector<Drawable*>&) override { events.push_back("shows"); }
+    void ReplayShows(Model&, const std::vector<Drawable*>& select) override {
+        events.push_back("shows");
+        shown = select;
+    }
 
     size_t Count(const std::string& kind) const {
         return static_cast<size_t>(std::count(events.begin(), events.end(), kind));
@@ -50,6 +56,7 @@ struct RecordingObserver : DocumentObserver {
         removedIds.clear();
         changedModels.clear();
         changedMasters.clear();
+        shown.clear();
     }
 
     std::vector<std::string> events;
@@ -57,6 +64,7 @@ struct RecordingObserver : DocumentObserver {
     std::vector<Guid> removedIds;
     std::vector<Model*> changedModels;
     std::vector<Master*> changedMasters;
+    std::vector<Drawable*> shown;
 };
 
 CRect United(const CRect& a, const CRect& b) {
@@ -188,6 +196,92 @@ TEST_F(DocumentEventsTest, TheProjectTreeHearsAtOnceAlsoWhileHeld) {
     DocumentEvents::Batch hold(doc->Events());
     doc->Events().NoteProjectTreeChanged();
     EXPECT_EQ(observer.events, std::vector<std::string>{"tree"});
+}
+
+// A delete, its undo and its redo tell the window of every top-level drawable
+// that left the project, once, and of nothing an undo brought back: the ids
+// the journal takes out of the project's map as it frees the drawables come
+// in whatever order it freed them, beside a group's members.
+TEST_F(DocumentEventsTest, ADeleteAndItsRedoReportEveryTopLevelDrawableGoneOnce) {
+    std::vector<std::string> topLevel;
+    for (const auto& drawable : classes->Drawables())
+        topLevel.push_back(drawable->Id().Text());
+    ASSERT_GT(topLevel.size(), 2u);
+    std::sort(topLevel.begin(), topLevel.end());
+    auto removed = [&] {
+        std::vector<std::string> ids;
+        for (const Guid& id : observer.removedIds)
+            ids.push_back(id.Text());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    classes->SelectMany(nullptr, false, false, nullptr, false);
+    observer.Clear();
+    (void)classes->DeleteDrawables(doc.get(), nullptr, ChangeKind::Delete, false);
+    EXPECT_EQ(observer.Count("removed"), 1u);
+    EXPECT_EQ(removed(), topLevel);
+
+    const struct Step {
+        const char* name;
+        bool redo;
+        std::vector<std::string> gone;
+    } steps[] = {{"undo", false, {}}, {"redo", true, topLevel}, {"undo again", false, {}}};
+    for (const Step& step : steps) {
+        observer.Clear();
+        ASSERT_TRUE(doc->GetJournal().Replay(1, step.redo)) << step.name;
+        EXPECT_EQ(observer.Count("removed"), step.gone.empty() ? 0u : 1u) << step.name;
+        EXPECT_EQ(removed(), step.gone) << step.name;
+        if (!step.gone.empty())
+            continue;
+        // The undo shows what it brought back selected: each drawable now
+        // registered under its id.
+        std::vector<std::string> shown;
+        for (Drawable* drawable : observer.shown) {
+            EXPECT_EQ(doc->IdMap().Lookup(drawable->Id().Text()), drawable) << step.name;
+            if (drawable->Parent() == nullptr)
+                shown.push_back(drawable->Id().Text());
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, topLevel) << step.name;
+    }
+}
+
+// The drawables a replay asks to select are selected as they were noted only
+// while the map holding them stays as it was; once it changed, each is
+// looked up again, and one freed since is not selected.
+TEST_F(DocumentEventsTest, AReplaysSelectionLeavesOutWhatWasFreedBeforeTheEvents) {
+    Drawable* other = nullptr;
+    for (const auto& drawable : classes->Drawables())
+        if (drawable.get() != text && other == nullptr)
+            other = drawable.get();
+    ASSERT_NE(other, nullptr);
+    doc->Events().NoteReplayed(ChangeKind::Delete, classes, {text, other}, true);
+    GuidScope scope(&doc->IdMap(), doc->TemplateMap());
+    DiscardDrawable(classes->TakeDrawable(text), &scope);
+    text = nullptr;
+    observer.Clear();
+    doc->Events().Publish();
+    EXPECT_EQ(observer.Count("shows"), 1u);
+    EXPECT_EQ(observer.shown, std::vector<Drawable*>{other});
+}
+
+// Ids noted as taken out of the project's map spare the look-up of each only
+// while the map stays as it was: once anything was registered or cleared
+// since, each is looked up again, and a drawable that left its model but is
+// still registered is not reported gone.
+TEST_F(DocumentEventsTest, IdsNotedUnregisteredHoldOnlyWhileTheMapStaysAsItWas) {
+    GuidMap& map = doc->IdMap();
+    std::unique_ptr<Drawable> out = classes->TakeDrawable(text);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(map.Lookup("text-1"), out.get());
+    const uint64_t changes = map.TextChanges();
+    doc->Events().NoteUnregistered({"text-1"}, changes, changes);
+    map.SetAt("events-check-1", nullptr);
+    ASSERT_NE(map.TextChanges(), changes);
+    doc->Events().Publish();
+    EXPECT_EQ(observer.Count("removed"), 0u) << testing::PrintToString(observer.events);
+    EXPECT_EQ(observer.Count("drawables Classes"), 1u);
+    classes->AddDrawable(std::move(out));
 }
 
 TEST_F(DocumentEventsTest, AHandleFollowsAMasterThroughItsDeleteAndTheUndo) {
