@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -106,23 +107,35 @@ uintptr_t HeapMappingEnd(uintptr_t address) {
     return end;
 }
 
-// The stretch is cleared by the system a piece at a time on a thread of its
-// own, from its start, the way the heap fills it: the clearing is most of
-// the cost of fresh memory, and it varies from run to run with what else the
-// machine does, so it is taken off the reading thread. A piece the reader
-// reaches first is cleared by the reader, as without the helper.
+// The stretch is cleared by the system a piece at a time on helper threads,
+// from its start, the way the heap fills it: the clearing is most of the cost
+// of fresh memory, and it varies from run to run with what else the machine
+// does, so it is taken off the reading thread. A piece the reader reaches
+// first is cleared by the reader, as without the helpers.
 constexpr uintptr_t kPopulatePiece = kHugePage;
-// How far ahead of the reader the helper clears: the stretch is grown with
+// How far ahead of the reader the helpers clear: the stretch is grown with
 // room to spare, and the part the read never reaches is not cleared at all.
-// Two huge pages keep the helper ahead of a reader that fills one in a few
+// Three huge pages keep the helpers ahead of a reader that fills one in a few
 // milliseconds, and leave at most that much cleared for nothing when the
 // read ends: every page cleared costs the same whether it is used or not,
 // and on a virtual machine that clearing is most of an open's system time.
-constexpr uintptr_t kPopulateAhead = 2 * kHugePage;
-// The helper looks where the heap's front is at most this often, and waits
+constexpr uintptr_t kPopulateAhead = 3 * kHugePage;
+// A virtual machine's host may take longer to hand over a huge page than the
+// reader takes to fill one (building a project's members allocates faster
+// than anything else the read does): several helpers clear the pieces of the
+// window side by side, each its own piece, so that the reader rarely meets a
+// page still to clear. No more helpers than pieces in the window, and fewer
+// where the machine has few processors.
+constexpr unsigned kMaxPopulators = kPopulateAhead / kPopulatePiece;
+// A helper looks where the heap's front is at most this often, and waits
 // at least so many times as long as its last look took.
 constexpr std::chrono::milliseconds kLookInterval{1};
 constexpr int kWaitPerLook = 32;
+
+unsigned PopulatorCount() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors / 2, 1u, kMaxPopulators);
+}
 
 // Where the process heap hands out fresh memory now: the break less the
 // free top of the heap.
@@ -133,26 +146,38 @@ uintptr_t HeapFront() {
 
 } // namespace
 
-// Clears the advised stretch ahead of the reader until it is done or asked
-// to stop.
+// Clears the advised stretch ahead of the reader, on a few threads that take
+// its pieces in order, until it is done or they are asked to stop.
 class ScopedHeapGrowth::Populator {
   public:
-    Populator(uintptr_t start, uintptr_t end) : thread_([this, start, end] { Run(start, end); }) {}
+    Populator(uintptr_t start, uintptr_t end, unsigned threads) : next_(start), end_(end) {
+        threads_.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                threads_.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Fewer helpers than asked: those started do the work.
+            if (threads_.empty())
+                throw;
+        }
+    }
     ~Populator() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_)
+            thread.join();
     }
     Populator(const Populator&) = delete;
     Populator& operator=(const Populator&) = delete;
 
   private:
-    void Run(uintptr_t start, uintptr_t end) {
+    void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (uintptr_t at = start; at < end && !stop_;) {
+        while (next_ < end_ && !stop_) {
+            const uintptr_t at = next_;
             const auto asked = std::chrono::steady_clock::now();
             const uintptr_t front = HeapFront();
             const auto took = std::chrono::steady_clock::now() - asked;
@@ -163,16 +188,16 @@ class ScopedHeapGrowth::Populator {
                 // reverse run over thousands of files) one look takes
                 // longer than the millisecond between looks: the reader
                 // then waits on the lock most of the time. Waiting many
-                // times as long as the look took keeps the helper's share
+                // times as long as the look took keeps the helpers' share
                 // of the lock small whatever the heap holds.
                 wake_.wait_for(lock, std::max<std::chrono::steady_clock::duration>(
                                          kLookInterval, took * kWaitPerLook));
                 continue;
             }
+            next_ += kPopulatePiece;
             lock.unlock();
-            madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end - at),
+            madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end_ - at),
                     kPopulateWrite);
-            at += kPopulatePiece;
             lock.lock();
         }
     }
@@ -180,7 +205,10 @@ class ScopedHeapGrowth::Populator {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    std::thread thread_;
+    // The next piece a helper takes.
+    uintptr_t next_;
+    const uintptr_t end_;
+    std::vector<std::thread> threads_;
 };
 
 ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
@@ -224,7 +252,7 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
         return;
     advised_ = end - start;
     try {
-        populator_ = std::make_unique<Populator>(start, end);
+        populator_ = std::make_unique<Populator>(start, end, PopulatorCount());
     } catch (const std::system_error&) {
         // No thread to spare: the reader faults the stretch in as it goes.
     }

@@ -6,7 +6,7 @@
 // piece (glibc's main heap, grown by brk), a ScopedHeapGrowth grows it once,
 // by about the bytes expected, and advises the system to back that stretch
 // with huge pages, so that the objects land in a few large pages instead of
-// tens of thousands of small ones; a helper thread has the system clear those
+// tens of thousands of small ones; helper threads have the system clear those
 // pages ahead of the reader while the read goes on. Nothing else changes: the
 // memory is the heap's, allocated and freed as before. Where the heap is not grown that way
 // (another allocator, a sanitizer's: it takes no step to set), or the system
