@@ -459,6 +459,10 @@ void SourceParser::ResolveScopedCppBases() {
                 continue;
             }
             for (const std::string& outer : outwards(space)) {
+                // using ::Name; names the global namespace's alone.
+                if (used->second.empty() && !outer.empty()) {
+                    continue;
+                }
                 const std::string candidate =
                     outer.empty() ? used->second : outer + "::" + used->second;
                 if (declared(link->name, candidate, true)) {

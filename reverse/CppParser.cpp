@@ -388,6 +388,12 @@ void SourceParser::ParseCppNamespaceAlias() {
     } else {
         std::pair<std::string, std::string> declared;
         ParseCppUsing(&holder, comment, 0, nullptr, &declared);
+        // A name of the global namespace brought into it again is no new
+        // name of it.
+        const OwnedText& here = CurrentNamespace();
+        if (declared.first.empty() && (!here || here->empty())) {
+            declared.second.clear();
+        }
         if (!declared.second.empty()) {
             holder.AddChild(language_, declared.second, std::nullopt, kNodeTypedef, 0,
                             "using " + declared.first + "::" + declared.second, std::nullopt,
@@ -2060,9 +2066,12 @@ int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags,
                                 std::pair<std::string, std::string>* declared) {
     GetToken();
     if (token_ == kTokIdentifier || token_ == kTokScope) {
+        // using ::Name; brings a name of the global namespace (using
+        // ::uintptr_t; in a library's namespace): its scope is the empty one.
+        const bool fromGlobal = token_ == kTokScope;
         std::string scope;
         std::string name = ParseCppScopedName(scope, nullptr);
-        if (!scope.empty()) {
+        if (!scope.empty() || (fromGlobal && !name.empty())) {
             // A using-declaration: using Scope::Name;
             if (declared != nullptr && token_ == kTokSemicolon && !name.empty()) {
                 *declared = {std::move(scope), std::move(name)};

@@ -453,6 +453,7 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
                         "class Later { int x; };\n"
                         "namespace m { using Deep = Big; using std::begin; }\n"
                         "using ::std::enable_if_t;\n"
+                        "using ::uintptr_t;\n"
                         "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
                         "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
                         "typedef Hold<void(Big (*fn)(int))> Held;\n"
@@ -502,6 +503,8 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
         {"string", "n", "string/14/0:using std::string"},
         {"enable_if_t", "n", "enable_if_t/14/0:using std::enable_if_t"},
         {"begin", "n::m", "begin/14/0:using std::begin"},
+        // One of the global namespace's names, brought into a namespace.
+        {"uintptr_t", "n", "uintptr_t/14/0:using ::uintptr_t"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node = Top(c.name, std::string(c.qualifier));
