@@ -703,6 +703,7 @@ class SourceParser : public SourceSymbolTable {
     size_t ConsumeRun(unsigned char classes);
     std::string_view ConsumeRestOfLine();
     int StringLiteral(int quote, bool continues);
+    int StringOverLines(std::string_view opening, bool verbatim);
     int Identifier(int prefix);
     int Number();
     int LessThan();

@@ -3817,12 +3817,21 @@ void SourceParser::AppendTokenChar(int c) {
 
 // A string (continues set) or character literal; the current character
 // follows the opening quote. Ends at an unescaped quote, a line end or the end of the
-// input; a string goes on past a line that ends with a backslash.
+// input; a string goes on past a line that ends with a backslash. A PHP
+// string of either quote goes on over its line ends, as PHP reads it (a
+// pattern written over several lines, with braces in it).
 int SourceParser::StringLiteral(int quote, bool continues) {
     tokenText_.clear();
     AppendTokenChar(quote);
     int backslashes = 0;
+    const bool overLines = language_ == kLangPhp;
     for (;;) {
+        if (c_ == '\n' && overLines) {
+            AppendTokenChar(c_);
+            ReadChar();
+            backslashes = 0;
+            continue;
+        }
         if (c_ < 0 || c_ == '\n') {
             break;
         }
@@ -3860,6 +3869,51 @@ int SourceParser::StringLiteral(int quote, bool continues) {
     }
     AppendTokenChar(quote);
     return continues ? kTokString : kTokCharacter;
+}
+
+// A string that goes on over line ends; the current character follows its
+// opening (given). A Java text block ends at three quotes in a row that no
+// backslash escapes; a C# verbatim string (verbatim set) at a quote that is
+// not doubled, "" being a quote in it and a backslash being itself.
+int SourceParser::StringOverLines(std::string_view opening, bool verbatim) {
+    const std::string_view closing = verbatim ? "\"" : "\"\"\"";
+    tokenText_.clear();
+    for (const char c : opening) {
+        AppendTokenChar(c);
+    }
+    int backslashes = 0;
+    size_t quotes = 0;
+    while (c_ >= 0) {
+        if (c_ == '"' && verbatim) {
+            ReadChar();
+            if (c_ != '"') {
+                AppendTokenChar('"');
+                return kTokString;
+            }
+            AppendTokenChar('"');
+            AppendTokenChar('"');
+            ReadChar();
+            continue;
+        }
+        if (c_ == '"' && backslashes % 2 == 0) {
+            AppendTokenChar(c_);
+            ReadChar();
+            if (++quotes == closing.size()) {
+                return kTokString;
+            }
+            continue;
+        }
+        quotes = 0;
+        backslashes = !verbatim && c_ == '\\' ? backslashes + 1 : 0;
+        AppendTokenChar(c_);
+        ReadChar();
+    }
+    // Cut at its length limit or at the end of the input: the text is
+    // closed, and does not end inside a character.
+    tokenText_.resize(
+        Utf8Prefix(tokenText_, std::min(tokenText_.size(), kMaxTokenLength - closing.size())));
+    tokenText_ += closing;
+    return kTokString;
 }
 
 // An identifier or keyword; prefix is the PHP "$" or C# "@" already read, or 0.
@@ -4208,11 +4262,28 @@ int SourceParser::NextTok() {
             }
             continue;
         case '"':
+            // A Java text block: """ and a line end, up to the next """.
+            if (language_ == kLangJava && c_ == '"' && linePos_ < lineLen_ &&
+                line_[linePos_] == '"') {
+                ReadChar();
+                ReadChar();
+                return StringOverLines("\"\"\"", false);
+            }
+            return StringLiteral(c, true);
         case '\'':
-            return StringLiteral(c, c == '"');
+            return StringLiteral(c, false);
         case '@':
             if (language_ == kLangOrvistal) {
                 return OrvistalEscape();
+            }
+            // A C# verbatim string, interpolated or not (@"...", @$"...").
+            if (language_ == kLangCSharp &&
+                (c_ == '"' || (c_ == '$' && linePos_ < lineLen_ && line_[linePos_] == '"'))) {
+                if (c_ == '$') {
+                    ReadChar();
+                }
+                ReadChar();
+                return StringOverLines("@\"", true);
             }
             // C# verbatim names; Java annotations, which the Java parser
             // must tell from types and method names.

@@ -205,6 +205,19 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
          "public (int, string) Get(in int a, ref readonly int b) => (a, \"\"); "
          "public string? Name { get; init; } } }",
          {"Svc@M | Name:string? | Svc Get"}},
+        // A string that goes on over line ends (a Java text block, a C#
+        // verbatim string) is one string: the braces in it
+        // close no body, and the members after it are kept.
+        {kLangJava,
+         "package p; public class A {\n  String q = \"\"\"\n    select { \\\"\"\" x\n    \"\"\";\n"
+         "  void f() { String s = \"\"\"\n    }\n    \"\"\"; }\n"
+         "  public int g(int x) { return x; }\n  public int after;\n}\n",
+         {"A@p | q:String after:int | f g"}},
+        {kLangCSharp,
+         "namespace N { public class B {\n  string q = @\"select { \"\"x\"\"\n    \";\n"
+         "  void F() { string s = @$\"\n    }} {q}\n    \" + $@\"}}\"; }\n"
+         "  public int G(int x) { return x; }\n  public int after;\n} }\n",
+         {"B@N | q:string after:int | F G"}},
     };
     for (const Case& c : cases) {
         auto doc = NewProject();

@@ -33,6 +33,29 @@ TEST_F(PhpParserTest, TraitsAreClasses) {
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
+// A string of either quote goes on over line ends: the braces and comment
+// marks in it close no body, and the members after it are read.
+TEST_F(PhpParserTest, AStringOverSeveralLinesIsOneString) {
+    Parse(kLangPhp, "<?php class Lexer {\n"
+                    "  private function init() {\n"
+                    "    $r = ['block' => '{\n"
+                    "      (?:'.preg_quote($o['a'], '#').'\\\\s*'. // -%}\n"
+                    "      '\n"
+                    "    )\n"
+                    "    }Ax', 'other' => \"{\n"
+                    "    }\"];\n"
+                    "  }\n"
+                    "  public function tokenize($x) { return $x; }\n"
+                    "  public $after = 1;\n"
+                    "}\n");
+    SourceSymbol* lexer = Top("Lexer");
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_NE(lexer->FindChild(kLangPhp, "init"), nullptr);
+    EXPECT_NE(lexer->FindChild(kLangPhp, "tokenize"), nullptr);
+    EXPECT_NE(lexer->FindChild(kLangPhp, "$after"), nullptr);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(PhpParserTest, FunctionParametersAndDefaults) {
     Parse(kLangPhp, "<?php class A {\n"
                     "  function f($a, $b = 3) { }\n"
