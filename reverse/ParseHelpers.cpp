@@ -1157,7 +1157,7 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
             t == kTokEnd) {
             break;
         }
-        // A function type's exception specification is part of it, not the
+        // A function type's noexcept belongs to the type, not to the
         // declared name: SlotRet (Obj::*f)(Args...) const noexcept.
         if (cpp && t == kTokIdentifier && tokenText_ == "noexcept" && lastTaken != separator) {
             take();

@@ -3826,13 +3826,7 @@ int SourceParser::StringLiteral(int quote, bool continues) {
     int backslashes = 0;
     const bool overLines = language_ == kLangPhp;
     for (;;) {
-        if (c_ == '\n' && overLines) {
-            AppendTokenChar(c_);
-            ReadChar();
-            backslashes = 0;
-            continue;
-        }
-        if (c_ < 0 || c_ == '\n') {
+        if (c_ < 0 || (c_ == '\n' && !overLines)) {
             break;
         }
         if (c_ == quote && backslashes % 2 == 0) {
