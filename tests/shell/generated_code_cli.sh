@@ -941,6 +941,70 @@ CPP
     [ -f "$work/sassert/out/rj/$header" ] || fail "no header rj/$header: $(ls "$work/sassert/out/rj")"
   done
 
+  # A namespace's typedefs that need a class's definition: one naming a
+  # member of a template's instance (qsizetype, made from a class template
+  # whose specialisations name the namespace's own qint64), one naming
+  # that typedef in turn, and one of a template leaving out an argument
+  # whose default names a member of another class (ulittle32_t). The
+  # namespace's header cannot write them, as it only declares the classes,
+  # and the classes' headers include it; the headers of the classes and
+  # namespaces naming the typedefs must find them all the same.
+  mkdir -p "$work/hosted"
+  cat >"$work/hosted/q.h" <<'CPP'
+#include <cstddef>
+#include <cstdint>
+typedef long long qint64;
+typedef int qint32;
+template <int> struct QIntegerForSize;
+template <> struct QIntegerForSize<4> { typedef qint32 Signed; };
+template <> struct QIntegerForSize<8> { typedef qint64 Signed; };
+template <class T> struct QIntegerForSizeof : QIntegerForSize<sizeof(T)> {};
+typedef QIntegerForSizeof<std::size_t>::Signed qsizetype;
+typedef QIntegerForSizeof<void *>::Signed qptrdiff;
+typedef qsizetype qlength;
+namespace QtPrivate {
+struct Range { qsizetype first; qlength count; };
+}
+class QByteArrayView {
+public:
+    qsizetype size() const;
+    qptrdiff distance;
+    qlength length;
+    qint64 wide;
+};
+CPP
+  cat >"$work/hosted/e.h" <<'CPP'
+#include <cstddef>
+#include <cstdint>
+namespace lib {
+namespace support {
+enum endianness { big, little };
+enum { aligned = 0, unaligned = 1 };
+namespace detail {
+template <class T, int alignment>
+struct PickAlignment {
+    enum { value = alignment == 0 ? alignof(T) : alignment };
+};
+template <typename ValueType, endianness Endian, std::size_t Alignment,
+          std::size_t ALIGN = PickAlignment<ValueType, Alignment>::value>
+struct packed_integral {
+    ValueType value;
+};
+}
+typedef detail::packed_integral<std::uint32_t, little, unaligned> ulittle32_t;
+}
+class Header {
+public:
+    support::ulittle32_t magic;
+};
+}
+CPP
+  read_and_write "$work/hosted" "$work/hosted/q.h" "$work/hosted/e.h"
+  compile_headers "$work/hosted/out"
+  for name in qsizetype qptrdiff qlength ulittle32_t; do
+    grep -rqw "typedef .* $name;" "$work/hosted/out" || fail "the typedef $name is not written"
+  done
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
