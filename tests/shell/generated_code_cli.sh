@@ -1005,6 +1005,27 @@ CPP
     grep -rqw "typedef .* $name;" "$work/hosted/out" || fail "the typedef $name is not written"
   done
 
+  # A namespace declared inline by a macro holds its typedef in the
+  # namespace around it, as the reader keeps it, while a function and a
+  # class still name the typedef through it: the headers of both find it.
+  mkdir -p "$work/inline"
+  cat >"$work/inline/i.h" <<'CPP'
+#define OPEN_NO_WIDE inline namespace no_wide {
+#define CLOSE_NO_WIDE }
+template <bool Wide> class BasicView { public: const char* data; };
+OPEN_NO_WIDE
+typedef BasicView<false> View;
+CLOSE_NO_WIDE
+no_wide::View viewOf(const char* text);
+class Text {
+public:
+    no_wide::View view() const;
+};
+CPP
+  read_and_write "$work/inline" "$work/inline/i.h"
+  compile_headers "$work/inline/out"
+  grep -q 'viewOf' "$work/inline/out/global.h" || fail "the function naming no_wide::View is not written"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
