@@ -1026,6 +1026,29 @@ CPP
   compile_headers "$work/inline/out"
   grep -q 'viewOf' "$work/inline/out/global.h" || fail "the function naming no_wide::View is not written"
 
+  # A class nested in a class that holds the outer class by value, as
+  # the sources define it after the outer class: defined inside, the outer
+  # class would be incomplete there.
+  mkdir -p "$work/nestedafter"
+  cat >"$work/nestedafter/n.h" <<'CPP'
+namespace lib {
+class Bytes {
+public:
+    class Result;
+    Result decode() const;
+    int size;
+};
+class Bytes::Result {
+public:
+    Bytes decoded;
+    bool ok;
+};
+}
+CPP
+  read_and_write "$work/nestedafter" "$work/nestedafter/n.h"
+  compile_headers "$work/nestedafter/out"
+  grep -q 'class Bytes::Result' "$work/nestedafter/out/lib/Bytes.h" || fail "Bytes::Result is not defined after Bytes"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
