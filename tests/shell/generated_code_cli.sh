@@ -843,7 +843,10 @@ CPP
   # template only declared (with its defaults), an alias template of the
   # file level and one of a class. A base template whose default names a
   # member of another template through its parameter: a class holding one
-  # derived from it includes that template too.
+  # derived from it includes that template too. A class template only
+  # declared and an alias template of a namespace whose defaults name a
+  # class of another namespace: the namespace's header declares that class
+  # before them.
   mkdir -p "$work/tmpldecl"
   cat >"$work/tmpldecl/t.h" <<'CPP'
 #include <cstddef>
@@ -851,9 +854,12 @@ CPP
 #include <tuple>
 #include <utility>
 template <typename T> using Twin = std::pair<T, T>;
+namespace opt { struct none { int v; }; }
 namespace fw {
 template <typename T, class A = std::allocator<T>> class Info;
 template <typename, int> struct Tag;
+template <typename T, typename P = opt::none> class Handle;
+template <typename T, typename P = opt::none> using Ref = Handle<T, P>*;
 class User {
 public:
     Info<int>* info;
