@@ -788,10 +788,17 @@ CPP
   # Functions of the namespace whose defaults make or name one of its
   # classes, which the namespace's header only declares: they lose those
   # defaults (and the ones before them), and keep the others. An alias of
-  # a class's member is left out of that header, with what names it.
+  # a class's member is left out of that header, with what names it. A
+  # class template aliasing a class whose nested class derives from it (a
+  # metafunction's rebind) declares that class.
   mkdir -p "$work/cycles"
   cat >"$work/cycles/c.h" <<'CPP'
 #include <cstdint>
+namespace mp {
+template <typename T> struct ident;
+struct ident_rebind { template <typename U> struct apply : ident<U> {}; };
+template <typename T> struct ident { typedef T type; typedef ident_rebind rebind; };
+}
 namespace num {
 class FractionPrecision;
 class Precision {
