@@ -788,10 +788,17 @@ CPP
   # Functions of the namespace whose defaults make or name one of its
   # classes, which the namespace's header only declares: they lose those
   # defaults (and the ones before them), and keep the others. An alias of
-  # a class's member is left out of that header, with what names it.
+  # a class's member is left out of that header, with what names it. A
+  # class template aliasing a class whose nested class derives from it (a
+  # metafunction's rebind) declares that class.
   mkdir -p "$work/cycles"
   cat >"$work/cycles/c.h" <<'CPP'
 #include <cstdint>
+namespace mp {
+template <typename T> struct ident;
+struct ident_rebind { template <typename U> struct apply : ident<U> {}; };
+template <typename T> struct ident { typedef T type; typedef ident_rebind rebind; };
+}
 namespace num {
 class FractionPrecision;
 class Precision {
@@ -843,7 +850,10 @@ CPP
   # template only declared (with its defaults), an alias template of the
   # file level and one of a class. A base template whose default names a
   # member of another template through its parameter: a class holding one
-  # derived from it includes that template too.
+  # derived from it includes that template too. A class template only
+  # declared and an alias template of a namespace whose defaults name a
+  # class of another namespace: the namespace's header declares that class
+  # before them.
   mkdir -p "$work/tmpldecl"
   cat >"$work/tmpldecl/t.h" <<'CPP'
 #include <cstddef>
@@ -851,9 +861,12 @@ CPP
 #include <tuple>
 #include <utility>
 template <typename T> using Twin = std::pair<T, T>;
+namespace opt { struct none { int v; }; }
 namespace fw {
 template <typename T, class A = std::allocator<T>> class Info;
 template <typename, int> struct Tag;
+template <typename T, typename P = opt::none> class Handle;
+template <typename T, typename P = opt::none> using Ref = Handle<T, P>*;
 class User {
 public:
     Info<int>* info;
