@@ -405,7 +405,12 @@ Cell* readlisttail(Channel* ch, int open, bool inBackquote) {
     return head;
 }
 
+Cell* readbufferedlist(Channel* ch);
+
 Cell* readlist(Channel* ch, int open, bool inBackquote) {
+    if (open == TokOpen)
+        if (Cell* list = readbufferedlist(ch))
+            return list;
     skipnewlines(ch, true);
     return readlisttail(ch, open, inBackquote);
 }
@@ -485,6 +490,184 @@ Cell* quoted(Cell* x) {
 
 Cell* readtime(Cell* form) {
     return readtimeevaluation ? evaluate(form) : form;
+}
+
+// The value of an atom token whose text is in the token buffer, as readatom
+// classifies it and tokenvalue makes it.
+Cell* atomvalue() {
+    const char first = tokbuf[0];
+    const int kind = (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.'
+                         ? numclass(tokbuf)
+                         : TokSymbol;
+    if (kind == TokInteger) {
+        const char* p = tokbuf;
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-')
+            ++p;
+        int64_t n = 0;
+        for (; *p != '\0'; ++p)
+            if (n <= INT32_MAX)
+                n = n * 10 + (*p - '0');
+        return mkint(saturated(negative ? -n : n));
+    }
+    if (kind == TokReal)
+        return mkreal(parsereal(tokbuf));
+    return internatom();
+}
+
+// Deepest nesting a list read from the buffer takes; anything deeper is left
+// to the token reader.
+constexpr int BufferedListDepth = 64;
+
+// The elements of a list from buffer[at] (just past its opening bracket) to
+// its closing bracket, read straight from the buffer: at is left past the
+// closer and lines counts the line feeds met. Only a list that lies whole in
+// [at, end) and holds nothing but blanks, line feeds, lists in round
+// brackets, strings and plain atoms is read so; for anything else (an atom or
+// a string reaching end, a comment, a quote, a bracket of another kind, a
+// character constant, a chunk, a bar atom, a NUL) the answer is nullptr, and
+// the caller reads the list token by token as before, with the same values,
+// errors and line count. The records of the journal and of project files are
+// such lists, a line each, and each read here is a few passes over its
+// characters instead of a call of the tokenizer per token.
+Cell* scanlist(const char* buffer, size_t end, size_t& at, int depth, int32_t& lines) {
+    Cell* head = nil;
+    Cell* tail = nil;
+    size_t p = at;
+    for (;;) {
+        if (p >= end)
+            return nullptr;
+        const uint8_t c = static_cast<uint8_t>(buffer[p]);
+        Cell* value = nullptr;
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+            ++p;
+            continue;
+        case '\n':
+            ++lines;
+            ++p;
+            continue;
+        case ')':
+            at = p + 1;
+            return head;
+        case '(': {
+            if (depth + 1 >= BufferedListDepth)
+                return nullptr;
+            size_t inner = p + 1;
+            value = scanlist(buffer, end, inner, depth + 1, lines);
+            if (value == nullptr)
+                return nullptr;
+            p = inner;
+            break;
+        }
+        case '"': {
+            // Plain runs are taken as they are; an escape goes through the
+            // token buffer, as readstring takes it.
+            size_t q = stringrunend(buffer, p + 1, end);
+            if (q >= end)
+                return nullptr;
+            if (buffer[q] == '"') {
+                value = mkstr(buffer + p + 1, q - p - 1);
+                p = q + 1;
+                break;
+            }
+            toklen = 0;
+            size_t from = p + 1;
+            for (;;) {
+                if (q >= end || buffer[q] == '\0')
+                    return nullptr;
+                std::memcpy(tokbuf + toklen, buffer + from, q - from);
+                toklen += q - from;
+                if (buffer[q] == '"')
+                    break;
+                // A ^ and the character it escapes.
+                if (q + 1 >= end)
+                    return nullptr;
+                const char escaped = escapechar(buffer[q + 1]);
+                if (escaped == '\0')
+                    return nullptr;
+                tokbuf[toklen++] = escaped;
+                from = q + 2;
+                q = stringrunend(buffer, from, end);
+            }
+            tokbuf[toklen] = '\0';
+            value = mkstr(tokbuf, toklen);
+            p = q + 1;
+            break;
+        }
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '\'':
+        case '`':
+        case ',':
+        case '@':
+        case '#':
+        case '!':
+        case '?':
+        case '|':
+        case ';':
+        case '/':
+        case 0:
+        case 255:
+            return nullptr;
+        default: {
+            // Most atoms of a record are decimal integers: their digits are
+            // taken as they are found, without the token buffer.
+            const bool negative = c == '-';
+            const size_t digits = negative ? p + 1 : p;
+            size_t q = digits;
+            int64_t n = 0;
+            for (; q < end && buffer[q] >= '0' && buffer[q] <= '9'; ++q)
+                if (n <= INT32_MAX)
+                    n = n * 10 + (buffer[q] - '0');
+            const bool integer =
+                q > digits && q < end && isdelimiter(static_cast<uint8_t>(buffer[q]));
+            while (q < end && !isdelimiter(static_cast<uint8_t>(buffer[q])))
+                ++q;
+            if (q >= end)
+                return nullptr;
+            if (integer) {
+                value = mkint(saturated(negative ? -n : n));
+            } else {
+                std::memcpy(tokbuf, buffer + p, q - p);
+                toklen = q - p;
+                tokbuf[toklen] = '\0';
+                value = atomvalue();
+            }
+            p = q;
+            break;
+        }
+        }
+        append(head, tail, mkcons(value, nil));
+    }
+}
+
+// readlist of a list in round brackets whose text lies whole in the buffer
+// (see scanlist): the list, with the channel left as the token reader leaves
+// it after the closer (its look-ahead the token behind it), or nullptr with
+// nothing taken. The opening bracket is the look-ahead token, so the
+// character after it is the one last taken from the buffer.
+Cell* readbufferedlist(Channel* ch) {
+    if (ch->atend || ch->position == 0 || ch->position > ch->count ||
+        static_cast<uint8_t>(ch->buffer[ch->position - 1]) != ch->curch ||
+        readdepth + BufferedListDepth >= ReaderDepthLimit)
+        return nullptr;
+    size_t at = ch->position - 1u;
+    int32_t lines = 0;
+    Cell* list = scanlist(ch->buffer, ch->count, at, 0, lines);
+    if (list == nullptr)
+        return nullptr;
+    ch->line += lines;
+    // The closer taken last, as gettoken takes it, then the token behind it.
+    ch->position = static_cast<uint16_t>(at);
+    ch->curch = ')';
+    nextch(ch);
+    gettoken(ch);
+    return list;
 }
 
 } // namespace

@@ -286,6 +286,45 @@ TEST_F(ReaderTest, EveryRefillBoundary) {
     }
 }
 
+// A list whose text lies whole in the buffer is read in one pass over it;
+// the same text handed over a character at a time is read token by token.
+// Both give the same values, line count and look-ahead.
+TEST_F(ReaderTest, ListsInTheBufferReadAsTokenByToken) {
+    const std::string deep = std::string(70, '(') + "x" + std::string(70, ')');
+    const std::string cases[] = {
+        "(link \"0000000p\" \"1000000p\" (70 50 220 50) 3 \"\" \"%%\" 0 (0 0 0 0) "
+        "(nil 1 -12 0 0 4 15 0) \"\")\n(link \"a\" 2)\n",
+        "(1 -2 +3 - -a 007 99999999999 -99999999999 1.5 -.5 . 5. x;y 1.2.3 12a)",
+        "(\"plain\" \"es^\"c^n^t^^x\" \"\" \"a b\"tail \"\\n\")",
+        "(a\n (b\r\n c)\n\t)\n(d) e\n",
+        "(() (()) nil (nil) t)",
+        "(a 'b `c) (a [b] c) (a {b} c) (a !x! |b c|) (a ; comment\n b)",
+        "(a /* c */ b) (/5 x) (#'(1) y)",
+        deep,
+    };
+    for (const std::string& text : cases) {
+        std::vector<Cell*> expected;
+        std::vector<int32_t> expectedLines;
+        {
+            Channel* ch = mkfilechan(new TrickleFile(text, 1), ChanRead, true);
+            for (Cell* value = readexpr(ch); value != KernelSyms.eof; value = readexpr(ch)) {
+                expected.push_back(value);
+                expectedLines.push_back(ch->line);
+            }
+            closechan(ch);
+        }
+        LocalChannel whole(text, ChanRead);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            Cell* value = readexpr(whole.get());
+            EXPECT_TRUE(equalcells(value, expected[i]))
+                << text << " #" << i << ": " << printstring(value) << " vs "
+                << printstring(expected[i]);
+            EXPECT_EQ(whole.get()->line, expectedLines[i]) << text << " #" << i;
+        }
+        EXPECT_EQ(readexpr(whole.get()), KernelSyms.eof) << text;
+    }
+}
+
 } // namespace
 } // namespace kest::test
 
