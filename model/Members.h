@@ -55,6 +55,7 @@ enum MemberMode : int {
     ModeExplicit = 0x4000,  // a C++ constructor or conversion that converts only when asked
     ModeOverride = 0x8000,  // a C++ method declared to override a base's
     ModeNoexcept = 0x10000, // a C++ method declared to throw nothing
+    ModeDeleted = 0x20000,  // a C++ function declared deleted (= delete)
 };
 
 // ParamDirection bits.

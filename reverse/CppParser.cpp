@@ -2987,6 +2987,8 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             GetToken(); // = 0, = default, = delete
             if (token_ == kTokNumber && tokenText_ == "0") {
                 method->flags |= kModAbstract; // pure virtual
+            } else if (token_ == KeywordToken("delete")) {
+                method->cppDeleted = true;
             }
             if (token_ != kTokSemicolon && token_ != kTokEnd) {
                 GetToken();

@@ -791,6 +791,7 @@ constexpr std::array<MemberFlagRow, 13> kMemberFlagBits = {{
 
 constexpr int kMemberFlagsBase = 16;
 constexpr int kMemberNoexcept = 0x10000;
+constexpr int kMemberDeleted = 0x20000;
 
 } // namespace
 
@@ -834,6 +835,9 @@ std::pair<int, int> MemberAccessAndFlags(const SourceSymbol& symbol) {
     }
     if (symbol.cppNoexcept) {
         memberFlags |= kMemberNoexcept;
+    }
+    if (symbol.cppDeleted) {
+        memberFlags |= kMemberDeleted;
     }
     return {access, memberFlags};
 }

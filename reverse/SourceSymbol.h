@@ -151,6 +151,7 @@ class SourceSymbol {
     // throw()): a method overriding it must say so too, so it is kept apart
     // from the flags, whose word has no bit left.
     bool cppNoexcept = false;
+    bool cppDeleted = false; // declared "= delete"
     // A base reference whose name was written with the names of the types
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.

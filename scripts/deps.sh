@@ -28,8 +28,9 @@ packages=(
   openjdk-17-source php-doctrine-collections
   # javac, which compiles the Java files generated from them
   openjdk-17-jdk-headless unzip
-  # the application's start under a virtual display, and its screenshot
-  xvfb x11-apps
+  # the application's start under a virtual display, and its screenshot;
+  # the X test extension the window benchmark sends its keys through
+  xvfb x11-apps libxtst-dev
   # the PDF reader tools the print tests read pages and footers back with
   poppler-utils
 )
