@@ -1174,6 +1174,26 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
         return nullptr;
     };
     if (owner != nullptr && type.find_first_of(".:") == std::string::npos) {
+        // A simple name the class itself declares as a type of its own (an
+        // alias, an enumeration, a plain record, a type parameter) is that
+        // type: a class of the same name elsewhere (another class's nested
+        // Data) is not what the member holds, and a link to it would make
+        // the member name that class. A member type is declared before the
+        // members using it, so the class's master holds it by now.
+        for (const SourceSymbol* c = owner->firstChild.get(); c != nullptr; c = c->next.get()) {
+            if (c->kind == kNodeParameter && c->name == type) {
+                return nullptr;
+            }
+        }
+        if (const Master* self =
+                project->FindMasterInScopes(ClassTool(), owner->name, TextOf(owner->qualifier),
+                                            model->GetQualifiedName(targetModel_))) {
+            for (const auto& own : self->types) {
+                if (own->name == type) {
+                    return nullptr;
+                }
+            }
+        }
         std::string around = NestedQualifier(*owner, separator);
         for (;;) {
             if (Master* nested = classIn(type, around)) {

@@ -147,6 +147,34 @@ TEST_F(BuildModelTest, ClassTypedAttributesBecomeLinksWhenAsked) {
     }
 }
 
+// A member typed by a name its class declares itself (an alias, an
+// enumeration, a type parameter) holds that type, not a class of the same
+// name elsewhere: a link to that class would give the member its type, and
+// the generated header would name the wrong class.
+TEST_F(BuildModelTest, AMemberTypedByItsClassesOwnTypeIsNoLinkToANamesake) {
+    FakeProject project(kLinks);
+    BuildRun(project, {"struct Data { int n; };\n"
+                       "template <typename T> struct Typed { };\n"
+                       "class Plain { Data* d; };\n"
+                       "template <class T> class Aliased { typedef Typed<T> Data; Data* d; };\n"
+                       "class Used { using Data = Typed<int>; Data d; };\n"
+                       "class Enumerated { enum Data { A, B }; Data d; };\n"
+                       "template <class Data> class Parameter { Data* d; };\n"});
+    Model* main = project.CurrentModel();
+    std::vector<std::string> linked;
+    for (FakeLink* link : project.Links(main)) {
+        linked.push_back(link->from->GetMaster()->name + "." + link->name + "->" +
+                         link->to->GetMaster()->name);
+    }
+    EXPECT_EQ(linked, (std::vector<std::string>{"Plain.d->Data"}));
+    for (const char* name : {"Aliased", "Used", "Enumerated", "Parameter"}) {
+        Master* master = Placed(project, main, name);
+        ASSERT_NE(master, nullptr) << name;
+        ASSERT_EQ(master->attributes.size(), 1u) << name;
+        EXPECT_EQ(master->attributes[0]->name, "d") << name;
+    }
+}
+
 TEST_F(BuildModelTest, AnAttributeWhoseClassComesLaterStaysAndGetsItsLink) {
     // A is built before Z (the table's order), so Z has no master yet then.
     FakeProject project(kLinks);
