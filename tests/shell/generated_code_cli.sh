@@ -1062,6 +1062,37 @@ CPP
   compile_headers "$work/nestedafter/out"
   grep -q 'class Bytes::Result' "$work/nestedafter/out/lib/Bytes.h" || fail "Bytes::Result is not defined after Bytes"
 
+  # Two classes whose functions take or give each other by value, one of
+  # them naming the other's nested type: a function's declaration needs
+  # the class it takes or gives declared only, so neither header includes
+  # the other for it, and each compiles first. A class of a template
+  # whose members were not read hosts no alias naming a member of it.
+  mkdir -p "$work/signature"
+  cat >"$work/signature/s.h" <<'CPP'
+namespace re {
+class Iterator;
+class Pattern {
+public:
+    enum Kind { Plain, Wild };
+    Iterator all(Pattern other) const;
+    Kind kind() const;
+};
+class Iterator {
+public:
+    Pattern pattern() const;
+    Pattern::Kind kind() const;
+};
+template <int N> struct count_ {
+};
+}
+namespace use {
+typedef re::count_<3>::type three;
+}
+CPP
+  read_and_write "$work/signature" "$work/signature/s.h"
+  compile_headers "$work/signature/out"
+  grep -q 'three' "$work/signature/out/re/count_.h" && fail "an alias naming a member count_ lacks is written after it"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
