@@ -201,6 +201,29 @@ bool readbufferedinteger(Channel* ch) {
     return true;
 }
 
+// The kind of the atom token in the token buffer: only a sign, a digit or a
+// point can begin a number.
+int atomkind() {
+    const char first = tokbuf[0];
+    return (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.'
+               ? numclass(tokbuf)
+               : TokSymbol;
+}
+
+// The integer the token buffer holds (its kind TokInteger): digits beyond
+// the 32-bit range saturate rather than wrap.
+int32_t atominteger() {
+    const char* p = tokbuf;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    int64_t n = 0;
+    for (; *p != '\0'; ++p)
+        if (n <= INT32_MAX)
+            n = n * 10 + (*p - '0');
+    return saturated(negative ? -n : n);
+}
+
 int readatom(Channel* ch) {
     // A token begun before (the "/" of a "/5") is no number: it reads whole below.
     if (toklen == 0 && readbufferedinteger(ch))
@@ -223,27 +246,11 @@ int readatom(Channel* ch) {
         nextch(ch);
     }
     tokbuf[toklen] = '\0';
-    // Only a sign, a digit or a point can begin a number.
-    const char first = tokbuf[0];
-    int kind = (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.'
-                   ? numclass(tokbuf)
-                   : TokSymbol;
-    if (kind == TokInteger) {
-        // Digits beyond the 32-bit range saturate rather than wrap.
-        const char* p = tokbuf;
-        bool negative = *p == '-';
-        if (*p == '+' || *p == '-')
-            ++p;
-        int64_t n = 0;
-        for (; *p != '\0'; ++p)
-            if (n <= INT32_MAX)
-                n = n * 10 + (*p - '0');
-        if (negative)
-            n = -n;
-        tokint = saturated(n);
-    } else if (kind == TokReal) {
+    const int kind = atomkind();
+    if (kind == TokInteger)
+        tokint = atominteger();
+    else if (kind == TokReal)
         tokreal = parsereal(tokbuf);
-    }
     return kind;
 }
 
@@ -495,21 +502,9 @@ Cell* readtime(Cell* form) {
 // The value of an atom token whose text is in the token buffer, as readatom
 // classifies it and tokenvalue makes it.
 Cell* atomvalue() {
-    const char first = tokbuf[0];
-    const int kind = (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.'
-                         ? numclass(tokbuf)
-                         : TokSymbol;
-    if (kind == TokInteger) {
-        const char* p = tokbuf;
-        const bool negative = *p == '-';
-        if (*p == '+' || *p == '-')
-            ++p;
-        int64_t n = 0;
-        for (; *p != '\0'; ++p)
-            if (n <= INT32_MAX)
-                n = n * 10 + (*p - '0');
-        return mkint(saturated(negative ? -n : n));
-    }
+    const int kind = atomkind();
+    if (kind == TokInteger)
+        return mkint(atominteger());
     if (kind == TokReal)
         return mkreal(parsereal(tokbuf));
     return internatom();
