@@ -1093,6 +1093,48 @@ CPP
   compile_headers "$work/signature/out"
   grep -q 'three' "$work/signature/out/re/count_.h" && fail "an alias naming a member count_ lacks is written after it"
 
+  # A class template declared ahead in another class's header, whose
+  # defaults name that class (Handle<T, M = Keeper<T>> in Keeper's), comes
+  # after a declaration of it. A nested primary template the source only
+  # declares, with defaults, is declared among the members before the
+  # specialisations defined outside the class, which take its access.
+  mkdir -p "$work/ahead"
+  cat >"$work/ahead/a.h" <<'CPP'
+#include <type_traits>
+namespace vx {
+template <typename T> class Keeper;
+template <typename T, typename M = Keeper<T>> class Handle;
+template <typename T>
+class Keeper {
+public:
+    typedef Handle<T, Keeper<T>> Kept;
+    template <typename S, typename M> static void Copy(const Handle<S, M>& from, Kept* to);
+};
+template <typename T, typename M>
+class Handle {
+public:
+    T* value;
+    M traits;
+};
+struct Trait final {
+    template <typename T> static int Ensure();
+ private:
+    template <typename T, bool = std::is_polymorphic<T>::value, bool = true>
+    struct Dispatch;
+};
+template <typename T>
+struct Trait::Dispatch<T, false, true> {
+    void operator()(int& index);
+};
+template <typename T>
+struct Trait::Dispatch<T, true, true> {
+    void operator()(int& index);
+};
+}
+CPP
+  read_and_write "$work/ahead" "$work/ahead/a.h"
+  compile_headers "$work/ahead/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
