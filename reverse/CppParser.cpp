@@ -295,7 +295,15 @@ int SourceParser::ParseCppFile(const std::string& path) {
         return 0;
     }
     HideOwnRunMacros(path);
+    const OwnedText outer = CurrentNamespace();
+    if (!runFileNamespaces_.empty()) {
+        if (const auto space = runFileNamespaces_.find(GatheredFileKey(path, readFolders_));
+            space != runFileNamespaces_.end()) {
+            SetCurrentNamespace(space->second);
+        }
+    }
     ParseCppInput();
+    SetCurrentNamespace(outer);
     return CloseSourceFile() == 0 ? 1 : 0;
 }
 

@@ -481,6 +481,27 @@ class SourceParser : public SourceSymbolTable {
         std::shared_ptr<const GatheredConditions> conditions;
     };
     std::vector<GatheredMacroInclude> gatheredMacroIncludes_;
+    // A #define line in force at an #include line of its file that the
+    // file takes back after it: the file included, the macro, and the
+    // conditions around the #define and around the #include.
+    struct GatheredScopedDefine {
+        std::string found;
+        std::string name;
+        std::string definition;
+        bool cut = false;
+        std::shared_ptr<const GatheredConditions> defineConditions;
+        std::shared_ptr<const GatheredConditions> includeConditions;
+    };
+    std::vector<GatheredScopedDefine> gatheredScopedDefines_;
+    // Of a run's file (by key) that another file includes between a
+    // #define and its #undef, the macros it reads so (name and text): the
+    // first text of each name that one of its #include lines gives, as a
+    // file is read once ("#define BOOST_BIND_CC" then
+    // "#include <boost/bind/bind_cc.hpp>" and "#undef BOOST_BIND_CC").
+    // They hold while that file is read and in no other.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
+        includerMacros_;
+    void DefineIncluderMacros(const std::string& path);
     // Follows the macro #include lines from the first one not yet followed,
     // with the #define lines gathered so far; returns where it stopped.
     size_t FollowMacroIncludes(size_t from);
@@ -513,7 +534,14 @@ class SourceParser : public SourceSymbolTable {
         std::string written;
         std::string found;
         std::shared_ptr<const GatheredConditions> conditions;
+        // The namespace the line lies in ("a::b"; "{" within other braces).
+        std::string space{};
     };
+    // The run's files that are included within a namespace's braces, each
+    // line including one in the same namespace ("namespace boost {" ...
+    // "#include <boost/bind/bind_cc.hpp>"), by key: a file's declarations
+    // belong to that namespace, as the compiler reads them there.
+    std::unordered_map<std::string, std::string> runFileNamespaces_;
     std::vector<GatheredInclude> gatheredRunIncludes_;
     // The #include lines of every gathered file that find a file (file:
     // the including file's key), for which files reach which.

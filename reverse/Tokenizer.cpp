@@ -601,8 +601,11 @@ class NamespaceNesting {
                     inlineFound(Qualified(*pending_));
                 }
                 // An inline namespace adds nothing to the names of what it
-                // holds, as the reader names them.
-                Open(pending_ && !pendingInline_ ? *pending_ : std::string());
+                // holds, as the reader names them; any other brace (a
+                // class's, a function's, a linkage block's) is kNoSpace.
+                Open(!pending_        ? std::string(kNoSpace)
+                     : pendingInline_ ? std::string()
+                                      : *pending_);
                 pending_.reset();
             } else if (c == '}') {
                 if (open_.empty()) {
@@ -659,12 +662,29 @@ class NamespaceNesting {
         }
         std::string qualified = "::";
         for (const std::string& space : open_) {
-            if (!space.empty()) {
+            if (!space.empty() && space != kNoSpace) {
                 qualified += space + "::";
             }
         }
         return qualified + name;
     }
+
+    // The namespace the line read last lies in, as the reader names it
+    // ("a::b", "" for the global one); kNoSpace within other braces, or
+    // where the file's braces were lost.
+    std::string Enclosing() const {
+        std::string qualified;
+        for (const std::string& space : open_) {
+            if (space == kNoSpace || lost_) {
+                return std::string(kNoSpace);
+            }
+            if (!space.empty()) {
+                qualified += qualified.empty() ? space : "::" + space;
+            }
+        }
+        return lost_ ? std::string(kNoSpace) : qualified;
+    }
+    static constexpr std::string_view kNoSpace = "{";
 
   private:
     void Open(std::string name) {
@@ -898,6 +918,9 @@ constexpr size_t kMaxInlineNamespaces = 1024;
 // at the most.
 constexpr size_t kMaxIncludeLines = size_t(1) << 19;
 constexpr size_t kMaxForeignUndefs = 4096;
+// The #define lines in force at an #include of another file that the
+// including file then takes back, kept for one file, at the most.
+constexpr size_t kMaxScopedDefines = 4096;
 // Identifier's answer when it expanded a macro: the expansion is read next.
 constexpr int kMacroExpanded = -2;
 
@@ -2367,7 +2390,31 @@ struct SourceParser::DefineScan {
         bool undef = false;   // an #undef of the name, under conditions of its own
         bool foreign = false; // an #undef of a name the file has not defined
         bool byMacro = false; // an #include naming a macro (its name in name)
+        // Of a #define: the first of the file's #include lines (in
+        // includes) after it not yet kept in scoped.
+        size_t includesFrom = 0;
+        // Of an #include: the namespace around it (NamespaceNesting::Enclosing).
+        Span space{};
     };
+    // The file's followed #include lines in order: the file found and the
+    // index of the list of conditions around the line.
+    struct Include {
+        Span found;
+        size_t list = 0;
+    };
+    std::vector<Include> includes;
+    // A #define line that an #undef of the file takes back, with one
+    // #include line between the two: the file that line includes reads the
+    // macro with that text ("#define BOOST_BIND_CC" ... "#include
+    // <boost/bind/bind_cc.hpp>" ... "#undef BOOST_BIND_CC").
+    struct Scoped {
+        Span name;
+        Span definition;
+        size_t list = 0; // of the #define
+        bool cut = false;
+        Include include;
+    };
+    std::vector<Scoped> scoped;
     std::string key; // the file's GatheredFileKey
     bool read = false;
     std::string text;
@@ -2576,6 +2623,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             }
             const Span nameSpan = scan.Keep(name);
             scan.items.push_back({false, nameSpan, scan.Keep(definition), conditions(), tooLong});
+            scan.items.back().includesFrom = scan.includes.size();
         } else if (word == "undef") {
             // A helper the file defines for its own lines and takes back
             // under the same conditions ("#define check(cond) ..." ...
@@ -2584,6 +2632,20 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             // the #if that defined it) takes nothing back.
             const std::string_view name = LeadingName(text.substr(text.find(word) + word.size()));
             const size_t list = conditions();
+            // The files included while the name's #define lines were in
+            // force read them; whether the lines are then taken back for
+            // the run or not is decided below.
+            for (DefineScan::Item& item : scan.items) {
+                if (item.include || item.undef || scan.View(item.name) != name) {
+                    continue;
+                }
+                for (size_t k = item.includesFrom;
+                     k < scan.includes.size() && scan.scoped.size() < kMaxScopedDefines; ++k) {
+                    scan.scoped.push_back(
+                        {item.name, item.definition, item.list, item.cut, scan.includes[k]});
+                }
+                item.includesFrom = scan.includes.size();
+            }
             auto sameConditions = [&scan, list](size_t other) {
                 const size_t begin = list == 0 ? 0 : scan.listEnds[list - 1];
                 const size_t otherBegin = other == 0 ? 0 : scan.listEnds[other - 1];
@@ -2644,6 +2706,8 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 const Span foundSpan = scan.Keep(found.native());
                 scan.items.push_back(
                     {true, foundSpan, scan.Keep(after.substr(0, close + 1)), conditions()});
+                scan.items.back().space = scan.Keep(nesting.Enclosing());
+                scan.includes.push_back({foundSpan, scan.items.back().list});
             }
         }
     }
@@ -2716,8 +2780,11 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
                                                  gathered_.size(), conditions(item.list)});
             }
             if (gatheredIncludeEdges_.size() < gatherLimits_.includes) {
-                gatheredIncludeEdges_.push_back(
-                    {key, {}, std::string(scan.View(item.name)), conditions(item.list)});
+                gatheredIncludeEdges_.push_back({key,
+                                                 {},
+                                                 std::string(scan.View(item.name)),
+                                                 conditions(item.list),
+                                                 std::string(scan.View(item.space))});
             }
             if (runKey != nullptr && gatheredRunIncludes_.size() < gatherLimits_.includes) {
                 gatheredRunIncludes_.push_back({*runKey, std::string(scan.View(item.definition)),
@@ -2737,6 +2804,15 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             gathered_.push_back({std::string(scan.View(item.name)), std::string(definition), cut,
                                  conditions(item.list)});
         }
+    }
+    for (const DefineScan::Scoped& scoped : scan.scoped) {
+        if (gatheredScopedDefines_.size() >= gatherLimits_.defines) {
+            break;
+        }
+        gatheredScopedDefines_.push_back(
+            {std::string(scan.View(scoped.include.found)), std::string(scan.View(scoped.name)),
+             std::string(scan.View(scoped.definition)), scoped.cut, conditions(scoped.list),
+             conditions(scoped.include.list)});
     }
     if (runFile) {
         gatheredRunDefines_.try_emplace(key, definesBegin, gathered_.size());
@@ -2847,6 +2923,13 @@ std::string SourceParser::GatheredDump() const {
         conditions(*list);
         out += '\n';
     }
+    for (const GatheredScopedDefine& scoped : gatheredScopedDefines_) {
+        out += "scoped " + scoped.name + (scoped.cut ? " cut" : "") + " {" + scoped.definition +
+               "} in " + scoped.found;
+        conditions(*scoped.defineConditions);
+        conditions(*scoped.includeConditions);
+        out += '\n';
+    }
     out += "text " + std::to_string(gatheredText_) + '\n';
     return out;
 }
@@ -2864,6 +2947,7 @@ size_t SourceParser::FollowMacroIncludes(size_t from) {
     }
     for (size_t i = from; i < end; ++i) {
         const GatheredMacroInclude& include = gatheredMacroIncludes_[i];
+        bool followed = false;
         for (const size_t d : definesOf.at(include.macro)) {
             // A text naming a header as an #include does: "name" or <name>.
             std::string_view text = gathered_[d].definition;
@@ -2877,6 +2961,7 @@ size_t SourceParser::FollowMacroIncludes(size_t from) {
             if (found.empty()) {
                 continue;
             }
+            followed = true;
             auto conditions = std::make_shared<GatheredConditions>(*include.conditions);
             conditions->insert(conditions->end(), gathered_[d].conditions->begin(),
                                gathered_[d].conditions->end());
@@ -2889,6 +2974,11 @@ size_t SourceParser::FollowMacroIncludes(size_t from) {
             if (gatheredIncludeEdges_.size() < gatherLimits_.includes) {
                 gatheredIncludeEdges_.push_back({include.file, {}, found.native(), conditions});
             }
+        }
+        // An #include whose macro gave no header name is kept as an edge to
+        // no file: what it reads is not known.
+        if (!followed && gatheredIncludeEdges_.size() < gatherLimits_.includes) {
+            gatheredIncludeEdges_.push_back({include.file, {}, {}, include.conditions});
         }
     }
     return end;
@@ -3409,6 +3499,12 @@ void SourceParser::DefineGatheredMacros() {
     const size_t runFiles = fileDefines.size();
     std::vector<std::vector<uint32_t>> includes(runFiles);
     std::vector<std::vector<uint32_t>> includedBy(runFiles);
+    // The folders of the files holding an #include the reader could not
+    // follow, and of each file the index of its folder there (kNoFolder:
+    // it holds none).
+    constexpr uint32_t kNoFolder = ~uint32_t(0);
+    std::vector<std::string> computedFolders;
+    std::vector<uint32_t> computedFolderOf;
     {
         std::unordered_map<std::string, uint32_t> outside;
         auto node = [&](const std::string& key) {
@@ -3424,6 +3520,10 @@ void SourceParser::DefineGatheredMacros() {
             return at->second;
         };
         std::unordered_map<std::string, std::string> folders;
+        std::unordered_map<std::string, uint32_t> folderIds;
+        // Of each run file others include, the namespace every #include of
+        // it lies in.
+        std::unordered_map<std::string, std::string> spaces;
         for (const GatheredInclude& include : gatheredIncludeEdges_) {
             const bool mayHold =
                 std::ranges::none_of(*include.conditions, [&](const auto& condition) {
@@ -3434,14 +3534,68 @@ void SourceParser::DefineGatheredMacros() {
                 continue;
             }
             const uint32_t from = node(include.file);
-            const uint32_t to = node(GatheredFileKey(include.found, folders));
+            if (include.found.empty()) {
+                std::string folder = std::filesystem::path(include.file).parent_path().string();
+                const auto [known, added] =
+                    folderIds.try_emplace(folder, static_cast<uint32_t>(computedFolders.size()));
+                if (added) {
+                    computedFolders.push_back(std::move(folder));
+                }
+                computedFolderOf.resize(includes.size(), kNoFolder);
+                computedFolderOf[from] = known->second;
+                continue;
+            }
+            std::string toKey = GatheredFileKey(include.found, folders);
+            const uint32_t to = node(toKey);
+            if (to < runFiles) {
+                const auto [space, added] = spaces.try_emplace(std::move(toKey), include.space);
+                if (!added && space->second != include.space) {
+                    space->second = NamespaceNesting::kNoSpace;
+                }
+            }
             if (from != to) {
                 includes[from].push_back(to);
                 includedBy[to].push_back(from);
             }
         }
         gatheredIncludeEdges_.clear();
+        computedFolderOf.resize(includes.size(), kNoFolder);
+        runFileNamespaces_.clear();
+        for (auto& [key, space] : spaces) {
+            if (!space.empty() && space != NamespaceNesting::kNoSpace) {
+                runFileNamespaces_.emplace(key, std::move(space));
+            }
+        }
     }
+    // A run file with no #include line the reader follows, that no such
+    // line reaches either, may be what an #include the reader could not
+    // follow reads: a library's part that it includes by a computed name
+    // ("#include BOOST_PP_STRINGIZE(boost/mpl/aux_/preprocessed/...)"),
+    // which lies in the folder of the file holding that line or below it.
+    // Such a file sees the macros that the files holding the line there
+    // see. A file elsewhere, or one linked to others, sees what its links
+    // give it, as before.
+    std::vector<std::vector<uint64_t>> computedReach(computedFolders.size());
+    if (!computedFolders.empty()) {
+        std::vector<std::pair<uint32_t, std::string_view>> unlinked;
+        for (const auto& [key, number] : runFileNumbers_) {
+            if (includes[number].empty() && includedBy[number].empty() &&
+                computedFolderOf[number] == kNoFolder) {
+                unlinked.emplace_back(number, key);
+            }
+        }
+        for (size_t d = 0; d < computedFolders.size(); ++d) {
+            computedReach[d].assign((runFiles + 63) / 64, 0);
+            const std::string& folder = computedFolders[d];
+            for (const auto& [f, key] : unlinked) {
+                if (key.size() > folder.size() && key.starts_with(folder) &&
+                    key[folder.size()] == '/') {
+                    computedReach[d][f / 64] |= uint64_t(1) << (f % 64);
+                }
+            }
+        }
+    }
+    std::vector<char> folderMet(computedFolders.size(), 0);
     std::unordered_map<uint32_t, std::vector<uint64_t>> seenBy; // of one defining file
     std::vector<uint32_t> queue;
     std::vector<char> met;
@@ -3466,9 +3620,16 @@ void SourceParser::DefineGatheredMacros() {
         walk(includedBy);
         walk(includes);
         seen->second.assign((runFiles + 63) / 64, 0);
+        std::ranges::fill(folderMet, 0);
         for (const uint32_t f : queue) {
             if (f < runFiles) {
                 seen->second[f / 64] |= uint64_t(1) << (f % 64);
+            }
+            if (const uint32_t d = computedFolderOf[f]; d != kNoFolder && folderMet[d] == 0) {
+                folderMet[d] = 1;
+                for (size_t w = 0; w < computedReach[d].size(); ++w) {
+                    seen->second[w] |= computedReach[d][w];
+                }
             }
         }
         return seen->second;
@@ -3518,6 +3679,34 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
     }
+    // The macros a run's file reads from the file including it, where the
+    // lines defining and including may be read.
+    includerMacros_.clear();
+    if (language_ == kLangCpp) {
+        auto mayHold = [&](const GatheredConditions& conditions) {
+            return std::ranges::none_of(conditions, [&](const auto& condition) {
+                return weightOf(condition.first) ==
+                       (condition.second ? Weight::kFalse : Weight::kTrue);
+            });
+        };
+        std::unordered_map<std::string, std::string> folders;
+        for (const GatheredScopedDefine& scoped : gatheredScopedDefines_) {
+            if (scoped.cut || !mayHold(*scoped.defineConditions) ||
+                !mayHold(*scoped.includeConditions)) {
+                continue;
+            }
+            std::string key = GatheredFileKey(scoped.found, folders);
+            if (!runFileNumbers_.contains(key)) {
+                continue;
+            }
+            auto& macros = includerMacros_[std::move(key)];
+            if (std::ranges::none_of(macros,
+                                     [&](const auto& m) { return m.first == scoped.name; })) {
+                macros.emplace_back(scoped.name, scoped.definition);
+            }
+        }
+    }
+    gatheredScopedDefines_.clear();
     if (runMacroGroups_.empty()) {
         runFileNumbers_.clear();
     }
@@ -3661,8 +3850,36 @@ void SourceParser::HideUnreachedRunMacros(const std::string& path) {
     }
 }
 
+void SourceParser::DefineIncluderMacros(const std::string& path) {
+    if (includerMacros_.empty()) {
+        return;
+    }
+    const auto macros = includerMacros_.find(GatheredFileKey(path, readFolders_));
+    if (macros == includerMacros_.end()) {
+        return;
+    }
+    for (const auto& [name, definition] : macros->second) {
+        NoteFileMacroChange(name);
+        DefineCppMacro(name, definition);
+        definedMacros_.insert(name);
+        objectMacros_.erase(name);
+        if (definition.starts_with('(')) {
+            continue;
+        }
+        std::string text;
+        AppendMacroText(text, definition);
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        if ((IsKindText(text) || IsNameText(text)) && text.size() <= kMaxMacroText) {
+            objectMacros_.emplace(name, std::move(text));
+        }
+    }
+}
+
 void SourceParser::HideOwnRunMacros(const std::string& path) {
     HideUnreachedRunMacros(path);
+    DefineIncluderMacros(path);
     if (runMacroTexts_.empty()) {
         return;
     }

@@ -1767,6 +1767,27 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "",
          {},
          "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        // A file included between a #define and the #undef taking it back
+        // reads the macro, as the compiler reads it there; a file included
+        // several times so reads the first text, and no other file does.
+        {"a file included between a #define and its #undef",
+         {{"all.h", "#define TA int\n#define TB long\n#include \"box.h\"\n#undef TA\n#undef TB\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        {"a file included twice between a #define and its #undef",
+         {{"all.h", "#define TA int\n#include \"box.h\"\n#undef TA\n#ifdef WIDE\n#define TB long\n"
+                    "#include \"box.h\"\n#undef TB\n#endif\n#define TA short\n#include \"box.h\"\n"
+                    "#undef TA\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        {"a file another file includes between a #define and its #undef",
+         {{"all.h", "#define TA int\n#include \"part.h\"\n#undef TA\n#include \"box.h\"\n"},
+          {"part.h", "struct Part { TA a; };\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
         {"a file nobody includes",
          {{"lone.h", "#define TA int\n#if 0\n#define TB long\n#endif\n"}},
          "",
@@ -1776,6 +1797,36 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
         {"a file another includes that the file read never reaches",
          {{"entry.h", "#include \"term.h\"\n"}, {"term.h", "#define TA int\n#define TB long\n"}},
          "",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
+        // A file no #include line the reader follows reaches, in the
+        // folder of a file holding an #include the reader cannot follow or
+        // below it, may be what that line reads: it sees what the file
+        // holding the line sees.
+        {"a file read where an #include the reader cannot follow may read it",
+         {{"entry.h", "#include \"term.h\"\n#include STRINGIZE(box.h)\n"},
+          {"term.h", "#define TA int\n#define TB long\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:long,c/7/1:TC}"},
+        {"an #include the reader cannot follow in a file that never reaches the definitions",
+         {{"entry.h", "#include \"term.h\"\n"},
+          {"term.h", "#define TA int\n#define TB long\n"},
+          {"other.h", "#include STRINGIZE(box.h)\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
+        {"an #include the reader cannot follow in a folder below the file read",
+         {{"part/entry.h", "#include \"../term.h\"\n#include STRINGIZE(box.h)\n"},
+          {"term.h", "#define TA int\n#define TB long\n"}},
+         "",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
+        {"an #include the reader cannot follow beside a file the reader links to others",
+         {{"entry.h", "#include \"term.h\"\n#include STRINGIZE(box.h)\n"},
+          {"term.h", "#define TA int\n#define TB long\n"},
+          {"plain.h", ""}},
+         "#include \"plain.h\"\n",
          {},
          "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:TC}"},
         {"a file the file read reaches through another",
@@ -1855,6 +1906,7 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
         fs::create_directories(dir);
         std::vector<std::string> paths;
         for (const auto& [name, text] : c.files) {
+            fs::create_directories((dir / name).parent_path());
             paths.push_back((dir / name).string());
             std::ofstream(paths.back()) << text;
         }
@@ -1873,6 +1925,63 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
         EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
     }
     fs::remove_all(base);
+}
+
+// A file of the run that others include only within a namespace's braces
+// ("namespace lib {" then "#include" of a part holding no namespace of its
+// own) declares what it holds in that namespace, as the compiler reads it
+// there. Where its #include lines disagree, or one lies within other
+// braces, the file is read as it stands.
+TEST_F(CppParserTest, AFileIncludedWithinANamespaceDeclaresInIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("qm-cpp-namespace-include-" +
+                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // beside box.h
+        OwnedText space;                                        // Box's
+    } cases[] = {
+        {"within nested namespaces",
+         {{"all.h", "namespace lib { namespace detail {\n#include \"box.h\"\n} }\n"}},
+         std::string("lib::detail")},
+        {"within an inline namespace",
+         {{"all.h", "namespace lib { inline namespace v1 {\n#include \"box.h\"\n} }\n"}},
+         std::string("lib")},
+        {"twice within the same namespace",
+         {{"all.h", "namespace lib {\n#include \"box.h\"\n}\n"},
+          {"more.h", "namespace lib\n{\n#include \"box.h\"\n}\n"}},
+         std::string("lib")},
+        {"within a namespace and at file level",
+         {{"all.h", "namespace lib {\n#include \"box.h\"\n}\n"},
+          {"more.h", "#include \"box.h\"\n"}},
+         std::nullopt},
+        {"within two namespaces",
+         {{"all.h",
+           "namespace lib {\n#include \"box.h\"\n}\nnamespace other {\n#include \"box.h\"\n}\n"}},
+         std::nullopt},
+        {"within a namespace closed before the #include",
+         {{"all.h", "namespace lib { class Other; }\n#include \"box.h\"\n"}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::string> paths;
+        for (const auto& [name, text] : c.files) {
+            paths.push_back((dir / name).string());
+            std::ofstream(paths.back()) << text;
+        }
+        const std::string box = (dir / "box.h").string();
+        std::ofstream(box) << "class Box { int a; };\n";
+        paths.push_back(box);
+        Reset();
+        parser_->GatherDefines(paths, 1);
+        parser_->DefineGatheredMacros();
+        EXPECT_EQ(parser_->ParseCppFile(box), 1);
+        EXPECT_NE(Top("Box", c.space), nullptr) << c.what;
+    }
+    fs::remove_all(dir);
 }
 
 // A file included between a class's braces is read there, as the compiler
