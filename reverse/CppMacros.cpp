@@ -27,7 +27,7 @@ constexpr int kMaxArgumentLines = 64;
 // An argument is expanded before it is substituted in at most so many
 // expansions, growing to at most so many bytes; past either, only its
 // object-like macros are.
-constexpr size_t kMaxArgumentExpansions = 4096;
+constexpr size_t kMaxArgumentExpansions = 65536;
 constexpr size_t kMaxArgumentExpansion = 64 * 1024;
 
 // Letters and digits are the ASCII ones in every locale the reader may run

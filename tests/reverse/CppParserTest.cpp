@@ -1258,6 +1258,17 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
                   c.tree)
             << c.source;
     }
+    // An argument whose value takes thousands of expansions to work out (a
+    // library's limit computed by its arithmetic macros, then pasted into
+    // the name of the macro that repeats that many times) is expanded
+    // whole before it is pasted, not pasted as its name.
+    std::string deep = "#define D0 _9\n";
+    for (int i = 1; i <= 5000; ++i) {
+        deep += "#define D" + std::to_string(i) + " D" + std::to_string(i - 1) + "\n";
+    }
+    deep += "#define CAT(a, b) a##b\n#define NAME(x) CAT(n, x)\nclass A { int NAME(D5000); };";
+    Reset();
+    EXPECT_EQ(Parse(deep, "A", OwnedText(std::nullopt)), "A/5/0{n_9/7/1:int}");
 }
 
 // Macro words the run cannot expand, before and after a class's name: the
