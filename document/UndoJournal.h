@@ -502,6 +502,9 @@ class UndoJournal final : public JournalCalls {
     // (when given) once it has left the project's map.
     void DestroyObject(std::unique_ptr<ModelObject> object,
                        std::vector<std::string>* unregistered = nullptr);
+    // DestroyObject of a drawable (a lane leaves its chain first).
+    void DestroyDrawable(std::unique_ptr<Drawable> drawable,
+                         std::vector<std::string>* unregistered);
 
     kest::Cell* BuildForm(ChangeKind kind, ModelObject* model, ModelObject* current);
     void Append(ChangeKind kind, const std::string& description, kest::Cell* form);

@@ -45,23 +45,29 @@ bool AddsObjects(ChangeKind kind) {
 
 using namespace journal;
 
+namespace {
+
+// The drawable as a swimlane (a lane group, not a plain place group), or
+// null: asked of its kind first, so that the many drawables of a large
+// change that are no lane cost no cast.
+Swimlane* AsSwimlane(Drawable* drawable) {
+    return drawable->IsSwimlane() ? dynamic_cast<Swimlane*>(drawable) : nullptr;
+}
+
+} // namespace
+
 // ---- objects handed over and freed ----
 
 void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object,
                                 std::vector<std::string>* unregistered) {
     if (object == nullptr)
         return;
-    GuidScope scope(document_.ProjectMap(), document_.TemplateMap());
     if (auto* drawable = dynamic_cast<Drawable*>(object.get())) {
         object.release();
-        if (auto* lane = dynamic_cast<Swimlane*>(drawable); lane != nullptr && lane->IsSwimlane())
-            lane->Unlink(true);
-        std::string id = unregistered != nullptr ? drawable->Id().Text() : std::string();
-        const GuidMap* left = DiscardDrawable(std::unique_ptr<Drawable>(drawable), &scope);
-        if (unregistered != nullptr && left != nullptr && left == document_.ProjectMap())
-            unregistered->push_back(std::move(id));
+        DestroyDrawable(std::unique_ptr<Drawable>(drawable), unregistered);
         return;
     }
+    GuidScope scope(document_.ProjectMap(), document_.TemplateMap());
     if (auto* model = dynamic_cast<Model*>(object.get())) {
         // A master that still shows the model as its submodel forgets it.
         if (model->parentMaster != nullptr && model->parentMaster->submodel == model)
@@ -73,6 +79,17 @@ void UndoJournal::DestroyObject(std::unique_ptr<ModelObject> object,
         object->Detach(&scope);
     else
         object->SetDetached();
+}
+
+void UndoJournal::DestroyDrawable(std::unique_ptr<Drawable> drawable,
+                                  std::vector<std::string>* unregistered) {
+    if (auto* lane = AsSwimlane(drawable.get()))
+        lane->Unlink(true);
+    std::string id = unregistered != nullptr ? drawable->Id().Text() : std::string();
+    GuidScope scope(document_.ProjectMap(), document_.TemplateMap());
+    const GuidMap* left = DiscardDrawable(std::move(drawable), &scope);
+    if (unregistered != nullptr && left != nullptr && left == document_.ProjectMap())
+        unregistered->push_back(std::move(id));
 }
 
 void UndoJournal::DestroyHeld() {
@@ -90,14 +107,22 @@ void UndoJournal::DestroyHeld() {
     for (int pass = 0; pass < 3; ++pass) {
         for (auto it = held.begin(); it != held.end();) {
             ModelObject* object = it->get();
-            const bool now = pass == 0   ? dynamic_cast<Drawable*>(object) != nullptr
-                             : pass == 1 ? dynamic_cast<Master*>(object) != nullptr
-                                         : true;
-            if (!now) {
+            if (pass == 0) {
+                // The cast that picks the drawables out is not made again.
+                if (auto* drawable = dynamic_cast<Drawable*>(object)) {
+                    it->release();
+                    DestroyDrawable(std::unique_ptr<Drawable>(drawable), &unregistered);
+                    it = held.erase(it);
+                } else {
+                    ++it;
+                }
+                continue;
+            }
+            if (pass == 1 && dynamic_cast<Master*>(object) == nullptr) {
                 ++it;
                 continue;
             }
-            DestroyObject(std::move(*it), pass == 0 ? &unregistered : nullptr);
+            DestroyObject(std::move(*it));
             it = held.erase(it);
         }
     }
@@ -519,8 +544,7 @@ void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHead
             DrawableList taken = model->DeleteDrawables(&document_, nullptr, kind, true);
             for (auto& drawable : taken) {
                 // A lane leaves the chain and the lanes behind it close the gap.
-                if (auto* lane = dynamic_cast<Swimlane*>(drawable.get());
-                    lane != nullptr && lane->IsSwimlane()) {
+                if (auto* lane = AsSwimlane(drawable.get())) {
                     Swimlane* next = lane->NextLane();
                     lane->Unlink(false);
                     if (next != nullptr) {
@@ -723,8 +747,8 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
     // before it had shifted it, so the lanes come back in the reverse order
     // and each one's return shifts those already back behind it.
     for (auto it = toSelect_.rbegin(); it != toSelect_.rend(); ++it) {
-        auto* lane = dynamic_cast<Swimlane*>(*it);
-        if (lane == nullptr || !lane->IsSwimlane())
+        auto* lane = AsSwimlane(*it);
+        if (lane == nullptr)
             continue;
         lane->SetLaneModel(model);
         if (Swimlane* next = lane->NextLane()) {

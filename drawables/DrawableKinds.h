@@ -10,7 +10,19 @@
 #include "drawables/PlaceGroup.h"
 #include "drawables/Tag.h"
 
+#include <typeinfo>
+
 namespace qm {
+
+// p as a T, or null: when p is exactly a T (most drawables of a large
+// diagram are plain places and links) the answer comes from one comparison
+// of its type, where dynamic_cast walks the class tree comparing type names.
+// T must have From as a plain (not virtual) base.
+template <class T, class From> T* CastTo(From* p) {
+    if (p != nullptr && typeid(*p) == typeid(T))
+        return static_cast<T*>(p);
+    return dynamic_cast<T*>(p);
+}
 
 // The drawable as a link, or null.
 inline Link* AsLink(Drawable* drawable) {

@@ -959,9 +959,10 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
     };
     if (sourceRef_.IsText() || sourceRef_.IsNumber() || sourceRef_.IsObject()) {
         Drawable* found = bind(sourceRef_);
-        if (found != nullptr && dynamic_cast<NodeDrawable*>(found) == nullptr)
+        auto* node = dynamic_cast<NodeDrawable*>(found);
+        if (found != nullptr && node == nullptr)
             throw CKestException("bad link record: the source is not a place or junction");
-        source_ = dynamic_cast<NodeDrawable*>(found);
+        source_ = node;
     }
     if (targetRef_.IsText() || targetRef_.IsNumber() || targetRef_.IsObject()) {
         Drawable* found = bind(targetRef_);
@@ -1066,7 +1067,7 @@ void Link::BindTool(GuidMap* templateMap, int toolNumber) {
     ModelObject* standIn = nullptr;
     if (templateMap != nullptr)
         templateMap->Lookup(kStandInLinkTool, standIn, false);
-    tool_ = dynamic_cast<NotationTool*>(standIn);
+    tool_ = AsNotationTool(standIn);
     flags |= MoToolMissing;
     Log().Show(true);
     Log().Append(Format("Warning: link tool not in template (Tool=%d, Link=%s)\r\n", toolNumber,
@@ -1178,7 +1179,7 @@ Cell* Link::ReadLink(GuidScope* scope, Cell* list) {
     ModelObject* found = nullptr;
     if (tools != nullptr)
         tools->Lookup(readTool, found, false);
-    tool_ = dynamic_cast<NotationTool*>(found);
+    tool_ = AsNotationTool(found);
     flags &= ~uint32_t(MoToolMissing);
     BindTool(tools, readTool);
     if ((flags & MoToolMissing) != 0)

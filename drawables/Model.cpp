@@ -5,6 +5,7 @@
 #include "drawables/CustomModel.h"
 #include "drawables/DrawableFactory.h"
 #include "drawables/DrawableIdIndex.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/HitIndex.h"
 #include "drawables/Link.h"
 #include "drawables/NotationTemplate.h"
@@ -1003,13 +1004,12 @@ void RememberLinkGeometry(const DrawableList& list, DrawableList::const_iterator
     // Links keep the bounds of their end nodes; message floaters the ends of
     // their segment.
     for (auto it = first; it != list.end(); ++it) {
-        if (auto* floater = dynamic_cast<Floater*>(it->get())) {
-            floater->RememberSegment();
+        auto* link = CastTo<Link>(it->get());
+        if (link == nullptr) {
+            if (auto* floater = dynamic_cast<Floater*>(it->get()))
+                floater->RememberSegment();
             continue;
         }
-        auto* link = dynamic_cast<Link*>(it->get());
-        if (link == nullptr)
-            continue;
         if (link->GetSource() != nullptr)
             link->savedSourceBounds = link->GetSource()->bounds;
         if (link->GetTarget() != nullptr)

@@ -118,8 +118,11 @@ void Model::DeselectAll(DeviceContext* dc, bool repaint) {
         drawable->SetSelected(false);
         if (repaint && dc != nullptr)
             drawable->InvertKnobs(*dc, zoom);
-        if (auto* place = dynamic_cast<Place*>(drawable))
-            place->currentJunction = nullptr;
+        // Only a place has a current junction to forget.
+        if (drawable->GetCurrentJunction() != nullptr) {
+            if (auto* place = dynamic_cast<Place*>(drawable))
+                place->currentJunction = nullptr;
+        }
     }
     SelectionClear();
 }

@@ -3,8 +3,11 @@
 
 #include "drawables/Primitives.h"
 #include "drawables/ShapeGeometry.h"
+#include "drawables/ToolModel.h"
 #include "drawables/ZoomScaling.h"
 #include "model/Master.h"
+
+#include <typeinfo>
 
 namespace qm {
 
@@ -93,8 +96,21 @@ void NotationTool::ComputeNameRect(const CRect& nameRect, CRect& placeRect) cons
         CRect(left, top, ClampCoordinate(int64_t(left) + w), ClampCoordinate(int64_t(top) + h));
 }
 
+// A tool is a template's tool model, reached through another of its bases:
+// found by the object's own type first, which costs one comparison, where
+// dynamic_cast searches the tool model's several bases by their type names
+// (once for each link and place read).
 NotationTool* ToolOf(const Master* master) {
-    return master != nullptr ? dynamic_cast<NotationTool*>(master->tool) : nullptr;
+    MasterTool* tool = master != nullptr ? master->tool : nullptr;
+    if (tool != nullptr && typeid(*tool) == typeid(ToolModel))
+        return static_cast<ToolModel*>(tool);
+    return dynamic_cast<NotationTool*>(tool);
+}
+
+NotationTool* AsNotationTool(ModelObject* object) {
+    if (object != nullptr && typeid(*object) == typeid(ToolModel))
+        return static_cast<ToolModel*>(object);
+    return dynamic_cast<NotationTool*>(object);
 }
 
 } // namespace qm

@@ -12,6 +12,7 @@
 
 namespace qm {
 
+class ModelObject;
 class TextPrimitive;
 
 class NotationTool {
@@ -70,5 +71,7 @@ class NotationTool {
 // The notation tool behind a master's tool (null when it has none).
 class Master;
 NotationTool* ToolOf(const Master* master);
+// The object as a notation tool (a template's tool model), or null.
+NotationTool* AsNotationTool(ModelObject* object);
 
 } // namespace qm

@@ -454,6 +454,12 @@ std::string escapestr(const char* text) {
 int chanprintf(int flags, Channel* ch, const char* format, const void* argument) {
     if ((flags & PfChunk) != 0)
         return printchunk(flags, ch, static_cast<const uint8_t*>(argument));
+    // A plain text (a bracket or line feed between the elements of a record)
+    // goes out as it is, without a copy.
+    if (argument == nullptr && (flags & PfTrim) == 0) {
+        const size_t n = std::strlen(format);
+        return (flags & PfMeasure) != 0 ? static_cast<int>(n) : emit(ch, format, n);
+    }
     std::string text;
     if (argument == nullptr)
         text = format;
