@@ -1093,6 +1093,38 @@ CPP
   compile_headers "$work/signature/out"
   grep -q 'three' "$work/signature/out/re/count_.h" && fail "an alias naming a member count_ lacks is written after it"
 
+  # Enumerators whose values name another class's enumerators: the
+  # header includes that class. A simple name there is an enumerator of
+  # the same enumeration, though a class has that name too (Font), which
+  # includes the enumeration's class in turn.
+  mkdir -p "$work/enumvalue"
+  cat >"$work/enumvalue/e.h" <<'CPP'
+class Info {
+public:
+    enum Endian { Big, Little, Native = Little };
+    static const char* name();
+};
+class Stream {
+public:
+    enum Order { BigEndian = Info::Big, LittleEndian = Info::Little };
+    Order order() const;
+};
+class MetaType;
+class Font {
+public:
+    int size;
+    MetaType::Type kind() const;
+    static const int first = 1;
+};
+class MetaType {
+public:
+    enum Type { Bool = 1, Font = 64, FirstGui = Font };
+    Type type;
+};
+CPP
+  read_and_write "$work/enumvalue" "$work/enumvalue/e.h"
+  compile_headers "$work/enumvalue/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
