@@ -1125,6 +1125,39 @@ CPP
   read_and_write "$work/enumvalue" "$work/enumvalue/e.h"
   compile_headers "$work/enumvalue/out"
 
+  # A default value making a class template's instance from an int,
+  # through its constructor taking a class that an int converts to: the
+  # header defining the template includes that class, as the conversion
+  # needs it whole.
+  mkdir -p "$work/convert"
+  cat >"$work/convert/f.h" <<'CPP'
+class Flag {
+public:
+    Flag(int value);
+    operator int() const;
+private:
+    int i;
+};
+template <typename Enum>
+class Flags {
+public:
+    typedef Enum enum_type;
+    Flags(Enum flags);
+    Flags(Flag flag);
+    int value() const;
+private:
+    int i;
+};
+class Widget {
+public:
+    enum RenderFlag { Background = 1, Children = 2 };
+    typedef Flags<RenderFlag> RenderFlags;
+    void render(RenderFlags flags = RenderFlags(Background | Children));
+};
+CPP
+  read_and_write "$work/convert" "$work/convert/f.h"
+  compile_headers "$work/convert/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
