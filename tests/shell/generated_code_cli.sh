@@ -1158,6 +1158,38 @@ CPP
   read_and_write "$work/convert" "$work/convert/f.h"
   compile_headers "$work/convert/out"
 
+  # A class template's constant whose value calls a function, which the
+  # generated header declares without its body, is written without its
+  # value, so it is no constant expression there: the alias, the member
+  # and the array naming it as a template argument or a bound are left
+  # out, the rest of the class is written: a field's default value
+  # naming it need not be a constant expression.
+  mkdir -p "$work/valueless"
+  cat >"$work/valueless/t.h" <<'CPP'
+#include <cstddef>
+namespace lib {
+constexpr std::size_t nextPower(std::size_t v) { return v < 2 ? 1 : 2 * nextPower(v / 2); }
+template <std::size_t N> struct IntegerForSize { typedef unsigned Unsigned; };
+template <std::size_t N> struct Storage { char bytes[N]; };
+template <typename T>
+struct TagInfo {
+    static constexpr std::size_t alignment = alignof(T);
+    static constexpr std::size_t tagSize = nextPower(alignment);
+    using TagType = typename IntegerForSize<tagSize>::Unsigned;
+    int bits;
+    struct Header { std::size_t size = tagSize; int kind; };
+    Header header;
+    Storage<tagSize> storage;
+    char raw[tagSize];
+};
+}
+CPP
+  read_and_write "$work/valueless" "$work/valueless/t.h"
+  compile_headers "$work/valueless/out"
+  for member in 'int bits;' 'struct Header {' 'Header header;'; do
+    grep -qF "$member" "$work/valueless/out/lib/TagInfo.h" || fail "TagInfo's $member is not written"
+  done
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
