@@ -1199,16 +1199,32 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
             if (Master* nested = classIn(type, around)) {
                 return nested;
             }
-            // Outward while the scope around is a class.
+            // Outward while the scope around is a class, of a namespace or
+            // of the global one (a nested iterator's member naming its
+            // outer class's other iterator); a type or a type parameter
+            // the outer class declares is that type, as in the class itself.
             const size_t cut = around.rfind(separator);
             if (cut == std::string::npos) {
                 break;
             }
             const std::string outer = around.substr(0, cut);
             const size_t outerCut = outer.rfind(separator);
-            if (outerCut == std::string::npos || classIn(outer.substr(outerCut + separator.size()),
-                                                         outer.substr(0, outerCut)) == nullptr) {
+            const Master* outerClass =
+                outerCut == std::string::npos
+                    ? classIn(outer, "")
+                    : classIn(outer.substr(outerCut + separator.size()), outer.substr(0, outerCut));
+            if (outerClass == nullptr) {
                 break;
+            }
+            for (const auto& own : outerClass->types) {
+                if (own->name == type) {
+                    return nullptr;
+                }
+            }
+            for (const auto& parameter : outerClass->parameters) {
+                if (parameter->name == type) {
+                    return nullptr;
+                }
             }
             around = outer;
         }

@@ -175,6 +175,48 @@ TEST_F(BuildModelTest, AMemberTypedByItsClassesOwnTypeIsNoLinkToANamesake) {
     }
 }
 
+// A member of a nested class typed by a simple name means what the classes
+// around it declare before a namesake elsewhere: their nested class (also
+// when the outer class is in the global namespace), else their alias or
+// type parameter, which makes no link at all. An earlier class's nested
+// namesake is another class.
+TEST_F(BuildModelTest, ANestedClassesMemberNamesWhatItsOuterClassDeclares) {
+    struct Case {
+        const char* source;
+        const char* link; // "" when the member makes no link
+    };
+    const Case cases[] = {
+        {"class Multi { public: class Iter { int a; }; };\n"
+         "class Hash { public: class Iter { int b; }; class Keys { Iter i; }; };\n",
+         "Keys.i->Hash::Iter"},
+        {"namespace n { class Multi { public: class Iter { int a; }; };\n"
+         "class Hash { public: class Iter { int b; }; class Keys { Iter i; }; }; }\n",
+         "Keys.i->n::Hash::Iter"},
+        {"class Multi { public: class Iter { int a; }; };\n"
+         "class Hash { public: class Outer { public: class Keys { Iter i; }; }; class Iter { }; "
+         "};\n",
+         "Keys.i->Hash::Iter"},
+        {"class Iter { int a; };\n"
+         "class Hash { typedef int Iter; class Keys { Iter i; }; };\n",
+         ""},
+        {"class Key { int a; };\n"
+         "template <class Key> class Hash { class Keys { Key k; }; };\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        FakeProject project(kLinks);
+        BuildRun(project, {c.source});
+        std::vector<std::string> linked;
+        for (FakeLink* link : project.AllLinks()) {
+            linked.push_back(link->from->GetMaster()->name + "." + link->name + "->" +
+                             link->to->GetMaster()->nameSpace + "::" + link->to->GetMaster()->name);
+        }
+        EXPECT_EQ(linked,
+                  *c.link == 0 ? std::vector<std::string>{} : std::vector<std::string>{c.link})
+            << c.source;
+    }
+}
+
 TEST_F(BuildModelTest, AnAttributeWhoseClassComesLaterStaysAndGetsItsLink) {
     // A is built before Z (the table's order), so Z has no master yet then.
     FakeProject project(kLinks);

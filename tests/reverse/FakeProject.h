@@ -213,6 +213,16 @@ class FakeProject : public ReverseProject {
         }
         return links;
     }
+    // The links of every model, model by model.
+    std::vector<FakeLink*> AllLinks() const {
+        std::vector<FakeLink*> links;
+        for (const auto& model : models_) {
+            for (FakeLink* link : Links(model.get())) {
+                links.push_back(link);
+            }
+        }
+        return links;
+    }
     std::vector<Master*> PlacedMasters(const Model* model) const {
         std::vector<Master*> placed;
         for (const auto& owned : model->Drawables()) {

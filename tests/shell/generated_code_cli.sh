@@ -1135,6 +1135,162 @@ CPP
   read_and_write "$work/ahead" "$work/ahead/a.h"
   compile_headers "$work/ahead/out"
 
+  # Enumerators whose values name another class's enumerators: the
+  # header includes that class. A simple name there is an enumerator of
+  # the same enumeration, though a class has that name too (Font), which
+  # includes the enumeration's class in turn.
+  mkdir -p "$work/enumvalue"
+  cat >"$work/enumvalue/e.h" <<'CPP'
+class Info {
+public:
+    enum Endian { Big, Little, Native = Little };
+    static const char* name();
+};
+class Stream {
+public:
+    enum Order { BigEndian = Info::Big, LittleEndian = Info::Little };
+    Order order() const;
+};
+class MetaType;
+class Font {
+public:
+    int size;
+    MetaType::Type kind() const;
+    static const int first = 1;
+};
+class MetaType {
+public:
+    enum Type { Bool = 1, Font = 64, FirstGui = Font };
+    Type type;
+};
+CPP
+  read_and_write "$work/enumvalue" "$work/enumvalue/e.h"
+  compile_headers "$work/enumvalue/out"
+
+  # A default value making a class template's instance from an int,
+  # through its constructor taking a class that an int converts to: the
+  # header defining the template includes that class, as the conversion
+  # needs it whole.
+  mkdir -p "$work/convert"
+  cat >"$work/convert/f.h" <<'CPP'
+class Flag {
+public:
+    Flag(int value);
+    operator int() const;
+private:
+    int i;
+};
+template <typename Enum>
+class Flags {
+public:
+    typedef Enum enum_type;
+    Flags(Enum flags);
+    Flags(Flag flag);
+    int value() const;
+private:
+    int i;
+};
+class Widget {
+public:
+    enum RenderFlag { Background = 1, Children = 2 };
+    typedef Flags<RenderFlag> RenderFlags;
+    void render(RenderFlags flags = RenderFlags(Background | Children));
+};
+CPP
+  read_and_write "$work/convert" "$work/convert/f.h"
+  compile_headers "$work/convert/out"
+
+  # A class template's constant whose value calls a function, which the
+  # generated header declares without its body, is written without its
+  # value, so it is no constant expression there: the alias, the member
+  # and the array naming it as a template argument or a bound are left
+  # out, the rest of the class is written: a field's default value
+  # naming it need not be a constant expression.
+  mkdir -p "$work/valueless"
+  cat >"$work/valueless/t.h" <<'CPP'
+#include <cstddef>
+namespace lib {
+constexpr std::size_t nextPower(std::size_t v) { return v < 2 ? 1 : 2 * nextPower(v / 2); }
+template <std::size_t N> struct IntegerForSize { typedef unsigned Unsigned; };
+template <std::size_t N> struct Storage { char bytes[N]; };
+template <typename T>
+struct TagInfo {
+    static constexpr std::size_t alignment = alignof(T);
+    static constexpr std::size_t tagSize = nextPower(alignment);
+    using TagType = typename IntegerForSize<tagSize>::Unsigned;
+    int bits;
+    struct Header { std::size_t size = tagSize; int kind; };
+    Header header;
+    Storage<tagSize> storage;
+    char raw[tagSize];
+};
+}
+CPP
+  read_and_write "$work/valueless" "$work/valueless/t.h"
+  compile_headers "$work/valueless/out"
+  for member in 'int bits;' 'struct Header {' 'Header header;'; do
+    grep -qF "$member" "$work/valueless/out/lib/TagInfo.h" || fail "TagInfo's $member is not written"
+  done
+
+  # Class templates naming each other only through their parameters: an
+  # iterator whose base names the member class, which holds the value
+  # class by value, whose object class names the iterator. A class
+  # template's header includes what its instances need whole after the
+  # class, so that whichever header is read first, each class is there
+  # when the next names it; the value class's own name and an alias of it
+  # (typedef Value ValueType;) stand for its instance as its parameters
+  # do. The iterator's own Pointer is not the namespace's alias Pointer.
+  mkdir -p "$work/tmplcycle"
+  cat >"$work/tmplcycle/doc.h" <<'CPP'
+#include <iterator>
+namespace rj {
+template <bool Const, typename T> struct MaybeConst { typedef T Type; };
+template <typename T> struct MaybeConst<true, T> { typedef const T Type; };
+template <typename E, typename A> class Value;
+template <typename E, typename A> struct Member {
+    Value<E, A> name;
+    Value<E, A> value;
+};
+template <bool Const, typename E, typename A>
+class MemberIterator
+    : public std::iterator<std::random_access_iterator_tag, typename MaybeConst<Const, Member<E, A> >::Type> {
+    typedef Member<E, A> PlainType;
+    typedef typename MaybeConst<Const, PlainType>::Type ValueType;
+public:
+    typedef ValueType* Pointer;
+    typedef Pointer pointer;
+    MemberIterator();
+private:
+    Pointer ptr_;
+};
+template <bool Const, typename ValueT>
+class Object {
+public:
+    typedef MemberIterator<Const, typename ValueT::EncodingType, typename ValueT::AllocatorType> Iterator;
+    typedef typename Iterator::pointer ItemPointer;
+    Object(ValueT& value);
+private:
+    ValueT* value_;
+};
+template <typename E, typename A>
+class Value {
+public:
+    typedef E EncodingType;
+    typedef A AllocatorType;
+    typedef Value ValueType;
+    typedef MemberIterator<false, E, A> Iterator;
+    typedef Object<false, ValueType> ObjectType;
+    ObjectType object();
+    int kind;
+};
+template <typename V> class GenericPointer { V* root; };
+typedef Value<char, int> DefaultValue;
+typedef GenericPointer<DefaultValue> Pointer;
+}
+CPP
+  read_and_write "$work/tmplcycle" "$work/tmplcycle/doc.h"
+  compile_headers "$work/tmplcycle/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
