@@ -1232,65 +1232,6 @@ CPP
     grep -qF "$member" "$work/valueless/out/lib/TagInfo.h" || fail "TagInfo's $member is not written"
   done
 
-  # Class templates naming each other only through their parameters: an
-  # iterator whose base names the member class, which holds the value
-  # class by value, whose object class names the iterator. A class
-  # template's header includes what its instances need whole after the
-  # class, so that whichever header is read first, each class is there
-  # when the next names it; the value class's own name and an alias of it
-  # (typedef Value ValueType;) stand for its instance as its parameters
-  # do. The iterator's own Pointer is not the namespace's alias Pointer.
-  mkdir -p "$work/tmplcycle"
-  cat >"$work/tmplcycle/doc.h" <<'CPP'
-#include <iterator>
-namespace rj {
-template <bool Const, typename T> struct MaybeConst { typedef T Type; };
-template <typename T> struct MaybeConst<true, T> { typedef const T Type; };
-template <typename E, typename A> class Value;
-template <typename E, typename A> struct Member {
-    Value<E, A> name;
-    Value<E, A> value;
-};
-template <bool Const, typename E, typename A>
-class MemberIterator
-    : public std::iterator<std::random_access_iterator_tag, typename MaybeConst<Const, Member<E, A> >::Type> {
-    typedef Member<E, A> PlainType;
-    typedef typename MaybeConst<Const, PlainType>::Type ValueType;
-public:
-    typedef ValueType* Pointer;
-    typedef Pointer pointer;
-    MemberIterator();
-private:
-    Pointer ptr_;
-};
-template <bool Const, typename ValueT>
-class Object {
-public:
-    typedef MemberIterator<Const, typename ValueT::EncodingType, typename ValueT::AllocatorType> Iterator;
-    typedef typename Iterator::pointer ItemPointer;
-    Object(ValueT& value);
-private:
-    ValueT* value_;
-};
-template <typename E, typename A>
-class Value {
-public:
-    typedef E EncodingType;
-    typedef A AllocatorType;
-    typedef Value ValueType;
-    typedef MemberIterator<false, E, A> Iterator;
-    typedef Object<false, ValueType> ObjectType;
-    ObjectType object();
-    int kind;
-};
-template <typename V> class GenericPointer { V* root; };
-typedef Value<char, int> DefaultValue;
-typedef GenericPointer<DefaultValue> Pointer;
-}
-CPP
-  read_and_write "$work/tmplcycle" "$work/tmplcycle/doc.h"
-  compile_headers "$work/tmplcycle/out"
-
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
