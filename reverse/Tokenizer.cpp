@@ -673,16 +673,19 @@ class NamespaceNesting {
     // ("a::b", "" for the global one); kNoSpace within other braces, or
     // where the file's braces were lost.
     std::string Enclosing() const {
+        if (lost_) {
+            return std::string(kNoSpace);
+        }
         std::string qualified;
         for (const std::string& space : open_) {
-            if (space == kNoSpace || lost_) {
+            if (space == kNoSpace) {
                 return std::string(kNoSpace);
             }
             if (!space.empty()) {
                 qualified += qualified.empty() ? space : "::" + space;
             }
         }
-        return lost_ ? std::string(kNoSpace) : qualified;
+        return qualified;
     }
     static constexpr std::string_view kNoSpace = "{";
 
