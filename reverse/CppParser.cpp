@@ -62,6 +62,12 @@ struct ListCutBack {
     size_t size;
 };
 
+// An enumeration known only from an opaque declaration (enum class E : int;),
+// which its definition, read later, completes.
+bool IsOpaqueEnumeration(const SourceSymbol& node) {
+    return node.kind == kNodeEnumeration && !node.firstChild;
+}
+
 bool IsAccessWord(int token) {
     return token == kTokPrivate || token == kTokProtected || token == kTokPublic;
 }
@@ -466,7 +472,8 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports
             cppGlobalTypes_.erase(type.name);
             return;
         }
-    } else if (!unnamed && !(isEnum && kept->kind == kNodeTypedef)) {
+    } else if (!unnamed && !(isEnum && kept->kind == kNodeTypedef) &&
+               !(isEnum && IsOpaqueEnumeration(*kept) && type.firstChild)) {
         return;
     }
     if (kept == nullptr || !unnamed) {
@@ -474,6 +481,9 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports
         kept->kind = type.kind;
         kept->text1 = type.text1;
         kept->comment = type.comment;
+    } else if (kept->text1 != type.text1) {
+        // As for a namespace's: no one underlying type holds them all.
+        kept->text1.reset();
     }
     // The unnamed enumerations are one type holding the constants of them
     // all, as a namespace's are.
@@ -619,7 +629,10 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
         // The unnamed enumerations of a namespace are one type holding the
         // constants of them all.
         const bool unnamed = e->name == " " && node->kind == kNodeEnumeration;
-        if (node->kind != 0 && !unnamed) {
+        // An enumeration declared opaque takes its entries where it is
+        // defined.
+        const bool opaque = IsOpaqueEnumeration(*node) && e->firstChild;
+        if (node->kind != 0 && !unnamed && !opaque) {
             continue;
         }
         node->kind = kNodeEnumeration;
@@ -627,6 +640,10 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
         if (!unnamed) {
             node->comment = e->comment;
             node->text1 = e->text1;
+        } else if (node->text1 != e->text1) {
+            // Constants of different underlying types (enum : uint8_t {...};
+            // enum : int32_t {...};) fit together in none of them.
+            node->text1.reset();
         }
         for (const SourceSymbol* v = e->firstChild.get(); v != nullptr; v = v->next.get()) {
             if (unnamed && node->FindChild(language_, v->name) != nullptr) {

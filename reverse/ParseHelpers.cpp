@@ -625,7 +625,11 @@ int SourceParser::SkipDeclaration() {
 // ---- Declarations ----
 
 // enum [class | struct] [name] [: base] { entry [= value] , ... } [;]
-// An opaque declaration (enum E : int;) records nothing. The entries of an
+// An opaque declaration of C++ (enum class E; enum E : int;) records the
+// enumeration without entries: the type is complete and its values are
+// those of its underlying type, so what it types is declared with it even
+// where its entries are defined in a file or a branch not read. A
+// definition read after it gives it its entries. The entries of an
 // unnamed enumeration are constants of the parent: attributes of type int.
 // C++ attributes and macro words after an entry are passed over.
 int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
@@ -658,6 +662,16 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
     }
     while (token_ != kTokLBrace) {
         if (cpp && token_ == kTokSemicolon && !name.empty()) {
+            // "enum E;" without an underlying type declares nothing C++
+            // accepts, and is passed over as before.
+            if (parent != nullptr && (!head.empty() || !base.IsEmpty()) &&
+                parent->FindChild(language_, name) == nullptr) {
+                if (!base.IsEmpty()) {
+                    head += (head.empty() ? ": " : " : ") + base.Text();
+                }
+                parent->AddChild(language_, name, std::nullopt, kNodeEnumeration, flags,
+                                 OwnedText(head), std::nullopt, std::move(comment));
+            }
             GetToken();
             return 1;
         }
@@ -680,7 +694,14 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
     if (name.empty() && keepUnnamed) {
         name = " ";
     }
-    if (parent != nullptr && !name.empty()) {
+    if (parent != nullptr && !name.empty() && name != " ") {
+        // The enumeration declared opaque before takes its entries here.
+        node = parent->FindChild(language_, name);
+        if (node != nullptr && (node->kind != kNodeEnumeration || node->firstChild)) {
+            node = nullptr;
+        }
+    }
+    if (node == nullptr && parent != nullptr && !name.empty()) {
         node = parent->AddChild(language_, name, std::nullopt, kNodeEnumeration, flags,
                                 head.empty() ? OwnedText() : OwnedText(head), std::nullopt,
                                 std::move(comment));

@@ -588,6 +588,67 @@ TEST_F(CppParserTest, UnnamedEnumerationsOfANamespaceKeepTheirConstants) {
     EXPECT_EQ(DumpNode(*node), " /13/0{First/9/0=1,Second/9/0,Third/9/0=3}");
 }
 
+// Unnamed enumerations of different underlying types are one type of none
+// of them, which holds all their constants; of one underlying type, they
+// keep it.
+TEST_F(CppParserTest, UnnamedEnumerationsOfDifferentUnderlyingTypesKeepNone) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"namespace n {\nenum : uint8_t { A = 1 };\nenum : uint8_t { B = 2 };\n}\n",
+         " /13/0:: uint8_t{A/9/0=1,B/9/0=2}"},
+        {"namespace n {\nenum : uint8_t { A = 1 };\nenum : int32_t { B = 960 };\n"
+         "enum : uint8_t { C = 3 };\n}\n",
+         " /13/0{A/9/0=1,B/9/0=960,C/9/0=3}"},
+        {"namespace n {\nenum { A = 1 };\nenum : long { B = 1L << 40 };\n}\n",
+         " /13/0{A/9/0=1,B/9/0=1L<<40}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, c.source);
+        const SourceSymbol* node = Top(" ", std::string("n"));
+        ASSERT_NE(node, nullptr) << c.source;
+        EXPECT_EQ(DumpNode(*node), c.tree) << c.source;
+    }
+}
+
+// An opaque declaration of an enumeration (enum class E : int;) declares a
+// complete type, which what it types is written with even where no
+// definition is read; a definition read after it gives it its entries.
+// "enum E;" without an underlying type is no C++ declaration and records
+// nothing.
+TEST_F(CppParserTest, AnOpaqueEnumerationIsKeptWithoutEntries) {
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* space;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"class A { enum class F : std::uint8_t; F kind; enum E : int; enum G; enum class H; };",
+         "A", "", "A/5/0{F/13/1:class : std::uint8_t,kind/7/1:F,E/13/1:: int,H/13/1:class}"},
+        {"class A { enum class F : int; enum class F : int { X, Y }; };", "A", "",
+         "A/5/0{F/13/1:class : int{X/9/0,Y/9/0}}"},
+        {"namespace n { enum class K : unsigned char;\nclass C { K k; }; }", "K", "n",
+         "K/13/0:class : unsigned char"},
+        {"namespace n { enum class K : int;\nenum class K : int { A, B }; }", "K", "n",
+         "K/13/0:class : int{A/9/0,B/9/0}"},
+        {"namespace n { enum class K : int { A, B };\nenum class K : int; }", "K", "n",
+         "K/13/0:class : int{A/9/0,B/9/0}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, c.source);
+        const SourceSymbol* node =
+            Top(c.name, *c.space != 0 ? OwnedText(std::string(c.space)) : std::nullopt);
+        ASSERT_NE(node, nullptr) << c.source;
+        EXPECT_EQ(DumpNode(*node), c.tree) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
 // An explicit instantiation names a class the run reads elsewhere: it
 // declares no class, type or alias of its own, in a namespace or outside.
 TEST_F(CppParserTest, ExplicitInstantiationsDeclareNothing) {
