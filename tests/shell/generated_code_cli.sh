@@ -1232,6 +1232,43 @@ CPP
     grep -qF "$member" "$work/valueless/out/lib/TagInfo.h" || fail "TagInfo's $member is not written"
   done
 
+  # A class template held by value, whose arguments point to classes
+  # (Vec<std::unique_ptr<Node>, 4>), is included whole all the same. A
+  # namespace's alias that a member is named through (context::iterator)
+  # needs the class it stands for whole, though a reference holds it too.
+  mkdir -p "$work/heldwhole"
+  cat >"$work/heldwhole/h.h" <<'CPP'
+#include <memory>
+namespace lib {
+template <typename T, unsigned N> class Vec {
+public:
+    T items[N];
+    unsigned size;
+};
+class Node {
+public:
+    virtual ~Node();
+};
+class Multi : public Node {
+public:
+    Vec<std::unique_ptr<Node>, 4> nodes;
+    Vec<Node*, 2> pair;
+};
+template <typename Char> class basic_context {
+public:
+    typedef const Char* iterator;
+    iterator begin() const;
+};
+using context = basic_context<char>;
+class Parser {
+public:
+    context::iterator parse(context& ctx);
+};
+}
+CPP
+  read_and_write "$work/heldwhole" "$work/heldwhole/h.h"
+  compile_headers "$work/heldwhole/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
