@@ -1269,6 +1269,26 @@ CPP
   read_and_write "$work/heldwhole" "$work/heldwhole/h.h"
   compile_headers "$work/heldwhole/out"
 
+  # A member function template whose head compares in parentheses
+  # ((sizeof(T) >= sizeof(long))): the ">" there closes no head.
+  mkdir -p "$work/comparing"
+  cat >"$work/comparing/c.h" <<'CPP'
+#include <type_traits>
+namespace lib {
+class Archive {
+public:
+    template <typename T, std::enable_if_t<std::is_arithmetic<T>::value &&
+                                           (sizeof(T) >= sizeof(long double) || sizeof(T) >= sizeof(long long)),
+                                           int> = 0>
+    void saveValue(T const& t);
+    template <typename T, std::enable_if_t<(sizeof(T) < 4) && (sizeof(T) > 1), int> = 0>
+    void saveSmall(T t);
+};
+}
+CPP
+  read_and_write "$work/comparing" "$work/comparing/c.h"
+  compile_headers "$work/comparing/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
