@@ -1289,6 +1289,39 @@ CPP
   read_and_write "$work/comparing" "$work/comparing/c.h"
   compile_headers "$work/comparing/out"
 
+  # Classes held through std::unique_ptr by value are included whole: an
+  # object a default argument makes (Options::Default(), Flags()) is
+  # destroyed there, which deletes them.
+  mkdir -p "$work/owned"
+  cat >"$work/owned/o.h" <<'CPP'
+#include <memory>
+#include <unordered_map>
+#include <vector>
+namespace lib {
+class Space {
+public:
+    virtual ~Space();
+    int index;
+};
+class Flag {
+public:
+    virtual ~Flag();
+    char letter;
+};
+class Heap {
+public:
+    struct Options {
+        std::vector<std::unique_ptr<Space>> spaces;
+        static Options Default();
+    };
+    typedef std::unordered_map<char, std::unique_ptr<Flag>> Flags;
+    static std::unique_ptr<Heap> Create(Options options = Options::Default(), Flags flags = Flags());
+};
+}
+CPP
+  read_and_write "$work/owned" "$work/owned/o.h"
+  compile_headers "$work/owned/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
