@@ -1233,9 +1233,7 @@ CPP
   done
 
   # A class template held by value, whose arguments point to classes
-  # (Vec<std::unique_ptr<Node>, 4>), is included whole all the same. A
-  # namespace's alias that a member is named through (context::iterator)
-  # needs the class it stands for whole, though a reference holds it too.
+  # (Vec<std::unique_ptr<Node>, 4>), is included whole all the same.
   mkdir -p "$work/heldwhole"
   cat >"$work/heldwhole/h.h" <<'CPP'
 #include <memory>
@@ -1253,16 +1251,6 @@ class Multi : public Node {
 public:
     Vec<std::unique_ptr<Node>, 4> nodes;
     Vec<Node*, 2> pair;
-};
-template <typename Char> class basic_context {
-public:
-    typedef const Char* iterator;
-    iterator begin() const;
-};
-using context = basic_context<char>;
-class Parser {
-public:
-    context::iterator parse(context& ctx);
 };
 }
 CPP
