@@ -108,6 +108,89 @@ bool IsMacroWord(std::string_view text) {
     return capital && underscore;
 }
 
+// Whether a type as the reader wrote it still holds a call of a
+// function-like macro the run could not expand: a word followed by an
+// argument list that no declarator can be, as a list with a comma at its
+// top level followed by a second list ("SYNTAX(cc, EMPTY)(T0)": a function
+// returning a function), or a word shaped like a macro that the run does
+// not know as a type (isMacro) followed by a list ("REPEAT_N(PARAMS, T)").
+template <typename IsMacro> bool HoldsUnexpandedCall(std::string_view type, IsMacro isMacro) {
+    auto wordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    auto skipBlanks = [&](size_t at) {
+        while (at < type.size() && type[at] == ' ') {
+            ++at;
+        }
+        return at;
+    };
+    for (size_t at = 0; at < type.size();) {
+        if (!wordChar(type[at]) || std::isdigit(static_cast<unsigned char>(type[at])) != 0) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < type.size() && wordChar(type[at])) {
+            ++at;
+        }
+        const std::string_view word = type.substr(start, at - start);
+        size_t open = skipBlanks(at);
+        if (open >= type.size() || type[open] != '(') {
+            continue;
+        }
+        // The list's end, and whether a comma stands at its top level.
+        int depth = 0;
+        bool comma = false;
+        size_t close = open;
+        for (; close < type.size(); ++close) {
+            const char c = type[close];
+            if (c == '(' || c == '<' || c == '[') {
+                ++depth;
+            } else if (c == ')' || c == '>' || c == ']') {
+                if (--depth == 0) {
+                    break;
+                }
+            } else if (c == ',' && depth == 1) {
+                comma = true;
+            }
+        }
+        if (close >= type.size()) {
+            return false;
+        }
+        if (isMacro(word)) {
+            return true;
+        }
+        const size_t after = skipBlanks(close + 1);
+        if (comma && after < type.size() && type[after] == '(') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An operator that C++ declares only as a member of a class (operator(),
+// operator[], operator->, operator=), or one without a parameter, which a
+// function of a namespace cannot be: a member read from a file the
+// library includes inside a class's braces.
+bool IsMemberOnlyOperator(const SourceSymbol& function) {
+    const std::string& name = function.name;
+    if (!name.starts_with("operator") ||
+        (name.size() > 8 &&
+         (std::isalnum(static_cast<unsigned char>(name[8])) != 0 || name[8] == '_'))) {
+        return false;
+    }
+    if (name == "operator()" || name == "operator[]" || name == "operator->" ||
+        name == "operator=") {
+        return true;
+    }
+    for (const SourceSymbol* p = function.firstChild.get(); p != nullptr; p = p->next.get()) {
+        if (p->kind == kNodeParameter) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Compiler attribute words, each with an optional argument list.
 bool IsAttributeWord(std::string_view text) {
     return text == "alignas" || text == "__attribute__" || text == "__attribute" ||
@@ -1571,6 +1654,22 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         if (node->kind != kNodeMethod || returns.size() <= first || returns.ends_with("::") ||
             !(std::isalnum(static_cast<unsigned char>(returns[first])) != 0 ||
               returns[first] == '_' || returns[first] == ':')) {
+            continue;
+        }
+        // What no namespace can declare is not kept: a member operator, or
+        // a declaration whose types still call a macro the run could not
+        // expand (written as read, it would stop every file declaring it).
+        auto unexpanded = [&](std::string_view text) {
+            return HoldsUnexpandedCall(text,
+                                       [&](std::string_view word) { return IsCppMacroWord(word); });
+        };
+        bool unfit =
+            IsMemberOnlyOperator(*node) || unexpanded(std::string_view(returns).substr(first));
+        for (const SourceSymbol* p = node->firstChild.get(); p != nullptr && !unfit;
+             p = p->next.get()) {
+            unfit = p->kind == kNodeParameter && p->text1 && unexpanded(*p->text1);
+        }
+        if (unfit) {
             continue;
         }
         std::string nodeKey = key + node->name;

@@ -869,6 +869,43 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
     }
 }
 
+// What no namespace can declare is no function of it: an operator that
+// only a class declares (a member read from a file a library includes
+// inside a class's braces), and a declaration whose types still call a
+// macro the run could not expand. Types that merely look alike stay.
+TEST_F(BuildModelTest, WhatNoNamespaceCanDeclareIsNoFunctionOfIt) {
+    const struct {
+        const char* declaration;
+        bool kept;
+    } cases[] = {
+        {"R operator()(int a);", false},
+        {"R operator[](int a);", false},
+        {"R* operator->();", false},
+        {"Item& operator=(const Item& o);", false},
+        {"bool operator!();", false},
+        {"bool operator!(Item a);", true},
+        {"void* operator new(std::size_t n, void* p, Tag t);", true},
+        {"template <typename R> typename encode<Flags_of, 0>::type "
+         "classify(Syntax_of(cc_of, EMPTY_OF)(Nullary_of ell_of) cv_of);",
+         false},
+        {"template <typename R> void swap(function_N<R REPEAT_N_ARGS(PARAMS_M, T)>& f);", false},
+        {"REPEAT_N_TYPE(PARAMS_M, T) Make(int n);", false},
+        {"void Call(std::function<R(A, B)> f);", true},
+        {"void Apply(int (*f)(int, int));", true},
+        {"void Take(void (&f)(int), Box<F(int, int)> b);", true},
+        {"R (*Lookup(const char* name))(int, int);", true},
+        {"std::size_t Count(Item a, COUNT_TYPE n);", true},
+        {"decltype(Sum(a, b)) Add(int a, int b);", true},
+    };
+    for (const auto& c : cases) {
+        FakeProject project(0);
+        BuildRun(project, {std::string("namespace p {\n") + c.declaration + "\nclass After;\n}\n"});
+        Master* p = Placed(project, project.CurrentModel(), "p");
+        ASSERT_NE(p, nullptr) << c.declaration;
+        EXPECT_EQ(p->methods.size(), c.kept ? 1u : 0u) << c.declaration;
+    }
+}
+
 // A type named in capitals, as macros are, is the type of what follows it
 // though the run has not read its typedef (a header read after this one, or
 // none): a declarator written with "*" or "&", a function's name, a
