@@ -11,8 +11,15 @@ namespace {
 
 constexpr const char* kBadLooks = "bad looks list";
 
+// The failure check of a looks list, asked for only when the list is bad:
+// every drawable read has a looks list of eight fields.
+inline void CheckLooks(bool good) {
+    if (!good)
+        ReportOperationFailure(false, kBadLooks);
+}
+
 kest::Cell* Take(kest::Cell*& list) {
-    ReportOperationFailure(kest::ispair(list), kBadLooks);
+    CheckLooks(kest::ispair(list));
     kest::Cell* element = kest::car(list);
     list = kest::cdr(list);
     return element;
@@ -20,7 +27,7 @@ kest::Cell* Take(kest::Cell*& list) {
 
 int32_t TakeInteger(kest::Cell*& list) {
     kest::Cell* element = Take(list);
-    ReportOperationFailure(element->type == kest::TInteger, kBadLooks);
+    CheckLooks(element->type == kest::TInteger);
     return element->a.ival;
 }
 
@@ -42,7 +49,7 @@ kest::Cell* lookslist(Looks& looks, kest::Cell* list) {
     if (face == kest::nil) {
         read.face = 1;
     } else {
-        ReportOperationFailure(face->type == kest::TString, kBadLooks);
+        CheckLooks(face->type == kest::TString);
         read.face = uint8_t(FontFaces().FaceIndex(face->a.str));
     }
     read.alignment = uint8_t(TakeInteger(list));

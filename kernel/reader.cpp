@@ -526,13 +526,19 @@ constexpr int BufferedListDepth = 64;
 // such lists, a line each, and each read here is a few passes over its
 // characters instead of a call of the tokenizer per token.
 Cell* scanlist(const char* buffer, size_t end, size_t& at, int depth, int32_t& lines) {
+    // Each element's pair is hung on the word that ends the list so far.
     Cell* head = nil;
-    Cell* tail = nil;
+    Cell** last = &head;
     size_t p = at;
     for (;;) {
         if (p >= end)
             return nullptr;
         const uint8_t c = static_cast<uint8_t>(buffer[p]);
+        // The blank between two elements, before the dispatch on the rest.
+        if (c == ' ') {
+            ++p;
+            continue;
+        }
         Cell* value = nullptr;
         switch (c) {
         case ' ':
@@ -611,33 +617,34 @@ Cell* scanlist(const char* buffer, size_t end, size_t& at, int depth, int32_t& l
             return nullptr;
         default: {
             // Most atoms of a record are decimal integers: their digits are
-            // taken as they are found, without the token buffer.
+            // taken as they are found, without the token buffer (n stops
+            // growing once past the 32-bit range, for saturated).
             const bool negative = c == '-';
             const size_t digits = negative ? p + 1 : p;
             size_t q = digits;
             int64_t n = 0;
-            for (; q < end && buffer[q] >= '0' && buffer[q] <= '9'; ++q)
-                if (n <= INT32_MAX)
-                    n = n * 10 + (buffer[q] - '0');
-            const bool integer =
-                q > digits && q < end && isdelimiter(static_cast<uint8_t>(buffer[q]));
+            for (unsigned digit; q < end && (digit = uint8_t(buffer[q]) - unsigned{'0'}) <= 9; ++q)
+                n = n <= INT32_MAX ? n * 10 + digit : n;
+            if (q > digits && q < end && isdelimiter(static_cast<uint8_t>(buffer[q]))) {
+                value = mkint(saturated(negative ? -n : n));
+                p = q;
+                break;
+            }
             while (q < end && !isdelimiter(static_cast<uint8_t>(buffer[q])))
                 ++q;
             if (q >= end)
                 return nullptr;
-            if (integer) {
-                value = mkint(saturated(negative ? -n : n));
-            } else {
-                std::memcpy(tokbuf, buffer + p, q - p);
-                toklen = q - p;
-                tokbuf[toklen] = '\0';
-                value = atomvalue();
-            }
+            std::memcpy(tokbuf, buffer + p, q - p);
+            toklen = q - p;
+            tokbuf[toklen] = '\0';
+            value = atomvalue();
             p = q;
             break;
         }
         }
-        append(head, tail, mkcons(value, nil));
+        Cell* pair = mkcons(value, nil);
+        *last = pair;
+        last = &pair->b.cdr;
     }
 }
 
