@@ -346,7 +346,6 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
     // after each run, so that the record is never held in cells whole. Laying
     // the record out for the eye would cost more than making it, and the
     // reader takes any layout.
-    constexpr int kFlat = kest::PmPrint | kest::PmLiteral;
     constexpr size_t kRun = 256;
     uint64_t tail = 0;
     kest::chanprintf(0, ch, "(", nullptr);
@@ -354,7 +353,7 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
         if (at != form)
             kest::chanprintf(0, ch, "\n", nullptr);
         if (kest::car(at) != standIn_) {
-            kest::printval(kFlat, kest::car(at), ch, 0);
+            kest::printflat(kest::car(at), ch);
             continue;
         }
         kest::chanprintf(0, ch, "(", nullptr);
@@ -363,7 +362,7 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
             for (const size_t end = std::min(writtenOneByOne_.size(), i + kRun); i < end; ++i) {
                 if (i > 0)
                     kest::chanprintf(0, ch, "\n", nullptr);
-                kest::printval(kFlat, writtenOneByOne_[i]->Persist(&scope_, nil), ch, 0);
+                kest::printflat(writtenOneByOne_[i]->Persist(&scope_, nil), ch);
             }
         }
         kest::chanprintf(0, ch, ")", nullptr);

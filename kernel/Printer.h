@@ -41,6 +41,10 @@ int printval(int mode, Cell* value, Channel* ch, int limit);
 inline int printexpr(Cell* value, Channel* ch) {
     return printval(PmPrint, value, ch, 0);
 }
+// printval(PmPrint | PmLiteral, value, ch, 0) without the count: the same
+// text, written the same way, made faster on a file channel (a record of the
+// undo journal is printed so, drawable by drawable).
+void printflat(Cell* value, Channel* ch);
 // The text with ^-escapes for backspace, tab, line feed, form feed, carriage
 // return, double quote and ^ itself.
 std::string escapestr(const char* text);

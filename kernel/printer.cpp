@@ -607,6 +607,145 @@ int printval(int mode, Cell* value, Channel* ch, int limit) {
     return length + outchar(type == TSet ? '}' : ')');
 }
 
+namespace {
+
+// The flat printed text of values made straight in a file channel's line, as
+// printval writes them one emit at a time: the line is kept in a local count
+// and written out when it reaches ChannelTextSize + 1 characters, where emit
+// writes it out, so the bytes and the writes are the same. The channel's
+// count is set again when the writer goes (also when a nesting check
+// throws), and around the rare atoms left to the general path.
+class FlatLine {
+  public:
+    explicit FlatLine(Channel* ch)
+        : ch_(ch), line_(ch->buffer), pending_(ch->count > 0 ? ch->count - 1u : 0u) {}
+    ~FlatLine() { Store(); }
+    FlatLine(const FlatLine&) = delete;
+    FlatLine& operator=(const FlatLine&) = delete;
+
+    void Value(Cell* value) {
+        switch (value->type) {
+        case TInteger:
+            Integer(value->a.ival);
+            return;
+        case TString:
+            String(value->a.str);
+            return;
+        case TList:
+        case TSet:
+            List(value);
+            return;
+        default:
+            break;
+        }
+        if (issymbol(value)) {
+            const char* name = static_cast<Symbol*>(value)->name;
+            const size_t n = std::strlen(name);
+            if (!isbarname(name, n)) {
+                Text(name, n);
+                return;
+            }
+        }
+        // Chunks, reals, bar-quoted names and the rest: the general path.
+        Store();
+        if (value->type == TChunk) {
+            printchunk(0, ch_, value->a.chunk);
+        } else {
+            const std::string_view text = atomtext(PmPrint, value);
+            emit(ch_, text.data(), text.size());
+        }
+        pending_ = ch_->count > 0 ? ch_->count - 1u : 0u;
+    }
+
+  private:
+    static constexpr size_t kFull = ChannelTextSize + 1;
+
+    void Store() {
+        line_[pending_] = '\0';
+        ch_->count = static_cast<uint16_t>(pending_ > 0 ? pending_ + 1 : 0);
+    }
+    void WriteOut() {
+        ch_->count = 0;
+        ch_->file->Write(line_, pending_);
+        pending_ = 0;
+    }
+    void Char(char c) {
+        line_[pending_++] = c;
+        if (pending_ == kFull)
+            WriteOut();
+    }
+    void Text(const char* text, size_t n) {
+        if (pending_ + n < kFull) {
+            copysmall(line_ + pending_, text, n);
+            pending_ += n;
+            return;
+        }
+        while (n > 0) {
+            const size_t take = std::min(n, kFull - pending_);
+            std::memcpy(line_ + pending_, text, take);
+            pending_ += take;
+            text += take;
+            n -= take;
+            if (pending_ == kFull)
+                WriteOut();
+        }
+    }
+    void Integer(int32_t value) {
+        char number[32];
+        const auto result = std::to_chars(number, number + sizeof number, value);
+        Text(number, static_cast<size_t>(result.ptr - number));
+    }
+    void String(const char* text) {
+        const size_t n = std::strlen(text);
+        Char('"');
+        for (size_t i = 0; i < n;) {
+            const size_t run = plainrun(text + i, n - i);
+            Text(text + i, run);
+            i += run;
+            if (i == n)
+                break;
+            Char('^');
+            Char(escapeletter(text[i]));
+            ++i;
+        }
+        Char('"');
+    }
+    void List(Cell* value) {
+        NestingGuard guard;
+        const uint8_t type = value->type;
+        Char(type == TSet ? '{' : '(');
+        for (Cell* p = value;;) {
+            Value(car(p));
+            Cell* rest = cdr(p);
+            if (rest->type == type) {
+                Char(' ');
+                p = rest;
+                continue;
+            }
+            if (rest != nil) {
+                Text(" . ", 3);
+                Value(rest);
+            }
+            break;
+        }
+        Char(type == TSet ? '}' : ')');
+    }
+
+    Channel* ch_;
+    char* line_;
+    size_t pending_;
+};
+
+} // namespace
+
+void printflat(Cell* value, Channel* ch) {
+    if (isbufchan(ch) || ch->file == nullptr) {
+        printval(PmPrint | PmLiteral, value, ch, 0);
+        return;
+    }
+    FlatLine(ch).Value(value);
+}
+
 void ppindent(int indent, Channel* ch) {
     if (indent > 4096)
         indent = 4096;

@@ -24,6 +24,7 @@
 #include "model/Guid.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/UserSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -47,6 +48,10 @@ struct Fixture {
     NullEditorHost host;
     std::unique_ptr<TContent> view;
     Model* model = nullptr;
+    // A grid step to nudge by, as the program's defaults give it: with none
+    // an arrow key moves nothing and records nothing.
+    FixedUserSettings userSettings{0, 4};
+    const UserSettings* replaced = Install(&userSettings);
 
     explicit Fixture(int classes) {
         context.profile = &settings;
@@ -67,6 +72,7 @@ struct Fixture {
     }
     ~Fixture() {
         view.reset();
+        Install(replaced);
         DeleteFile(doc->GetJournal().FileName());
     }
     void Command(int id) { view->OnCommand(id); }

@@ -808,3 +808,96 @@ TEST_F(PrinterTest, StoredFileIsWrittenBackUnchanged) {
 
 } // namespace
 } // namespace kest::test
+
+namespace kest::test {
+namespace {
+
+// What a file channel hands its file, write by write.
+class WriteLog : public FileObject {
+  public:
+    size_t Read(char*, size_t) override { return 0; }
+    void Write(const char* text, size_t n) override { writes.emplace_back(text, n); }
+    void Close() override {}
+    std::vector<std::string> writes;
+};
+
+// The flat printer of the journal's records writes what printval writes in
+// print mode with quote forms as lists: the same bytes, handed to the file
+// in the same writes, the same line left pending, and the text reads back
+// as the value. Each value is printed behind lines of several lengths, so
+// that the line fills and is written out inside it.
+TEST_F(PrinterTest, FlatPrinterWritesWhatPrintvalWrites) {
+    std::string control;
+    for (int c = 1; c < 32; ++c)
+        control += static_cast<char>(c);
+    const std::string longText(9000, 'w');
+    std::string longEscaped(5000, 'e');
+    for (size_t i = 0; i < longEscaped.size(); i += 11)
+        longEscaped[i] = i % 2 == 0 ? '"' : '\n';
+    Cell* deep = mkint(0);
+    for (int i = 0; i < 300; ++i)
+        deep = mklist(deep, mkint(i), nullptr);
+    Cell* wide = nil;
+    for (int i = 0; i < 3000; ++i)
+        wide = mkcons(mkstr(("id-" + std::to_string(i)).c_str()), mkcons(mkint(-i), wide));
+    const struct {
+        const char* name;
+        Cell* value;
+        bool readsBack;
+    } cases[] = {
+        {"integers",
+         mklist(mkint(0), mkint(-1), mkint(7), mkint(std::numeric_limits<int32_t>::min()),
+                mkint(std::numeric_limits<int32_t>::max()), mkint(-40000), nullptr),
+         true},
+        {"strings",
+         mklist(mkstr(""), mkstr("plain"), mkstr("say \"hi\""), mkstr("a\\b"), mkstr("line\nbreak"),
+                mkstr("caret ^ here"), mkstr(control.c_str()), mkstr("\xc3\xa9t\xc3\xa9"), nullptr),
+         true},
+        {"long strings", mklist(mkstr(longText.c_str()), mkstr(longEscaped.c_str()), nullptr),
+         true},
+        {"symbols", mklist(sym::master, intern("plain-name"), nil, nullptr), true},
+        {"bar names", mklist(intern("|two words|"), intern("|bar^|x|"), nullptr), false},
+        {"empty lists", mklist(nil, mklist(nil, nil, nullptr), mkint(1), nil, nullptr), true},
+        {"nested",
+         mklist(mklist(mkint(1), mklist(mkstr("x"), nullptr), nullptr),
+                mklist(mklist(mklist(nil, nullptr), nullptr), nullptr), nullptr),
+         true},
+        // The reader takes no dotted pairs: printed, not read back.
+        {"dotted", mkcons(mkint(1), mkcons(mkstr("two"), mkint(3))), false},
+        {"sets", mkset(mkint(1), mkset(mkstr("a"), nil)), true},
+        {"quote form", mklist(KernelSyms.quote, sym::master, nullptr), true},
+        {"reals", mklist(mkreal(1.5f), mkreal(-0.25f), mkreal(3.4028235e38f), nullptr), true},
+        {"chunk", mklist(mkint(1), mkhexchunk(std::string(512, 'A').c_str()), nullptr), false},
+        {"deep", deep, true},
+        {"wide", wide, true},
+        {"atom", mkstr("alone"), true},
+    };
+    for (const auto& row : cases) {
+        for (const size_t before : {size_t{0}, size_t{1}, size_t{40}, size_t{4090}, size_t{4096}}) {
+            SCOPED_TRACE(std::string(row.name) + ", behind " + std::to_string(before));
+            const std::string prefix(before, 'p');
+            WriteLog old;
+            WriteLog flat;
+            LocalChannel oldChannel(old, ChanWrite);
+            LocalChannel flatChannel(flat, ChanWrite);
+            chanprintf(0, oldChannel.get(), prefix.c_str(), nullptr);
+            chanprintf(0, flatChannel.get(), prefix.c_str(), nullptr);
+            printval(PmPrint | PmLiteral, row.value, oldChannel.get(), 0);
+            printflat(row.value, flatChannel.get());
+            EXPECT_EQ(flat.writes, old.writes);
+            EXPECT_EQ(flatChannel.get()->count, oldChannel.get()->count);
+            EXPECT_EQ(flatChannel.Text(), oldChannel.Text());
+            if (before == 0 && row.readsBack) {
+                std::string text;
+                for (const std::string& written : flat.writes)
+                    text += written;
+                text += flatChannel.Text();
+                LocalChannel back(text, ChanRead);
+                EXPECT_TRUE(equalcells(readexpr(back.get()), row.value)) << text.substr(0, 200);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kest::test
