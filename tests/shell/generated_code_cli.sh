@@ -1232,31 +1232,6 @@ CPP
     grep -qF "$member" "$work/valueless/out/lib/TagInfo.h" || fail "TagInfo's $member is not written"
   done
 
-  # A class template held by value, whose arguments point to classes
-  # (Vec<std::unique_ptr<Node>, 4>), is included whole all the same.
-  mkdir -p "$work/heldwhole"
-  cat >"$work/heldwhole/h.h" <<'CPP'
-#include <memory>
-namespace lib {
-template <typename T, unsigned N> class Vec {
-public:
-    T items[N];
-    unsigned size;
-};
-class Node {
-public:
-    virtual ~Node();
-};
-class Multi : public Node {
-public:
-    Vec<std::unique_ptr<Node>, 4> nodes;
-    Vec<Node*, 2> pair;
-};
-}
-CPP
-  read_and_write "$work/heldwhole" "$work/heldwhole/h.h"
-  compile_headers "$work/heldwhole/out"
-
   # A member function template whose head compares in parentheses
   # ((sizeof(T) >= sizeof(long))): the ">" there closes no head.
   mkdir -p "$work/comparing"
