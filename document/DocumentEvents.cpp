@@ -502,6 +502,16 @@ void DocumentEvents::Publish() {
         const ModelState* earlier = findBefore(state.model);
         if (earlier == nullptr)
             continue;
+        // None left when there were none (an undo into an emptied diagram)
+        // or when they are the very ones listed, in their order (a move of
+        // everything): the set of a large diagram is made only otherwise.
+        if (earlier->drawables.empty() ||
+            std::equal(earlier->drawables.begin(), earlier->drawables.end(),
+                       state.drawables.begin(), state.drawables.end(),
+                       [](const DrawableState& a, const DrawableState& b) {
+                           return a.drawable == b.drawable;
+                       }))
+            continue;
         std::unordered_set<const Drawable*> listed;
         listed.reserve(state.drawables.size());
         for (const DrawableState& d : state.drawables)

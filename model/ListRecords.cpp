@@ -328,6 +328,18 @@ void RecordReader::Rect(CRect& rect, const char* field) {
     Cell* c = Peek();
     if (c == nullptr || !kest::ispair(c))
         Fail(field, "rectangle");
+    // Four integers and the list's end, as nearly every rectangle is, are
+    // taken in one walk; anything else is checked below, for its message.
+    int32_t v[4];
+    Cell* at = c;
+    size_t n = 0;
+    for (; n < 4 && kest::ispair(at) && IsInt(kest::car(at)); ++n, at = kest::cdr(at))
+        v[n] = kest::car(at)->a.ival;
+    if (n == 4 && at == nil) {
+        rect = CRect(v[0], v[1], v[2], v[3]);
+        Advance();
+        return;
+    }
     if (CheckedLength(c, record_, field) != 4)
         Fail(field, "rectangle of 4 integers");
     rectlist(rect, c);
