@@ -4,6 +4,7 @@
 
 #include "document/CCASEDoc.h"
 #include "drawables/Drawable.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
 #include "drawables/ToolModel.h"
@@ -106,13 +107,13 @@ void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
     auto note = [&](const ModelObject* object) {
         if (object == nullptr)
             return;
-        if (const auto* master = dynamic_cast<const Master*>(object)) {
-            touchedMasters_.push_back(master->Id().Text());
+        // Drawables first: a change of a large diagram names thousands.
+        const Drawable* drawable = AsDrawable(object);
+        if (drawable == nullptr) {
+            if (const auto* master = dynamic_cast<const Master*>(object))
+                touchedMasters_.push_back(master->Id().Text());
             return;
         }
-        const auto* drawable = dynamic_cast<const Drawable*>(object);
-        if (drawable == nullptr)
-            return;
         const Model* in = target;
         if (in == nullptr)
             in = document_.FindModelOfDrawable(drawable);

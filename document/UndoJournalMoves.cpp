@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -123,13 +125,32 @@ void PutPoint(std::vector<int32_t>& words, CPoint point) {
     words.insert(words.end(), {point.x, point.y});
 }
 
+// Which of the kinds with words of their own beyond the base a drawable is
+// (a link is asked of its kind). A plain place or link, most of a diagram,
+// is none of them, told by one comparison of its type instead of three casts.
+struct ShapeKind {
+    const Tag* tag = nullptr;
+    const Floater* floater = nullptr;
+    const Junction* junction = nullptr;
+};
+static_assert(!std::is_base_of_v<Tag, Place> && !std::is_base_of_v<Junction, Place> &&
+              !std::is_base_of_v<Tag, Link> && !std::is_base_of_v<Junction, Link>);
+
+ShapeKind ShapeKindOf(const Drawable* drawable) {
+    if (const std::type_info& type = typeid(*drawable);
+        type == typeid(Place) || type == typeid(Link))
+        return {};
+    return {dynamic_cast<const Tag*>(drawable), dynamic_cast<const Floater*>(drawable),
+            dynamic_cast<const Junction*>(drawable)};
+}
+
 // Puts drawable's words into words (emptied first; its room is kept, so that
 // a walk over a diagram's shapes can reuse one vector).
 void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
     words.clear();
     // A diagram's shapes are taken whole before and after each move: each
     // is made in one allocation (the longest other kind is the floater).
-    const auto* link = drawable->IsLink() ? dynamic_cast<const Link*>(drawable) : nullptr;
+    const auto* link = drawable->IsLink() ? CastTo<const Link>(drawable) : nullptr;
     words.reserve(kBaseWords +
                   (link != nullptr ? kLinkWords + 2 * size_t(link->VertexCount()) : kFloaterWords));
     PutRect(words, drawable->bounds);
@@ -144,16 +165,17 @@ void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
             PutPoint(words, vertex);
         return;
     }
-    if (const auto* tag = dynamic_cast<const Tag*>(drawable))
+    const ShapeKind shape = ShapeKindOf(drawable);
+    if (const Tag* tag = shape.tag)
         PutPoint(words, tag->anchor);
-    if (const auto* floater = dynamic_cast<const Floater*>(drawable)) {
+    if (const Floater* floater = shape.floater) {
         words.push_back(floater->segment);
         for (CPoint point :
              {floater->arrowTail, floater->arrowHead, floater->frameOrigin, floater->frameAxis,
               floater->localPosition, floater->segmentStart, floater->segmentEnd})
             PutPoint(words, point);
     }
-    if (const auto* junction = dynamic_cast<const Junction*>(drawable)) {
+    if (const Junction* junction = shape.junction) {
         words.push_back(junction->side);
         PutPoint(words, junction->point);
         PutRect(words, junction->repaintRect);
@@ -178,11 +200,12 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
             return false;
         size += kLinkWords + 2 * size_t(count);
     }
-    if (dynamic_cast<const Tag*>(drawable) != nullptr)
+    const ShapeKind shape = ShapeKindOf(drawable);
+    if (shape.tag != nullptr)
         size += kTagWords;
-    if (dynamic_cast<const Floater*>(drawable) != nullptr)
+    if (shape.floater != nullptr)
         size += kFloaterWords;
-    if (dynamic_cast<const Junction*>(drawable) != nullptr) {
+    if (shape.junction != nullptr) {
         size += kJunctionWords;
         if (words.size() == size && (words[kBaseWords] < JsNone || words[kBaseWords] > JsBottom))
             return false;
@@ -235,14 +258,15 @@ bool ShiftShape(const Drawable* drawable, std::vector<int32_t>& words, CPoint of
             point();
         return fits;
     }
-    if (dynamic_cast<const Tag*>(drawable) != nullptr)
+    const ShapeKind shape = ShapeKindOf(drawable);
+    if (shape.tag != nullptr)
         point();
-    if (dynamic_cast<const Floater*>(drawable) != nullptr) {
+    if (shape.floater != nullptr) {
         ++at;
         for (int i = 0; i < 7; ++i)
             point();
     }
-    if (dynamic_cast<const Junction*>(drawable) != nullptr) {
+    if (shape.junction != nullptr) {
         ++at;
         point();
         rect();

@@ -11,6 +11,7 @@
 #include "document/UndoJournal.h"
 #include "document/UndoJournalRecords.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/PlaceGroup.h"
@@ -109,7 +110,7 @@ void UndoJournal::DestroyHeld() {
             ModelObject* object = it->get();
             if (pass == 0) {
                 // The cast that picks the drawables out is not made again.
-                if (auto* drawable = dynamic_cast<Drawable*>(object)) {
+                if (Drawable* drawable = AsDrawable(object)) {
                     it->release();
                     DestroyDrawable(std::unique_ptr<Drawable>(drawable), &unregistered);
                     it = held.erase(it);
@@ -144,8 +145,9 @@ Drawable* UndoJournal::LookupDrawable(Cell* id) {
 
 std::vector<Drawable*> UndoJournal::ChangedDrawables() const {
     std::vector<Drawable*> drawables;
+    drawables.reserve(pending_.changed.size());
     for (ModelObject* object : pending_.changed) {
-        if (auto* drawable = dynamic_cast<Drawable*>(object))
+        if (Drawable* drawable = AsDrawable(object))
             drawables.push_back(drawable);
     }
     return drawables;
@@ -182,7 +184,7 @@ std::vector<Drawable*> UndoJournal::RemovedDrawables(const Drawable* except) con
     std::vector<Drawable*> drawables;
     std::unordered_set<const Drawable*> listed{except};
     auto add = [&](ModelObject* object) {
-        auto* drawable = dynamic_cast<Drawable*>(object);
+        Drawable* drawable = AsDrawable(object);
         if (drawable != nullptr && listed.insert(drawable).second)
             drawables.push_back(drawable);
     };
@@ -218,7 +220,9 @@ Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
     std::vector<Model*> models;
     std::vector<Drawable*> drawables;
     auto sort = [&](ModelObject* object) {
-        if (auto* master = dynamic_cast<Master*>(object))
+        if (IsPlainPlaceOrLink(object))
+            drawables.push_back(static_cast<Drawable*>(object));
+        else if (auto* master = dynamic_cast<Master*>(object))
             masters.push_back(master);
         else if (auto* m = dynamic_cast<Model*>(object))
             models.push_back(m);

@@ -61,4 +61,25 @@ inline Tag* AsNote(Drawable* drawable) {
                : nullptr;
 }
 
+// True when object is exactly a place or a link (no class derived from
+// either), most of what a change of a large diagram names: a drawable, and
+// no master, model or other kind of object.
+inline bool IsPlainPlaceOrLink(const ModelObject* object) {
+    if (object == nullptr)
+        return false;
+    const std::type_info& type = typeid(*object);
+    return type == typeid(Place) || type == typeid(Link);
+}
+
+// The object as a drawable, or null: a plain place or link is told by one
+// comparison of its type.
+inline Drawable* AsDrawable(ModelObject* object) {
+    if (IsPlainPlaceOrLink(object))
+        return static_cast<Drawable*>(object);
+    return dynamic_cast<Drawable*>(object);
+}
+inline const Drawable* AsDrawable(const ModelObject* object) {
+    return AsDrawable(const_cast<ModelObject*>(object));
+}
+
 } // namespace qm

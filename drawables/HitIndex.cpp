@@ -5,10 +5,12 @@
 #include "drawables/HitIndex.h"
 
 #include "drawables/Junction.h"
+#include "drawables/Link.h"
 #include "drawables/Place.h"
 #include "drawables/ScenarioPlace.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace qm {
@@ -80,12 +82,18 @@ void AddExtent(const Drawable& drawable, CRect& extent, int depth, std::vector<C
     }
     if (any)
         UniteWidened(extent, span.left, span.top, span.right, span.bottom, kExtentSlack);
-    if (const auto* place = dynamic_cast<const Place*>(&drawable)) {
+    // A plain link or place, most of a large diagram, is told by its type
+    // alone.
+    const std::type_info& type = typeid(drawable);
+    const auto* place = type == typeid(Place)  ? static_cast<const Place*>(&drawable)
+                        : type == typeid(Link) ? nullptr
+                                               : dynamic_cast<const Place*>(&drawable);
+    if (place != nullptr) {
         Unite(extent, place->nameRect, kExtentSlack);
         Unite(extent, place->parameterBox, kExtentSlack);
         for (const auto& junction : place->Junctions())
             AddExtent(*junction, extent, depth + 1, points);
-        if (dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
+        if (type != typeid(Place) && dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
             const CPoint& end = place->lifeLinePoint;
             Unite(extent, CRect(end.x, place->bounds.bottom, end.x, end.y), kExtentSlack);
         }

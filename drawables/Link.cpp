@@ -32,6 +32,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace qm {
@@ -125,7 +126,10 @@ Drawable* Link::GetSourcePlace() const {
 }
 
 Drawable* Link::GetTargetPlace() const {
-    auto* node = dynamic_cast<NodeDrawable*>(target_);
+    // Most targets are plain places: a move of a large diagram asks of every link.
+    auto* node = target_ != nullptr && typeid(*target_) == typeid(Place)
+                     ? static_cast<NodeDrawable*>(static_cast<Place*>(target_))
+                     : dynamic_cast<NodeDrawable*>(target_);
     return node != nullptr ? node->GetPlace() : nullptr;
 }
 
