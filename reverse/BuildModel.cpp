@@ -203,12 +203,13 @@ bool IsClassLikeNode(const SourceSymbol* s) {
 } // namespace
 
 // A nested struct that is a plain record: no methods, no template
-// parameters (which a type record cannot keep: they would become fields)
-// and no types of its own (which it could not hold).
+// parameters and no bases (which a type record cannot keep: they would
+// become fields) and no types of its own (which it could not hold).
 bool SourceParser::IsPlainRecord(const SourceSymbol* node) {
     for (const SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
-        if (c->kind == kNodeMethod || c->kind == kNodeParameter || IsClassLikeNode(c) ||
-            c->kind == kNodeEnumeration || c->kind == kNodeOtherType || c->kind == kNodeTypedef) {
+        if (c->kind == kNodeMethod || c->kind == kNodeParameter || c->kind == kNodeBaseClass ||
+            c->kind == kNodeImplements || IsClassLikeNode(c) || c->kind == kNodeEnumeration ||
+            c->kind == kNodeOtherType || c->kind == kNodeTypedef) {
             return false;
         }
     }

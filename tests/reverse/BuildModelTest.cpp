@@ -229,6 +229,33 @@ TEST_F(BuildModelTest, AnAttributeWhoseClassComesLaterStaysAndGetsItsLink) {
     EXPECT_EQ(project.Links(project.CurrentModel())[0]->name, "z");
 }
 
+TEST_F(BuildModelTest, ANestedStructWithABaseIsANestedClassNotARecord) {
+    // A nested struct of fields alone is kept as a record type of its
+    // class; one that derives is a class of its own, with its base, whether
+    // it has fields or none (a record would have kept the base as a field).
+    const std::string source = "template <class A, class B> struct Impl { typedef A state; };\n"
+                               "template <class S, class T> class Fold {\n"
+                               "  struct Plain { int x; };\n"
+                               "  struct Derived : Impl<S, T> { };\n"
+                               "  struct Filled : public Impl<T, S> { int y; };\n"
+                               "};\n";
+    FakeProject project(0);
+    BuildRun(project, {source});
+    Master* fold = Placed(project, project.CurrentModel(), "Fold");
+    ASSERT_NE(fold, nullptr);
+    std::vector<std::string> types;
+    for (const auto& type : fold->types)
+        types.push_back(type->name);
+    EXPECT_EQ(types, std::vector<std::string>{"Plain"});
+    auto* submodel = dynamic_cast<Model*>(fold->submodel);
+    ASSERT_NE(submodel, nullptr);
+    for (const char* name : {"Derived", "Filled"}) {
+        Master* nested = Placed(project, submodel, name);
+        ASSERT_NE(nested, nullptr) << name;
+        EXPECT_TRUE(nested->attributes.size() <= 1u) << name;
+    }
+}
+
 TEST_F(BuildModelTest, MembersAmongBasesAndLinkedAttributesKeepTheirOrderAndTheLinks) {
     // Methods, types and static attributes between a class's bases and its
     // class-typed attributes, in the class and in a nested one; twice, the
