@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
-#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -137,8 +136,7 @@ static_assert(!std::is_base_of_v<Tag, Place> && !std::is_base_of_v<Junction, Pla
               !std::is_base_of_v<Tag, Link> && !std::is_base_of_v<Junction, Link>);
 
 ShapeKind ShapeKindOf(const Drawable* drawable) {
-    if (const std::type_info& type = typeid(*drawable);
-        type == typeid(Place) || type == typeid(Link))
+    if (IsPlainPlaceOrLink(drawable))
         return {};
     return {dynamic_cast<const Tag*>(drawable), dynamic_cast<const Floater*>(drawable),
             dynamic_cast<const Junction*>(drawable)};

@@ -654,12 +654,14 @@ class FlatLine {
             const std::string_view text = atomtext(PmPrint, value);
             emit(ch_, text.data(), text.size());
         }
-        pending_ = ch_->count > 0 ? ch_->count - 1u : 0u;
+        Reload();
     }
 
   private:
     static constexpr size_t kFull = ChannelTextSize + 1;
 
+    // The line's length from the channel, after a writer of its own.
+    void Reload() { pending_ = ch_->count > 0 ? ch_->count - 1u : 0u; }
     void Store() {
         line_[pending_] = '\0';
         ch_->count = static_cast<uint16_t>(pending_ > 0 ? pending_ + 1 : 0);
@@ -695,20 +697,12 @@ class FlatLine {
         const auto result = std::to_chars(number, number + sizeof number, value);
         Text(number, static_cast<size_t>(result.ptr - number));
     }
+    // A string goes through the channel's own writer of strings, which
+    // makes it in the line as this does.
     void String(const char* text) {
-        const size_t n = std::strlen(text);
-        Char('"');
-        for (size_t i = 0; i < n;) {
-            const size_t run = plainrun(text + i, n - i);
-            Text(text + i, run);
-            i += run;
-            if (i == n)
-                break;
-            Char('^');
-            Char(escapeletter(text[i]));
-            ++i;
-        }
-        Char('"');
+        Store();
+        emitstring(ch_, text);
+        Reload();
     }
     void List(Cell* value) {
         NestingGuard guard;

@@ -541,7 +541,6 @@ Cell* scanlist(const char* buffer, size_t end, size_t& at, int depth, int32_t& l
         }
         Cell* value = nullptr;
         switch (c) {
-        case ' ':
         case '\t':
         case '\r':
             ++p;
