@@ -2360,6 +2360,31 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         }
         comment = std::move(kept);
     }
+    if (token_ == kTokFriend && cppMemberTemplate_.empty() && memberParams.empty()) {
+        // "friend class Other;" is kept as an attribute named Other whose
+        // type text is "friend class": written back, it grants the access
+        // the class's own code relies on. Only the plain form is kept: a
+        // friend named through a scope or with template arguments must be
+        // declared before it, which the class's header cannot promise, and
+        // a friend function is no member of the class.
+        GetToken();
+        if (token_ == kTokClass || token_ == kTokStruct || token_ == kTokUnion) {
+            const std::string key = tokenText_;
+            GetToken();
+            if (token_ == kTokIdentifier) {
+                const std::string name = tokenText_;
+                GetToken();
+                if (token_ == kTokSemicolon) {
+                    GetToken();
+                    cls->AddChild(language_, name, std::nullopt, kNodeAttribute, flags,
+                                  "friend " + key, std::nullopt, comment);
+                    return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+                }
+            }
+        }
+        SkipCppStatement();
+        return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+    }
     if (token_ == kTokFriend || (token_ == kTokIdentifier && tokenText_ == "static_assert")) {
         SkipCppStatement();
         return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;

@@ -229,9 +229,16 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         {"struct C { static constexpr size_t N = (1 << S); static const int M = (N - 1) * 2; "
          "int* p = (int*)0; };",
          "C", "C/5/20000{N/7/1c:size_t=(1<<S),M/7/1c:int=(N-1)*2,p/7/4:int*=(int*)0}"},
-        // Friends are not members.
+        // A friend class is kept as an attribute typed "friend class", so
+        // that the class written back grants what its friends use; friends
+        // that must be declared before (named through a scope, a template,
+        // "friend B;") and friend functions are no members.
         {"class A { friend class B; friend bool operator==(A, A) { return 1; } int x; };", "A",
-         "A/5/0{x/7/1:int}"},
+         "A/5/0{B/7/1:friend class,x/7/1:int}"},
+        {"class A { public: friend struct S; friend union U; private: friend class ::n::C; "
+         "friend class n::D; template <class T> friend class E; friend class F<int>; friend G; "
+         "friend void f(A&); int x; };",
+         "A", "A/5/0{S/7/4:friend struct,U/7/4:friend union,x/7/1:int}"},
         {"class A { int f() { return g(1); } int g(int); };", "A",
          "A/5/0{f/8/1:int,g/8/1:int{/9/0:int}}"},
         {"class A { A() : x(1), y{2}, QObject() { x = 3; } int x; int y; };", "A",

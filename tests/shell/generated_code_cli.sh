@@ -1285,6 +1285,34 @@ CPP
   read_and_write "$work/owned" "$work/owned/o.h"
   compile_headers "$work/owned/out"
 
+  # A class's friends are written back: the friend's own header uses the
+  # class's private members (a private typedef naming a set of them).
+  mkdir -p "$work/friends"
+  cat >"$work/friends/f.h" <<'CPP'
+#include <set>
+namespace lib {
+class Registry;
+class Entry {
+public:
+    struct Less {
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
+private:
+    friend class Registry;
+    friend struct Visitor;
+    typedef std::set<Entry, Less> Set;
+    int id;
+};
+class Registry {
+public:
+    typedef Entry::Set::const_iterator const_iterator;
+    Entry::Set entries;
+};
+}
+CPP
+  read_and_write "$work/friends" "$work/friends/f.h"
+  compile_headers "$work/friends/out"
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
