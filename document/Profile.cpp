@@ -274,7 +274,11 @@ int Profile::SetDefaults() {
     AutosavePeriod = 5;
     MaxImageWidth = 1000;
     MaxImageHeight = 1000;
-    ScriptMemory = 1024;
+    // The cap on a script run's cells is there to stop a runaway script, not
+    // a big model: a run keeps every value it makes, and generating the
+    // headers of a 25,000-class model (a large library reverse-engineered)
+    // takes about 1 GB.
+    ScriptMemory = 2048;
     // The shipped folders are found beside the installed program, wherever
     // the user started it from.
     const std::string start = ApplicationFolder();

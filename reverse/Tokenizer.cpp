@@ -3524,9 +3524,9 @@ void SourceParser::DefineGatheredMacros() {
         };
         std::unordered_map<std::string, std::string> folders;
         std::unordered_map<std::string, uint32_t> folderIds;
-        // Of each run file others include, the namespace every #include of
-        // it lies in.
-        std::unordered_map<std::string, std::string> spaces;
+        // Of each run file others include, the files including it, each
+        // with the namespace the #include line lies in there.
+        std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> includers;
         for (const GatheredInclude& include : gatheredIncludeEdges_) {
             const bool mayHold =
                 std::ranges::none_of(*include.conditions, [&](const auto& condition) {
@@ -3551,10 +3551,7 @@ void SourceParser::DefineGatheredMacros() {
             std::string toKey = GatheredFileKey(include.found, folders);
             const uint32_t to = node(toKey);
             if (to < runFiles) {
-                const auto [space, added] = spaces.try_emplace(std::move(toKey), include.space);
-                if (!added && space->second != include.space) {
-                    space->second = NamespaceNesting::kNoSpace;
-                }
+                includers[std::move(toKey)].emplace_back(include.file, include.space);
             }
             if (from != to) {
                 includes[from].push_back(to);
@@ -3563,10 +3560,56 @@ void SourceParser::DefineGatheredMacros() {
         }
         gatheredIncludeEdges_.clear();
         computedFolderOf.resize(includes.size(), kNoFolder);
+        // A file declares in the namespace that every #include of it lies
+        // in, as the including file's own namespace qualifies it: a file
+        // included at the top of one that is itself included within
+        // "namespace lib {" declares in lib too (a library's generated
+        // overloads, included by the file that a namespace's body includes).
+        // A file nothing in the run includes is read in the global
+        // namespace; an #include line of a file already being worked out
+        // (a cycle) adds nothing.
+        std::unordered_map<std::string, std::string> spaces;
+        std::unordered_set<std::string> resolving;
+        const std::string noSpace(NamespaceNesting::kNoSpace);
+        std::function<std::optional<std::string>(const std::string&)> spaceOf =
+            [&](const std::string& key) -> std::optional<std::string> {
+            const auto lines = includers.find(key);
+            if (lines == includers.end()) {
+                return std::string();
+            }
+            if (const auto known = spaces.find(key); known != spaces.end()) {
+                return known->second;
+            }
+            if (!resolving.insert(key).second) {
+                return std::nullopt;
+            }
+            std::optional<std::string> space;
+            for (const auto& [from, at] : lines->second) {
+                const std::optional<std::string> outer = spaceOf(from);
+                if (!outer) {
+                    continue;
+                }
+                std::string joined = *outer == noSpace || at == noSpace ? noSpace
+                                     : outer->empty()                   ? at
+                                     : at.empty()                       ? *outer
+                                                                        : *outer + "::" + at;
+                if (space && *space != joined) {
+                    space = noSpace;
+                    break;
+                }
+                space = std::move(joined);
+            }
+            resolving.erase(key);
+            // Included only by files that it includes in turn: read first,
+            // at the top of the file level, as include guards make it.
+            spaces.emplace(key, space.value_or(std::string()));
+            return spaces.at(key);
+        };
         runFileNamespaces_.clear();
-        for (auto& [key, space] : spaces) {
-            if (!space.empty() && space != NamespaceNesting::kNoSpace) {
-                runFileNamespaces_.emplace(key, std::move(space));
+        for (const auto& [key, lines] : includers) {
+            const std::optional<std::string> space = spaceOf(key);
+            if (space && !space->empty() && *space != noSpace) {
+                runFileNamespaces_.emplace(key, *space);
             }
         }
     }

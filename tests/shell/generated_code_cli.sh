@@ -1313,6 +1313,43 @@ CPP
   read_and_write "$work/friends" "$work/friends/f.h"
   compile_headers "$work/friends/out"
 
+  # A namespace's using-declaration of a name no generated header declares
+  # in the namespace it names is left out: a function that namespace's
+  # header leaves out (paint, whose parameter names a member of a class
+  # that header only declares) and a constant the reader does not read
+  # (tag). Those of a function, a class and a name of the standard library
+  # are written.
+  mkdir -p "$work/usings"
+  cat >"$work/usings/u.h" <<'CPP'
+#include <utility>
+namespace lib {
+namespace detail {
+class Box {
+public:
+    enum Kind { Round, Square };
+};
+struct Tag {
+    struct init_tag {};
+    explicit Tag(init_tag) {}
+};
+const Tag tag ((Tag::init_tag()));
+void paint(Box::Kind kind);
+int size(int n);
+}
+using detail::paint;
+using detail::size;
+using detail::tag;
+using detail::Tag;
+using std::swap;
+int area(int n);
+}
+CPP
+  read_and_write "$work/usings" "$work/usings/u.h"
+  compile_headers "$work/usings/out"
+  for using in 'using detail::size;' 'using detail::Tag;' 'using std::swap;'; do
+    grep -qF "$using" "$work/usings/out/lib.h" || fail "lib.h's $using is not written"
+  done
+
   # A C library's functions, renamed by macros as a versioned library
   # renames its entry points, are declared in the global header under the
   # names the macros make, which a class of the library names (a smart
