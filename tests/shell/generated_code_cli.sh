@@ -1018,6 +1018,33 @@ CPP
     grep -rqw "typedef .* $name;" "$work/hosted/out" || fail "the typedef $name is not written"
   done
 
+  # A typedef naming a class through its namespace and a member of another
+  # class (bool_<probe::wide>) goes after the class whose member it names:
+  # after bool_, bool_'s header would include probe's before defining
+  # bool_, and never, which probe's header includes and which derives from
+  # bool_'s instance, would meet it incomplete.
+  mkdir -p "$work/memberhost"
+  cat >"$work/memberhost/h.h" <<'CPP'
+namespace lib {
+template <bool C> struct bool_ {
+    static const bool value = C;
+    typedef bool_ type;
+};
+typedef bool_<false> false_;
+template <typename T> struct never : false_ {
+};
+namespace aux {
+struct probe {
+    static const bool wide = never<int>::value;
+};
+typedef lib::bool_<probe::wide> is_wide;
+}
+}
+CPP
+  read_and_write "$work/memberhost" "$work/memberhost/h.h"
+  compile_headers "$work/memberhost/out"
+  grep -q 'is_wide' "$work/memberhost/out/lib/aux/probe.h" || fail "is_wide is not written after probe"
+
   # A namespace declared inline by a macro holds its typedef in the
   # namespace around it, as the reader keeps it, while a function and a
   # class still name the typedef through it: the headers of both find it.
