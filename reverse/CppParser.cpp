@@ -47,9 +47,6 @@ constexpr int kTokInline = KeywordToken("inline");
 constexpr int kTokExtern = KeywordToken("extern");
 constexpr int kTokAuto = KeywordToken("auto");
 
-// At most this many template parameters are recorded for one class.
-constexpr size_t kMaxTemplateParams = 16;
-
 // Cuts a list of names in scope back to its size before a template's
 // parameters were added, however the template's reading ends.
 struct ListCutBack {
@@ -1856,7 +1853,11 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
             type.AppendToken(kTokIdentifier, name);
             name.clear();
         }
-        if ((!name.empty() || keepUnnamed) && params.size() < kMaxTemplateParams) {
+        // Every parameter is kept, however long the list: a head cut short
+        // declares another template (a function taking nine arguments for
+        // a function of nine parameters lists nineteen), and the list is
+        // no longer than the text it was read from.
+        if (!name.empty() || keepUnnamed) {
             auto param = std::make_unique<SourceSymbol>(name, std::nullopt);
             param->kind = kNodeParameter;
             if (!templateKind.empty()) {

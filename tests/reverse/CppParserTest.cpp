@@ -154,6 +154,23 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
          "W/5/0{C/9/0:template <typename, typename...> class,T/9/0=int}"},
         {"template <template <class> class... Cs> class M { };", "M",
          "M/5/0{Cs/9/0:template <typename> class...}"},
+        // Every parameter of a long list is kept, a class's and a member
+        // function template's head alike: an overload whose head lost its
+        // last parameters declares a different function.
+        {"template <class T0, class T1, class T2, class T3, class T4, class T5, class T6, "
+         "class T7, class T8, class T9, class T10, class T11, class T12, class T13, class T14, "
+         "class T15, class T16, class T17> struct L { };",
+         "L",
+         "L/5/20000{T0/9/0,T1/9/0,T2/9/0,T3/9/0,T4/9/0,T5/9/0,T6/9/0,T7/9/0,T8/9/0,T9/9/0,"
+         "T10/9/0,T11/9/0,T12/9/0,T13/9/0,T14/9/0,T15/9/0,T16/9/0,T17/9/0}"},
+        {"class B { template <class A1, class A2, class A3, class A4, class A5, class A6, "
+         "class A7, class A8, class A9, class A10, class A11, class A12, class A13, class A14, "
+         "class A15, class A16, class A17> void bind(A1 a1); };",
+         "B",
+         "B/5/0{bind/8/1:template <typename A1, typename A2, typename A3, typename A4, "
+         "typename A5, typename A6, typename A7, typename A8, typename A9, typename A10, "
+         "typename A11, typename A12, typename A13, typename A14, typename A15, typename A16, "
+         "typename A17> void{a1/9/0:A1}}"},
 
         {"class A { template <typename U, int N> static bool f(U u); template <class... Args> "
          "A(Args&&... args); };",

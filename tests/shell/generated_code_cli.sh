@@ -1018,6 +1018,53 @@ CPP
     grep -rqw "typedef .* $name;" "$work/hosted/out" || fail "the typedef $name is not written"
   done
 
+  # A typedef naming a class through its namespace and a member of another
+  # class (bool_<probe::wide>) goes after the class whose member it names:
+  # after bool_, bool_'s header would include probe's before defining
+  # bool_, and never, which probe's header includes and which derives from
+  # bool_'s instance, would meet it incomplete.
+  mkdir -p "$work/memberhost"
+  cat >"$work/memberhost/h.h" <<'CPP'
+namespace lib {
+template <bool C> struct bool_ {
+    static const bool value = C;
+    typedef bool_ type;
+};
+typedef bool_<false> false_;
+template <typename T> struct never : false_ {
+};
+namespace aux {
+struct probe {
+    static const bool wide = never<int>::value;
+};
+typedef lib::bool_<probe::wide> is_wide;
+}
+}
+CPP
+  read_and_write "$work/memberhost" "$work/memberhost/h.h"
+  compile_headers "$work/memberhost/out"
+  grep -q 'is_wide' "$work/memberhost/out/lib/aux/probe.h" || fail "is_wide is not written after probe"
+
+  # A pointer declarator in brackets that ends the type (a pointer to a
+  # data member, typedef int (dummy::*member_ptr);) keeps the name inside
+  # the brackets: after them the typedef would be of a function.
+  mkdir -p "$work/memberptr"
+  cat >"$work/memberptr/m.h" <<'CPP'
+namespace lib {
+struct dummy { int n; };
+typedef int (dummy::*member_ptr);
+typedef int (*plain_ptr);
+class user {
+public:
+    member_ptr m;
+    plain_ptr p;
+};
+}
+CPP
+  read_and_write "$work/memberptr" "$work/memberptr/m.h"
+  compile_headers "$work/memberptr/out"
+  grep -rqF 'int(dummy::*member_ptr)' "$work/memberptr/out" || fail "member_ptr is not a pointer to a member"
+
   # A namespace declared inline by a macro holds its typedef in the
   # namespace around it, as the reader keeps it, while a function and a
   # class still name the typedef through it: the headers of both find it.
