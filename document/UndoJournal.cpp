@@ -6,8 +6,10 @@
 #include "document/CCASEDoc.h"
 #include "document/ProjectFile.h"
 #include "drawables/DiagramView.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/Master.h"
 #include "platform/Errors.h"
@@ -345,8 +347,11 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
     // one a line, made and printed a run at a time and their cells released
     // after each run, so that the record is never held in cells whole. Laying
     // the record out for the eye would cost more than making it, and the
-    // reader takes any layout.
+    // reader takes any layout. Plain places and links, most of a large
+    // diagram, write their records straight into the channel's line, the same
+    // text without a cell made for each value.
     constexpr size_t kRun = 256;
+    const bool direct = kest::flatwritable(ch);
     uint64_t tail = 0;
     kest::chanprintf(0, ch, "(", nullptr);
     for (Cell* at = form; kest::ispair(at); at = kest::cdr(at)) {
@@ -360,9 +365,17 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
         for (size_t i = 0; i < writtenOneByOne_.size();) {
             HeapMark mark;
             for (const size_t end = std::min(writtenOneByOne_.size(), i + kRun); i < end; ++i) {
-                if (i > 0)
+                Drawable* drawable = writtenOneByOne_[i];
+                if (direct) {
+                    kest::FlatWriter out(ch);
+                    if (i > 0)
+                        out.LineEnd();
+                    if (WritePlainRecord(drawable, out))
+                        continue;
+                } else if (i > 0) {
                     kest::chanprintf(0, ch, "\n", nullptr);
-                kest::printflat(writtenOneByOne_[i]->Persist(&scope_, nil), ch);
+                }
+                kest::printflat(drawable->Persist(&scope_, nil), ch);
             }
         }
         kest::chanprintf(0, ch, ")", nullptr);

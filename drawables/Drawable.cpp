@@ -4,8 +4,10 @@
 #include "drawables/Drawable.h"
 #include "drawables/DrawableIdIndex.h"
 
+#include "drawables/LooksList.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/ZoomScaling.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/GuidMap.h"
 #include "model/Master.h"
@@ -513,6 +515,25 @@ Cell* Drawable::WriteBase() {
     return kest::mklist(kest::mkint(kindCode), kest::mkstr(guid.Text()), rectlist(bounds, nil),
                         rectlist(saved, nil), rectlist(labelRect, nil), kest::mkint(kind),
                         kest::mkint(style), looks.Persist(nil), parentCell, nullptr);
+}
+
+void Drawable::WriteBase(kest::FlatWriter& out) {
+    out.Integer(kindCode);
+    out.String(guid.Text());
+    rectlist(bounds, out);
+    rectlist(SavedRepaintRect(), out);
+    rectlist(labelRect, out);
+    out.Integer(kind);
+    out.Integer(style);
+    lookslist(looks, out);
+    if (parent != nullptr)
+        out.String(IdOf(parent));
+    else if (parentRef.IsNumber())
+        out.Integer(parentRef.Number());
+    else if (parentRef.IsText())
+        out.String(parentRef.Text());
+    else
+        out.String("");
 }
 
 // The base run: kind code, id, bounds, repaint and label rectangles, kind

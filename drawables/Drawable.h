@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kest {
+class FlatWriter;
+}
+
 namespace qm {
 
 class GuidMap;
@@ -315,6 +319,9 @@ class Drawable : public ModelObject {
     void ReadBase(GuidScope* scope, RecordReader& r);
     // The base run as a fresh list.
     kest::Cell* WriteBase();
+    // The same run written as printflat prints that list, behind the items
+    // out has written in the record's list: no cell is made.
+    void WriteBase(kest::FlatWriter& out);
     // The repaint rectangle the record holds: the live one, unless a class
     // keeps the one it was read with.
     virtual CRect SavedRepaintRect() const { return repaintRect; }

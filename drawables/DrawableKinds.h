@@ -82,4 +82,23 @@ inline const Drawable* AsDrawable(const ModelObject* object) {
     return AsDrawable(const_cast<ModelObject*>(object));
 }
 
+// Writes the record of an exact place or link (see IsPlainPlaceOrLink)
+// straight to out, as printflat prints what its Persist builds, and returns
+// true; writes nothing and returns false for any other drawable, whose
+// record is made in cells.
+inline bool WritePlainRecord(Drawable* drawable, kest::FlatWriter& out) {
+    if (drawable == nullptr)
+        return false;
+    const std::type_info& type = typeid(*drawable);
+    if (type == typeid(Place)) {
+        static_cast<Place*>(drawable)->WriteRecord(out);
+        return true;
+    }
+    if (type == typeid(Link)) {
+        static_cast<Link*>(drawable)->WriteRecord(out);
+        return true;
+    }
+    return false;
+}
+
 } // namespace qm

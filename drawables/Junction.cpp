@@ -8,6 +8,7 @@
 #include "drawables/ShapeGeometry.h"
 #include "drawables/TextDrawing.h"
 #include "drawables/ZoomScaling.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/ChangeJournal.h"
 #include "model/GuidMap.h"
@@ -465,6 +466,27 @@ void Junction::ResolveRefs(ModelDocument*, GuidScope* scope, DrawableModel*) {
 }
 
 // ---- the record ----
+
+void Junction::WriteRecord(kest::FlatWriter& out) {
+    out.Open();
+    out.Integer(kindCode);
+    out.String(guid.Text());
+    if (pivot_ != nullptr)
+        out.String(IdOf(pivot_));
+    else if (pivotRef_.IsText())
+        out.String(pivotRef_.Text());
+    else if (pivotRef_.IsNumber())
+        out.Integer(pivotRef_.Number());
+    else
+        out.String("");
+    pointlist(point, out);
+    out.Integer(side);
+    rectlist(bounds, out);
+    rectlist(repaintRect, out);
+    rectlist(labelRect, out);
+    out.String(text.c_str());
+    out.Close();
+}
 
 Cell* Junction::Persist(GuidScope* scope, Cell* list) {
     if (list == nil) {

@@ -60,6 +60,9 @@ class Junction : public NodeDrawable {
     std::string* GetEditableText(CRect& rect) override;
     // The nine-element record: (kind id pivot (x y) side bounds repaint label "text").
     kest::Cell* Persist(GuidScope* scope, kest::Cell* list) override;
+    // The record Persist builds, written straight to out as printflat would
+    // print it, without making its cells.
+    void WriteRecord(kest::FlatWriter& out);
     bool IsEqual(const Drawable& other) const override;
     bool IsEqualContent(const Drawable& other) const override;
     int FindReplaceText(ModelDocument* document, const std::string& word,

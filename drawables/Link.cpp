@@ -16,6 +16,7 @@
 #include "drawables/ShapeGeometry.h"
 #include "drawables/SymbolDrawing.h"
 #include "drawables/ZoomScaling.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/ChangeJournal.h"
 #include "model/GuidMap.h"
@@ -1106,6 +1107,42 @@ Cell* Link::Persist(GuidScope* scope, Cell* list) {
                                 rectlist(nameRect, nil), rectlist(sourceLabelRect, nil),
                                 rectlist(targetLabelRect, nil), kest::mkint(toolNumber), nullptr);
     return kest::nconc(kest::nconc(head, middle), WriteBase());
+}
+
+void Link::WriteRecord(kest::FlatWriter& out) {
+    auto ref = [&out](const Drawable* bound, const ObjectRef& pending) {
+        if (bound != nullptr)
+            out.String(IdOf(bound));
+        else if (pending.IsNumber())
+            out.Integer(pending.Number());
+        else
+            out.String(pending.IsText() ? pending.Text() : "");
+    };
+    // As Persist: a link whose tool was missing keeps the number it was read with.
+    const int32_t toolNumber = (flags & MoToolMissing) != 0 ? toolNumber_
+                               : tool_ != nullptr           ? tool_->ToolNumber()
+                                                            : 0;
+    out.Open();
+    out.Value(kest::sym::link);
+    ref(source_, sourceRef_);
+    ref(target_, targetRef_);
+    pointarraylist(vertices_, out);
+    out.Integer(access);
+    out.String(name.c_str());
+    out.String(stereotype.c_str());
+    out.String(sourceEnd.c_str());
+    out.String(targetEnd.c_str());
+    out.String(comment.c_str());
+    out.String(file.c_str());
+    out.String(type.c_str());
+    out.Integer(options);
+    out.Integer(nameSegment);
+    rectlist(nameRect, out);
+    rectlist(sourceLabelRect, out);
+    rectlist(targetLabelRect, out);
+    out.Integer(toolNumber);
+    WriteBase(out);
+    out.Close();
 }
 
 Cell* Link::ReadLink(GuidScope* scope, Cell* list) {

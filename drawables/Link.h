@@ -85,6 +85,9 @@ class Link : public Drawable {
     // "stereotype" "source end" "target end" "comment" "file" "type" options
     // segment (name) (source label) (target label) tool <base run>).
     kest::Cell* Persist(GuidScope* scope, kest::Cell* list) override;
+    // The record Persist builds, written straight to out as printflat would
+    // print it, without making its cells.
+    void WriteRecord(kest::FlatWriter& out);
     bool IsEqual(const Drawable& other) const override;
     bool IsEqualContent(const Drawable& other) const override;
     int FindReplaceText(ModelDocument* document, const std::string& word,

@@ -3,6 +3,7 @@
 
 #include "drawables/FontFaceTable.h"
 #include "kernel/Cell.h"
+#include "kernel/FlatWriter.h"
 #include "platform/Errors.h"
 
 namespace qm {
@@ -62,6 +63,22 @@ kest::Cell* lookslist(Looks& looks, kest::Cell* list) {
     read.textColor = uint32_t(TakeInteger(list));
     looks = read;
     return list;
+}
+
+void lookslist(const Looks& looks, kest::FlatWriter& out) {
+    out.Open();
+    if (looks.face == 1)
+        out.Value(kest::nil);
+    else
+        out.String(FontFaces().FaceName(looks.face).c_str());
+    out.Integer(looks.alignment);
+    out.Integer(looks.height);
+    out.Integer(looks.style);
+    out.Integer(int32_t(looks.lineColor));
+    out.Integer(looks.lineKind);
+    out.Integer(int32_t(looks.fillColor));
+    out.Integer(int32_t(looks.textColor));
+    out.Close();
 }
 
 kest::Cell* Looks::Persist(kest::Cell* cell) {

@@ -7,7 +7,8 @@
 
 namespace kest {
 struct Cell;
-}
+class FlatWriter;
+} // namespace kest
 
 namespace qm {
 
@@ -19,5 +20,8 @@ namespace qm {
 // the wrong type raises the failure check "bad looks list" and leaves looks
 // as they were. Building raises "bad font index" for a face not in the table.
 kest::Cell* lookslist(Looks& looks, kest::Cell* list);
+// The list lookslist builds, written straight to out as printflat would print
+// it, without making its cells.
+void lookslist(const Looks& looks, kest::FlatWriter& out);
 
 } // namespace qm

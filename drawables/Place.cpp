@@ -8,6 +8,7 @@
 #include "drawables/ShapeGeometry.h"
 #include "drawables/SymbolDrawing.h"
 #include "drawables/ZoomScaling.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/ChangeJournal.h"
 #include "model/GuidMap.h"
@@ -473,6 +474,30 @@ Cell* Place::WritePlace(GuidScope* scope) {
                              kest::mklist(kest::mkint(int32_t(placeFlags)), nullptr),
                              kest::mkstr(labelText), PersistJunctions(scope, nil), nullptr);
     return kest::nconc(own, WriteBase());
+}
+
+void Place::WriteRecord(kest::FlatWriter& out) {
+    out.Open();
+    out.Value(kest::sym::place);
+    if (master != nullptr)
+        out.String(IdOf(master));
+    else if (masterRef_.IsText())
+        out.String(masterRef_.Text());
+    else if (masterRef_.IsNumber())
+        out.Integer(masterRef_.Number());
+    else
+        out.String("");
+    out.Open();
+    out.Integer(int32_t(placeFlags));
+    out.Close();
+    out.String(label.empty() ? ((placeFlags & PfInstanceLabel) != 0 ? "?" : "") : label.c_str());
+    out.Open();
+    out.Value(kest::sym::junctions);
+    for (const auto& junction : junctions_)
+        junction->WriteRecord(out);
+    out.Close();
+    WriteBase(out);
+    out.Close();
 }
 
 void Place::CheckPlaceKind() const {

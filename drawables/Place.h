@@ -94,6 +94,11 @@ class Place : public NodeDrawable {
     // name; the rectangle is the label rectangle. Null without a master.
     std::string* GetEditableText(CRect& rect) override;
     kest::Cell* Persist(GuidScope* scope, kest::Cell* list) override;
+    // The record Persist builds, written straight to out as printflat would
+    // print it, without making its cells: the undo journal writes the places
+    // of a large change so. The class's own record: a class derived from
+    // Place persists its own.
+    void WriteRecord(kest::FlatWriter& out);
     bool IsEqual(const Drawable& other) const override;
     bool IsEqualContent(const Drawable& other) const override;
     int FindReplaceText(ModelDocument* document, const std::string& word,

@@ -14,6 +14,7 @@
 
 #include "kernel/Channel.h"
 #include "kernel/Errors.h"
+#include "kernel/FlatWriter.h"
 #include "kernel/Init.h"
 #include "kernel/Mark.h"
 #include "kernel/Symbol.h"
@@ -156,23 +157,6 @@ bool writebuffer(Channel* ch, const char* text, size_t n) {
     ch->count = static_cast<uint16_t>(ch->count + n);
     ch->buffer[ch->count] = '\0';
     return true;
-}
-
-// memcpy, with the short pieces most printing makes copied inline by fixed
-// size moves (two that may overlap cover any length in between).
-inline void copysmall(char* to, const char* from, size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    } else {
-        std::memcpy(to, from, n);
-    }
 }
 
 bool haslinefeed(const char* text, size_t n) {
@@ -607,137 +591,87 @@ int printval(int mode, Cell* value, Channel* ch, int limit) {
     return length + outchar(type == TSet ? '}' : ')');
 }
 
-namespace {
-
-// The flat printed text of values made straight in a file channel's line, as
-// printval writes them one emit at a time: the line is kept in a local count
-// and written out when it reaches ChannelTextSize + 1 characters, where emit
-// writes it out, so the bytes and the writes are the same. The channel's
-// count is set again when the writer goes (also when a nesting check
-// throws), and around the rare atoms left to the general path.
-class FlatLine {
-  public:
-    explicit FlatLine(Channel* ch)
-        : ch_(ch), line_(ch->buffer), pending_(ch->count > 0 ? ch->count - 1u : 0u) {}
-    ~FlatLine() { Store(); }
-    FlatLine(const FlatLine&) = delete;
-    FlatLine& operator=(const FlatLine&) = delete;
-
-    void Value(Cell* value) {
-        switch (value->type) {
-        case TInteger:
-            Integer(value->a.ival);
-            return;
-        case TString:
-            String(value->a.str);
-            return;
-        case TList:
-        case TSet:
-            List(value);
-            return;
-        default:
-            break;
-        }
-        if (issymbol(value)) {
-            const char* name = static_cast<Symbol*>(value)->name;
-            const size_t n = std::strlen(name);
-            if (!isbarname(name, n)) {
-                Text(name, n);
-                return;
-            }
-        }
-        // Chunks, reals, bar-quoted names and the rest: the general path.
-        Store();
-        if (value->type == TChunk) {
-            printchunk(0, ch_, value->a.chunk);
-        } else {
-            const std::string_view text = atomtext(PmPrint, value);
-            emit(ch_, text.data(), text.size());
-        }
-        Reload();
-    }
-
-  private:
-    static constexpr size_t kFull = ChannelTextSize + 1;
-
-    // The line's length from the channel, after a writer of its own.
-    void Reload() { pending_ = ch_->count > 0 ? ch_->count - 1u : 0u; }
-    void Store() {
-        line_[pending_] = '\0';
-        ch_->count = static_cast<uint16_t>(pending_ > 0 ? pending_ + 1 : 0);
-    }
-    void WriteOut() {
-        ch_->count = 0;
-        ch_->file->Write(line_, pending_);
-        pending_ = 0;
-    }
-    void Char(char c) {
-        line_[pending_++] = c;
+void FlatWriter::LongText(const char* text, size_t n) {
+    while (n > 0) {
+        const size_t take = std::min(n, kFull - pending_);
+        std::memcpy(line_ + pending_, text, take);
+        pending_ += take;
+        text += take;
+        n -= take;
         if (pending_ == kFull)
             WriteOut();
     }
-    void Text(const char* text, size_t n) {
-        if (pending_ + n < kFull) {
-            copysmall(line_ + pending_, text, n);
-            pending_ += n;
+}
+
+// A string goes through the channel's own writer of strings, which makes it
+// in the line as this does.
+void FlatWriter::Quoted(const char* text) {
+    Store();
+    emitstring(ch_, text);
+    Reload();
+}
+
+void FlatWriter::Print(Cell* value) {
+    switch (value->type) {
+    case TInteger:
+        Number(value->a.ival);
+        return;
+    case TString:
+        Quoted(value->a.str);
+        return;
+    case TList:
+    case TSet:
+        List(value);
+        return;
+    default:
+        break;
+    }
+    if (issymbol(value)) {
+        const char* name = static_cast<Symbol*>(value)->name;
+        const size_t n = std::strlen(name);
+        if (!isbarname(name, n)) {
+            Text(name, n);
             return;
         }
-        while (n > 0) {
-            const size_t take = std::min(n, kFull - pending_);
-            std::memcpy(line_ + pending_, text, take);
-            pending_ += take;
-            text += take;
-            n -= take;
-            if (pending_ == kFull)
-                WriteOut();
-        }
     }
-    void Integer(int32_t value) {
-        char number[32];
-        const auto result = std::to_chars(number, number + sizeof number, value);
-        Text(number, static_cast<size_t>(result.ptr - number));
+    // Chunks, reals, bar-quoted names and the rest: the general path.
+    Store();
+    if (value->type == TChunk) {
+        printchunk(0, ch_, value->a.chunk);
+    } else {
+        const std::string_view text = atomtext(PmPrint, value);
+        emit(ch_, text.data(), text.size());
     }
-    // A string goes through the channel's own writer of strings, which
-    // makes it in the line as this does.
-    void String(const char* text) {
-        Store();
-        emitstring(ch_, text);
-        Reload();
-    }
-    void List(Cell* value) {
-        NestingGuard guard;
-        const uint8_t type = value->type;
-        Char(type == TSet ? '{' : '(');
-        for (Cell* p = value;;) {
-            Value(car(p));
-            Cell* rest = cdr(p);
-            if (rest->type == type) {
-                Char(' ');
-                p = rest;
-                continue;
-            }
-            if (rest != nil) {
-                Text(" . ", 3);
-                Value(rest);
-            }
-            break;
-        }
-        Char(type == TSet ? '}' : ')');
-    }
+    Reload();
+}
 
-    Channel* ch_;
-    char* line_;
-    size_t pending_;
-};
-
-} // namespace
+void FlatWriter::List(Cell* value) {
+    NestingGuard guard;
+    const uint8_t type = value->type;
+    Char(type == TSet ? '{' : '(');
+    for (Cell* p = value;;) {
+        Print(car(p));
+        Cell* rest = cdr(p);
+        if (rest->type == type) {
+            Char(' ');
+            p = rest;
+            continue;
+        }
+        if (rest != nil) {
+            Text(" . ", 3);
+            Print(rest);
+        }
+        break;
+    }
+    Char(type == TSet ? '}' : ')');
+}
 
 void printflat(Cell* value, Channel* ch) {
-    if (isbufchan(ch) || ch->file == nullptr) {
+    if (!flatwritable(ch)) {
         printval(PmPrint | PmLiteral, value, ch, 0);
         return;
     }
-    FlatLine(ch).Value(value);
+    FlatWriter(ch).Value(value);
 }
 
 void ppindent(int indent, Channel* ch) {

@@ -1,6 +1,7 @@
 // The list-record converters, object references and the checked record reader.
 #include "model/ListRecords.h"
 
+#include "kernel/FlatWriter.h"
 #include "kernel/Symbol.h"
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
@@ -104,6 +105,29 @@ Cell* pointlist(CPoint& point, Cell* list) {
     Cell* rest = TakeInts(list, v, "point");
     point = CPoint(v[0], v[1]);
     return rest;
+}
+
+void rectlist(const CRect& rect, kest::FlatWriter& out) {
+    const int32_t values[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    out.Integers(values, 4);
+}
+
+void pointlist(const CPoint& point, kest::FlatWriter& out) {
+    const int32_t values[2] = {point.x, point.y};
+    out.Integers(values, 2);
+}
+
+void pointarraylist(const std::vector<CPoint>& array, kest::FlatWriter& out) {
+    if (array.empty()) {
+        out.Value(kest::nil);
+        return;
+    }
+    out.Open();
+    for (const CPoint& point : array) {
+        out.Integer(point.x);
+        out.Integer(point.y);
+    }
+    out.Close();
 }
 
 Cell* rectarraylist(std::vector<CRect>& array, Cell* list) {

@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace kest {
+class FlatWriter;
+}
+
 namespace qm {
 
 class GuidMap;
@@ -46,6 +50,11 @@ kest::Cell* rectarraylist(std::vector<CRect>& array, kest::Cell* list);
 // Filling sets the array to exactly the points read; an odd count of
 // integers is a format error.
 kest::Cell* pointarraylist(std::vector<CPoint>& array, kest::Cell* list);
+// The list forms the converters build, written straight to out as printflat
+// prints them, without making their cells (an empty point array is nil).
+void rectlist(const CRect& rect, kest::FlatWriter& out);
+void pointlist(const CPoint& point, kest::FlatWriter& out);
+void pointarraylist(const std::vector<CPoint>& array, kest::FlatWriter& out);
 
 // Throws CKestException("bad <record> record: <what>").
 [[noreturn]] void RecordFormatError(const char* record, const std::string& what);
