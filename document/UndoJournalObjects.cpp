@@ -378,6 +378,12 @@ class ListRead : public RecordElements {
         return Reading([&] { return kest::readlistelement(ch_, open_); });
     }
     void Release() override { mark_.Renew(ch_); }
+    const char* PeekText(size_t& available) override {
+        return Reading([&] { return kest::peeklisttext(ch_, available); });
+    }
+    void TakeText(size_t used) override {
+        Reading([&] { kest::readlisttext(ch_, used); });
+    }
 
   private:
     kest::Channel* ch_;

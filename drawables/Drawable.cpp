@@ -573,16 +573,21 @@ void Drawable::ReadBase(GuidScope* scope, RecordReader& r) {
                                   parentCell->type != kest::TInteger && parentCell != nil))
         r.Fail("parent", "id text");
     ObjectRef parentId = ResolveObjectRef(map, r.Take("parent"), nullptr, nullptr, r.Record());
+    StoreBase(scope, BaseRun{code, id, b, rp, lb, kindValue, styleValue, read, parentId});
+}
 
-    kindCode = code;
-    bounds = b;
-    repaintRect = rp;
-    labelRect = lb;
-    kind = static_cast<uint8_t>(kindValue & 0xFF);
-    style = static_cast<uint8_t>(styleValue & 0xFF);
-    looks = read;
+void Drawable::StoreBase(GuidScope* scope, const BaseRun& run) {
+    GuidMap* map = scope != nullptr ? scope->current : nullptr;
+    const ObjectRef& id = run.id;
+    kindCode = run.code;
+    bounds = run.bounds;
+    repaintRect = run.repaint;
+    labelRect = run.label;
+    kind = static_cast<uint8_t>(run.kind & 0xFF);
+    style = static_cast<uint8_t>(run.style & 0xFF);
+    looks = run.looks;
     parent = nullptr;
-    parentRef = parentId;
+    parentRef = run.parent;
     if (map == nullptr)
         return;
     if (id.IsNil()) {

@@ -317,6 +317,25 @@ class Drawable : public ModelObject {
     // runs and wrong cell types); the caller's class checks that the kind
     // byte and style it read suit the class (CheckReadKind).
     void ReadBase(GuidScope* scope, RecordReader& r);
+
+  public:
+    // The base run's values as ReadBase has read and checked them.
+    struct BaseRun {
+        int32_t code = 0;
+        ObjectRef id;
+        CRect bounds;
+        CRect repaint;
+        CRect label;
+        int32_t kind = 0;
+        int32_t style = 0;
+        Looks looks;
+        ObjectRef parent;
+    };
+
+  protected:
+    // Stores a base run read and checked, and registers the drawable under
+    // its id in the scope's current map (the second half of ReadBase).
+    void StoreBase(GuidScope* scope, const BaseRun& run);
     // The base run as a fresh list.
     kest::Cell* WriteBase();
     // The same run written as printflat prints that list, behind the items

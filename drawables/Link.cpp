@@ -1196,24 +1196,34 @@ Cell* Link::ReadLink(GuidScope* scope, Cell* list) {
     if ((style & (DsGroup | DsScenarioPlace)) != 0)
         RecordFormatError("link", Format("style %d does not suit the record", style));
 
+    LinkRun run{readSource,  readTarget, std::move(points), readAccess,      {},      readOptions,
+                readSegment, readName,   readSourceLabel,   readTargetLabel, readTool};
+    for (size_t i = 0; i < 7; ++i)
+        run.texts[i] = std::move(texts[i]);
+    StoreLink(scope, run);
+    return r.Rest();
+}
+
+void Link::StoreLink(GuidScope* scope, LinkRun& run) {
     source_ = nullptr;
     target_ = nullptr;
-    sourceRef_ = readSource;
-    targetRef_ = readTarget;
-    vertices_ = std::move(points);
-    access = readAccess;
-    name = std::move(texts[0]);
-    stereotype = std::move(texts[1]);
-    sourceEnd = std::move(texts[2]);
-    targetEnd = std::move(texts[3]);
-    comment = std::move(texts[4]);
-    file = std::move(texts[5]);
-    type = std::move(texts[6]);
-    options = readOptions;
-    nameSegment = uint8_t(readSegment & 0xFF);
-    nameRect = readName;
-    sourceLabelRect = readSourceLabel;
-    targetLabelRect = readTargetLabel;
+    sourceRef_ = run.source;
+    targetRef_ = run.target;
+    vertices_ = std::move(run.points);
+    access = run.access;
+    name = std::move(run.texts[0]);
+    stereotype = std::move(run.texts[1]);
+    sourceEnd = std::move(run.texts[2]);
+    targetEnd = std::move(run.texts[3]);
+    comment = std::move(run.texts[4]);
+    file = std::move(run.texts[5]);
+    type = std::move(run.texts[6]);
+    options = run.options;
+    nameSegment = uint8_t(run.segment & 0xFF);
+    nameRect = run.nameRect;
+    sourceLabelRect = run.sourceLabelRect;
+    targetLabelRect = run.targetLabelRect;
+    const int32_t readTool = run.tool;
     GuidMap* tools = scope != nullptr
                          ? (scope->templateMap != nullptr ? scope->templateMap : scope->current)
                          : nullptr;
@@ -1228,7 +1238,6 @@ Cell* Link::ReadLink(GuidScope* scope, Cell* list) {
     const CRect asRead = repaintRect;
     CoverRepaintRect();
     readRepaint_.Keep(asRead, repaintRect);
-    return r.Rest();
 }
 
 } // namespace qm

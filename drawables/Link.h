@@ -203,6 +203,25 @@ class Link : public Drawable {
     // The name's frame mapped into the label rectangle by the tool.
     void MapNameRect();
     kest::Cell* ReadLink(GuidScope* scope, kest::Cell* list);
+    // The link's own fields as ReadLink has read and checked them.
+    struct LinkRun {
+        ObjectRef source;
+        ObjectRef target;
+        std::vector<CPoint> points;
+        int32_t access = 0;
+        std::string texts[7]; // name, stereotype, end texts, comment, file, type
+        int32_t options = 0;
+        int32_t segment = 0;
+        CRect nameRect;
+        CRect sourceLabelRect;
+        CRect targetLabelRect;
+        int32_t tool = 0;
+    };
+    // Stores them, after the base run, and binds the tool (the second half
+    // of ReadLink).
+    void StoreLink(GuidScope* scope, LinkRun& run);
+    friend std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope* scope,
+                                              size_t& used);
     CRect SavedRepaintRect() const override;
     // How badly an end label at rect lies on the link's path, its end places
     // with their shadows, its name and others (may be null): 0 when clear.

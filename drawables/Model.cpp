@@ -13,6 +13,7 @@
 #include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
+#include "drawables/RecordText.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/Tag.h"
 #include "drawables/ZoomScaling.h"
@@ -956,13 +957,32 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
         repaint->SetRectEmpty();
     const bool wasEmpty = list.empty();
     auto last = wasEmpty ? list.end() : std::prev(list.end());
-    while (Cell* record = records.Next()) {
-        std::unique_ptr<Drawable> drawable = CreateDrawableFromRecord(record, scope);
-        if (drawable == nullptr)
-            KeepUnknownRecord(model, list, record);
-        records.Release();
-        if (drawable == nullptr)
-            continue;
+    for (;;) {
+        // A plain record is read straight from its text where the records
+        // come from a reader; any other through its cells.
+        std::unique_ptr<Drawable> drawable;
+        size_t available = 0;
+        size_t used = 0;
+        if (const char* text = records.PeekText(available))
+            drawable = ReadDrawableText(text, available, scope, used);
+        if (drawable != nullptr) {
+            try {
+                records.TakeText(used);
+            } catch (...) {
+                DiscardDrawable(std::move(drawable), scope);
+                throw;
+            }
+        } else {
+            Cell* record = records.Next();
+            if (record == nullptr)
+                break;
+            drawable = CreateDrawableFromRecord(record, scope);
+            if (drawable == nullptr)
+                KeepUnknownRecord(model, list, record);
+            records.Release();
+            if (drawable == nullptr)
+                continue;
+        }
         if (primitivesOnly && !drawable->IsPrimitive()) {
             DiscardDrawable(std::move(drawable), scope);
             continue;

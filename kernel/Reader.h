@@ -50,6 +50,16 @@ Cell* readtop(Channel* ch, bool inBackquote);
 int readlistopen(Channel* ch);
 Cell* readlistelement(Channel* ch, int open);
 Cell* readlistrest(Channel* ch, int open);
+// For a caller that reads an element's text itself instead of its cells:
+// when the next element of an open list is a list in round brackets that
+// the reader would read straight from the channel's buffer, the text from
+// just past its opening bracket to the buffer's end (available characters);
+// null otherwise, with nothing taken. readlisttext then takes the list
+// whose text through its closing bracket is the first used characters of
+// that (with no line feed between its elements), leaving the channel as
+// readlistelement leaves it after reading that list.
+const char* peeklisttext(Channel* ch, size_t& available);
+void readlisttext(Channel* ch, size_t used);
 Cell* readsexpr(Channel* ch, bool inBackquote);
 int gettoken(Channel* ch);
 int getch(Channel* ch);

@@ -893,6 +893,26 @@ Cell* readlistrest(Channel* ch, int open) {
     return readlisttail(ch, open, false);
 }
 
+const char* peeklisttext(Channel* ch, size_t& available) {
+    // As readlistelement finds it: past its own depth and readsexpr's, the
+    // look-ahead an opening round bracket that readbufferedlist would take.
+    if (currenttoken(ch) != TokOpen || ch->atend || ch->position == 0 || ch->position > ch->count ||
+        static_cast<uint8_t>(ch->buffer[ch->position - 1]) != ch->curch ||
+        readdepth + 2 + BufferedListDepth >= ReaderDepthLimit)
+        return nullptr;
+    const size_t at = ch->position - 1u;
+    available = ch->count - at;
+    return ch->buffer + at;
+}
+
+void readlisttext(Channel* ch, size_t used) {
+    // The closer taken last, as readbufferedlist leaves it.
+    ch->position = static_cast<uint16_t>(ch->position - 1u + used);
+    ch->curch = ')';
+    nextch(ch);
+    gettoken(ch);
+}
+
 Cell* readtop(Channel* ch, bool inBackquote) {
     if (ch == stdchans.in && stdchans.out != nullptr && stdchans.out->count > 0)
         flushpending(stdchans.out);

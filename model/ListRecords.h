@@ -172,6 +172,16 @@ class RecordElements {
     virtual ~RecordElements() = default;
     virtual kest::Cell* Next() = 0;
     virtual void Release() {}
+    // The text of the next element when a caller may read it straight (see
+    // kest::peeklisttext): from just past its opening bracket, available
+    // characters of it at hand; null when there is none to read so.
+    virtual const char* PeekText(size_t& available) {
+        available = 0;
+        return nullptr;
+    }
+    // Takes the next element, whose text the caller read through its
+    // closing bracket (used characters of PeekText's).
+    virtual void TakeText(size_t used) { static_cast<void>(used); }
 };
 
 // The elements of a list already read whole; Release keeps them.

@@ -325,6 +325,61 @@ TEST_F(ReaderTest, ListsInTheBufferReadAsTokenByToken) {
     }
 }
 
+// A caller that reads some elements of a list from their text and the
+// others as cells leaves the channel where reading them all as cells does:
+// the elements after each, the list's end, the expression after it and the
+// line count come out the same.
+TEST_F(ReaderTest, ElementsTakenAsTextLeaveTheChannelAsReadingThemDoes) {
+    const std::string text = "((a 1) 2 (b \"x)\" (c))\n (d)\t(e) f) (g)\nh\n";
+    std::vector<Cell*> expected;
+    {
+        LocalChannel all(text, ChanRead);
+        for (Cell* at = readexpr(all.get()); at != nil; at = cdr(at))
+            expected.push_back(car(at));
+    }
+    LocalChannel ch(text, ChanRead);
+    const int open = readlistopen(ch.get());
+    ASSERT_NE(open, 0);
+    std::vector<std::string> taken;
+    for (size_t i = 0;; ++i) {
+        size_t available = 0;
+        if (const char* at = peeklisttext(ch.get(), available)) {
+            // The text through the closer that matches the element's opener.
+            const std::string rest(at, available);
+            size_t used = 0;
+            int depth = 1;
+            bool quoted = false;
+            for (; depth > 0; ++used) {
+                const char c = rest.at(used);
+                quoted = c == '"' ? !quoted : quoted;
+                depth += quoted ? 0 : (c == '(') - (c == ')');
+            }
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ("(" + rest.substr(0, used), printstring(expected[i])) << i;
+            taken.push_back(rest.substr(0, used));
+            readlisttext(ch.get(), used);
+            continue;
+        }
+        Cell* element = readlistelement(ch.get(), open);
+        if (element == nullptr) {
+            EXPECT_EQ(i, expected.size());
+            break;
+        }
+        ASSERT_LT(i, expected.size());
+        EXPECT_TRUE(equalcells(element, expected[i])) << i << ": " << printstring(element);
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"a 1)", "b \"x)\" (c))", "d)", "e)"}));
+    LocalChannel all(text, ChanRead);
+    readexpr(all.get());
+    EXPECT_EQ(ch.get()->line, all.get()->line);
+    for (int i = 0; i < 3; ++i) {
+        Cell* mine = readexpr(ch.get());
+        Cell* theirs = readexpr(all.get());
+        EXPECT_TRUE(equalcells(mine, theirs)) << printstring(mine) << " vs " << printstring(theirs);
+        EXPECT_EQ(ch.get()->line, all.get()->line) << i;
+    }
+}
+
 } // namespace
 } // namespace kest::test
 

@@ -1,0 +1,272 @@
+// Link records read straight from their text (see RecordText.h).
+//
+// The scanner below takes exactly what the reader's buffered list scanner
+// takes for the same characters: blanks between elements, decimal integers
+// (saturating past 32 bits), strings with ^ escapes, lists in round
+// brackets and the symbols a record holds. It refuses anything else (a
+// line feed between elements, a real, another atom, a NUL, the buffer's
+// end), and the record is then read through cells instead. The values are
+// checked as the cell reading checks them; where that reading would fail,
+// this one refuses instead, so that the failure comes from the cell reading
+// with its own message.
+#include "drawables/RecordText.h"
+
+#include "drawables/Drawable.h"
+#include "drawables/Link.h"
+#include "kernel/Cell.h"
+#include "kernel/Reader.h"
+#include "model/GuidMap.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+class TextScanner {
+  public:
+    TextScanner(const char* text, size_t available) : p_(text), end_(text + available) {}
+
+    size_t Taken(const char* start) const { return size_t(p_ - start); }
+
+    // The blanks before the next element.
+    void Blank() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r'))
+            ++p_;
+    }
+    // A character that ends an atom, as the reader's delimiters are.
+    static bool Delimiter(char c) {
+        switch (c) {
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\0':
+            return true;
+        default:
+            return static_cast<uint8_t>(c) == 255;
+        }
+    }
+    // One character, and the blanks behind it.
+    bool Char(char c) {
+        if (p_ >= end_ || *p_ != c)
+            return false;
+        ++p_;
+        Blank();
+        return true;
+    }
+    bool NextIs(char c) const { return p_ < end_ && *p_ == c; }
+    // A word (a symbol's name) ending at a delimiter.
+    bool Word(const char* word) {
+        const char* q = p_;
+        for (; *word != '\0'; ++word, ++q) {
+            if (q >= end_ || *q != *word)
+                return false;
+        }
+        if (q >= end_ || !Delimiter(*q))
+            return false;
+        p_ = q;
+        Blank();
+        return true;
+    }
+    bool Nil() { return Word("nil"); }
+    bool Int(int32_t& value) {
+        const bool negative = p_ < end_ && *p_ == '-';
+        const char* digits = negative ? p_ + 1 : p_;
+        const char* q = digits;
+        int64_t n = 0;
+        for (unsigned digit; q < end_ && (digit = uint8_t(*q) - unsigned{'0'}) <= 9; ++q)
+            n = n <= INT32_MAX ? n * 10 + digit : n;
+        if (q == digits || q >= end_ || !Delimiter(*q))
+            return false;
+        n = negative ? -n : n;
+        value = int32_t(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
+        p_ = q;
+        Blank();
+        return true;
+    }
+    bool String(std::string& out) {
+        if (p_ >= end_ || *p_ != '"')
+            return false;
+        const char* q = p_ + 1;
+        const char* run = q;
+        while (q < end_ && *q != '"' && *q != '^' && *q != '\0')
+            ++q;
+        if (q >= end_ || *q == '\0')
+            return false;
+        // Most strings hold no escape: one copy of their characters.
+        out.assign(run, size_t(q - run));
+        while (*q == '^') {
+            if (q + 1 >= end_ || q[1] == '\0')
+                return false;
+            out.push_back(kest::escapechar(q[1]));
+            q += 2;
+            run = q;
+            while (q < end_ && *q != '"' && *q != '^' && *q != '\0')
+                ++q;
+            if (q >= end_ || *q == '\0')
+                return false;
+            out.append(run, size_t(q - run));
+        }
+        p_ = q + 1;
+        Blank();
+        return true;
+    }
+    // A list of integers, at most max of them.
+    bool Ints(int32_t* values, size_t max, size_t& count) {
+        if (!Char('('))
+            return false;
+        count = 0;
+        while (!NextIs(')')) {
+            if (count == max || !Int(values[count]))
+                return false;
+            ++count;
+        }
+        return Char(')');
+    }
+    bool Rect(CRect& rect) {
+        int32_t v[4];
+        if (!Char('(') || !Int(v[0]) || !Int(v[1]) || !Int(v[2]) || !Int(v[3]) || !Char(')'))
+            return false;
+        rect = CRect(v[0], v[1], v[2], v[3]);
+        return RectInRange(rect);
+    }
+    // An id: a string, or nil (none).
+    bool Ref(ObjectRef& ref, std::string& text) {
+        if (Nil()) {
+            ref = ObjectRef();
+            return true;
+        }
+        if (!String(text))
+            return false;
+        ref = ObjectRef::ToText(text.c_str());
+        return true;
+    }
+
+  private:
+    const char* p_;
+    const char* end_;
+};
+
+// The looks list of a base run: nil, or a face (nil or a string) and seven
+// integers, read into looks by the looks reader itself.
+bool ReadLooks(TextScanner& in, Looks& looks) {
+    if (in.Nil())
+        return true;
+    if (!in.Char('('))
+        return false;
+    std::string face;
+    bool faceNil = in.Nil();
+    if (!faceNil && !in.String(face))
+        return false;
+    int32_t values[7];
+    for (int32_t& value : values) {
+        if (!in.Int(value))
+            return false;
+    }
+    if (!in.Char(')'))
+        return false;
+    // The looks reader reads the same list as cells: these live on the stack.
+    kest::Cell cells[8];
+    kest::Cell pairs[8];
+    for (size_t i = 0; i < 8; ++i) {
+        pairs[i].type = kest::TList;
+        pairs[i].flag = 0;
+        pairs[i].stamp = 0;
+        pairs[i].a.car = &cells[i];
+        pairs[i].b.cdr = i + 1 < 8 ? &pairs[i + 1] : kest::nil;
+        cells[i].flag = 0;
+        cells[i].stamp = 0;
+        cells[i].b.cdr = kest::nil;
+        if (i == 0)
+            continue;
+        cells[i].type = kest::TInteger;
+        cells[i].a.ival = values[i - 1];
+    }
+    if (faceNil) {
+        pairs[0].a.car = kest::nil;
+    } else {
+        cells[0].type = kest::TString;
+        cells[0].a.str = face.data();
+    }
+    looks.Persist(&pairs[0]);
+    return true;
+}
+
+// The base run: kind code, id, three rectangles, kind, style, looks and
+// parent, as Drawable::ReadBase reads them.
+bool ReadBaseText(TextScanner& in, Drawable::BaseRun& run, std::string& scratch) {
+    if (!in.Int(run.code) || !in.String(scratch))
+        return false;
+    run.id = ObjectRef::ToText(scratch.c_str());
+    return in.Rect(run.bounds) && in.Rect(run.repaint) && in.Rect(run.label) && in.Int(run.kind) &&
+           in.Int(run.style) && ReadLooks(in, run.looks) && in.Ref(run.parent, scratch);
+}
+
+} // namespace
+
+std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope* scope,
+                                   size_t& used) {
+    TextScanner in(text, available);
+    if (!in.Word("link"))
+        return nullptr;
+    Link::LinkRun run;
+    std::string scratch;
+    if (!in.Ref(run.source, scratch) || !in.Ref(run.target, scratch))
+        return nullptr;
+    int32_t points[2 * kMaxLinkVertices];
+    size_t count = 0;
+    if (!in.Ints(points, 2 * kMaxLinkVertices, count) || count < 4 || count % 2 != 0)
+        return nullptr;
+    run.points.reserve(count / 2);
+    for (size_t i = 0; i < count; i += 2) {
+        const CPoint point(points[i], points[i + 1]);
+        if (!RectInRange(CRect(point.x, point.y, point.x, point.y)))
+            return nullptr;
+        run.points.push_back(point);
+    }
+    if (!in.Int(run.access))
+        return nullptr;
+    for (size_t i = 0; i < 5; ++i) {
+        if (!in.String(run.texts[i]))
+            return nullptr;
+    }
+    // The attached file and the type came later: older records lack them.
+    for (size_t i = 5; i < 7 && in.NextIs('"'); ++i) {
+        if (!in.String(run.texts[i]))
+            return nullptr;
+    }
+    if (!in.Int(run.options) || !in.Int(run.segment) || !in.Rect(run.nameRect) ||
+        !in.Rect(run.sourceLabelRect) || !in.Rect(run.targetLabelRect) || !in.Int(run.tool))
+        return nullptr;
+    auto link = std::make_unique<Link>();
+    Drawable::BaseRun base;
+    base.looks = link->looks;
+    if (!ReadBaseText(in, base, scratch) || !in.NextIs(')'))
+        return nullptr;
+    // Older files had no inherited line colour (Drawable::ReadBase): such
+    // scopes read through cells.
+    if (scope != nullptr && scope->fileVersion < 5.0)
+        return nullptr;
+    if ((base.kind & 0xFF) != DkLink || (base.style & 0xFF & (DsGroup | DsScenarioPlace)) != 0)
+        return nullptr;
+    used = in.Taken(text) + 1;
+    link->StoreBase(scope, base);
+    link->StoreLink(scope, run);
+    return link;
+}
+
+std::unique_ptr<Drawable> ReadDrawableText(const char* text, size_t available, GuidScope* scope,
+                                           size_t& used) {
+    return ReadLinkText(text, available, scope, used);
+}
+
+} // namespace qm
