@@ -115,6 +115,10 @@ class FlatWriter {
         first_ = true;
     }
 
+    // A string's readable form ("a^nb"), not as a list item: no blank
+    // before it. Gives the number of characters written.
+    size_t Quoted(const char* text);
+
   private:
     static constexpr size_t kFull = ChannelTextSize + 1;
 
@@ -154,7 +158,6 @@ class FlatWriter {
         Text(number, static_cast<size_t>(result.ptr - number));
     }
     void LongText(const char* text, size_t n);
-    void Quoted(const char* text);
     void Print(Cell* value);
     void List(Cell* value);
 

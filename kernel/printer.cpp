@@ -484,48 +484,8 @@ inline int emitchar(Channel* ch, char c) {
 // line feed, so the line is written out only when it is full, at the same
 // places), made straight in the channel's line.
 int emitstring(Channel* ch, const char* text) {
-    const size_t n = std::strlen(text);
-    char* line = ch->buffer;
-    size_t pending = ch->count > 0 ? ch->count - 1u : 0u;
-    constexpr size_t full = ChannelTextSize + 1;
-    auto writeout = [&] {
-        ch->count = 0;
-        ch->file->Write(line, pending);
-        pending = 0;
-    };
-    auto put = [&](const char* from, size_t count) {
-        while (count > 0) {
-            const size_t take = std::min(count, full - pending);
-            std::memcpy(line + pending, from, take);
-            pending += take;
-            from += take;
-            count -= take;
-            if (pending == full)
-                writeout();
-        }
-    };
-    auto putchar = [&](char c) {
-        line[pending++] = c;
-        if (pending == full)
-            writeout();
-    };
-    size_t escaped = 0;
-    putchar('"');
-    for (size_t i = 0; i < n;) {
-        const size_t run = plainrun(text + i, n - i);
-        put(text + i, run);
-        i += run;
-        if (i == n)
-            break;
-        putchar('^');
-        putchar(escapeletter(text[i]));
-        ++escaped;
-        ++i;
-    }
-    putchar('"');
-    line[pending] = '\0';
-    ch->count = static_cast<uint16_t>(pending > 0 ? pending + 1 : 0);
-    return static_cast<int>(n + escaped + 2);
+    FlatWriter writer(ch);
+    return static_cast<int>(writer.Quoted(text));
 }
 
 // printval of an atom: anything but a pair or a chunk.
@@ -603,12 +563,23 @@ void FlatWriter::LongText(const char* text, size_t n) {
     }
 }
 
-// A string goes through the channel's own writer of strings, which makes it
-// in the line as this does.
-void FlatWriter::Quoted(const char* text) {
-    Store();
-    emitstring(ch_, text);
-    Reload();
+size_t FlatWriter::Quoted(const char* text) {
+    const size_t n = std::strlen(text);
+    size_t escaped = 0;
+    Char('"');
+    for (size_t i = 0; i < n;) {
+        const size_t run = plainrun(text + i, n - i);
+        Text(text + i, run);
+        i += run;
+        if (i == n)
+            break;
+        Char('^');
+        Char(escapeletter(text[i]));
+        ++escaped;
+        ++i;
+    }
+    Char('"');
+    return n + escaped + 2;
 }
 
 void FlatWriter::Print(Cell* value) {
