@@ -526,14 +526,7 @@ void Drawable::WriteBase(kest::FlatWriter& out) {
     out.Integer(kind);
     out.Integer(style);
     lookslist(looks, out);
-    if (parent != nullptr)
-        out.String(IdOf(parent));
-    else if (parentRef.IsNumber())
-        out.Integer(parentRef.Number());
-    else if (parentRef.IsText())
-        out.String(parentRef.Text());
-    else
-        out.String("");
+    reflist(parent, parentRef, out);
 }
 
 // The base run: kind code, id, bounds, repaint and label rectangles, kind

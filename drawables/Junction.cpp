@@ -471,14 +471,7 @@ void Junction::WriteRecord(kest::FlatWriter& out) {
     out.Open();
     out.Integer(kindCode);
     out.String(guid.Text());
-    if (pivot_ != nullptr)
-        out.String(IdOf(pivot_));
-    else if (pivotRef_.IsText())
-        out.String(pivotRef_.Text());
-    else if (pivotRef_.IsNumber())
-        out.Integer(pivotRef_.Number());
-    else
-        out.String("");
+    reflist(pivot_, pivotRef_, out);
     pointlist(point, out);
     out.Integer(side);
     rectlist(bounds, out);

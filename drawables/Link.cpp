@@ -1110,22 +1110,14 @@ Cell* Link::Persist(GuidScope* scope, Cell* list) {
 }
 
 void Link::WriteRecord(kest::FlatWriter& out) {
-    auto ref = [&out](const Drawable* bound, const ObjectRef& pending) {
-        if (bound != nullptr)
-            out.String(IdOf(bound));
-        else if (pending.IsNumber())
-            out.Integer(pending.Number());
-        else
-            out.String(pending.IsText() ? pending.Text() : "");
-    };
     // As Persist: a link whose tool was missing keeps the number it was read with.
     const int32_t toolNumber = (flags & MoToolMissing) != 0 ? toolNumber_
                                : tool_ != nullptr           ? tool_->ToolNumber()
                                                             : 0;
     out.Open();
     out.Value(kest::sym::link);
-    ref(source_, sourceRef_);
-    ref(target_, targetRef_);
+    reflist(source_, sourceRef_, out);
+    reflist(target_, targetRef_, out);
     pointarraylist(vertices_, out);
     out.Integer(access);
     out.String(name.c_str());

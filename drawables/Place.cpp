@@ -479,14 +479,7 @@ Cell* Place::WritePlace(GuidScope* scope) {
 void Place::WriteRecord(kest::FlatWriter& out) {
     out.Open();
     out.Value(kest::sym::place);
-    if (master != nullptr)
-        out.String(IdOf(master));
-    else if (masterRef_.IsText())
-        out.String(masterRef_.Text());
-    else if (masterRef_.IsNumber())
-        out.Integer(masterRef_.Number());
-    else
-        out.String("");
+    reflist(master, masterRef_, out);
     out.Open();
     out.Integer(int32_t(placeFlags));
     out.Close();

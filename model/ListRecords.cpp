@@ -107,6 +107,15 @@ Cell* pointlist(CPoint& point, Cell* list) {
     return rest;
 }
 
+void reflist(const ModelObject* bound, const ObjectRef& pending, kest::FlatWriter& out) {
+    if (bound != nullptr)
+        out.String(IdOf(bound));
+    else if (pending.IsNumber())
+        out.Integer(pending.Number());
+    else
+        out.String(pending.IsText() ? pending.Text() : "");
+}
+
 void rectlist(const CRect& rect, kest::FlatWriter& out) {
     const int32_t values[4] = {rect.left, rect.top, rect.right, rect.bottom};
     out.Integers(values, 4);

@@ -96,6 +96,11 @@ class ObjectRef {
     ModelObject* object_ = nullptr;
 };
 
+// A reference as a drawable's record writes it: the id of the object it is
+// bound to, else the id it was read with (a text or an old-form number),
+// else "".
+void reflist(const ModelObject* bound, const ObjectRef& pending, kest::FlatWriter& out);
+
 // A reference field: a string is an id text (isGuidOut true; copied, at
 // most 15 characters, into guidOut when given); an integer an old-form
 // numeric id; an object reference cell its object; nil no object. Any other
