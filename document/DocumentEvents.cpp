@@ -145,11 +145,15 @@ void DocumentEvents::NoteReplayed(ChangeKind kind, Model* toShow,
         toSelectAt_ = map->TextChanges();
     }
     auto& touched = touched_[*toShow_];
+    toSelect_.reserve(toSelect.size());
+    touched.reserve(touched.size() + toSelect.size());
+    if (toSelectModel_ != nullptr)
+        toSelectHeld_.reserve(toSelect.size());
     for (Drawable* drawable : toSelect) {
         if (drawable == nullptr)
             continue;
-        toSelect_.push_back(drawable->Id().Text());
-        touched.push_back(drawable->Id().Text());
+        toSelect_.emplace_back(drawable->Id().Text());
+        touched.push_back(toSelect_.back());
         if (toSelectModel_ != nullptr)
             toSelectHeld_.push_back(drawable);
     }
@@ -199,10 +203,15 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     // so each is first looked for at its own index, and the map by address
     // is made only for one that is not there.
     std::unordered_map<const Drawable*, size_t> earlier;
+    bool earlierMade = false;
     auto earlierIndex = [&](const Drawable* drawable, size_t index) {
         if (index < before->drawables.size() && before->drawables[index].drawable == drawable)
             return index;
-        if (earlier.empty()) {
+        // Nothing was listed before (an undo into an emptied diagram).
+        if (before->drawables.empty())
+            return before->drawables.size();
+        if (!earlierMade) {
+            earlierMade = true;
             earlier.reserve(before->drawables.size());
             for (size_t i = 0; i < before->drawables.size(); ++i)
                 earlier.emplace(before->drawables[i].drawable, i);
@@ -320,15 +329,26 @@ void DocumentEvents::CompareMasters(bool confined, std::vector<Master*>& changed
     }
     // A master still in the collection under the id it had is not gone:
     // only the others are looked up in the id maps.
+    // Most changes leave the collection in the order taken: each master is
+    // first looked for at its own position, and by address only otherwise.
     std::vector<bool> stayed(masters_.size(), false);
+    size_t index = 0;
     for (const auto& master : collection.Masters()) {
-        const auto known = masterAt_.find(master.get());
-        const std::string id = master->Id().Text();
-        const bool same = known != masterAt_.end() && masters_[known->second].id == id;
+        const std::string_view id = master->Id().Text();
+        size_t at = index++;
+        if (at >= masters_.size() || masters_[at].master != master.get()) {
+            const auto known = masterAt_.find(master.get());
+            at = known != masterAt_.end() ? known->second : masters_.size();
+        }
+        const bool same = at < masters_.size() && masters_[at].id == id;
         if (same)
-            stayed[known->second] = true;
-        if ((!same || touchedMasters.count(id) != 0 || mastersReplayed_) && reported.count(id) == 0)
-            changed.push_back(master.get());
+            stayed[at] = true;
+        if (!same || mastersReplayed_ || (!touchedMasters.empty() || !reported.empty())) {
+            const std::string text(id);
+            if ((!same || touchedMasters.count(text) != 0 || mastersReplayed_) &&
+                reported.count(text) == 0)
+                changed.push_back(master.get());
+        }
     }
     for (size_t i = 0; i < masters_.size(); ++i)
         if (!stayed[i] && !Registered(masters_[i].id))
@@ -340,6 +360,24 @@ void DocumentEvents::TakeMasters(bool whole) {
     if (!whole && collection.ChangeCount() == mastersChangeCount_ &&
         collection.Count() == masters_.size())
         return;
+    // A collection that holds the masters taken, under their ids and in
+    // their order, is kept as taken: a large project's edits of drawables
+    // then do not make the list and its index again.
+    if (collection.Count() == masters_.size()) {
+        size_t at = 0;
+        bool same = true;
+        for (const auto& master : collection.Masters()) {
+            const MasterState& taken = masters_[at++];
+            if (taken.master != master.get() || taken.id != master->Id().Text()) {
+                same = false;
+                break;
+            }
+        }
+        if (same) {
+            mastersChangeCount_ = collection.ChangeCount();
+            return;
+        }
+    }
     masters_.clear();
     masterAt_.clear();
     masters_.reserve(collection.Count());

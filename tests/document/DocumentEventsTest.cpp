@@ -8,6 +8,7 @@
 #include "drawables/Model.h"
 #include "model/GuidMap.h"
 #include "model/Master.h"
+#include "model/MasterCollection.h"
 #include "model/ObjectHandle.h"
 #include "tests/document/DocumentFixture.h"
 
@@ -592,6 +593,74 @@ TEST_F(DocumentEventsTest, AGroupThatNotesNothingComparesOnlyWhatItsModelsCounte
     doc->Events().NoteChanged(nullptr, nullptr, {});
     doc->Events().Publish();
     EXPECT_EQ(observer.events, std::vector<std::string>{"drawables Classes"});
+}
+
+// A whole comparison keeps the masters it took while the collection holds
+// the same masters, under the same ids, in the same order; a collection of
+// the same length whose masters moved, were swapped for others or took
+// another id is taken again. Each step sends what it changed once, and the
+// quiet comparison after it sends nothing.
+TEST_F(DocumentEventsTest, MastersOfACollectionOfTheSameLengthAreTakenAgainWhenTheyChanged) {
+    MasterCollection& masters = doc->Masters();
+    Master* loose = masters.FindByGuid("m-loose-000001");
+    Master* circle = masters.FindByGuid("m-circle-00001");
+    ASSERT_NE(loose, nullptr);
+    ASSERT_NE(circle, nullptr);
+    std::vector<std::unique_ptr<Master>> kept;
+    struct Step {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> events;
+        std::vector<std::string> changed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, {}, {}},
+        {"two masters change places",
+         [&] {
+             std::unique_ptr<Master> out = masters.Remove(circle, false);
+             masters.InsertAt(0, std::move(out));
+         },
+         {},
+         {}},
+        {"the moved master takes another id",
+         [&] { circle->guid.SetText("m-circle-moved"); },
+         {"masters"},
+         {"Circle"}},
+        {"a master takes another id in place",
+         [&] { loose->guid.SetText("m-loose-other1"); },
+         {"masters"},
+         {"Loose"}},
+        {"a master is swapped for another under its id",
+         [&] {
+             const size_t at = static_cast<size_t>(
+                 std::find_if(masters.Masters().begin(), masters.Masters().end(),
+                              [&](const auto& m) { return m.get() == loose; }) -
+                 masters.Masters().begin());
+             kept.push_back(masters.Remove(loose, false));
+             auto other = std::make_unique<Master>(&doc->IdMap());
+             other->name = "Other";
+             other->guid.SetText("m-loose-other1");
+             masters.InsertAt(at, std::move(other));
+         },
+         {"removed", "masters"},
+         {"Other"}},
+    };
+    doc->Events().Forget();
+    for (const Step& step : steps) {
+        step.make();
+        for (const bool quiet : {false, true}) {
+            observer.Clear();
+            doc->Events().NoteChanged(nullptr, nullptr, {});
+            doc->Events().Publish();
+            std::vector<std::string> changed;
+            for (const Master* master : observer.changedMasters)
+                changed.push_back(master->name);
+            EXPECT_EQ(observer.events, quiet ? std::vector<std::string>{} : step.events)
+                << step.name << (quiet ? ", quiet after" : "");
+            EXPECT_EQ(changed, quiet ? std::vector<std::string>{} : step.changed)
+                << step.name << (quiet ? ", quiet after" : "");
+        }
+    }
 }
 
 } // namespace
