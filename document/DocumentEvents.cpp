@@ -101,9 +101,15 @@ void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
     if (const auto* tool = dynamic_cast<const ToolModel*>(model))
         touchedTools_.push_back(tool->Id().Text());
     // The model a change names is compared even when none of its drawables
-    // is named.
-    if (target != nullptr)
-        touched_[target->Id().Text()];
+    // is named. The list of the model last met is kept at hand: a change of
+    // a large diagram names thousands of drawables of one model.
+    const Model* listed = nullptr;
+    std::vector<std::string>* list = nullptr;
+    if (target != nullptr) {
+        listed = target;
+        list = &touched_[target->Id().Text()];
+        list->reserve(list->size() + changed.size() + 1);
+    }
     auto note = [&](const ModelObject* object) {
         if (object == nullptr)
             return;
@@ -117,8 +123,13 @@ void DocumentEvents::NoteChanged(ModelObject* model, ModelObject* current,
         const Model* in = target;
         if (in == nullptr)
             in = document_.FindModelOfDrawable(drawable);
-        if (in != nullptr)
-            touched_[in->Id().Text()].push_back(drawable->Id().Text());
+        if (in == nullptr)
+            return;
+        if (in != listed) {
+            listed = in;
+            list = &touched_[in->Id().Text()];
+        }
+        list->emplace_back(drawable->Id().Text());
     };
     note(current);
     for (const ModelObject* object : changed)

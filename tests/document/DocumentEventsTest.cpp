@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace qm {
 namespace {
@@ -660,6 +661,51 @@ TEST_F(DocumentEventsTest, MastersOfACollectionOfTheSameLengthAreTakenAgainWhenT
             EXPECT_EQ(changed, quiet ? std::vector<std::string>{} : step.changed)
                 << step.name << (quiet ? ", quiet after" : "");
         }
+    }
+}
+
+// A change that names drawables of several models without naming a model
+// (a text change that keeps every rectangle) repaints each where it is, in
+// its own model, however the models' drawables alternate in the list named.
+TEST_F(DocumentEventsTest, DrawablesNamedWithoutTheirModelRepaintEachInItsOwnModel) {
+    std::vector<Drawable*> named;
+    std::map<std::string, CRect> expected;
+    for (const char* name : {"Classes", "Use cases", "States"}) {
+        Model* model = doc->FindModelByName(name);
+        ASSERT_NE(model, nullptr) << name;
+        ASSERT_FALSE(model->Drawables().empty()) << name;
+        Drawable* drawable = model->Drawables().front().get();
+        named.push_back(drawable);
+        expected[name] = drawable->repaintRect;
+    }
+    const struct Case {
+        const char* name;
+        std::vector<size_t> order;
+    } cases[] = {
+        {"one of each", {0, 1, 2}},
+        {"alternating", {0, 1, 0, 2, 1, 0}},
+        {"the last model first", {2, 2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        doc->Events().Forget();
+        std::vector<ModelObject*> changed;
+        for (size_t at : c.order)
+            changed.push_back(named[at]);
+        DetailObserver detail;
+        doc->Events().AddObserver(&detail);
+        doc->Events().NoteChanged(nullptr, nullptr, changed, ChangeReach::Named);
+        doc->Events().Publish();
+        doc->Events().RemoveObserver(&detail);
+        // Each case names a drawable of every model.
+        std::vector<std::string> want;
+        for (const auto& [name, rect] : expected)
+            want.push_back("drawables " + name + " " + std::to_string(rect.left) + "," +
+                           std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
+                           std::to_string(rect.bottom));
+        std::vector<std::string> got = detail.log;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.name;
     }
 }
 
