@@ -380,11 +380,13 @@ void CCASEDoc::LoadText(std::string text) {
     LoadFrom(in.get(), bytes);
 }
 
-void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes) {
+void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes, const std::atomic<uint64_t>* taken) {
     // What a project holds in memory is some seven times its text: the heap
-    // is readied for that much at once.
+    // is readied for that much at once, and cleared ahead of the reader as
+    // far as the rest of the text is expected to need.
     ScopedHeapGrowth heap(static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxProjectFileBytes) *
-                                              kHeapBytesPerTextByte));
+                                              kHeapBytesPerTextByte),
+                          ReadProgress{taken, textBytes});
     // The id map is made room for the ids the text holds, about, at once.
     idMap_.Texts().Reserve(
         static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxProjectFileBytes) / kTextBytesPerId));
@@ -578,7 +580,7 @@ std::exception_ptr CCASEDoc::ReadDocument(const std::string& path) {
         kest::clearlasterror();
         try {
             kest::LocalChannel in(file, kest::ChanRead);
-            LoadFrom(in.get(), file.Size());
+            LoadFrom(in.get(), file.Size(), &file.Taken());
         } catch (const CKestException& error) {
             // A script error of the reader or of a record ends the read as
             // "KestScript Error"; its own message says what was wrong.

@@ -26,6 +26,7 @@
 #include "model/ModelDocument.h"
 #include "platform/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -376,8 +377,11 @@ class CCASEDoc : public ModelDocument {
     friend class ProjectMerger;
 
     // LoadText's work on a channel that reads the text; textBytes is its
-    // length as far as known (it sizes the heap ahead of the read).
-    void LoadFrom(kest::Channel* ch, uint64_t textBytes);
+    // length as far as known (it sizes the heap ahead of the read). taken,
+    // when given, counts the bytes of the text read so far: the heap is
+    // then readied only as far as the rest of the text needs.
+    void LoadFrom(kest::Channel* ch, uint64_t textBytes,
+                  const std::atomic<uint64_t>* taken = nullptr);
 
     // Switches to the template of that path, acquired through the context,
     // and binds masters and models to it; throws when it cannot be acquired.

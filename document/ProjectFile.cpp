@@ -101,8 +101,9 @@ void ProjectFileInput::Fill() {
     while (got < 0 && errno == EINTR);
     if (got < 0)
         Fail(errno);
-    taken_ += static_cast<uint64_t>(got);
-    if (taken_ > kMaxProjectFileBytes)
+    const uint64_t taken = taken_.load(std::memory_order_relaxed) + static_cast<uint64_t>(got);
+    taken_.store(taken, std::memory_order_relaxed);
+    if (taken > kMaxProjectFileBytes)
         Fail(EFBIG);
     position_ = 0;
     count_ = static_cast<size_t>(got);

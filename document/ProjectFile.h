@@ -9,6 +9,7 @@
 #include "kernel/Channel.h"
 #include "kernel/Mark.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,9 @@ class ProjectFileInput : public kest::FileObject {
 
     // The file's size when opened (0 for what is not a regular file).
     uint64_t Size() const { return size_; }
+    // The bytes read from the file so far: raised by the reading thread as
+    // it goes, readable from others (the heap's helpers follow the read).
+    const std::atomic<uint64_t>& Taken() const { return taken_; }
     size_t Read(char* buffer, size_t n) override;
     void Write(const char*, size_t) override {}
     void Close() override {}
@@ -84,7 +88,7 @@ class ProjectFileInput : public kest::FileObject {
     const char* message_;
     int fd_ = -1;
     uint64_t size_ = 0;
-    uint64_t taken_ = 0; // bytes read from the file so far
+    std::atomic<uint64_t> taken_{0}; // bytes read from the file so far
     std::unique_ptr<char[]> block_;
     size_t position_ = 0; // next byte of the block to hand out
     size_t count_ = 0;    // bytes in the block

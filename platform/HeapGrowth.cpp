@@ -21,6 +21,43 @@
 
 namespace qm {
 
+namespace {
+
+constexpr size_t kLeadPiece = size_t(2) << 20; // a huge page
+// How far ahead of the reader the helpers clear: the stretch is grown with
+// room to spare, and the part the read never reaches is not cleared at all.
+// Every page cleared costs the same whether it is used or not, and on a
+// virtual machine that clearing is most of an open's system time.
+//
+// Without the read's progress, three huge pages keep the helpers ahead of a
+// reader that fills one in a few milliseconds, and leave at most that much
+// cleared for nothing when the read ends.
+constexpr size_t kLeadWithoutProgress = 3 * kLeadPiece;
+// With it, the lead can be longer, since it shrinks to nothing as the text
+// runs out: where the host is slow to hand over pages, a reader three pages
+// behind the helpers caught up with them and cleared pages itself.
+constexpr size_t kLeadWithProgress = 8 * kLeadPiece;
+// The text taken before the heap used per byte of it counts as known.
+constexpr uint64_t kRateSample = uint64_t(1) << 20;
+
+} // namespace
+
+size_t ClearingLead(size_t used, const ReadProgress& progress, size_t expectedBytes) {
+    if (progress.taken == nullptr || progress.total == 0)
+        return kLeadWithoutProgress;
+    const uint64_t taken = progress.taken->load(std::memory_order_relaxed);
+    if (taken >= progress.total)
+        return 0;
+    // Both factors are below 2^31 (the file and the stretch are bounded by
+    // a gigabyte each), so the products fit.
+    const uint64_t left = std::min<uint64_t>(progress.total - taken, uint64_t(1) << 31);
+    const uint64_t need =
+        taken >= kRateSample
+            ? left * std::min<uint64_t>(used, uint64_t(1) << 31) / taken
+            : left * std::min<uint64_t>(expectedBytes, uint64_t(1) << 31) / progress.total;
+    return static_cast<size_t>(std::min<uint64_t>(need, kLeadWithProgress));
+}
+
 #if defined(QM_HEAP_GROWS_BY_BRK)
 
 namespace {
@@ -113,20 +150,13 @@ uintptr_t HeapMappingEnd(uintptr_t address) {
 // does, so it is taken off the reading thread. A piece the reader reaches
 // first is cleared by the reader, as without the helpers.
 constexpr uintptr_t kPopulatePiece = kHugePage;
-// How far ahead of the reader the helpers clear: the stretch is grown with
-// room to spare, and the part the read never reaches is not cleared at all.
-// Three huge pages keep the helpers ahead of a reader that fills one in a few
-// milliseconds, and leave at most that much cleared for nothing when the
-// read ends: every page cleared costs the same whether it is used or not,
-// and on a virtual machine that clearing is most of an open's system time.
-constexpr uintptr_t kPopulateAhead = 3 * kHugePage;
 // A virtual machine's host may take longer to hand over a huge page than the
 // reader takes to fill one (building a project's members allocates faster
 // than anything else the read does): several helpers clear the pieces of the
 // window side by side, each its own piece, so that the reader rarely meets a
-// page still to clear. No more helpers than pieces in the window, and fewer
-// where the machine has few processors.
-constexpr unsigned kMaxPopulators = kPopulateAhead / kPopulatePiece;
+// page still to clear. No more helpers than pieces in the lead a read
+// without progress has, and fewer where the machine has few processors.
+constexpr unsigned kMaxPopulators = kLeadWithoutProgress / kPopulatePiece;
 // A helper looks where the heap's front is at most this often, and waits
 // at least so many times as long as its last look took.
 constexpr std::chrono::milliseconds kLookInterval{1};
@@ -150,7 +180,9 @@ uintptr_t HeapFront() {
 // its pieces in order, until it is done or they are asked to stop.
 class ScopedHeapGrowth::Populator {
   public:
-    Populator(uintptr_t start, uintptr_t end, unsigned threads) : next_(start), end_(end) {
+    Populator(uintptr_t start, uintptr_t end, unsigned threads, ReadProgress progress,
+              size_t expectedBytes)
+        : next_(start), start_(start), end_(end), progress_(progress), expected_(expectedBytes) {
         threads_.reserve(threads);
         try {
             for (unsigned i = 0; i < threads; ++i)
@@ -181,7 +213,8 @@ class ScopedHeapGrowth::Populator {
             const auto asked = std::chrono::steady_clock::now();
             const uintptr_t front = HeapFront();
             const auto took = std::chrono::steady_clock::now() - asked;
-            if (at >= front + kPopulateAhead) {
+            const size_t used = front > start_ ? front - start_ : 0;
+            if (at >= front + ClearingLead(used, progress_, expected_)) {
                 // Far enough ahead: look again in a while. A look walks the
                 // heap's free lists under the lock every allocation takes,
                 // and in a long read that frees as much as it keeps (a
@@ -207,11 +240,14 @@ class ScopedHeapGrowth::Populator {
     bool stop_ = false;
     // The next piece a helper takes.
     uintptr_t next_;
+    const uintptr_t start_;
     const uintptr_t end_;
+    const ReadProgress progress_;
+    const size_t expected_;
     std::vector<std::thread> threads_;
 };
 
-ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
+ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes, ReadProgress progress) {
     if (expectedBytes < kSmallest)
         return;
     // The step is an int; a stretch of a gigabyte is plenty for any file read.
@@ -252,7 +288,7 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes) {
         return;
     advised_ = end - start;
     try {
-        populator_ = std::make_unique<Populator>(start, end, PopulatorCount());
+        populator_ = std::make_unique<Populator>(start, end, PopulatorCount(), progress, pad);
     } catch (const std::system_error&) {
         // No thread to spare: the reader faults the stretch in as it goes.
     }
@@ -284,7 +320,7 @@ void GrowThreadHeap() {
 
 class ScopedHeapGrowth::Populator {};
 
-ScopedHeapGrowth::ScopedHeapGrowth(size_t) {}
+ScopedHeapGrowth::ScopedHeapGrowth(size_t, ReadProgress) {}
 ScopedHeapGrowth::~ScopedHeapGrowth() = default;
 
 void GrowThreadHeap() {}

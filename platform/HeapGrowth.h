@@ -19,17 +19,38 @@
 // file's text) would each be a new mapping faulted in a page at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace qm {
+
+// How far a read has come through its text: the count of bytes the reader
+// has taken, which it raises as it goes and helper threads read, and the
+// text's whole size. Without it (taken null) the read's end is not known.
+struct ReadProgress {
+    const std::atomic<uint64_t>* taken = nullptr;
+    uint64_t total = 0;
+};
+
+// How many bytes past the heap's front the stretch is cleared ahead of the
+// reader, given the bytes of the stretch used so far. Without progress, a
+// few huge pages. With it, what the rest of the text is expected to take,
+// and no more than a larger bound: the heap used per byte of text taken so
+// far, times the bytes still to come (until a megabyte of text has shown
+// that rate, the expected bytes per byte of text). At the text's end it is
+// 0: what is cleared then and never used is pure cost.
+size_t ClearingLead(size_t used, const ReadProgress& progress, size_t expectedBytes);
 
 class ScopedHeapGrowth {
   public:
     // Below this many expected bytes the heap is left to grow as it does.
     static constexpr size_t kSmallest = size_t(8) << 20;
 
-    explicit ScopedHeapGrowth(size_t expectedBytes);
+    // With progress, the clearing ahead of the reader follows the read and
+    // stops when the text is all taken (ClearingLead).
+    explicit ScopedHeapGrowth(size_t expectedBytes, ReadProgress progress = {});
     // Returns the heap's growth step to what it was; memory stays where it is.
     ~ScopedHeapGrowth();
     ScopedHeapGrowth(const ScopedHeapGrowth&) = delete;

@@ -1,6 +1,7 @@
 // Readying the heap for a large read.
 #include "platform/HeapGrowth.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -179,6 +180,100 @@ TEST(HeapGrowthTest, LargeRecordsAndHelperThreadsUseTheReadiedHeap) {
     });
     helper.join();
     EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+}
+
+// How far ahead of the reader the heap is cleared: a fixed few huge pages
+// when the read's end is not known; otherwise what the rest of the text is
+// expected to take, bounded, and nothing once the text is all taken.
+TEST(HeapGrowthTest, TheClearingLeadFollowsWhatTheRestOfTheTextNeeds) {
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    struct Case {
+        const char* what;
+        bool withProgress;
+        uint64_t taken;
+        uint64_t total;
+        size_t used;
+        size_t expected;
+        size_t lead;
+    };
+    const Case cases[] = {
+        {"no progress: three huge pages", false, 0, 0, 0, 160 * kMB, 6 * kMB},
+        {"no progress, far into the heap", false, 0, 0, 90 * kMB, 160 * kMB, 6 * kMB},
+        {"size unknown (not a regular file)", true, 5 * kMB, 0, 10 * kMB, 160 * kMB, 6 * kMB},
+        {"start: the expected rate, at most the bound", true, 64 * 1024, 20 * kMB, 0, 160 * kMB,
+         16 * kMB},
+        {"start of a small text: its expected need", true, 0, kMB, 0, 8 * kMB, 8 * kMB},
+        {"middle: the bound", true, 10 * kMB, 20 * kMB, 50 * kMB, 160 * kMB, 16 * kMB},
+        // 5 heap bytes per text byte so far, 2 MB of text to come.
+        {"near the end: the rate so far times the rest", true, 18 * kMB, 20 * kMB, 90 * kMB,
+         160 * kMB, 10 * kMB},
+        // The last block of 64 KB to come, at 5 heap bytes per text byte.
+        {"the last block", true, 20 * kMB - 65536, 20 * kMB, 5 * (20 * kMB - 65536), 160 * kMB,
+         5 * 65536},
+        {"all taken: nothing", true, 20 * kMB, 20 * kMB, 100 * kMB, 160 * kMB, 0},
+        {"more taken than the size said (the file grew)", true, 21 * kMB, 20 * kMB, 100 * kMB,
+         160 * kMB, 0},
+        {"nothing of the heap used yet past a megabyte of text", true, 2 * kMB, 20 * kMB, 0,
+         160 * kMB, 0},
+        {"a gigabyte's text and heap do not overflow", true, 512 * kMB, 1024 * kMB, 1024 * kMB,
+         1024 * kMB, 16 * kMB},
+    };
+    for (const Case& c : cases) {
+        std::atomic<uint64_t> taken{c.taken};
+        const ReadProgress progress{c.withProgress ? &taken : nullptr, c.total};
+        EXPECT_EQ(ClearingLead(c.used, progress, c.expected), c.lead) << c.what;
+    }
+}
+
+// With the read's progress, the helpers clear ahead of the reader while text
+// is to come and stop once it is all taken: what the reader allocates after
+// that it faults in itself, and nothing past it is cleared for nothing.
+TEST(HeapGrowthTest, TheClearingStopsWhenTheTextIsAllTaken) {
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    constexpr uintptr_t kMB = uintptr_t(1) << 20;
+    std::atomic<uint64_t> taken{0};
+    ScopedHeapGrowth heap(size_t(96) << 20, ReadProgress{&taken, 12 * kMB});
+    if (heap.Advised() == 0)
+        GTEST_SKIP() << "the heap is not grown by brk here";
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+    const uintptr_t start = end - heap.Advised();
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto residentPages = [&](uintptr_t from, uintptr_t to) {
+        std::vector<unsigned char> flags((to - from) / page);
+        if (mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0)
+            return size_t(0);
+        size_t count = 0;
+        for (unsigned char flag : flags)
+            count += flag & 1;
+        return count;
+    };
+    // Generous: this waits for the helpers on a loaded machine, it does not time them.
+    auto waitUntilResident = [&](uintptr_t from, uintptr_t to) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (residentPages(from, to) != (to - from) / page &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return residentPages(from, to) == (to - from) / page;
+    };
+    // The whole text to come: the helpers clear the longer lead, not the
+    // stretch.
+    EXPECT_TRUE(waitUntilResident(start, start + 12 * kMB));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(residentPages(start + 20 * kMB, end), 0u);
+    // The text is all taken, and the reader goes on to take 32 MB: the
+    // helpers clear nothing more.
+    taken = 12 * kMB;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32 * 16; ++i)
+        blocks.push_back(std::malloc(64 * 1024));
+    const auto front =
+        (reinterpret_cast<uintptr_t>(blocks.back()) + 64 * 1024 + kHugePage - 1) & ~(kHugePage - 1);
+    ASSERT_LT(front + 8 * kMB, end);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(residentPages(front + 2 * kMB, end), 0u);
+    for (void* block : blocks)
+        std::free(block);
 }
 
 } // namespace
