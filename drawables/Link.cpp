@@ -964,7 +964,11 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
     };
     if (sourceRef_.IsText() || sourceRef_.IsNumber() || sourceRef_.IsObject()) {
         Drawable* found = bind(sourceRef_);
-        auto* node = dynamic_cast<NodeDrawable*>(found);
+        // Nearly every end is a plain place: one comparison of its type
+        // makes it a node where the cast would walk the class tree.
+        auto* node = found != nullptr && typeid(*found) == typeid(Place)
+                         ? static_cast<Place*>(found)
+                         : dynamic_cast<NodeDrawable*>(found);
         if (found != nullptr && node == nullptr)
             throw CKestException("bad link record: the source is not a place or junction");
         source_ = node;
