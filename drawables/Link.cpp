@@ -934,7 +934,7 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
     const GuidMap* map = scope != nullptr ? scope->current : nullptr;
     auto lookup = [&](const ObjectRef& pending) -> Drawable* {
         if (pending.IsObject())
-            return dynamic_cast<Drawable*>(pending.Object());
+            return AsDrawable(pending.Object());
         if (pending.IsNil())
             return nullptr;
         if (model != nullptr && pending.IsText())
@@ -946,7 +946,7 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
             map->Lookup(pending.Text(), found, true);
         else
             map->Lookup(pending.Number(), found, true);
-        return dynamic_cast<Drawable*>(found);
+        return AsDrawable(found);
     };
     auto bind = [&](ObjectRef& ref) -> Drawable* {
         const ObjectRef pending = ref;
