@@ -934,7 +934,7 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
     const GuidMap* map = scope != nullptr ? scope->current : nullptr;
     auto lookup = [&](const ObjectRef& pending) -> Drawable* {
         if (pending.IsObject())
-            return dynamic_cast<Drawable*>(pending.Object());
+            return AsDrawable(pending.Object());
         if (pending.IsNil())
             return nullptr;
         if (model != nullptr && pending.IsText())
@@ -946,7 +946,7 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
             map->Lookup(pending.Text(), found, true);
         else
             map->Lookup(pending.Number(), found, true);
-        return dynamic_cast<Drawable*>(found);
+        return AsDrawable(found);
     };
     auto bind = [&](ObjectRef& ref) -> Drawable* {
         const ObjectRef pending = ref;
@@ -964,7 +964,11 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
     };
     if (sourceRef_.IsText() || sourceRef_.IsNumber() || sourceRef_.IsObject()) {
         Drawable* found = bind(sourceRef_);
-        auto* node = dynamic_cast<NodeDrawable*>(found);
+        // Nearly every end is a plain place: one comparison of its type
+        // makes it a node where the cast would walk the class tree.
+        auto* node = found != nullptr && typeid(*found) == typeid(Place)
+                         ? static_cast<Place*>(found)
+                         : dynamic_cast<NodeDrawable*>(found);
         if (found != nullptr && node == nullptr)
             throw CKestException("bad link record: the source is not a place or junction");
         source_ = node;

@@ -44,25 +44,31 @@ kest::Cell* lookslist(Looks& looks, kest::Cell* list) {
                             mkint(int32_t(looks.fillColor)), mkint(int32_t(looks.textColor)),
                             nullptr);
     }
-    // Filled into a copy, so that a bad list changes nothing.
-    Looks read = looks;
+    // Everything is taken before anything is stored, so that a bad list
+    // changes nothing.
     kest::Cell* face = Take(list);
-    if (face == kest::nil) {
-        read.face = 1;
-    } else {
+    uint8_t faceIndex = 1;
+    if (face != kest::nil) {
         CheckLooks(face->type == kest::TString);
-        read.face = uint8_t(FontFaces().FaceIndex(face->a.str));
+        faceIndex = uint8_t(FontFaces().FaceIndex(face->a.str));
     }
-    read.alignment = uint8_t(TakeInteger(list));
-    read.height = int16_t(uint16_t(TakeInteger(list)));
-    read.style = uint8_t(TakeInteger(list));
-    read.lineColor = uint32_t(TakeInteger(list));
-    read.lineKind = uint8_t(TakeInteger(list));
-    read.fillColor = uint32_t(TakeInteger(list));
-    // All 32 bits: a direct text colour keeps its green and blue.
-    read.textColor = uint32_t(TakeInteger(list));
-    looks = read;
+    int32_t values[7];
+    for (int32_t& value : values)
+        value = TakeInteger(list);
+    StoreLooks(looks, faceIndex, values);
     return list;
+}
+
+void StoreLooks(Looks& looks, uint8_t face, const int32_t values[7]) {
+    looks.face = face;
+    looks.alignment = uint8_t(values[0]);
+    looks.height = int16_t(uint16_t(values[1]));
+    looks.style = uint8_t(values[2]);
+    looks.lineColor = uint32_t(values[3]);
+    looks.lineKind = uint8_t(values[4]);
+    looks.fillColor = uint32_t(values[5]);
+    // All 32 bits: a direct text colour keeps its green and blue.
+    looks.textColor = uint32_t(values[6]);
 }
 
 void lookslist(const Looks& looks, kest::FlatWriter& out) {

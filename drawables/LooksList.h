@@ -5,6 +5,8 @@
 
 #include "drawables/Looks.h"
 
+#include <cstdint>
+
 namespace kest {
 struct Cell;
 class FlatWriter;
@@ -20,6 +22,10 @@ namespace qm {
 // the wrong type raises the failure check "bad looks list" and leaves looks
 // as they were. Building raises "bad font index" for a face not in the table.
 kest::Cell* lookslist(Looks& looks, kest::Cell* list);
+// Fills looks as lookslist fills them from a list whose face has index face
+// in the font face table (1 for nil) and whose next seven elements are
+// values.
+void StoreLooks(Looks& looks, uint8_t face, const int32_t values[7]);
 // The list lookslist builds, written straight to out as printflat would print
 // it, without making its cells.
 void lookslist(const Looks& looks, kest::FlatWriter& out);

@@ -1026,7 +1026,11 @@ void RememberLinkGeometry(const DrawableList& list, DrawableList::const_iterator
     for (auto it = first; it != list.end(); ++it) {
         auto* link = CastTo<Link>(it->get());
         if (link == nullptr) {
-            if (auto* floater = dynamic_cast<Floater*>(it->get()))
+            // Most of the rest are plain places, which no cast need walk.
+            Drawable* other = it->get();
+            if (typeid(*other) == typeid(Place))
+                continue;
+            if (auto* floater = dynamic_cast<Floater*>(other))
                 floater->RememberSegment();
             continue;
         }

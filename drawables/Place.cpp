@@ -559,6 +559,14 @@ Cell* Place::ReadPlace(GuidScope* scope, Cell* list) {
     return r.Rest();
 }
 
+void Place::StorePlace(PlaceRun& run) {
+    readRepaint_.Keep(repaintRect, repaintRect);
+    master = nullptr;
+    masterRef_ = run.master;
+    placeFlags = run.flags;
+    label = std::move(run.label);
+}
+
 CRect Place::SavedRepaintRect() const {
     return readRepaint_.Saved(repaintRect);
 }

@@ -205,6 +205,17 @@ class Place : public NodeDrawable {
                      const MeasuredCompartments* measured = nullptr) const;
 
   private:
+    // The place's own fields of a record without junctions, read and checked.
+    struct PlaceRun {
+        ObjectRef master;
+        uint32_t flags = 0;
+        std::string label;
+    };
+    // Stores them after the base run (what ReadPlace stores for such a
+    // record).
+    void StorePlace(PlaceRun& run);
+    friend std::unique_ptr<Place> ReadPlaceText(const char* text, size_t available,
+                                                GuidScope* scope, size_t& used);
     int32_t LayoutCompartmentsInto(CompartmentText& text, uint32_t flagsShown, DeviceContext* dc,
                                    const Looks& looks, CompartmentLayout& out) const;
 

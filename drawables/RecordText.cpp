@@ -1,4 +1,4 @@
-// Link records read straight from their text (see RecordText.h).
+// Link and place records read straight from their text (see RecordText.h).
 //
 // The scanner below takes exactly what the reader's buffered list scanner
 // takes for the same characters: blanks between elements, decimal integers
@@ -12,12 +12,17 @@
 #include "drawables/RecordText.h"
 
 #include "drawables/Drawable.h"
+#include "drawables/FontFaceTable.h"
 #include "drawables/Link.h"
+#include "drawables/LooksList.h"
+#include "drawables/Place.h"
 #include "kernel/Cell.h"
 #include "kernel/Reader.h"
 #include "model/GuidMap.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,8 +38,12 @@ class TextScanner {
 
     // The blanks before the next element.
     void Blank() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r'))
-            ++p_;
+        // Through a local, so that the position stays in a register instead
+        // of being stored back at every step.
+        const char* q = p_;
+        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r'))
+            ++q;
+        p_ = q;
     }
     // A character that ends an atom, as the reader's delimiters are.
     static bool Delimiter(char c) {
@@ -93,13 +102,37 @@ class TextScanner {
         Blank();
         return true;
     }
+    // The first closing quote, escape or NUL from q on, else the end: eight
+    // characters at a time while as many are at hand.
+    const char* StringStop(const char* q) const {
+        // Many strings are empty.
+        if (q < end_ && *q == '"')
+            return q;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t kOnes = 0x0101010101010101u;
+            constexpr uint64_t kHighBits = 0x8080808080808080u;
+            // The high bit of each byte that is zero; a borrow out of a zero
+            // byte may mark bytes after it, never one before.
+            auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kHighBits; };
+            for (; end_ - q >= 8; q += 8) {
+                uint64_t word;
+                std::memcpy(&word, q, 8);
+                const uint64_t stops =
+                    zeros(word) | zeros(word ^ (kOnes * '"')) | zeros(word ^ (kOnes * '^'));
+                if (stops != 0)
+                    return q + std::countr_zero(stops) / 8;
+            }
+        }
+        while (q < end_ && *q != '"' && *q != '^' && *q != '\0')
+            ++q;
+        return q;
+    }
     bool String(std::string& out) {
         if (p_ >= end_ || *p_ != '"')
             return false;
         const char* q = p_ + 1;
         const char* run = q;
-        while (q < end_ && *q != '"' && *q != '^' && *q != '\0')
-            ++q;
+        q = StringStop(q);
         if (q >= end_ || *q == '\0')
             return false;
         // Most strings hold no escape: one copy of their characters.
@@ -110,8 +143,7 @@ class TextScanner {
             out.push_back(kest::escapechar(q[1]));
             q += 2;
             run = q;
-            while (q < end_ && *q != '"' && *q != '^' && *q != '\0')
-                ++q;
+            q = StringStop(q);
             if (q >= end_ || *q == '\0')
                 return false;
             out.append(run, size_t(q - run));
@@ -157,7 +189,7 @@ class TextScanner {
 };
 
 // The looks list of a base run: nil, or a face (nil or a string) and seven
-// integers, read into looks by the looks reader itself.
+// integers, stored into looks as the looks reader stores them.
 bool ReadLooks(TextScanner& in, Looks& looks) {
     if (in.Nil())
         return true;
@@ -174,30 +206,7 @@ bool ReadLooks(TextScanner& in, Looks& looks) {
     }
     if (!in.Char(')'))
         return false;
-    // The looks reader reads the same list as cells: these live on the stack.
-    kest::Cell cells[8];
-    kest::Cell pairs[8];
-    for (size_t i = 0; i < 8; ++i) {
-        pairs[i].type = kest::TList;
-        pairs[i].flag = 0;
-        pairs[i].stamp = 0;
-        pairs[i].a.car = &cells[i];
-        pairs[i].b.cdr = i + 1 < 8 ? &pairs[i + 1] : kest::nil;
-        cells[i].flag = 0;
-        cells[i].stamp = 0;
-        cells[i].b.cdr = kest::nil;
-        if (i == 0)
-            continue;
-        cells[i].type = kest::TInteger;
-        cells[i].a.ival = values[i - 1];
-    }
-    if (faceNil) {
-        pairs[0].a.car = kest::nil;
-    } else {
-        cells[0].type = kest::TString;
-        cells[0].a.str = face.data();
-    }
-    looks.Persist(&pairs[0]);
+    StoreLooks(looks, faceNil ? 1 : uint8_t(FontFaces().FaceIndex(face)), values);
     return true;
 }
 
@@ -264,8 +273,45 @@ std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope
     return link;
 }
 
+std::unique_ptr<Place> ReadPlaceText(const char* text, size_t available, GuidScope* scope,
+                                     size_t& used) {
+    TextScanner in(text, available);
+    if (!in.Word("place"))
+        return nullptr;
+    Place::PlaceRun run;
+    std::string scratch;
+    // The master by id text (an id by number is the cells' to read), the
+    // flags as a list of exactly one integer, the label, and a junction list
+    // that holds none: the shape the program writes for a plain place.
+    int32_t readFlags = 0;
+    if (!in.Ref(run.master, scratch) || !in.Char('(') || !in.Int(readFlags) || !in.Char(')') ||
+        !in.String(run.label) || !in.Char('(') || !in.Word("junctions") || !in.Char(')'))
+        return nullptr;
+    run.flags = uint32_t(readFlags);
+    if (!run.label.empty())
+        run.flags |= PfInstanceLabel;
+    if (run.label == "?")
+        run.label.clear();
+    auto place = std::make_unique<Place>();
+    Drawable::BaseRun base;
+    base.looks = place->looks;
+    if (!ReadBaseText(in, base, scratch) || !in.NextIs(')'))
+        return nullptr;
+    if (scope != nullptr && scope->fileVersion < 5.0)
+        return nullptr;
+    if ((base.kind & 0xFF) != DkPlace || (base.style & 0xFF & (DsGroup | DsScenarioPlace)) != 0)
+        return nullptr;
+    used = in.Taken(text) + 1;
+    place->StoreBase(scope, base);
+    place->StorePlace(run);
+    return place;
+}
+
 std::unique_ptr<Drawable> ReadDrawableText(const char* text, size_t available, GuidScope* scope,
                                            size_t& used) {
+    // The head's first letter tells the two kinds apart without a scan.
+    if (available > 0 && *text == 'p')
+        return ReadPlaceText(text, available, scope, used);
     return ReadLinkText(text, available, scope, used);
 }
 

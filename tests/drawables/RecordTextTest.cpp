@@ -1,7 +1,7 @@
-// Link records read straight from their text against the same records read
-// through cells: a record the text reader takes must come out as the cell
-// reading makes it, field for field; one it refuses is left to the cell
-// reading, with nothing registered.
+// Link and place records read straight from their text against the same
+// records read through cells: a record the text reader takes must come out as
+// the cell reading makes it, field for field; one it refuses is left to the
+// cell reading, with nothing registered.
 #include "drawables/RecordText.h"
 #include "drawables/DrawableFactory.h"
 #include "drawables/Link.h"
@@ -34,6 +34,33 @@ class RecordTextTest : public DrawableTest {
         } catch (const std::exception& e) {
             return std::string("failed: ") + e.what();
         }
+    }
+
+    // The record read straight from its text against the same record read
+    // through cells: taken or refused as expected, and when taken, written
+    // back as the cells' reading writes it; when refused, nothing is left
+    // registered under id.
+    void Compare(const char* name, const std::string& record, bool taken, const char* id) {
+        SCOPED_TRACE(name);
+        const std::string cells = ThroughCells(record);
+        GuidMap map;
+        GuidScope direct{&map, &templ};
+        size_t used = 0;
+        std::unique_ptr<Drawable> d =
+            ReadDrawableText(record.data() + 1, record.size() - 1, &direct, used);
+        EXPECT_EQ(d != nullptr, taken) << cells;
+        if (d == nullptr) {
+            ModelObject* found = nullptr;
+            map.Lookup(id, found, false);
+            EXPECT_EQ(found, nullptr);
+            return;
+        }
+        EXPECT_EQ(used, record.size() - 1);
+        EXPECT_EQ(print(d->Persist(&direct, kest::nil)), cells);
+        ModelObject* found = nullptr;
+        map.Lookup(d->guid.Text(), found, false);
+        EXPECT_EQ(found, d.get());
+        DiscardDrawable(std::move(d), &direct);
     }
 
     FakeTool linkTool{0, true};
@@ -132,46 +159,116 @@ TEST_F(RecordTextTest, ATakenLinkRecordReadsAsItsCellsDoAndOthersAreLeftToThem) 
         {"a comment", Replaced(" 0 1 (", " 0 ;x\n 1 ("), false},
         {"a bracket of another kind", Replaced("(1 2 3 4)", "[1 2 3 4]"), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string cells = ThroughCells(c.record);
-        GuidMap map;
-        GuidScope direct{&map, &templ};
-        size_t used = 0;
-        std::unique_ptr<Drawable> d =
-            ReadDrawableText(c.record.data() + 1, c.record.size() - 1, &direct, used);
-        EXPECT_EQ(d != nullptr, c.taken) << cells;
-        if (d == nullptr) {
-            // Nothing is left registered.
-            ModelObject* found = nullptr;
-            map.Lookup("L0000000000001", found, false);
-            EXPECT_EQ(found, nullptr);
-            continue;
-        }
-        EXPECT_EQ(used, c.record.size() - 1);
-        EXPECT_EQ(print(d->Persist(&direct, kest::nil)), cells);
-        ModelObject* found = nullptr;
-        map.Lookup(d->guid.Text(), found, false);
-        EXPECT_EQ(found, d.get());
-        DiscardDrawable(std::move(d), &direct);
-    }
+    for (const Case& c : cases)
+        Compare(c.name, c.record, c.taken, "L0000000000001");
+}
+
+const std::string kPlace =
+    "(place \"M0000000000001\" (2) \"\" (junctions) 12 \"P0000000000001\" (0 0 100 50) "
+    "(-1 -1 101 51) (3 3 97 47) 1 0 (nil 1 -12 0 0 4 15 0) \"\")";
+
+std::string InPlace(const std::string& from, const std::string& to) {
+    return Replaced(kPlace, from, to);
+}
+
+TEST_F(RecordTextTest, ATakenPlaceRecordReadsAsItsCellsDoAndOthersAreLeftToThem) {
+    struct Case {
+        const char* name;
+        std::string record;
+        bool taken;
+    };
+    const std::string looks = "(nil 1 -12 0 0 4 15 0)";
+    const Case cases[] = {
+        {"plain", kPlace, true},
+        {"an instance label", InPlace("(2) \"\"", "(2) \"obj\""), true},
+        {"the unnamed instance's label", InPlace("(2) \"\"", "(2) \"?\""), true},
+        {"a label of a question mark and more", InPlace("(2) \"\"", "(2) \"??\""), true},
+        {"escapes in the label", InPlace("(2) \"\"", "(2) \"q^\"uote ^^caret ^n^t^r^b^f ^x\""),
+         true},
+        {"raw line feed and control characters in the label",
+         InPlace("(2) \"\"", std::string("(2) \"a\nb\x01\x1f\x7f\r\"")), true},
+        {"backslashes in the label", InPlace("(2) \"\"", "(2) \"a\\\\b\\\\\""), true},
+        {"UTF-8 in the label",
+         InPlace("(2) \"\"", "(2) \"Gr\xc3\xbc\xc3\x9f"
+                             "e \xe2\x9c\x93\""),
+         true},
+        {"a long label", InPlace("(2) \"\"", "(2) \"" + std::string(3000, 'y') + "\""), true},
+        {"flags of every bit", InPlace("(2)", "(-1)"), true},
+        {"extreme flags", InPlace("(2)", "(2147483647)"), true},
+        {"the lowest flags", InPlace("(2)", "(-2147483648)"), true},
+        {"flags past 32 bits saturate", InPlace("(2)", "(99999999999)"), true},
+        {"no flags set", InPlace("(2)", "(0)"), true},
+        {"no master", InPlace("\"M0000000000001\"", "nil"), true},
+        {"an empty master", InPlace("\"M0000000000001\"", "\"\""), true},
+        {"a master's id past 15 characters",
+         InPlace("\"M0000000000001\"", "\"M00000000000012345\""), true},
+        {"a master's id with escapes", InPlace("\"M0000000000001\"", "\"M^\"0^^1\""), true},
+        {"no looks", InPlace(looks, "nil"), true},
+        {"looks with a face and full colours",
+         InPlace(looks, "(\"Courier\" 2 -10 3 -1 5 2147483647 -2147483648)"), true},
+        {"a parent", InPlace(" 1 0 " + looks + " \"\"", " 1 0 " + looks + " \"G1\""), true},
+        {"no parent", InPlace(" 1 0 " + looks + " \"\"", " 1 0 " + looks + " nil"), true},
+        {"blanks and tabs", InPlace(" (2) \"\" (junctions) ", "\t( 2\t)\r\"\"  ( junctions )\t"),
+         true},
+        {"negative and extreme kind codes", InPlace("(junctions) 12 ", "(junctions) -2147483648 "),
+         true},
+        {"rectangles at the diagram's edge",
+         InPlace("(0 0 100 50)", "(-1073741823 -1073741823 1073741823 1073741823)"), true},
+        {"kind and style past a byte", InPlace(" 1 0 (nil", " 257 256 (nil"), true},
+        {"another style bit", InPlace(" 1 0 (nil", " 1 2 (nil"), true},
+        // Left to the cells: what they read otherwise or refuse.
+        {"a master by number", InPlace("\"M0000000000001\"", "7"), false},
+        {"a master of a symbol", InPlace("\"M0000000000001\"", "m"), false},
+        {"flags as a number", InPlace("(2)", "2"), false},
+        {"flags of the older symbols", InPlace("(2)", "t t"), false},
+        {"empty flags", InPlace("(2)", "()"), false},
+        {"two flags", InPlace("(2)", "(2 3)"), false},
+        {"flags of a string", InPlace("(2)", "(\"2\")"), false},
+        {"flags of a real", InPlace("(2)", "(2.5)"), false},
+        {"no label", InPlace("(2) \"\" ", "(2) "), false},
+        {"a label of a number", InPlace("(2) \"\"", "(2) 5"), false},
+        {"no junction list", InPlace("(junctions) ", ""), false},
+        {"a junction", InPlace("(junctions)", "(junctions (junction 1 2))"), false},
+        {"a junction list of another head", InPlace("(junctions)", "(junction)"), false},
+        {"a line feed between elements", InPlace("(2) \"\"", "(2)\n\"\""), false},
+        {"a comment", InPlace("(2) \"\"", "(2) ;x\n \"\""), false},
+        {"a NUL in the label", InPlace("(2) \"\"", std::string("(2) \"a\0b\"", 9)), false},
+        {"the kind of a link", InPlace(" 1 0 (nil", " 2 0 (nil"), false},
+        {"the style of a group", InPlace(" 1 0 (nil", " 1 1 (nil"), false},
+        {"the style of a scenario place", InPlace(" 1 0 (nil", " 1 4 (nil"), false},
+        {"a short rectangle", InPlace("(0 0 100 50)", "(0 0 100)"), false},
+        {"a rectangle out of range", InPlace("(0 0 100 50)", "(0 0 100 1073741824)"), false},
+        {"short looks", InPlace(looks, "(nil 1 -12)"), false},
+        {"no id", InPlace("\"P0000000000001\"", "nil"), false},
+        {"an id by number", InPlace("\"P0000000000001\"", "9"), false},
+        {"an element past the parent", InPlace("15 0) \"\")", "15 0) \"\" 5)"), false},
+        {"no parent at all", InPlace("15 0) \"\")", "15 0))"), false},
+        {"another head", InPlace("(place ", "(placeGroup "), false},
+        {"a head glued to its master", InPlace("(place \"", "(place\""), false},
+    };
+    for (const Case& c : cases)
+        Compare(c.name, c.record, c.taken, "P0000000000001");
 }
 
 TEST_F(RecordTextTest, ARecordNotWhollyAtHandIsLeftToTheCells) {
-    for (size_t cut = 0; cut + 1 < kPlain.size(); ++cut) {
-        GuidMap map;
-        GuidScope direct{&map, &templ};
-        size_t used = 0;
-        EXPECT_EQ(ReadDrawableText(kPlain.data() + 1, cut, &direct, used), nullptr) << cut;
+    for (const std::string& record : {kPlain, kPlace}) {
+        for (size_t cut = 0; cut + 1 < record.size(); ++cut) {
+            GuidMap map;
+            GuidScope direct{&map, &templ};
+            size_t used = 0;
+            EXPECT_EQ(ReadDrawableText(record.data() + 1, cut, &direct, used), nullptr) << cut;
+        }
     }
 }
 
 TEST_F(RecordTextTest, AnOlderFilesRecordIsLeftToTheCells) {
-    GuidMap map;
-    GuidScope older{&map, &templ};
-    older.fileVersion = 4.0;
-    size_t used = 0;
-    EXPECT_EQ(ReadDrawableText(kPlain.data() + 1, kPlain.size() - 1, &older, used), nullptr);
+    for (const std::string& record : {kPlain, kPlace}) {
+        GuidMap map;
+        GuidScope older{&map, &templ};
+        older.fileVersion = 4.0;
+        size_t used = 0;
+        EXPECT_EQ(ReadDrawableText(record.data() + 1, record.size() - 1, &older, used), nullptr);
+    }
 }
 
 } // namespace
