@@ -496,7 +496,8 @@ class UndoJournal final : public JournalCalls {
     // Nothing for a record whose head is not toolModel.
     void ReplayTool(ChangeKind kind, kest::Cell* form, bool redo);
 
-    // Frees the objects a change handed over (held_), unregistering them.
+    // Frees the objects a change handed over (held_, heldDrawables_),
+    // unregistering them.
     void DestroyHeld();
     // Frees object, unregistering it; a drawable's id goes to unregistered
     // (when given) once it has left the project's map.
@@ -532,6 +533,10 @@ class UndoJournal final : public JournalCalls {
     // The objects a change handed over (and, while a record is replayed,
     // those it takes out), freed by DestroyHeld once written or replayed.
     HeldObjects held_;
+    // The drawables a replay took out of a model in one piece (a redone
+    // delete), freed by DestroyHeld after the drawables of held_: they are
+    // handed over as the list the model gave, not one by one.
+    DrawableList heldDrawables_;
 
     // The stand-in of FullDrawablesElement in the form being written (null:
     // none) and the drawables whose records go in its place.

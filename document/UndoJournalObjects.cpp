@@ -100,12 +100,20 @@ void UndoJournal::DestroyHeld() {
     // each one up to tell that it left the project.
     HeldObjects held = std::move(held_);
     held_.clear();
-    if (held.empty())
+    DrawableList drawables = std::move(heldDrawables_);
+    heldDrawables_.clear();
+    if (held.empty() && drawables.empty())
         return;
     const GuidMap* project = document_.ProjectMap();
     const uint64_t before = project != nullptr ? project->TextChanges() : 0;
     std::vector<std::string> unregistered;
+    unregistered.reserve(drawables.size());
     for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) {
+            for (auto& drawable : drawables)
+                DestroyDrawable(std::move(drawable), &unregistered);
+            drawables.clear();
+        }
         for (auto it = held.begin(); it != held.end();) {
             ModelObject* object = it->get();
             if (pass == 0) {
@@ -402,31 +410,36 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
             throw CKestException(kDamaged);
         tail = "(" + text.substr(record.tail - record.start);
     }
+    // The header as the journal writes it is read straight from the text,
+    // and the reader goes on behind it; any other is read from its cells.
+    ObjectsHeaderText read;
+    const size_t headerEnd = ReadHeaderText(text, read);
+    if (headerEnd != 0)
+        text.replace(0, headerEnd, "(");
     JournalRecordReader reader(std::move(text));
-    Cell* header = reader.Element();
+    Cell* header = headerEnd != 0 ? kest::mklist(read.head, nullptr) : reader.Element();
     Cell* masters = reader.Element();
     Cell* models = reader.Element();
     if (!kest::ispair(header) || !kest::islist(masters) || !kest::islist(models))
         throw CKestException(kDamaged);
-    templateRecord_ = kest::car(header) == kest::intern("toolModel");
-    Cell* fields = kest::cdr(header);
-    Cell* id = Next(fields);
-    if (!IsString(id))
-        throw CKestException(kDamaged);
+    Cell* fields = headerEnd != 0 ? nil : ReadHeaderTarget(header, read);
+    templateRecord_ = read.head == kest::intern("toolModel");
     Model* model = nullptr;
-    if (id->a.str[0] != '\0') {
+    if (!read.id.empty()) {
         Target target;
-        fields = CheckTarget(header, target);
+        CheckTarget(kest::mklist(read.head, Str(read.id.c_str()), nullptr), target);
         model = target.model;
     }
+    if (headerEnd == 0)
+        ReadHeaderLists(fields, read);
     ObjectsHeader parsed;
-    parsed.models = ReadIdList(Next(fields), "model");
-    parsed.masters = ReadIdList(Next(fields), "master");
-    parsed.drawables = ReadIdList(Next(fields), "drawable");
-    if (Cell* positions = NextPositions(fields); positions != nil) {
-        parsed.modelPositions = ReadInts(Next(positions));
-        parsed.masterPositions = ReadInts(Next(positions));
-        parsed.drawablePositions = ReadInts(Next(positions));
+    parsed.models = std::move(read.models);
+    parsed.masters = std::move(read.masters);
+    parsed.drawables = std::move(read.drawables);
+    if (read.positioned) {
+        parsed.modelPositions = std::move(read.modelPositions);
+        parsed.masterPositions = std::move(read.masterPositions);
+        parsed.drawablePositions = std::move(read.drawablePositions);
     }
     parsed.modelPositions.resize(parsed.models.size(), -1);
     parsed.masterPositions.resize(parsed.masters.size(), -1);
@@ -542,16 +555,16 @@ void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHead
             CountPlaceUses(out.get(), true, 0);
             held_.push_back(std::move(out));
         }
-        bool any = false;
+        // The top-level ones go as a delete of them would take them, without
+        // being selected first: the selection is empty already.
+        std::vector<Drawable*> listed;
         ListPositions top(&model->Drawables());
         for (Drawable* drawable : drawables) {
-            if (drawable->Parent() == nullptr && top.Holds(drawable)) {
-                model->Select(drawable, true, nullptr, false);
-                any = true;
-            }
+            if (drawable->Parent() == nullptr && top.Holds(drawable))
+                listed.push_back(drawable);
         }
-        if (any) {
-            DrawableList taken = model->DeleteDrawables(&document_, nullptr, kind, true);
+        if (!listed.empty()) {
+            DrawableList taken = model->DeleteListed(&document_, listed);
             for (auto& drawable : taken) {
                 // A lane leaves the chain and the lanes behind it close the gap.
                 if (auto* lane = AsSwimlane(drawable.get())) {
@@ -562,8 +575,8 @@ void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHead
                         model->ShiftSwimlanes(&document_, next, 1 - lane->bounds.Width(), shifted);
                     }
                 }
-                held_.push_back(std::move(drawable));
             }
+            heldDrawables_.splice(heldDrawables_.end(), taken);
         }
     }
     // A paste counted the uses of its models' places; a delete did not.

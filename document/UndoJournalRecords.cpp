@@ -11,6 +11,7 @@
 #include "model/ModelObject.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace qm::journal {
@@ -109,6 +110,177 @@ std::vector<std::string> ReadIdList(Cell* list, const char* head) {
     return ids;
 }
 
+Cell* ReadHeaderTarget(Cell* header, ObjectsHeaderText& out) {
+    out.head = kest::car(header);
+    Cell* fields = kest::cdr(header);
+    Cell* id = Next(fields);
+    if (!IsString(id))
+        throw CKestException(kDamaged);
+    out.id = id->a.str;
+    return fields;
+}
+
+void ReadHeaderLists(Cell* fields, ObjectsHeaderText& out) {
+    out.models = ReadIdList(Next(fields), "model");
+    out.masters = ReadIdList(Next(fields), "master");
+    out.drawables = ReadIdList(Next(fields), "drawable");
+    out.positioned = false;
+    if (Cell* positions = NextPositions(fields); positions != nil) {
+        out.positioned = true;
+        out.modelPositions = ReadInts(Next(positions));
+        out.masterPositions = ReadInts(Next(positions));
+        out.drawablePositions = ReadInts(Next(positions));
+    }
+}
+
+namespace {
+
+// The characters a plain string holds as they stand.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = ' '; c <= '~'; ++c)
+        plain[size_t(c)] = c != '"' && c != '\\' && c != '^';
+    return plain;
+}();
+
+// A cursor over the header's text; every step fails (false) on anything
+// but what the journal writes.
+class HeaderScan {
+  public:
+    explicit HeaderScan(std::string_view text) : text_(text) {}
+    size_t At() const { return at_; }
+    bool Take(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word)
+            return false;
+        at_ += word.size();
+        return true;
+    }
+    bool Peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
+    // The journal parts elements with one space; the reader takes any run
+    // of blanks and line ends alike.
+    bool Space() {
+        const size_t from = at_;
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n'))
+            ++at_;
+        return at_ > from;
+    }
+    // A string of plain characters: no escape, quote, control character or
+    // byte outside ASCII, and far shorter than the reader's token limit.
+    bool String(std::string& out) {
+        if (!Take("\""))
+            return false;
+        const size_t from = at_;
+        const size_t limit = std::min(text_.size(), from + 4096);
+        while (at_ < limit && kPlain[static_cast<unsigned char>(text_[at_])])
+            ++at_;
+        if (at_ >= limit || text_[at_] != '"')
+            return false;
+        out.assign(text_.data() + from, at_ - from);
+        ++at_;
+        return true;
+    }
+    // An integer as the printer writes it: 0, or an optional minus and up
+    // to nine digits without a leading zero.
+    bool Int(int32_t& out) {
+        const bool negative = Take("-");
+        const size_t from = at_;
+        int64_t value = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - from < 10) {
+            value = value * 10 + (text_[at_] - '0');
+            ++at_;
+        }
+        const size_t digits = at_ - from;
+        if (digits == 0 || digits > 9 || (digits > 1 && text_[from] == '0') ||
+            (negative && value == 0))
+            return false;
+        // A number runs into no other character.
+        if (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n' && text_[at_] != ')')
+            return false;
+        out = int32_t(negative ? -value : value);
+        return true;
+    }
+    // (head "id" ...), the strings each after a blank.
+    bool Ids(std::string_view head, std::vector<std::string>& out) {
+        if (!Take("(") || !Take(head))
+            return false;
+        out.clear();
+        for (;;) {
+            if (Take(")"))
+                return true;
+            if (!Space() || Peek(')'))
+                return false;
+            out.emplace_back();
+            if (!String(out.back()))
+                return false;
+        }
+    }
+    // (n n ...) or nil.
+    bool Ints(std::vector<int32_t>& out) {
+        out.clear();
+        if (Take("nil"))
+            return !(at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n' &&
+                     text_[at_] != ')');
+        if (!Take("("))
+            return false;
+        for (bool first = true;; first = false) {
+            if (Take(")"))
+                return true;
+            if (!first && !Space())
+                return false;
+            if (!first && Peek(')'))
+                return false;
+            int32_t value = 0;
+            if (!Int(value))
+                return false;
+            out.push_back(value);
+        }
+    }
+
+  private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
+size_t ReadHeaderText(std::string_view text, ObjectsHeaderText& out) {
+    HeaderScan scan(text);
+    // The comment line naming the record (no control character in it but
+    // its line end), then the record's bracket.
+    if (scan.Peek(';')) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos ||
+            std::any_of(text.begin(), text.begin() + end,
+                        [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; }))
+            return 0;
+        scan.Take(text.substr(0, end + 1));
+    }
+    if (!scan.Take("(("))
+        return 0;
+    if (scan.Take("toolModel"))
+        out.head = kest::intern("toolModel");
+    else if (scan.Take("model"))
+        out.head = kest::intern("model");
+    else
+        return 0;
+    if (!scan.Space() || !scan.String(out.id))
+        return 0;
+    if (!scan.Space() || !scan.Ids("model", out.models) || !scan.Space() ||
+        !scan.Ids("master", out.masters) || !scan.Space() || !scan.Ids("drawable", out.drawables))
+        return 0;
+    out.positioned = false;
+    if (scan.Space()) {
+        if (!scan.Take("(positions") || !scan.Space() || !scan.Ints(out.modelPositions) ||
+            !scan.Space() || !scan.Ints(out.masterPositions) || !scan.Space() ||
+            !scan.Ints(out.drawablePositions) || !scan.Take(")"))
+            return 0;
+        out.positioned = true;
+    }
+    if (!scan.Take(")"))
+        return 0;
+    return scan.At();
+}
+
 Cell* PointCell(CPoint point) {
     return kest::mklist(kest::mkint(point.x), kest::mkint(point.y), nullptr);
 }
@@ -173,18 +345,61 @@ int32_t IndexIn(const DrawableList& list, const Drawable* drawable) {
     return -1;
 }
 
+namespace {
+
+size_t SlotOf(const Drawable* drawable, int shift) {
+    // Multiplicative hashing: the product's top bits pick the slot, and
+    // addresses evenly spaced (as a run of allocations is) spread evenly.
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(drawable));
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+} // namespace
+
+void ListPositions::Gather() {
+    gathered_ = true;
+    size_t capacity = 8;
+    shift_ = 61;
+    while (capacity < list_->size() * 2) {
+        capacity *= 2;
+        --shift_;
+    }
+    slots_.assign(capacity, Slot());
+    mask_ = capacity - 1;
+    int32_t index = 0;
+    for (const auto& owned : *list_) {
+        const Drawable* drawable = owned.get();
+        const int32_t at = index++;
+        if (drawable == nullptr) {
+            if (nullAt_ < 0)
+                nullAt_ = at;
+            continue;
+        }
+        // A drawable listed twice keeps its first place.
+        for (size_t slot = SlotOf(drawable, shift_);; slot = (slot + 1) & mask_) {
+            if (slots_[slot].drawable == drawable)
+                break;
+            if (slots_[slot].drawable == nullptr) {
+                slots_[slot] = Slot{drawable, at};
+                break;
+            }
+        }
+    }
+}
+
 int32_t ListPositions::IndexOf(const Drawable* drawable) {
     if (list_ == nullptr)
         return -1;
-    if (!gathered_) {
-        int32_t index = 0;
-        at_.reserve(list_->size());
-        for (const auto& owned : *list_)
-            at_.emplace(owned.get(), index++);
-        gathered_ = true;
+    if (!gathered_)
+        Gather();
+    if (drawable == nullptr)
+        return nullAt_;
+    for (size_t slot = SlotOf(drawable, shift_);; slot = (slot + 1) & mask_) {
+        if (slots_[slot].drawable == drawable)
+            return slots_[slot].index;
+        if (slots_[slot].drawable == nullptr)
+            return -1;
     }
-    const auto found = at_.find(drawable);
-    return found != at_.end() ? found->second : -1;
 }
 
 void CountPlaceUses(Drawable* drawable, bool release, int depth) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,37 @@ void RestoreCallBoxes(ScenarioPlace& place, const std::vector<CRect>& boxes, CPo
 // Gives the end places of link the call boxes the context keeps for them.
 void RestoreLinkEnds(Link& link, const ChangeContext& context);
 
+// ---- the header of a record of objects ----
+
+// What the first element of a record of added or removed objects names:
+//   (model "id" (model "id"...) (master "id"...) (drawable "id"...)
+//    (positions (n...) (n...) (n...)))
+// under the head model or toolModel; older records have no positions.
+struct ObjectsHeaderText {
+    kest::Cell* head = nullptr; // the head's symbol
+    std::string id;             // the model's id, "" for none
+    std::vector<std::string> models;
+    std::vector<std::string> masters;
+    std::vector<std::string> drawables;
+    bool positioned = false;
+    std::vector<int32_t> modelPositions;
+    std::vector<int32_t> masterPositions;
+    std::vector<int32_t> drawablePositions;
+};
+// The header read from its cells, in two steps as the replay checks them:
+// the head and the id (failing when the id is no string), returning the
+// fields behind them; then the lists (failing on a damaged one).
+kest::Cell* ReadHeaderTarget(kest::Cell* header, ObjectsHeaderText& out);
+void ReadHeaderLists(kest::Cell* fields, ObjectsHeaderText& out);
+// The same header read straight from a record's text, without a cell: the
+// header of a large delete names every drawable, and reading it token by
+// token cost more than the rest of a redo. The text is the record's from
+// its start (the comment line naming it, the record's opening bracket).
+// Only the exact layout the journal writes is taken, with plain ids and
+// numbers: the length of text through the header's closing bracket, else 0
+// with out unspecified, and the cells are to read the record as before.
+size_t ReadHeaderText(std::string_view text, ObjectsHeaderText& out);
+
 // ---- the lists drawables live in ----
 
 // Nesting of groups the journal follows; deeper is taken for a damaged record.
@@ -118,8 +150,20 @@ class ListPositions {
     bool Holds(const Drawable* drawable) { return IndexOf(drawable) >= 0; }
 
   private:
+    struct Slot {
+        const Drawable* drawable = nullptr;
+        int32_t index = -1;
+    };
+    void Gather();
+
     const DrawableList* list_;
-    std::unordered_map<const Drawable*, int32_t> at_;
+    // An open-addressed table of the drawables' addresses (empty slots hold
+    // null), at most half full: one allocation for the list where a node
+    // map takes one per drawable, which a delete of 50,000 drawables felt.
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    int shift_ = 61;
+    int32_t nullAt_ = -1;
     bool gathered_ = false;
 };
 // Every place in drawable (itself, the members of its groups) gives its use

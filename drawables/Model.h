@@ -269,6 +269,11 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // with what hangs on it; what the journal does not take is handed back.
     DrawableList DeleteDrawables(ModelDocument* document, CRect* repaint, ChangeKind kind,
                                  bool noJournal);
+    // The same delete of the top-level drawables given instead of the
+    // selection, recording nothing (the journal's redo of a delete). The
+    // selection loses only what goes: they need not be selected first.
+    [[nodiscard]] DrawableList DeleteListed(ModelDocument* document,
+                                            const std::vector<Drawable*>& drawables);
     // Writes the selection (links only with both ends, tags with their
     // target) to the masters clipboard file.
     void CopySelection(ModelDocument* document, bool shallow);
@@ -450,6 +455,10 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     kest::Cell* ReadFields(GuidScope* scope, kest::Cell* list);
 
     void DetachDrawables(GuidScope* scope);
+    // Delete and cut once the drawables to go are marked (and nothing else
+    // is): adds what hangs on them and takes them all out.
+    DrawableList DeleteMarked(ModelDocument* document, CRect* repaint, ChangeKind kind,
+                              bool noJournal);
     // The new group of the selected drawables (taken out of the list).
     std::unique_ptr<Drawable> MakeGroup(ModelDocument* document, GuidMap* map, bool asPlace,
                                         const CRect* laneRect, Drawable* previousLane,

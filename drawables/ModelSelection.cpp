@@ -237,8 +237,8 @@ void Model::CollectMarked(DrawableList& taken) {
         Drawable* d = it->get();
         if (d->IsMarked()) {
             SelectionRemove(d);
-            taken.push_back(std::move(*it));
-            it = drawables_.erase(it);
+            // The node moves over whole: nothing is allocated or freed.
+            taken.splice(taken.end(), drawables_, it++);
             continue;
         }
         if (d->IsGroup())
@@ -326,7 +326,19 @@ DrawableList Model::DeleteDrawables(ModelDocument* document, CRect* repaint, Cha
     for (Drawable* d : selection_)
         d->Mark(1, 3, 0);
     DeselectAll(nullptr, false);
+    return DeleteMarked(document, repaint, kind, noJournal);
+}
 
+DrawableList Model::DeleteListed(ModelDocument* document, const std::vector<Drawable*>& drawables) {
+    NoteChanged();
+    MarkAll(0);
+    for (Drawable* d : drawables)
+        d->Mark(1, 3, 0);
+    return DeleteMarked(document, nullptr, ChangeKind::Delete, true);
+}
+
+DrawableList Model::DeleteMarked(ModelDocument* document, CRect* repaint, ChangeKind kind,
+                                 bool noJournal) {
     // What hangs on a marked drawable goes with it: links ending on it (or
     // on a place inside it, or on a link that goes), tags and floaters
     // attached to it, wherever they lie (a drag takes tags and links into

@@ -1,0 +1,113 @@
+// The diagram view's whole-selection commands on one large class diagram,
+// each once, for counting instructions: run under
+//   valgrind --tool=callgrind --collect-atstart=no bench_editor_counts 20000
+// and each command's counts land in a dump of its own, named after it
+// (callgrind.out.<pid>.<n>, "Trigger: Client Request: <name>"). The project
+// is the one bench_editor_ops builds: the argument counts classes, with 1.5
+// links per class (20,000 classes are 50,000 drawables). Outside valgrind
+// it prints each command's wall time once.
+#include "bench/document/ProjectGenerator.h"
+#include "document/CCASEDoc.h"
+#include "document/DocumentContext.h"
+#include "document/Profile.h"
+#include "document/TemplateCache.h"
+#include "document/UndoJournal.h"
+#include "drawables/FontFaceTable.h"
+#include "drawables/Model.h"
+#include "editor/EditorHost.h"
+#include "editor/TContent.h"
+#include "kernel/Kernel.h"
+#include "model/CommandIds.h"
+#include "model/Guid.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/UserSettings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <valgrind/callgrind.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace qm {
+namespace {
+
+int Run(int classes) {
+    Profile settings;
+    TemplateCache templates;
+    DocumentContext context;
+    context.profile = &settings;
+    context.templates = &templates;
+    FixedUserSettings userSettings{0, 4};
+    const UserSettings* replaced = Install(&userSettings);
+    auto doc = std::make_unique<CCASEDoc>(context, true);
+    bench::ProjectShape shape;
+    shape.classes = classes;
+    shape.attributesPerClass = 2;
+    shape.methodsPerClass = 2;
+    shape.diagrams = 1;
+    shape.placesPerDiagram = classes;
+    shape.linksPerDiagram = classes * 3 / 2;
+    doc->LoadText(bench::GenerateProject(shape));
+    Model* model = doc->GetModelAt(0);
+    doc->SetCurrentModel(model);
+    NullEditorHost host;
+    auto view = std::make_unique<TContent>(*doc, host);
+    view->resize(1600, 1000);
+
+    auto measure = [](const char* name, const std::function<void()>& action) {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        const auto end = std::chrono::steady_clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name);
+        std::printf("%-10s %8.2f ms\n", name,
+                    std::chrono::duration<double, std::milli>(end - start).count());
+    };
+    auto command = [&](int id) { return [&view, id] { view->OnCommand(id); }; };
+    auto& journal = doc->GetJournal();
+    measure("selectall", command(cmd::EditSelectAll));
+    measure("nudge", [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &release);
+    });
+    measure("delete", command(cmd::EditDelete));
+    measure("undo", [&] { journal.Replay(1, false); });
+    measure("redo", [&] { journal.Replay(1, true); });
+    measure("undo2", [&] { journal.Replay(1, false); });
+    std::printf("drawables %zu\n", model->Drawables().size());
+    view.reset();
+    DeleteFile(journal.FileName());
+    doc.reset();
+    Install(replaced);
+    return 0;
+}
+
+} // namespace
+} // namespace qm
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir scratch;
+    setenv("XDG_CONFIG_HOME", scratch.path().toUtf8().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", scratch.path().toUtf8().constData(), 1);
+    QApplication app(argc, argv);
+    static qm::NullLogSink quiet;
+    qm::SetLogSink(&quiet);
+    kest::initkernel();
+    qm::SetGuidStoreMode(qm::GuidNoStore);
+    qm::FontFaceTable table;
+    table.Init();
+    qm::Install(&table);
+    return qm::Run(argc > 1 ? std::atoi(argv[1]) : 20000);
+}
