@@ -58,6 +58,15 @@ CRectText PlaceRect(int p) {
 
 } // namespace
 
+ProjectShape OneDiagramShape(int classes) {
+    ProjectShape shape;
+    shape.classes = classes;
+    shape.diagrams = 1;
+    shape.placesPerDiagram = classes;
+    shape.linksPerDiagram = classes * 3 / 2;
+    return shape;
+}
+
 std::string GenerateProject(const ProjectShape& shape) {
     Sequence random(shape.seed);
     std::string out;

@@ -26,4 +26,8 @@ struct ProjectShape {
 // the one below it, then to the one two to the right, as many as asked.
 std::string GenerateProject(const ProjectShape& shape);
 
+// The editing benchmarks' project: one class diagram showing every class,
+// with 1.5 links per class (20,000 classes are 50,000 drawables).
+ProjectShape OneDiagramShape(int classes);
+
 } // namespace qm::bench

@@ -57,13 +57,9 @@ struct Fixture {
         context.profile = &settings;
         context.templates = &templates;
         doc = std::make_unique<CCASEDoc>(context, true);
-        bench::ProjectShape shape;
-        shape.classes = classes;
+        bench::ProjectShape shape = bench::OneDiagramShape(classes);
         shape.attributesPerClass = 2;
         shape.methodsPerClass = 2;
-        shape.diagrams = 1;
-        shape.placesPerDiagram = classes;
-        shape.linksPerDiagram = classes * 3 / 2;
         doc->LoadText(bench::GenerateProject(shape));
         model = doc->GetModelAt(0);
         doc->SetCurrentModel(model);

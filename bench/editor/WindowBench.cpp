@@ -280,11 +280,7 @@ int main(int argc, char** argv) {
         std::printf("%8s  %-16s %9s %9s %9s %9s\n", "classes", "action", "best ms", "median ms",
                     "cpu best", "cpu med");
         for (const int classes : sizes) {
-            qm::bench::ProjectShape shape;
-            shape.classes = classes;
-            shape.diagrams = 1;
-            shape.placesPerDiagram = classes;
-            shape.linksPerDiagram = classes * 3 / 2;
+            const qm::bench::ProjectShape shape = qm::bench::OneDiagramShape(classes);
             const std::string project =
                 (folder / ("p" + std::to_string(classes) + ".pro")).string();
             qm::WriteFileReplacing(project, qm::bench::GenerateProject(shape));
