@@ -220,6 +220,24 @@ bool ReadBaseText(TextScanner& in, Drawable::BaseRun& run, std::string& scratch)
            in.Int(run.style) && ReadLooks(in, run.looks) && in.Ref(run.parent, scratch);
 }
 
+// The rest of a plain drawable's record into base (which holds the
+// drawable's default looks): its base run and the closing bracket. True only
+// for a record the cells would read alike: a current file's, of that kind,
+// neither a group nor a scenario place; used is then the record's length.
+bool ReadBaseTail(TextScanner& in, const char* text, GuidScope* scope, std::string& scratch,
+                  int32_t kind, Drawable::BaseRun& base, size_t& used) {
+    if (!ReadBaseText(in, base, scratch) || !in.NextIs(')'))
+        return false;
+    // Older files had no inherited line colour (Drawable::ReadBase): such
+    // scopes read through cells.
+    if (scope != nullptr && scope->fileVersion < 5.0)
+        return false;
+    if ((base.kind & 0xFF) != kind || (base.style & 0xFF & (DsGroup | DsScenarioPlace)) != 0)
+        return false;
+    used = in.Taken(text) + 1;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope* scope,
@@ -259,15 +277,8 @@ std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope
     auto link = std::make_unique<Link>();
     Drawable::BaseRun base;
     base.looks = link->looks;
-    if (!ReadBaseText(in, base, scratch) || !in.NextIs(')'))
+    if (!ReadBaseTail(in, text, scope, scratch, DkLink, base, used))
         return nullptr;
-    // Older files had no inherited line colour (Drawable::ReadBase): such
-    // scopes read through cells.
-    if (scope != nullptr && scope->fileVersion < 5.0)
-        return nullptr;
-    if ((base.kind & 0xFF) != DkLink || (base.style & 0xFF & (DsGroup | DsScenarioPlace)) != 0)
-        return nullptr;
-    used = in.Taken(text) + 1;
     link->StoreBase(scope, base);
     link->StoreLink(scope, run);
     return link;
@@ -295,13 +306,8 @@ std::unique_ptr<Place> ReadPlaceText(const char* text, size_t available, GuidSco
     auto place = std::make_unique<Place>();
     Drawable::BaseRun base;
     base.looks = place->looks;
-    if (!ReadBaseText(in, base, scratch) || !in.NextIs(')'))
+    if (!ReadBaseTail(in, text, scope, scratch, DkPlace, base, used))
         return nullptr;
-    if (scope != nullptr && scope->fileVersion < 5.0)
-        return nullptr;
-    if ((base.kind & 0xFF) != DkPlace || (base.style & 0xFF & (DsGroup | DsScenarioPlace)) != 0)
-        return nullptr;
-    used = in.Taken(text) + 1;
     place->StoreBase(scope, base);
     place->StorePlace(run);
     return place;
