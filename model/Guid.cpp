@@ -35,6 +35,16 @@ std::string ShownHost(const char* host) {
     return shown;
 }
 
+// Whether the host part of a read id (its last 6 characters) is the host
+// host shows, compared in place: every id a record holds comes this way.
+bool IsShownHost(const char* read, const char* host) {
+    for (int i = 0; i < 6; ++i) {
+        if (read[i] != (host[i] == '^' ? ' ' : host[i]))
+            return false;
+    }
+    return true;
+}
+
 void NoteReadId(const char* text, size_t n) {
     if (n != Guid::Length)
         return;
@@ -45,15 +55,14 @@ void NoteReadId(const char* text, size_t n) {
             return;
         sequence = sequence * 94 + digit;
     }
-    const std::string host(text + 9, 6);
     // Once the host is known only its own ids matter; before, every host
     // read is kept until the first id is made.
     if (generator.initialised) {
-        if (host == ShownHost(generator.hostText))
+        if (IsShownHost(text + 9, generator.hostText))
             generator.sequence = std::max(generator.sequence, sequence);
         return;
     }
-    int32_t& highest = generator.readSequences[host];
+    int32_t& highest = generator.readSequences[std::string(text + 9, 6)];
     highest = std::max(highest, sequence);
 }
 
@@ -231,9 +240,14 @@ void Guid::Generate() {
 }
 
 void Guid::SetText(const char* text) {
-    size_t n = text != nullptr ? ::strnlen(text, Length) : 0;
-    if (n > 0)
-        std::memcpy(text_, text, n);
+    // The empty id (every unset reference is made with one) needs no count
+    // of its length: this is what the copy below would give it.
+    if (text == nullptr || text[0] == '\0') {
+        text_[0] = '\0';
+        return;
+    }
+    const size_t n = ::strnlen(text, Length);
+    std::memcpy(text_, text, n);
     text_[n] = '\0';
     NoteReadId(text_, n);
 }
