@@ -20,15 +20,36 @@
 #include "kernel/Reader.h"
 #include "model/GuidMap.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
 
 namespace {
+
+// What a character is to the scanner: a blank between elements, and a
+// delimiter that ends an atom (as the reader's delimiters are).
+enum : uint8_t { kBlank = 1, kDelimiter = 2 };
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned char c : {'(', ')', '[', ']', '{', '}', '\n', '\0'})
+        table[c] = kDelimiter;
+    for (unsigned char c : {' ', '\t', '\r'})
+        table[c] = kBlank | kDelimiter;
+    table[255] = kDelimiter;
+    return table;
+}();
+
+// A coordinate a drawable may take (RectInRange's test of one value).
+bool CoordinateInRange(int32_t v) {
+    return v >= -kMaxCoordinate && v <= kMaxCoordinate;
+}
 
 class TextScanner {
   public:
@@ -41,29 +62,11 @@ class TextScanner {
         // Through a local, so that the position stays in a register instead
         // of being stored back at every step.
         const char* q = p_;
-        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r'))
+        while (q < end_ && (kCharClass[uint8_t(*q)] & kBlank) != 0)
             ++q;
         p_ = q;
     }
-    // A character that ends an atom, as the reader's delimiters are.
-    static bool Delimiter(char c) {
-        switch (c) {
-        case '(':
-        case ')':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-        case ' ':
-        case '\t':
-        case '\r':
-        case '\n':
-        case '\0':
-            return true;
-        default:
-            return static_cast<uint8_t>(c) == 255;
-        }
-    }
+    static bool Delimiter(char c) { return (kCharClass[uint8_t(c)] & kDelimiter) != 0; }
     // One character, and the blanks behind it.
     bool Char(char c) {
         if (p_ >= end_ || *p_ != c)
@@ -90,6 +93,45 @@ class TextScanner {
     bool Int(int32_t& value) {
         const bool negative = p_ < end_ && *p_ == '-';
         const char* digits = negative ? p_ + 1 : p_;
+        // Nearly every number has fewer than 8 digits, with 8 characters at
+        // hand from its first: they are read from one word at once.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end_ - digits >= 8) {
+                // Most numbers of a record (kinds, flags, colours, empty
+                // rectangles) have one digit.
+                const unsigned first = uint8_t(digits[0]) - unsigned{'0'};
+                if (first <= 9 && Delimiter(digits[1])) {
+                    value = negative ? -int32_t(first) : int32_t(first);
+                    p_ = digits + 1;
+                    Blank();
+                    return true;
+                }
+                uint64_t word;
+                std::memcpy(&word, digits, 8);
+                constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+                constexpr uint64_t kZeros = 0x3030303030303030u;
+                // A byte is a digit when its high half is 3 and adding 6
+                // leaves it so. A carry out of a byte (one of 0xFA and up,
+                // itself no digit) can only mark bytes after it.
+                const uint64_t other =
+                    ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
+                if (other != 0) {
+                    const int count = std::countr_zero(other) / 8;
+                    if (count == 0 || !Delimiter(digits[count]))
+                        return false;
+                    // The digits into the word's last bytes, zeros before
+                    // them, then paired up: 2, 4, then 8 digits at a time.
+                    uint64_t v = (word - kZeros) << (8 * (8 - count));
+                    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+                    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+                    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+                    value = negative ? -int32_t(v) : int32_t(v);
+                    p_ = digits + count;
+                    Blank();
+                    return true;
+                }
+            }
+        }
         const char* q = digits;
         int64_t n = 0;
         for (unsigned digit; q < end_ && (digit = uint8_t(*q) - unsigned{'0'}) <= 9; ++q)
@@ -127,7 +169,31 @@ class TextScanner {
             ++q;
         return q;
     }
+    // A string without escapes, as the characters between its quotes (not
+    // copied). False, with nothing taken, for anything else: a string with
+    // an escape is for String.
+    bool PlainString(std::string_view& text) {
+        if (p_ >= end_ || *p_ != '"')
+            return false;
+        const char* run = p_ + 1;
+        const char* q = StringStop(run);
+        if (q >= end_ || *q != '"')
+            return false;
+        text = std::string_view(run, size_t(q - run));
+        p_ = q + 1;
+        Blank();
+        return true;
+    }
     bool String(std::string& out) {
+        std::string_view plain;
+        if (PlainString(plain)) {
+            // Most strings are short or empty: no call to copy nothing.
+            if (plain.empty())
+                out.clear();
+            else
+                out.assign(plain.data(), plain.size());
+            return true;
+        }
         if (p_ >= end_ || *p_ != '"')
             return false;
         const char* q = p_ + 1;
@@ -135,7 +201,6 @@ class TextScanner {
         q = StringStop(q);
         if (q >= end_ || *q == '\0')
             return false;
-        // Most strings hold no escape: one copy of their characters.
         out.assign(run, size_t(q - run));
         while (*q == '^') {
             if (q + 1 >= end_ || q[1] == '\0')
@@ -169,18 +234,35 @@ class TextScanner {
         if (!Char('(') || !Int(v[0]) || !Int(v[1]) || !Int(v[2]) || !Int(v[3]) || !Char(')'))
             return false;
         rect = CRect(v[0], v[1], v[2], v[3]);
-        return RectInRange(rect);
+        return CoordinateInRange(v[0]) && CoordinateInRange(v[1]) && CoordinateInRange(v[2]) &&
+               CoordinateInRange(v[3]);
+    }
+    // An id as a string. One without escapes is taken from the text without
+    // a copy; scratch holds one with escapes.
+    bool TextRef(ObjectRef& ref, std::string& scratch) {
+        std::string_view plain;
+        if (PlainString(plain)) {
+            // An id keeps at most its first Guid::Length characters: only
+            // those are copied to be terminated.
+            char id[Guid::Length + 1];
+            const size_t n = std::min(plain.size(), Guid::Length);
+            std::memcpy(id, plain.data(), n);
+            id[n] = '\0';
+            ref = ObjectRef::ToText(id);
+            return true;
+        }
+        if (!String(scratch))
+            return false;
+        ref = ObjectRef::ToText(scratch.c_str());
+        return true;
     }
     // An id: a string, or nil (none).
-    bool Ref(ObjectRef& ref, std::string& text) {
+    bool Ref(ObjectRef& ref, std::string& scratch) {
         if (Nil()) {
             ref = ObjectRef();
             return true;
         }
-        if (!String(text))
-            return false;
-        ref = ObjectRef::ToText(text.c_str());
-        return true;
+        return TextRef(ref, scratch);
     }
 
   private:
@@ -213,9 +295,8 @@ bool ReadLooks(TextScanner& in, Looks& looks) {
 // The base run: kind code, id, three rectangles, kind, style, looks and
 // parent, as Drawable::ReadBase reads them.
 bool ReadBaseText(TextScanner& in, Drawable::BaseRun& run, std::string& scratch) {
-    if (!in.Int(run.code) || !in.String(scratch))
+    if (!in.Int(run.code) || !in.TextRef(run.id, scratch))
         return false;
-    run.id = ObjectRef::ToText(scratch.c_str());
     return in.Rect(run.bounds) && in.Rect(run.repaint) && in.Rect(run.label) && in.Int(run.kind) &&
            in.Int(run.style) && ReadLooks(in, run.looks) && in.Ref(run.parent, scratch);
 }
@@ -255,10 +336,9 @@ std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope
         return nullptr;
     run.points.reserve(count / 2);
     for (size_t i = 0; i < count; i += 2) {
-        const CPoint point(points[i], points[i + 1]);
-        if (!RectInRange(CRect(point.x, point.y, point.x, point.y)))
+        if (!CoordinateInRange(points[i]) || !CoordinateInRange(points[i + 1]))
             return nullptr;
-        run.points.push_back(point);
+        run.points.emplace_back(points[i], points[i + 1]);
     }
     if (!in.Int(run.access))
         return nullptr;

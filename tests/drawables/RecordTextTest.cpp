@@ -138,6 +138,9 @@ TEST_F(RecordTextTest, ATakenLinkRecordReadsAsItsCellsDoAndOthersAreLeftToThem) 
         {"a string for a number", Replaced("3 \"n\"", "\"3\" \"n\""), false},
         {"a number for a string", Replaced("\"s\"", "12"), false},
         {"a number glued to a string", Replaced(" 0 1 (", " 0\"x\" 1 ("), false},
+        {"a number glued to the string after it", Replaced("3 \"n\"", "3\"n\""), false},
+        {"coordinates glued by a minus", Replaced("(1 2 3 4)", "(1 2-3 4)"), false},
+        {"a long number glued to a minus", Replaced("(1 2 3 4)", "(1 2 3456789-4)"), false},
         {"a short rectangle", Replaced("(1 2 3 4)", "(1 2 3)"), false},
         {"a long rectangle", Replaced("(1 2 3 4)", "(1 2 3 4 5)"), false},
         {"a rectangle out of range", Replaced("(1 2 3 4)", "(1 2 3 2147483647)"), false},
@@ -161,6 +164,83 @@ TEST_F(RecordTextTest, ATakenLinkRecordReadsAsItsCellsDoAndOthersAreLeftToThem) 
     };
     for (const Case& c : cases)
         Compare(c.name, c.record, c.taken, "L0000000000001");
+}
+
+// Numbers are read a word of 8 characters at a time where that many are at
+// hand, else one character at a time: every length, sign and ending of a
+// number, in a field that takes any value and in a rectangle, which takes
+// only coordinates of the diagram's range, must read as the cells read it.
+TEST_F(RecordTextTest, NumbersOfEveryLengthSignAndEndingReadAsTheCellsReadThem) {
+    struct Number {
+        const char* text;
+        bool coordinate; // within the diagram's range
+        bool number;     // read as an integer at all
+    };
+    const Number numbers[] = {
+        {"0", true, true},
+        {"-0", true, true},
+        {"7", true, true},
+        {"-7", true, true},
+        {"0007", true, true},
+        {"42", true, true},
+        {"999", true, true},
+        {"4096", true, true},
+        {"-65536", true, true},
+        {"123456", true, true},
+        {"9999999", true, true},
+        {"-9999999", true, true},
+        {"0000000", true, true},
+        {"00000000", true, true},
+        {"10000000", true, true},
+        {"-12345678", true, true},
+        {"123456789", true, true},
+        {"000000000012", true, true},
+        {"1073741823", true, true},
+        {"-1073741823", true, true},
+        {"1073741824", false, true},
+        {"-1073741824", false, true},
+        {"2147483647", false, true},
+        {"-2147483648", false, true},
+        {"2147483648", false, true},
+        {"-2147483649", false, true},
+        {"99999999999999999999", false, true},
+        {"-99999999999999999999", false, true},
+        {"+5", false, false},
+        {"-", false, false},
+        {"--1", false, false},
+        {"-x", false, false},
+        {"12x", false, false},
+        {"1234567x", false, false},
+        {"12345678x", false, false},
+        {"12.5", false, false},
+        {"1e3", false, false},
+        {"12/", false, false},
+        {"12:", false, false},
+        {"12\xfa", false, false},
+        {"12\xff"
+         "3",
+         false, false},
+    };
+    for (const Number& n : numbers) {
+        const std::string text = n.text;
+        // A field of any value: the options, then the name segment (ended
+        // by blanks, by a tab, and glued to the bracket after it).
+        Compare((std::string("options ") + n.text).c_str(), Replaced(" 0 1 (", " " + text + " 1 ("),
+                n.number, "L0000000000001");
+        Compare((std::string("segment before a tab ") + n.text).c_str(),
+                Replaced(" 0 1 (", " 0 " + text + "\t("), n.number, "L0000000000001");
+        Compare((std::string("segment glued to a bracket ") + n.text).c_str(),
+                Replaced(" 0 1 (", " 0 " + text + "("), n.number, "L0000000000001");
+        // A coordinate first in a rectangle, and last, before its bracket.
+        Compare((std::string("first coordinate ") + n.text).c_str(),
+                Replaced("(1 2 3 4)", "(" + text + " 2 3 4)"), n.coordinate, "L0000000000001");
+        Compare((std::string("last coordinate ") + n.text).c_str(),
+                Replaced("(1 2 3 4)", "(1 2 3 " + text + ")"), n.coordinate, "L0000000000001");
+        // A number near the end of the record, where fewer than 8
+        // characters follow it.
+        Compare((std::string("last looks value ") + n.text).c_str(),
+                Replaced("4 15 0) \"\")", "4 15 " + text + ") \"\")"), n.number, "L0000000000001");
+    }
 }
 
 const std::string kPlace =
