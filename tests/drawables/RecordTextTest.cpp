@@ -9,6 +9,7 @@
 #include "tests/drawables/FakeTool.h"
 
 #include <exception>
+#include <optional>
 
 namespace qm::test {
 namespace {
@@ -40,7 +41,10 @@ class RecordTextTest : public DrawableTest {
     // through cells: taken or refused as expected, and when taken, written
     // back as the cells' reading writes it; when refused, nothing is left
     // registered under id.
-    void Compare(const char* name, const std::string& record, bool taken, const char* id) {
+    // Without taken, either is right, so long as a taken record reads as
+    // the cells read it.
+    void Compare(const char* name, const std::string& record, std::optional<bool> taken,
+                 const char* id) {
         SCOPED_TRACE(name);
         const std::string cells = ThroughCells(record);
         GuidMap map;
@@ -48,7 +52,9 @@ class RecordTextTest : public DrawableTest {
         size_t used = 0;
         std::unique_ptr<Drawable> d =
             ReadDrawableText(record.data() + 1, record.size() - 1, &direct, used);
-        EXPECT_EQ(d != nullptr, taken) << cells;
+        if (taken.has_value()) {
+            EXPECT_EQ(d != nullptr, *taken) << cells;
+        }
         if (d == nullptr) {
             ModelObject* found = nullptr;
             map.Lookup(id, found, false);
@@ -328,6 +334,26 @@ TEST_F(RecordTextTest, ATakenPlaceRecordReadsAsItsCellsDoAndOthersAreLeftToThem)
     };
     for (const Case& c : cases)
         Compare(c.name, c.record, c.taken, "P0000000000001");
+}
+
+// Every character of a record changed, one at a time, into each character
+// that means something to a reader: what the text reader still takes must
+// read as the cells read it.
+TEST_F(RecordTextTest, ARecordChangedAnywhereReadsAsItsCellsDoWhereTaken) {
+    const std::string changes(" \t\r\n07-+\"^()x.\0\xff", 16);
+    for (const std::string& record : {kPlain, kPlace}) {
+        for (size_t at = 1; at < record.size(); ++at) {
+            for (char c : changes) {
+                if (record[at] == c)
+                    continue;
+                std::string changed = record;
+                changed[at] = c;
+                const std::string name = std::to_string(at) + " to " + std::to_string(int(c));
+                Compare(name.c_str(), changed, std::nullopt,
+                        record == kPlain ? "L0000000000001" : "P0000000000001");
+            }
+        }
+    }
 }
 
 TEST_F(RecordTextTest, ARecordNotWhollyAtHandIsLeftToTheCells) {
