@@ -35,8 +35,9 @@ std::string ShownHost(const char* host) {
     return shown;
 }
 
-// Whether the host part of a read id (its last 6 characters) is the host
-// host shows, compared in place: every id a record holds comes this way.
+// Whether the host part of a read id (its last 6 characters) is host as
+// the generator's ids show it ('^' as a blank), compared in place: every
+// id a record holds comes this way.
 bool IsShownHost(const char* read, const char* host) {
     for (int i = 0; i < 6; ++i) {
         if (read[i] != (host[i] == '^' ? ' ' : host[i]))
