@@ -423,9 +423,10 @@ class UndoJournal final : public JournalCalls {
                          kest::Cell* masters, kest::Cell* models, kest::Cell* drawables);
     void RemoveObjects(ChangeKind kind, Model* model, const ObjectsHeader& header);
     // Where each drawable stands in its list, or stood when the change
-    // removed it; and their complete records.
-    std::vector<int32_t> DrawablePositions(Model* model,
-                                           const std::vector<Drawable*>& drawables) const;
+    // removed it; and their complete records. The drawables in
+    // [heldFrom, heldTo) are known to be held (taken from held_ itself).
+    std::vector<int32_t> DrawablePositions(Model* model, const std::vector<Drawable*>& drawables,
+                                           size_t heldFrom = 0, size_t heldTo = 0) const;
     kest::Cell* FullDrawables(const std::vector<Drawable*>& drawables);
     // The complete records of drawables as the element of a create, delete,
     // cut or paste record: for many drawables a stand-in, in whose place

@@ -162,23 +162,35 @@ std::vector<Drawable*> UndoJournal::ChangedDrawables() const {
 }
 
 std::vector<int32_t> UndoJournal::DrawablePositions(Model* model,
-                                                    const std::vector<Drawable*>& drawables) const {
-    // The objects held, sorted by address: a delete of a large diagram
-    // holds every drawable it names.
+                                                    const std::vector<Drawable*>& drawables,
+                                                    size_t heldFrom, size_t heldTo) const {
+    // The objects held, sorted by address, for the drawables not known to
+    // be held; a delete of a large diagram takes all of its drawables from
+    // held_ and needs none.
     std::vector<const ModelObject*> heldSorted;
-    heldSorted.reserve(held_.size());
-    for (const auto& object : held_)
-        heldSorted.push_back(object.get());
-    std::sort(heldSorted.begin(), heldSorted.end(), std::less<const ModelObject*>());
+    bool sorted = false;
+    auto isHeld = [&](size_t i) {
+        if (i >= heldFrom && i < heldTo)
+            return true;
+        if (!sorted) {
+            heldSorted.reserve(held_.size());
+            for (const auto& object : held_)
+                heldSorted.push_back(object.get());
+            std::sort(heldSorted.begin(), heldSorted.end(), std::less<const ModelObject*>());
+            sorted = true;
+        }
+        return std::binary_search(heldSorted.begin(), heldSorted.end(),
+                                  static_cast<const ModelObject*>(drawables[i]),
+                                  std::less<const ModelObject*>());
+    };
     std::vector<int32_t> positions;
     positions.reserve(drawables.size());
     std::unordered_map<const DrawableList*, ListPositions> lists;
-    for (Drawable* drawable : drawables) {
+    for (size_t i = 0; i < drawables.size(); ++i) {
+        Drawable* drawable = drawables[i];
         // A removed drawable keeps its place in its list as its position
         // before; a pasted one is where it is.
-        if (std::binary_search(heldSorted.begin(), heldSorted.end(),
-                               static_cast<const ModelObject*>(drawable),
-                               std::less<const ModelObject*>())) {
+        if (isHeld(i)) {
             positions.push_back(drawable->positionBefore);
         } else {
             const DrawableList* list = OwningList(drawable, model);
@@ -239,8 +251,10 @@ Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
     };
     for (ModelObject* object : pending_.changed)
         sort(object);
+    const size_t heldFrom = drawables.size();
     for (const auto& object : held_)
         sort(object.get());
+    const size_t heldTo = drawables.size();
     // A removed master's exploded submodel that went with it is written
     // (and freed) with the other models, so that undo brings both back.
     if (kind == ChangeKind::Delete || kind == ChangeKind::Cut) {
@@ -290,7 +304,8 @@ Cell* UndoJournal::BuildObjectsForm(const FormArgs& args) {
         }
         modelPositions.push_back(position);
     }
-    const std::vector<int32_t> drawablePositions = DrawablePositions(model, drawables);
+    const std::vector<int32_t> drawablePositions =
+        DrawablePositions(model, drawables, heldFrom, heldTo);
 
     Cell* fullMasters = nil;
     GuidScope projectScope(document_.ProjectMap(), document_.TemplateMap());

@@ -7,7 +7,6 @@
 #include "kernel/Cell.h"
 #include "kernel/Channel.h"
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +29,69 @@ inline void copysmall(char* to, const char* from, size_t n) {
     } else {
         std::memcpy(to, from, n);
     }
+}
+
+// The two digits of every number below 100, "00" to "99".
+inline constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324"
+                                      "25262728293031323334353637383940414243444546474849"
+                                      "50515253545556575859606162636465666768697071727374"
+                                      "75767778798081828384858687888990919293949596979899";
+
+// The most characters putint writes: a minus sign and ten digits.
+inline constexpr size_t kMaxIntText = 11;
+
+// Writes u (below 10,000) in decimal at `at`, without leading zeros, and
+// gives the end.
+inline char* putsmall(char* at, uint32_t u) {
+    if (u < 10) {
+        *at = static_cast<char>('0' + u);
+        return at + 1;
+    }
+    if (u < 100) {
+        std::memcpy(at, kDigitPairs + 2 * u, 2);
+        return at + 2;
+    }
+    const uint32_t high = u / 100;
+    const uint32_t low = u % 100;
+    if (high < 10) {
+        *at = static_cast<char>('0' + high);
+        std::memcpy(at + 1, kDigitPairs + 2 * low, 2);
+        return at + 3;
+    }
+    std::memcpy(at, kDigitPairs + 2 * high, 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * low, 2);
+    return at + 4;
+}
+
+// Writes value in decimal at `at`, as std::to_chars writes it (a minus sign,
+// then the digits without leading zeros), and gives the end; `at` must have
+// room for kMaxIntText characters. Records hold mostly coordinates of one
+// to five digits: a number below 100,000,000 is made as its digits above
+// the last four, then those four, a pair of digits at a time.
+inline char* putint(char* at, int32_t value) {
+    uint32_t u = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        u = 0u - u;
+    }
+    if (u < 10000)
+        return putsmall(at, u);
+    if (u < 100000000) {
+        const uint32_t low = u % 10000;
+        at = putsmall(at, u / 10000);
+        std::memcpy(at, kDigitPairs + 2 * (low / 100), 2);
+        std::memcpy(at + 2, kDigitPairs + 2 * (low % 100), 2);
+        return at + 4;
+    }
+    // Nine or ten digits: the last eight in pairs, then the first one or two.
+    const uint32_t high = u / 100000000;
+    uint32_t low = u % 100000000;
+    at = putsmall(at, high);
+    for (int pair = 3; pair >= 0; --pair) {
+        std::memcpy(at + 2 * pair, kDigitPairs + 2 * (low % 100), 2);
+        low /= 100;
+    }
+    return at + 8;
 }
 
 // A file channel, which FlatWriter writes to; a buffer channel is left to
@@ -72,6 +134,12 @@ class FlatWriter {
     }
     void String(const char* text) {
         Item();
+        // Empty texts are common in records (a link's unnamed fields).
+        if (text[0] == '\0') {
+            Char('"');
+            Char('"');
+            return;
+        }
         Quoted(text);
     }
     void String(const std::string& text) { String(text.c_str()); }
@@ -91,16 +159,24 @@ class FlatWriter {
             return;
         }
         Item();
-        char text[kAtOnce * 12 + 2];
-        char* at = text;
+        constexpr size_t kLongest = kAtOnce * (kMaxIntText + 1) + 1;
+        // Made straight in the line when the longest such list would not
+        // fill it; else made aside and written as any text.
+        const bool inLine = pending_ + kLongest < kFull;
+        char aside[kLongest];
+        char* const start = inLine ? line_ + pending_ : aside;
+        char* at = start;
         *at++ = '(';
         for (size_t i = 0; i < n; ++i) {
-            if (i > 0)
-                *at++ = ' ';
-            at = std::to_chars(at, text + sizeof text, values[i]).ptr;
+            at = putint(at, values[i]);
+            *at++ = ' ';
         }
-        *at++ = ')';
-        Text(text, static_cast<size_t>(at - text));
+        at[-1] = ')';
+        const auto length = static_cast<size_t>(at - start);
+        if (inLine)
+            pending_ += length;
+        else
+            Text(aside, length);
     }
     // Any value, as printflat prints it.
     void Value(Cell* value) {
@@ -153,9 +229,13 @@ class FlatWriter {
         LongText(text, n);
     }
     void Number(int32_t value) {
-        char number[32];
-        const auto result = std::to_chars(number, number + sizeof number, value);
-        Text(number, static_cast<size_t>(result.ptr - number));
+        if (pending_ + kMaxIntText < kFull) {
+            pending_ = static_cast<size_t>(putint(line_ + pending_, value) - line_);
+            return;
+        }
+        // Near the line's end: written out where the line fills.
+        char number[kMaxIntText];
+        LongText(number, static_cast<size_t>(putint(number, value) - number));
     }
     void LongText(const char* text, size_t n);
     void Print(Cell* value);

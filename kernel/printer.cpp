@@ -564,11 +564,28 @@ void FlatWriter::LongText(const char* text, size_t n) {
 }
 
 size_t FlatWriter::Quoted(const char* text) {
+    // Empty texts are common in records (a link's unnamed fields).
+    if (text[0] == '\0') {
+        Char('"');
+        Char('"');
+        return 2;
+    }
     const size_t n = std::strlen(text);
+    const size_t first = plainrun(text, n);
+    // A text with nothing to escape that leaves the line short of full is
+    // made straight in the line, quotes and all.
+    if (first == n && pending_ + n + 2 < kFull) {
+        char* at = line_ + pending_;
+        at[0] = '"';
+        copysmall(at + 1, text, n);
+        at[n + 1] = '"';
+        pending_ += n + 2;
+        return n + 2;
+    }
     size_t escaped = 0;
     Char('"');
     for (size_t i = 0; i < n;) {
-        const size_t run = plainrun(text + i, n - i);
+        const size_t run = i == 0 ? first : plainrun(text + i, n - i);
         Text(text + i, run);
         i += run;
         if (i == n)
@@ -583,6 +600,11 @@ size_t FlatWriter::Quoted(const char* text) {
 }
 
 void FlatWriter::Print(Cell* value) {
+    // nil stands for an empty list or an unset field in most records.
+    if (value == nil) {
+        Text("nil", 3);
+        return;
+    }
     switch (value->type) {
     case TInteger:
         Number(value->a.ival);
@@ -768,37 +790,80 @@ inline int32_t widen(int32_t a, int32_t b) {
     return std::min(a + b, kWide);
 }
 
+// The span of an atom (anything but a pair or a chunk).
+Span atomspan(Cell* value) {
+    Span span{kWide, 1, -1};
+    int32_t width = 0;
+    if (value->type == TString) {
+        // A short string with nothing to escape is written from its
+        // length alone.
+        const char* text = value->a.str;
+        size_t n = 0;
+        while (n + 2 < size_t(kWide) && !escapes.table[static_cast<unsigned char>(text[n])])
+            ++n;
+        if (n + 2 >= size_t(kWide)) {
+            width = kWide;
+        } else if (text[n] == '\0') {
+            span.plain = static_cast<int32_t>(n);
+            width = static_cast<int32_t>(n + 2);
+        } else {
+            width = printedstringlength(text, kWide);
+        }
+    } else {
+        width = printatom(PmPrint | PmMeasure, value, nullptr, kWide);
+    }
+    span.width = std::min(width, kWide);
+    return span;
+}
+
+// The most spans smallspans finds: a list of up to seven atoms.
+constexpr size_t kSmallSpans = 8;
+
+// The spans measurespans finds for value, into spans, when value is an atom
+// or a proper list of at most kSmallSpans - 1 atoms that is not a quote form
+// (a record's ids, numbers, points and rectangles); else false, with spans
+// left unfinished.
+bool smallspans(Cell* value, Span* spans) {
+    if (value->type == TChunk)
+        return false;
+    if (!ispair(value)) {
+        spans[0] = atomspan(value);
+        return true;
+    }
+    if (value->type != TList || isquoteform(value))
+        return false;
+    int32_t width = 1;
+    size_t count = 1;
+    for (Cell* p = value;; p = cdr(p)) {
+        Cell* element = car(p);
+        if (count == kSmallSpans || ispair(element) || element->type == TChunk)
+            return false;
+        spans[count] = atomspan(element);
+        width = widen(width, spans[count].width);
+        ++count;
+        Cell* rest = cdr(p);
+        if (rest == nil)
+            break;
+        if (rest->type != TList)
+            return false;
+        width = widen(width, 1);
+    }
+    spans[0] = {widen(width, 1), static_cast<uint32_t>(count), -1};
+    return true;
+}
+
 // The spans of value and of everything inside it, appended to spans; once
 // spans holds more than limit entries the walk stops, the spans of the
 // values it was in left unfinished.
 int32_t measurespans(std::vector<Span>& spans, Cell* value, size_t limit) {
+    if (value->type != TChunk && !ispair(value)) {
+        spans.push_back(atomspan(value));
+        return spans.back().width;
+    }
     const size_t at = spans.size();
     spans.push_back({kWide, 1, -1});
     if (value->type == TChunk)
         return kWide;
-    if (!ispair(value)) {
-        int32_t width = 0;
-        if (value->type == TString) {
-            // A short string with nothing to escape is written from its
-            // length alone.
-            const char* text = value->a.str;
-            size_t n = 0;
-            while (n + 2 < size_t(kWide) && !escapes.table[static_cast<unsigned char>(text[n])])
-                ++n;
-            if (n + 2 >= size_t(kWide)) {
-                width = kWide;
-            } else if (text[n] == '\0') {
-                spans[at].plain = static_cast<int32_t>(n);
-                width = static_cast<int32_t>(n + 2);
-            } else {
-                width = printedstringlength(text, kWide);
-            }
-        } else {
-            width = printatom(PmPrint | PmMeasure, value, nullptr, kWide);
-        }
-        spans[at].width = std::min(width, kWide);
-        return spans[at].width;
-    }
     NestingGuard guard;
     const uint8_t type = value->type;
     int32_t width = 1;
@@ -990,6 +1055,18 @@ void pplarge(Cell* value, Channel* ch, int indent, int closers, size_t limit);
 // by pplarge).
 int ppmeasured(Cell* value, Channel* ch, int indent, int align, int closers,
                size_t limit = kSpansAtOnce, int32_t* width = nullptr) {
+    // An atom or a short list of atoms, most elements of a large record,
+    // is measured into a few spans of its own rather than the vector.
+    Span small[kSmallSpans];
+    if (limit >= kSmallSpans && smallspans(value, small)) {
+        const Span* at = small;
+        if (width != nullptr)
+            *width = at->width;
+        if (align >= 0)
+            indent = at->width + closers < LineWidth - position(ch) ? position(ch) : align;
+        ppfile(value, ch, indent, closers, at);
+        return indent;
+    }
     {
         const Spans spans(value, limit);
         if (spans.Complete()) {

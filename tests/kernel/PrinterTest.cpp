@@ -1,6 +1,7 @@
 // The printer, the pretty printers, the file header, and the round trip of
 // generated lists through the pretty printer and the reader.
 #include "KernelFixture.h"
+#include "kernel/FlatWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -552,6 +553,41 @@ TEST_F(PrinterTest, FileLayoutBreaksWhereTheFlatWidthsSay) {
 // heads and list heads, sets, dotted tails, quote forms, chunks): laid out
 // a level at a time they print as the plain layout and as the printer that
 // measures the whole value first.
+// Large records of atoms and short lists of atoms (a move's followers, ids
+// and points; rectangles; lists of seven and eight atoms, quote forms and
+// dotted pairs among them) break where the reference layout breaks them,
+// with every element width and so every column at a line's end.
+TEST_F(PrinterTest, AtomsAndShortListsBreakWhereTheFlatWidthsSay) {
+    auto plain = [](Cell* value) {
+        LocalChannel ch;
+        PlainLayout(ch.get()).print(value, 0, 0);
+        return ch.Text();
+    };
+    const std::vector<std::string> elements = {"(4 0)",           "(-2147483648 2147483647)",
+                                               "(1 2 3 4 5 6 7)", "(1 2 3 4 5 6 7 8)",
+                                               "(a . b)",         "'(q r)",
+                                               "(quote s)",       "nil",
+                                               "(nil \"x\" y)",   "(\"a^\"b\" 1)",
+                                               "{1 2}",           "(0 0 0 0)",
+                                               "(12 -3 45678)"};
+    for (size_t idLength = 1; idLength <= 12; ++idLength) {
+        for (size_t shape = 0; shape < elements.size(); ++shape) {
+            std::string text = "(move \"" + std::string(idLength, 'm') + "\" (followers";
+            // Past the spans measured at once, so that each element is
+            // measured as it is reached.
+            for (int i = 0; i < 1400; ++i) {
+                text += " \"" + std::string(idLength + size_t(i % 3), 'i') + "\" ";
+                text +=
+                    i % 2 == 0 ? elements[shape] : elements[(shape + size_t(i)) % elements.size()];
+            }
+            text += ") (" + elements[shape] + "))";
+            Cell* value = read(text);
+            ASSERT_NE(value, nullptr) << text;
+            EXPECT_EQ(pretty(value), plain(value)) << text;
+        }
+    }
+}
+
 TEST_F(PrinterTest, LargeValuesAreLaidOutAsSmallOnesAre) {
     Generator gen(20261212);
     Cell* const quote = car(read("(quote x)"));
@@ -895,6 +931,111 @@ TEST_F(PrinterTest, FlatPrinterWritesWhatPrintvalWrites) {
                 LocalChannel back(text, ChanRead);
                 EXPECT_TRUE(equalcells(readexpr(back.get()), row.value)) << text.substr(0, 200);
             }
+        }
+    }
+}
+
+} // namespace
+} // namespace kest::test
+
+namespace kest::test {
+namespace {
+
+// The flat writer's own writers of integers, lists of integers and strings
+// against printval of the same values in cells, with the value starting at
+// every column near the line's end, where the writer changes from making
+// text straight in the line to writing it out a piece at a time: the same
+// bytes in the same writes and the same line left pending.
+TEST_F(PrinterTest, FlatWriterValuesWriteAsPrintvalAtEveryColumn) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // Each number of digits at both of its ends, with and without a sign.
+    std::vector<int32_t> numbers = {0, kMin, kMax, kMin + 1, kMax - 1};
+    for (int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (const int64_t n : {power - 1, power, power + 1, 2 * power, 9 * power + 7}) {
+            if (n <= kMax) {
+                numbers.push_back(static_cast<int32_t>(n));
+                numbers.push_back(static_cast<int32_t>(-n));
+            }
+        }
+    }
+    std::vector<std::string> texts = {"",
+                                      "a",
+                                      "\"",
+                                      "^",
+                                      "\n",
+                                      "ab^",
+                                      std::string(1, '\t'),
+                                      "\xc3\xa9t\xc3\xa9",
+                                      "say \"hi\" ^ there"};
+    for (const size_t n : {7u, 8u, 9u, 15u, 16u, 17u, 36u, 64u, 300u})
+        texts.push_back(std::string(n, 'x'));
+    texts.push_back(std::string(20, 'y') + "\r");
+
+    // One value, written by the writer and in cells.
+    struct Item {
+        std::string name;
+        std::function<void(FlatWriter&)> write;
+        std::function<Cell*()> cell;
+    };
+    std::vector<Item> items;
+    for (const int32_t n : numbers) {
+        items.push_back({"integer " + std::to_string(n), [n](FlatWriter& out) { out.Integer(n); },
+                         [n] { return mkint(n); }});
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string text = texts[i];
+        items.push_back({"string " + std::to_string(i),
+                         [text](FlatWriter& out) { out.String(text); },
+                         [text] { return mkstr(text.c_str()); }});
+    }
+    items.push_back({"nil", [](FlatWriter& out) { out.Value(nil); }, [] { return nil; }});
+    // Lists of integers of every length the writer makes in one piece and
+    // past it, of the widest and the narrowest numbers.
+    for (const size_t length : {1u, 2u, 4u, 7u, 8u, 9u}) {
+        for (const int32_t fill : {kMin, 5, -12, 123456}) {
+            std::vector<int32_t> values(length, fill);
+            values.front() = fill == kMin ? kMax : 0;
+            items.push_back(
+                {"integers " + std::to_string(length) + " of " + std::to_string(fill),
+                 [values](FlatWriter& out) { out.Integers(values.data(), values.size()); },
+                 [values] {
+                     Cell* list = nil;
+                     for (auto it = values.rbegin(); it != values.rend(); ++it)
+                         list = mkcons(mkint(*it), list);
+                     return list;
+                 }});
+        }
+    }
+    items.push_back(
+        {"no integers", [](FlatWriter& out) { out.Integers(nullptr, 0); }, [] { return nil; }});
+
+    std::vector<size_t> columns = {0, 1, 2};
+    for (size_t column = ChannelTextSize - 80; column <= ChannelTextSize; ++column)
+        columns.push_back(column);
+    for (const Item& item : items) {
+        for (const size_t before : columns) {
+            SCOPED_TRACE(item.name + ", behind " + std::to_string(before));
+            const std::string prefix(before, 'p');
+            WriteLog cells;
+            WriteLog direct;
+            LocalChannel cellChannel(cells, ChanWrite);
+            LocalChannel directChannel(direct, ChanWrite);
+            chanprintf(0, cellChannel.get(), prefix.c_str(), nullptr);
+            chanprintf(0, directChannel.get(), prefix.c_str(), nullptr);
+            // Twice in a list, so that a blank parts the two.
+            printval(PmPrint | PmLiteral, mklist(item.cell(), item.cell(), nullptr),
+                     cellChannel.get(), 0);
+            {
+                FlatWriter out(directChannel.get());
+                out.Open();
+                item.write(out);
+                item.write(out);
+                out.Close();
+            }
+            ASSERT_EQ(direct.writes, cells.writes);
+            ASSERT_EQ(directChannel.get()->count, cellChannel.get()->count);
+            ASSERT_EQ(directChannel.Text(), cellChannel.Text());
         }
     }
 }
