@@ -149,20 +149,36 @@ void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
     // A diagram's shapes are taken whole before and after each move: each
     // is made in one allocation (the longest other kind is the floater).
     const auto* link = drawable->IsLink() ? CastTo<const Link>(drawable) : nullptr;
-    words.reserve(kBaseWords +
-                  (link != nullptr ? kLinkWords + 2 * size_t(link->VertexCount()) : kFloaterWords));
-    PutRect(words, drawable->bounds);
-    PutRect(words, drawable->labelRect);
     if (link != nullptr) {
-        words.push_back(link->nameSegment);
-        PutRect(words, link->nameRect);
-        PutRect(words, link->sourceLabelRect);
-        PutRect(words, link->targetLabelRect);
-        words.push_back(link->VertexCount());
-        for (const CPoint& vertex : link->Vertices())
-            PutPoint(words, vertex);
+        // A link, most of a diagram's followers, is written through a
+        // pointer into words sized for it at once.
+        const std::vector<CPoint>& vertices = link->Vertices();
+        words.resize(kBaseWords + kLinkWords + 2 * vertices.size());
+        int32_t* at = words.data();
+        auto rect = [&at](const CRect& r) {
+            at[0] = r.left;
+            at[1] = r.top;
+            at[2] = r.right;
+            at[3] = r.bottom;
+            at += 4;
+        };
+        rect(drawable->bounds);
+        rect(drawable->labelRect);
+        *at++ = link->nameSegment;
+        rect(link->nameRect);
+        rect(link->sourceLabelRect);
+        rect(link->targetLabelRect);
+        *at++ = static_cast<int32_t>(vertices.size());
+        for (const CPoint& vertex : vertices) {
+            at[0] = vertex.x;
+            at[1] = vertex.y;
+            at += 2;
+        }
         return;
     }
+    words.reserve(kBaseWords + kFloaterWords);
+    PutRect(words, drawable->bounds);
+    PutRect(words, drawable->labelRect);
     const ShapeKind shape = ShapeKindOf(drawable);
     if (const Tag* tag = shape.tag)
         PutPoint(words, tag->anchor);
@@ -215,6 +231,66 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
     });
 }
 
+// Walks the words of drawable's shape (which ShapeFits accepted) as a move
+// by offset changes them: move(at, by) for every coordinate, which moves by
+// offset.x or offset.y, and keep(at) for every word a move leaves alone: the
+// four words of a rectangle that is not set (all 0), the counts, segment
+// numbers and sides.
+template <typename Move, typename Keep>
+void WalkShape(const Drawable* drawable, const std::vector<int32_t>& words, CPoint offset,
+               const Move& move, const Keep& keep) {
+    size_t at = 0;
+    auto point = [&] {
+        move(at, offset.x);
+        move(at + 1, offset.y);
+        at += 2;
+    };
+    auto rect = [&] {
+        if (words[at] != 0 || words[at + 1] != 0 || words[at + 2] != 0 || words[at + 3] != 0) {
+            point();
+            point();
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            keep(at++);
+    };
+    rect();
+    rect();
+    if (drawable->IsLink()) {
+        keep(at++);
+        rect();
+        rect();
+        rect();
+        const int32_t count = words[at];
+        keep(at++);
+        for (int32_t n = count; n > 0; --n)
+            point();
+        return;
+    }
+    const ShapeKind shape = ShapeKindOf(drawable);
+    if (shape.tag != nullptr)
+        point();
+    if (shape.floater != nullptr) {
+        keep(at++);
+        for (int i = 0; i < 7; ++i)
+            point();
+    }
+    if (shape.junction != nullptr) {
+        keep(at++);
+        point();
+        rect();
+    }
+}
+
+// A coordinate moved by by, unless it would leave the drawables' range.
+inline bool MoveCoordinate(int32_t word, int32_t by, int32_t& moved) {
+    const int64_t to = int64_t(word) + by;
+    if (to < -kMaxCoordinate || to > kMaxCoordinate)
+        return false;
+    moved = int32_t(to);
+    return true;
+}
+
 // Moves drawable's shape in words by offset, in place: every coordinate
 // moves, a rectangle that is not set (all four words 0) stays unset, and the
 // counts, segment numbers and sides stay. False, with words left in part
@@ -223,53 +299,36 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
 bool ShiftShape(const Drawable* drawable, std::vector<int32_t>& words, CPoint offset) {
     if (!ShapeFits(drawable, words))
         return false;
-    size_t at = 0;
     bool fits = true;
-    auto move = [&](int32_t& word, int32_t by) {
-        const int64_t moved = int64_t(word) + by;
-        if (moved < -kMaxCoordinate || moved > kMaxCoordinate)
-            fits = false;
-        else
-            word = int32_t(moved);
-    };
-    auto point = [&] {
-        move(words[at], offset.x);
-        move(words[at + 1], offset.y);
-        at += 2;
-    };
-    auto rect = [&] {
-        if (words[at] != 0 || words[at + 1] != 0 || words[at + 2] != 0 || words[at + 3] != 0) {
-            point();
-            point();
-        } else {
-            at += 4;
-        }
-    };
-    rect();
-    rect();
-    if (drawable->IsLink()) {
-        ++at;
-        rect();
-        rect();
-        rect();
-        for (int32_t n = words[at++]; n > 0; --n)
-            point();
-        return fits;
-    }
-    const ShapeKind shape = ShapeKindOf(drawable);
-    if (shape.tag != nullptr)
-        point();
-    if (shape.floater != nullptr) {
-        ++at;
-        for (int i = 0; i < 7; ++i)
-            point();
-    }
-    if (shape.junction != nullptr) {
-        ++at;
-        point();
-        rect();
-    }
+    WalkShape(
+        drawable, words, offset,
+        [&](size_t at, int32_t by) {
+            if (!MoveCoordinate(words[at], by, words[at]))
+                fits = false;
+        },
+        [](size_t) {});
     return fits;
+}
+
+// True when ShiftShape would move from by offset into exactly to: the
+// check of a nudge's every follower, made without a moved copy of its words.
+bool ShiftsTo(const Drawable* drawable, const std::vector<int32_t>& from,
+              const std::vector<int32_t>& to, CPoint offset) {
+    if (to.size() != from.size() || !ShapeFits(drawable, from))
+        return false;
+    bool same = true;
+    WalkShape(
+        drawable, from, offset,
+        [&](size_t at, int32_t by) {
+            int32_t moved = 0;
+            if (!MoveCoordinate(from[at], by, moved) || moved != to[at])
+                same = false;
+        },
+        [&](size_t at) {
+            if (from[at] != to[at])
+                same = false;
+        });
+    return same;
 }
 
 // The words of drawable's shape moved by offset (see ShiftShape); empty when
@@ -479,12 +538,6 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
     const CPoint back(-offset.x, -offset.y);
     // Made once, reused for every follower.
     std::vector<int32_t> after;
-    std::vector<int32_t> shifted;
-    auto shiftsTo = [&](const Drawable* drawable, const std::vector<int32_t>& from,
-                        const std::vector<int32_t>& to, CPoint by) {
-        shifted = from;
-        return ShiftShape(drawable, shifted, by) && shifted == to;
-    };
     Cell* entries = nil;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         const std::vector<int32_t>* before = pending_.followersBefore->Find(**it);
@@ -493,8 +546,8 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
         PutShapeWords(*it, after);
         if (*before == after && kept.count(*it) == 0)
             continue;
-        if (offset != CPoint() && shiftsTo(*it, *before, after, offset) &&
-            shiftsTo(*it, after, *before, back)) {
+        if (offset != CPoint() && ShiftsTo(*it, *before, after, offset) &&
+            ShiftsTo(*it, after, *before, back)) {
             entries =
                 kest::mkcons(Str((*it)->Id().Text()), kest::mkcons(PointCell(offset), entries));
             continue;

@@ -803,6 +803,37 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
              t.model->ChangeLinksLooks(t.doc.get(), 0, true);
          }},
+        {"move everything, a link's name segment changed too",
+         [](UndoJournalTest& t) {
+             // Every link moves by the offset with its ends, and a word that
+             // a move leaves alone changes too: the record must keep the
+             // link's two shapes, not the offset alone.
+             Model* in = t.doc->FindModelByName("Classes");
+             ASSERT_NE(in, nullptr);
+             in->DeselectAll(nullptr, false);
+             for (const auto& drawable : in->Drawables())
+                 in->Select(drawable.get(), true, nullptr, false);
+             Journal().BeginChange(t.doc.get(), ChangeKind::MoveDrawables);
+             t.journal().SetFollowersBefore(UndoJournal::CaptureFollowers(*in));
+             in->MoveDrawables(nullptr, 30, -5, false);
+             int changed = 0;
+             for (const auto& drawable : in->Drawables()) {
+                 if (auto* link = dynamic_cast<Link*>(drawable.get())) {
+                     link->nameSegment = uint8_t(link->nameSegment + 1);
+                     ++changed;
+                 }
+             }
+             EXPECT_GT(changed, 0);
+             for (Drawable* drawable : in->Selection())
+                 Journal().AddChangedObject(t.doc.get(), drawable, nullptr);
+             Journal().SetOffset(t.doc.get(), CPoint(30, -5));
+             Journal().RecordChange(t.doc.get(), ChangeKind::MoveDrawables, "Drag Drawables", in,
+                                    nullptr);
+         },
+         [](UndoJournalTest& t) {
+             t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
+             t.model->ChangeLinksLooks(t.doc.get(), 0, true);
+         }},
         {"auto size",
          [](UndoJournalTest& t) {
              Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
