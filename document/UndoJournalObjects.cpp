@@ -386,14 +386,18 @@ class ListRead : public RecordElements {
         return Reading([&] { return kest::readlistelement(ch_, open_); });
     }
     void Release() override { mark_.Renew(ch_); }
+    // The record is text in memory, so the channel may read ahead: with half
+    // its buffer kept at hand, a record (a few hundred characters) is seldom
+    // cut at the buffer's end, where it would have to be read through cells.
     const char* PeekText(size_t& available) override {
-        return Reading([&] { return kest::peeklisttext(ch_, available); });
+        return Reading([&] { return kest::peeklisttext(ch_, available, kReadAhead); });
     }
     void TakeText(size_t used) override {
         Reading([&] { kest::readlisttext(ch_, used); });
     }
 
   private:
+    static constexpr size_t kReadAhead = kest::ChannelTextSize / 2;
     kest::Channel* ch_;
     int open_;
     HeapMark mark_;
