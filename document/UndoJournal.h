@@ -445,6 +445,8 @@ class UndoJournal final : public JournalCalls {
     std::vector<Drawable*> ChangedDrawables() const;
     // The drawable of an id cell (failing when it names none).
     Drawable* LookupDrawable(kest::Cell* id);
+    // The same for an id text read from a record's header.
+    Drawable* LookupDrawable(const std::string& id);
 
     // ---- drawables' order, looks and geometry (UndoJournalDrawables.cpp) ----
     kest::Cell* BuildOrderForm(const FormArgs& args);

@@ -140,15 +140,29 @@ void UndoJournal::DestroyHeld() {
                                             project->TextChanges());
 }
 
-Drawable* UndoJournal::LookupDrawable(Cell* id) {
-    if (!IsString(id))
-        throw CKestException(kDamaged);
+namespace {
+
+// The drawable registered under id in the scope (failing when it names none).
+Drawable* FindDrawable(const GuidScope& scope, const char* id) {
     ModelObject* object = nullptr;
-    scope_.Lookup(id->a.str, object, true);
-    auto* drawable = dynamic_cast<Drawable*>(object);
+    scope.Lookup(id, object, true);
+    // The plain places and links of a large change are told without a cast.
+    Drawable* drawable = AsDrawable(object);
     if (drawable == nullptr)
         throw CKestException(kDamaged);
     return drawable;
+}
+
+} // namespace
+
+Drawable* UndoJournal::LookupDrawable(Cell* id) {
+    if (!IsString(id))
+        throw CKestException(kDamaged);
+    return FindDrawable(scope_, id->a.str);
+}
+
+Drawable* UndoJournal::LookupDrawable(const std::string& id) {
+    return FindDrawable(scope_, id.c_str());
 }
 
 std::vector<Drawable*> UndoJournal::ChangedDrawables() const {
@@ -401,14 +415,18 @@ class ListRead : public RecordElements {
         return Reading([&] { return kest::readlistelement(ch_, open_); });
     }
     void Release() override { mark_.Renew(ch_); }
+    // The record is text in memory, so the channel may read ahead: with half
+    // its buffer kept at hand, a record (a few hundred characters) is seldom
+    // cut at the buffer's end, where it would have to be read through cells.
     const char* PeekText(size_t& available) override {
-        return Reading([&] { return kest::peeklisttext(ch_, available); });
+        return Reading([&] { return kest::peeklisttext(ch_, available, kReadAhead); });
     }
     void TakeText(size_t used) override {
         Reading([&] { kest::readlisttext(ch_, used); });
     }
 
   private:
+    static constexpr size_t kReadAhead = kest::ChannelTextSize / 2;
     kest::Channel* ch_;
     int open_;
     HeapMark mark_;
@@ -516,12 +534,12 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
         RecreateObjects(kind, model, parsed, made);
         toSelectRegistered_ = model != nullptr;
         if (parsed.drawables.size() == 1)
-            message = dynamic_cast<Link*>(LookupDrawable(Str(parsed.drawables.front().c_str())));
+            message = dynamic_cast<Link*>(LookupDrawable(parsed.drawables.front()));
         if (message != nullptr)
             RestoreLinkEnds(*message, after);
     } else {
         if (parsed.drawables.size() == 1)
-            message = dynamic_cast<Link*>(LookupDrawable(Str(parsed.drawables.front().c_str())));
+            message = dynamic_cast<Link*>(LookupDrawable(parsed.drawables.front()));
         // The message's end places stay when it goes.
         Drawable* source = message != nullptr ? message->GetSourcePlace() : nullptr;
         Drawable* target = message != nullptr ? message->GetTargetPlace() : nullptr;
@@ -541,7 +559,7 @@ void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHead
     // Everything is found before anything goes.
     std::vector<Drawable*> drawables;
     for (const std::string& id : header.drawables)
-        drawables.push_back(LookupDrawable(Str(id.c_str())));
+        drawables.push_back(LookupDrawable(id));
     std::vector<Master*> masters;
     for (const std::string& id : header.masters) {
         Master* master = document_.Masters().FindByGuid(id.c_str());

@@ -61,7 +61,7 @@ const GuidMap* DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* sc
     if (drawable == nullptr)
         return nullptr;
     GuidMap* map = scope != nullptr ? scope->current : nullptr;
-    if (map != nullptr && map->Lookup(drawable->guid.Text()) == drawable.get()) {
+    if (map != nullptr && map->Lookup(drawable->guid) == drawable.get()) {
         drawable->Detach(scope);
         return map;
     }
@@ -70,8 +70,7 @@ const GuidMap* DiscardDrawable(std::unique_ptr<Drawable> drawable, GuidScope* sc
     // the map that holds it, so that no map keeps its address once freed.
     for (GuidMap* other : {scope != nullptr ? scope->project : nullptr,
                            scope != nullptr ? scope->templateMap : nullptr}) {
-        if (other == nullptr || other == map ||
-            other->Lookup(drawable->guid.Text()) != drawable.get())
+        if (other == nullptr || other == map || other->Lookup(drawable->guid) != drawable.get())
             continue;
         GuidScope holder = *scope;
         holder.current = other;

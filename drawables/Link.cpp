@@ -943,14 +943,14 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
         if (map == nullptr)
             throw CKestException("GUID map lookup failed");
         if (pending.IsText())
-            map->Lookup(pending.Text(), found, true);
+            map->Lookup(pending.TextId(), found, true);
         else
             map->Lookup(pending.Number(), found, true);
         return AsDrawable(found);
     };
     auto bind = [&](ObjectRef& ref) -> Drawable* {
         const ObjectRef pending = ref;
-        ref = ObjectRef();
+        ref.Clear();
         Drawable* found = lookup(pending);
         // An end read from a project file that names nothing the project
         // holds keeps its id: it is reported, and saved again as it was.

@@ -1024,13 +1024,14 @@ void RememberLinkGeometry(const DrawableList& list, DrawableList::const_iterator
     // Links keep the bounds of their end nodes; message floaters the ends of
     // their segment.
     for (auto it = first; it != list.end(); ++it) {
-        auto* link = CastTo<Link>(it->get());
+        // Most drawables are plain places and links, told by their type
+        // alone: a place is passed over before any cast walks its classes.
+        Drawable* drawable = it->get();
+        if (typeid(*drawable) == typeid(Place))
+            continue;
+        auto* link = CastTo<Link>(drawable);
         if (link == nullptr) {
-            // Most of the rest are plain places, which no cast need walk.
-            Drawable* other = it->get();
-            if (typeid(*other) == typeid(Place))
-                continue;
-            if (auto* floater = dynamic_cast<Floater*>(other))
+            if (auto* floater = dynamic_cast<Floater*>(drawable))
                 floater->RememberSegment();
             continue;
         }

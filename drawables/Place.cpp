@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <typeinfo>
 
 namespace qm {
 
@@ -90,7 +91,7 @@ void Place::ResolveMaster(ModelDocument*, GuidScope* scope, bool byText) {
     if (!masterRef_.IsText() && !masterRef_.IsNumber() && !masterRef_.IsObject())
         return;
     const ObjectRef pending = masterRef_;
-    masterRef_ = ObjectRef();
+    masterRef_.Clear();
     master = nullptr;
     if (pending.IsNil())
         return;
@@ -111,13 +112,15 @@ void Place::ResolveMaster(ModelDocument*, GuidScope* scope, bool byText) {
         // While a paste is read, a pasted master's id may name the project's
         // master of the same name: the paste's read map holds that alias.
         if (scope->readMap != nullptr)
-            scope->readMap->Lookup(pending.Text(), found);
+            scope->readMap->Lookup(pending.TextId(), found);
         if (found == nullptr)
-            map->Lookup(pending.Text(), found, true);
+            map->Lookup(pending.TextId(), found, true);
     } else {
         map->Lookup(pending.Number(), found, true);
     }
-    master = dynamic_cast<Master*>(found);
+    // Nearly every id names a master, told by one comparison of its type.
+    master = found != nullptr && typeid(*found) == typeid(Master) ? static_cast<Master*>(found)
+                                                                  : dynamic_cast<Master*>(found);
     if (master == nullptr)
         throw CKestException(Format("bad place record: %s names no master",
                                     pending.IsText() ? pending.Text() : "the id"));

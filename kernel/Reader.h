@@ -58,7 +58,15 @@ Cell* readlistrest(Channel* ch, int open);
 // whose text through its closing bracket is the first used characters of
 // that (with no line feed between its elements), leaving the channel as
 // readlistelement leaves it after reading that list.
-const char* peeklisttext(Channel* ch, size_t& available);
+//
+// With ahead set, a file channel that only reads keeps at least that many
+// characters (at most ChannelTextSize) at hand when its file has them: when
+// fewer are left in the buffer, what is left is moved to the buffer's start
+// and the room behind it filled from the file first, so that a list that
+// would have crossed the buffer's end lies whole in it. Only for a file that
+// answers at once (a text in memory, a file on disk), never one that may
+// wait for input; what is read and the line count are the same either way.
+const char* peeklisttext(Channel* ch, size_t& available, size_t ahead = 0);
 void readlisttext(Channel* ch, size_t used);
 Cell* readsexpr(Channel* ch, bool inBackquote);
 int gettoken(Channel* ch);

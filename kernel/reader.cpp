@@ -726,6 +726,13 @@ bool refill(Channel* ch) {
     return got > 0;
 }
 
+// Whether the channel reads a file and nothing else, so that its buffer may
+// be refilled ahead of the reader.
+bool readsahead(const Channel* ch) {
+    return !isbufchan(ch) && ch->file != nullptr && (ch->mode & (ChanWrite | ChanReadWrite)) == 0 &&
+           (ch->mode & ChanRead) != 0;
+}
+
 } // namespace
 
 int getch(Channel* ch) {
@@ -893,14 +900,30 @@ Cell* readlistrest(Channel* ch, int open) {
     return readlisttail(ch, open, false);
 }
 
-const char* peeklisttext(Channel* ch, size_t& available) {
+const char* peeklisttext(Channel* ch, size_t& available, size_t ahead) {
     // As readlistelement finds it: past its own depth and readsexpr's, the
     // look-ahead an opening round bracket that readbufferedlist would take.
     if (currenttoken(ch) != TokOpen || ch->atend || ch->position == 0 || ch->position > ch->count ||
         static_cast<uint8_t>(ch->buffer[ch->position - 1]) != ch->curch ||
         readdepth + 2 + BufferedListDepth >= ReaderDepthLimit)
         return nullptr;
-    const size_t at = ch->position - 1u;
+    size_t at = ch->position - 1u;
+    if (ch->count - at < ahead && at > 0 && readsahead(ch)) {
+        // The opening bracket and what follows it go to the buffer's start,
+        // the channel kept consistent before the file is asked for more (a
+        // failed read leaves it as if the buffer held no more).
+        const size_t kept = ch->count - at;
+        std::memmove(ch->buffer, ch->buffer + at, kept);
+        ch->position = 1;
+        ch->count = static_cast<uint16_t>(kept);
+        ch->buffer[kept] = '\0';
+        size_t got = ch->file->Read(ch->buffer + kept, ChannelTextSize - kept);
+        if (got > ChannelTextSize - kept)
+            got = 0;
+        ch->count = static_cast<uint16_t>(kept + got);
+        ch->buffer[kept + got] = '\0';
+        at = 0;
+    }
     available = ch->count - at;
     return ch->buffer + at;
 }

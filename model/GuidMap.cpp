@@ -9,12 +9,34 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 GuidTree::TextKey::TextKey(const char* text) {
     size_t n = text != nullptr ? ::strnlen(text, Guid::Length) : 0;
     if (n > 0)
         std::memcpy(chars, text, n);
+}
+
+GuidTree::TextKey::TextKey(const Guid& id) {
+    static_assert(sizeof(Guid) == sizeof chars, "an id is its 16 bytes of text");
+#ifdef __SSE2__
+    // The bytes before the first NUL (at most 15: the last byte ends the
+    // text) are kept, the others cleared, in a few instructions.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(id.Text()));
+    const unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
+        0x8000u;
+    const int length = __builtin_ctz(zeros);
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), positions);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars), _mm_and_si128(bytes, kept));
+#else
+    *this = TextKey(id.Text());
+#endif
 }
 
 bool GuidTree::TextKey::operator==(const TextKey& other) const {
@@ -126,7 +148,17 @@ bool GuidTree::Lookup(const char* text, ModelObject*& out) const {
     out = nullptr;
     if (mode_ != TextKeys || textSlots_.empty())
         return false;
-    const TextKey key(text);
+    return LookupKey(TextKey(text), out);
+}
+
+bool GuidTree::Lookup(const Guid& id, ModelObject*& out) const {
+    out = nullptr;
+    if (mode_ != TextKeys || textSlots_.empty())
+        return false;
+    return LookupKey(TextKey(id), out);
+}
+
+bool GuidTree::LookupKey(const TextKey& key, ModelObject*& out) const {
     const TextSlot& slot = textSlots_[TextSlotOf(key, TextKeyHash()(key))];
     if (slot.node == 0)
         return false;
@@ -343,9 +375,24 @@ bool GuidMap::Lookup(const char* text, ModelObject*& out, bool mustFind) const {
     return false;
 }
 
+bool GuidMap::Lookup(const Guid& id, ModelObject*& out, bool mustFind) const {
+    if (texts_.Lookup(id, out))
+        return true;
+    out = nullptr;
+    if (mustFind)
+        throw CKestException("GUID map lookup failed");
+    return false;
+}
+
 ModelObject* GuidMap::Lookup(const char* text) const {
     ModelObject* out = nullptr;
     Lookup(text, out, false);
+    return out;
+}
+
+ModelObject* GuidMap::Lookup(const Guid& id) const {
+    ModelObject* out = nullptr;
+    Lookup(id, out, false);
     return out;
 }
 
@@ -354,6 +401,17 @@ bool GuidScope::Lookup(const char* text, ModelObject*& out, bool mustFind) const
         return true;
     if (current != nullptr)
         return current->Lookup(text, out, mustFind);
+    out = nullptr;
+    if (mustFind)
+        throw CKestException("GUID map lookup failed");
+    return false;
+}
+
+bool GuidScope::Lookup(const Guid& id, ModelObject*& out, bool mustFind) const {
+    if (readMap != nullptr && readMap->Lookup(id, out))
+        return true;
+    if (current != nullptr)
+        return current->Lookup(id, out, mustFind);
     out = nullptr;
     if (mustFind)
         throw CKestException("GUID map lookup failed");

@@ -60,6 +60,8 @@ class GuidTree {
     // gets the node's value and the answer is whether it is non-null.
     bool Lookup(const char* text, ModelObject*& out) const;
     bool Lookup(int32_t number, ModelObject*& out) const;
+    // Lookup(id.Text(), out), the key made from the id's bytes at once.
+    bool Lookup(const Guid& id, ModelObject*& out) const;
     // The value slot of the key, inserted with a null value when absent.
     ModelObject*& operator[](const char* text);
     ModelObject*& operator[](int32_t number);
@@ -91,6 +93,10 @@ class GuidTree {
     // the 16 bytes zero, so that equal keys have equal bytes.
     struct TextKey {
         explicit TextKey(const char* text);
+        // TextKey(id.Text()): the id's 16 bytes are read whole and those
+        // from its terminating NUL on cleared (an id's bytes past its text
+        // may hold an older, longer text's).
+        explicit TextKey(const Guid& id);
         bool operator==(const TextKey& other) const;
         char chars[16] = {};
     };
@@ -126,6 +132,7 @@ class GuidTree {
     }
     // The slot of key (hash h), or the empty slot where it would go.
     size_t TextSlotOf(const TextKey& key, uint64_t h) const;
+    bool LookupKey(const TextKey& key, ModelObject*& out) const;
     // Enters every key again in a table of count slots (a power of two).
     void GrowTextSlots(size_t count);
 
@@ -190,8 +197,10 @@ class GuidMap {
     // then with mustFind it throws CKestException("GUID map lookup failed").
     bool Lookup(int32_t number, ModelObject*& out, bool mustFind) const;
     bool Lookup(const char* text, ModelObject*& out, bool mustFind) const;
+    bool Lookup(const Guid& id, ModelObject*& out, bool mustFind) const;
     // The object under text, or null.
     ModelObject* Lookup(const char* text) const;
+    ModelObject* Lookup(const Guid& id) const;
 
     // The text tree's change count (GuidTree::Changes): while it stays the
     // same, Lookup of an id text answers as it did.
@@ -236,6 +245,7 @@ class GuidScope {
     // then in the current map. As GuidMap::Lookup otherwise (no current map
     // finds nothing).
     bool Lookup(const char* text, ModelObject*& out, bool mustFind) const;
+    bool Lookup(const Guid& id, ModelObject*& out, bool mustFind) const;
     ModelObject* Lookup(const char* text) const;
     // The read map's object of the text, taking it out of the read map when it
     // is object; nothing without a read map.

@@ -187,6 +187,11 @@ Cell* pointarraylist(std::vector<CPoint>& array, Cell* list) {
     return nil;
 }
 
+const ObjectRef& ObjectRef::None() {
+    static const ObjectRef none;
+    return none;
+}
+
 ObjectRef ObjectRef::ToText(const char* text) {
     ObjectRef ref;
     ref.kind_ = Kind::Text;

@@ -72,12 +72,18 @@ class ObjectRef {
     static ObjectRef ToNumber(int32_t number);
     static ObjectRef ToObject(ModelObject* object);
 
+    // Makes the reference what a new one is (no object), without writing
+    // an id text again.
+    void Clear() { *this = None(); }
+
     // No object: no id text (or the empty one), no number and no object.
     bool IsNil() const;
     bool IsText() const { return kind_ == Kind::Text; }
     bool IsNumber() const { return kind_ == Kind::Number; }
     bool IsObject() const { return kind_ == Kind::Object; }
     const char* Text() const { return text_.Text(); }
+    // The id text as held, for the maps' look-up by id.
+    const Guid& TextId() const { return text_; }
     int32_t Number() const { return number_; }
     ModelObject* Object() const { return object_; }
 
@@ -89,6 +95,8 @@ class ObjectRef {
     ModelObject* ResolveIn(const GuidScope* scope) const;
 
   private:
+    static const ObjectRef& None();
+
     enum class Kind { None, Text, Number, Object };
     Kind kind_ = Kind::None;
     Guid text_{Guid::FromText{""}};

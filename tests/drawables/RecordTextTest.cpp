@@ -5,6 +5,8 @@
 #include "drawables/RecordText.h"
 #include "drawables/DrawableFactory.h"
 #include "drawables/Link.h"
+#include "drawables/Model.h"
+#include "kernel/Reader.h"
 #include "tests/drawables/DrawableFixture.h"
 #include "tests/drawables/FakeTool.h"
 
@@ -374,6 +376,90 @@ TEST_F(RecordTextTest, AnOlderFilesRecordIsLeftToTheCells) {
         older.fileVersion = 4.0;
         size_t used = 0;
         EXPECT_EQ(ReadDrawableText(record.data() + 1, record.size() - 1, &older, used), nullptr);
+    }
+}
+
+// The records of a list read from a channel over its text, each one the
+// channel offers whole taken straight from the text (the undo journal's
+// reading), the channel keeping ahead as many characters as told.
+class ChannelRecords : public RecordElements {
+  public:
+    ChannelRecords(const std::string& text, size_t ahead)
+        : ch_(text, kest::ChanRead), ahead_(ahead) {
+        open_ = kest::readlistopen(ch_.get());
+    }
+    kest::Cell* Next() override { return kest::readlistelement(ch_.get(), open_); }
+    const char* PeekText(size_t& available) override {
+        return kest::peeklisttext(ch_.get(), available, ahead_);
+    }
+    void TakeText(size_t used) override { kest::readlisttext(ch_.get(), used); }
+
+  private:
+    kest::LocalChannel ch_;
+    size_t ahead_;
+    int open_ = 0;
+};
+
+// Records of every kind the direct reader takes or leaves, and damaged ones,
+// each placed across the channel buffer's end at every offset: read with the
+// channel keeping half its buffer ahead, the list comes out as its cells
+// read it, record for record, or fails with the same message.
+TEST_F(RecordTextTest, RecordsAcrossTheChannelBufferEndReadAsTheirCellsDo) {
+    const std::string first = InPlace("\"M0000000000001\"", "nil");
+    const std::string second = Replaced(first, "\"P0000000000001\"", "\"P0000000000002\"");
+    const std::string behind = Replaced("\"L0000000000001\"", "\"L0000000000002\"");
+    struct Case {
+        const char* name;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"link", kPlain},
+        {"place", Replaced(first, "\"P0000000000001\"", "\"P0000000000003\"")},
+        {"link with escapes and a long text",
+         Replaced(Replaced("\"n\"", "\"q^\"uote ^^caret ^n\""), "\"t\"",
+                  "\"" + std::string(900, 'x') + "\"")},
+        {"place with a raw line feed in its label",
+         Replaced(Replaced(first, "\"P0000000000001\"", "\"P0000000000003\""), "(2) \"\"",
+                  "(2) \"a\nb\"")},
+        {"place left to the cells (flags of the older symbols)",
+         Replaced(Replaced(first, "\"P0000000000001\"", "\"P0000000000003\""), "(2)", "t t")},
+        {"link left to the cells (a line feed between elements)",
+         Replaced("\"n\" \"s\"", "\"n\"\n\"s\"")},
+        {"damaged link (a short rectangle)", Replaced("(1 2 3 4)", "(1 2 3)")},
+        {"damaged place (no id)", Replaced(first, "\"P0000000000001\"", "nil")},
+        {"link whose end names nothing", Replaced("\"P0000000000002\"", "\"P0000000000009\"")},
+    };
+    auto readAll = [&](RecordElements& records) {
+        GuidMap map;
+        GuidScope read{&map, &templ};
+        DrawableList list;
+        std::string out;
+        try {
+            ReadDrawables(nullptr, list, &read, nullptr, records, nullptr, nullptr, false);
+            for (const auto& d : list)
+                out += print(d->Persist(&read, kest::nil)) + "\n";
+        } catch (const std::exception& e) {
+            out += std::string("failed: ") + e.what();
+        }
+        for (auto& d : list)
+            DiscardDrawable(std::move(d), &read);
+        return out;
+    };
+    for (const Case& c : cases) {
+        const size_t length = c.record.size();
+        const size_t size = kest::ChannelTextSize;
+        for (size_t start = size - length - 2; start <= size + 2; ++start) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(start));
+            // Its ends before it; blanks to bring it to its offset; a record behind it.
+            std::string text = "(" + first + " " + second + " ";
+            text += std::string(start - text.size(), ' ') + c.record + " " + behind + ")";
+            ListElements cells(read(text));
+            const std::string expected = readAll(cells);
+            ChannelRecords ahead(text, size / 2);
+            ASSERT_EQ(readAll(ahead), expected);
+            ChannelRecords plain(text, 0);
+            ASSERT_EQ(readAll(plain), expected);
+        }
     }
 }
 

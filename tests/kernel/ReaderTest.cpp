@@ -2,6 +2,7 @@
 // atoms, chunks, brackets, sets, quotes, and its errors on malformed input.
 #include "KernelFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -377,6 +378,125 @@ TEST_F(ReaderTest, ElementsTakenAsTextLeaveTheChannelAsReadingThemDoes) {
         Cell* theirs = readexpr(all.get());
         EXPECT_TRUE(equalcells(mine, theirs)) << printstring(mine) << " vs " << printstring(theirs);
         EXPECT_EQ(ch.get()->line, all.get()->line) << i;
+    }
+}
+
+// What reading text gives, as one line: each element of its first list
+// printed (with a mark for those taken as text), the line count after the
+// list and the expression behind it; or the failure's message. Lists are
+// taken as text wherever peeklisttext offers them whole, with ahead.
+struct ReadOut {
+    std::string printed;
+    size_t taken = 0;
+};
+ReadOut ReadTakingText(const std::string& text, size_t ahead) {
+    ReadOut out;
+    try {
+        LocalChannel ch(text, ChanRead);
+        const int open = readlistopen(ch.get());
+        for (;;) {
+            size_t available = 0;
+            if (const char* at = peeklisttext(ch.get(), available, ahead)) {
+                // The text through the closer of the element's opener, if the
+                // buffer holds it (strings and their escapes passed over).
+                size_t used = 0;
+                int depth = 1;
+                bool quoted = false;
+                for (; used < available && depth > 0; ++used) {
+                    const char c = at[used];
+                    if (quoted && c == '^')
+                        ++used;
+                    else if (c == '"')
+                        quoted = !quoted;
+                    else if (!quoted)
+                        depth += (c == '(') - (c == ')');
+                }
+                // Only round brackets, plain atoms and strings, on one line.
+                const std::string list = "(" + std::string(at, std::min(used, available));
+                if (depth == 0 && list.find_first_of("\n[]{};") == std::string::npos) {
+                    LocalChannel taken(list, ChanRead);
+                    out.printed += printstring(readexpr(taken.get())) + " ";
+                    ++out.taken;
+                    readlisttext(ch.get(), used);
+                    continue;
+                }
+            }
+            Cell* element = readlistelement(ch.get(), open);
+            if (element == nullptr)
+                break;
+            out.printed += printstring(element) + " ";
+        }
+        out.printed += "lines " + std::to_string(ch.get()->line) + " then ";
+        out.printed += printstring(readexpr(ch.get()));
+    } catch (const std::exception& e) {
+        // As the whole text's reading fails: with nothing of the list.
+        out.printed = std::string("failed: ") + e.what();
+    }
+    return out;
+}
+
+// The same text read whole, as ReadTakingText prints it.
+std::string ReadWhole(const std::string& text) {
+    std::string printed;
+    try {
+        LocalChannel ch(text, ChanRead);
+        for (Cell* at = readexpr(ch.get()); at != nil; at = cdr(at))
+            printed += printstring(car(at)) + " ";
+        printed += "lines " + std::to_string(ch.get()->line) + " then ";
+        printed += printstring(readexpr(ch.get()));
+    } catch (const std::exception& e) {
+        printed += std::string("failed: ") + e.what();
+    }
+    return printed;
+}
+
+// A text channel that reads ahead keeps a list that would cross its
+// buffer's end whole at hand: every element, placed across the end at every
+// offset, reads as the whole text does, with the same line count and the
+// same failure; and with the reading ahead each list is taken as text.
+TEST_F(ReaderTest, ListsAcrossTheBufferEndAreKeptWholeByReadingAhead) {
+    struct Case {
+        const char* name;
+        std::string element;
+        bool list; // taken as text when whole in the buffer
+    };
+    const Case cases[] = {
+        {"flat list", "(link \"P0000000000001\" -12 (1 2 3 4) nil 2147483647)", true},
+        {"nested lists", "(a (b (c (d \"e\")) ()) f)", true},
+        {"string with brackets and escapes", "(s \"x) (y ^\" ^^ ^n\" z)", true},
+        {"string with a raw line feed", "(s \"two\nlines\" 1)", false},
+        {"line feed between elements", "(a\n b\n c)", false},
+        {"long string", "(t \"" + std::string(1500, 'q') + "\")", true},
+        {"symbol", "plainatom", false},
+        {"number", "-123456", false},
+        {"string", "\"a (b) c\"", false},
+        {"square brackets", "[a b (c)]", false},
+        {"comment inside", "(a ; note\n b)", false},
+        {"wrong closer", "(a b]", false},
+        {"cut off", "(a (b \"c", false},
+    };
+    for (const Case& c : cases) {
+        for (size_t before : {0u, 1u}) {
+            // The element's first character at every offset from wholly
+            // before the buffer's end to just past it.
+            const size_t length = c.element.size();
+            for (size_t start = ChannelTextSize - std::min<size_t>(length + 2, ChannelTextSize - 8);
+                 start <= ChannelTextSize + 2; ++start) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(start));
+                std::string text = "(";
+                if (before != 0)
+                    text += "(x 1) ";
+                text += std::string(start - text.size(), ' ');
+                text += c.element + " (after \"it\") 7)\n(next)\n";
+                const std::string whole = ReadWhole(text);
+                const ReadOut ahead = ReadTakingText(text, ChannelTextSize / 2);
+                ASSERT_EQ(ahead.printed, whole);
+                if (whole.find("failed") == std::string::npos) {
+                    EXPECT_EQ(ahead.taken, before + (c.list ? 2u : 1u));
+                }
+                ASSERT_EQ(ReadTakingText(text, 0).printed, whole);
+            }
+        }
     }
 }
 

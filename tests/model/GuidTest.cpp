@@ -3,9 +3,11 @@
 
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -307,6 +309,85 @@ TEST(GuidTreeTest, LongTextKeysAreTheirFirstFifteenCharacters) {
     const char* interned = tree.GetNode("0123456789abcde");
     EXPECT_STREQ(interned, "0123456789abcde");
     EXPECT_EQ(interned, tree.GetNode("0123456789abcdeZZ"));
+}
+
+// An id's key made from its 16 bytes at once is the key of its text, for
+// every length, whatever bytes an older, longer text left behind it; and a
+// look-up by id finds what a look-up by its text finds, through the tree,
+// the map and a paste's read map.
+TEST(GuidTreeTest, AnIdsKeyAndLookUpAreThoseOfItsText) {
+    const std::string older = "\x7f\xff ^zZ~!0123456789";
+    const char* texts[] = {
+        "",
+        "a",
+        "ab",
+        "abc",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi",
+        "abcdefghijklmn",
+        "abcdefghijklmno",
+        "  blank start",
+        "end blank ",
+        "caf\xc3\xa9",
+        "\xff\xfe\x80\x01",
+        "!!!!!!!!!!!!!!!",
+        "~~~~~~~~~~~~~~~",
+        "P0000000000001",
+    };
+    GuidTree tree(GuidTree::TextKeys);
+    GuidMap map;
+    GuidTree readMap(GuidTree::TextKeys);
+    std::vector<std::unique_ptr<ModelObject>> objects;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        // Only every other text is entered, and one entry is cleared again.
+        if (i % 2 != 0)
+            continue;
+        objects.push_back(std::make_unique<ModelObject>(Guid::FromText{texts[i]}));
+        tree.SetAt(texts[i], objects.back().get());
+        map.SetAt(texts[i], objects.back().get());
+        if (i % 4 == 0)
+            readMap.SetAt(texts[i], objects.back().get());
+    }
+    tree.ClearValue("abcdefgh");
+    map.Texts().ClearValue("abcdefgh");
+    GuidScope scope(&map, nullptr);
+    scope.readMap = &readMap;
+    for (const char* text : texts) {
+        // The same text over each of the older text's leftovers.
+        for (size_t left = 0; left <= older.size(); ++left) {
+            SCOPED_TRACE(std::string(text) + " over " + std::to_string(left));
+            Guid id(Guid::FromText{older.substr(0, left).c_str()});
+            id.SetText(text);
+            ASSERT_STREQ(id.Text(), text);
+            const GuidTree::TextKey byId(id);
+            const GuidTree::TextKey byText(text);
+            ASSERT_EQ(std::string(byId.chars, 16), std::string(byText.chars, 16));
+            EXPECT_EQ(GuidTree::TextKeyHash()(byId), GuidTree::TextKeyHash()(byText));
+            ModelObject* viaId = nullptr;
+            ModelObject* viaText = nullptr;
+            EXPECT_EQ(tree.Lookup(id, viaId), tree.Lookup(text, viaText));
+            EXPECT_EQ(viaId, viaText);
+            EXPECT_EQ(map.Lookup(id), map.Lookup(text));
+            EXPECT_EQ(map.Lookup(id, viaId, false), map.Lookup(text, viaText, false));
+            EXPECT_EQ(viaId, viaText);
+            EXPECT_EQ(scope.Lookup(id, viaId, false), scope.Lookup(text, viaText, false));
+            EXPECT_EQ(viaId, viaText);
+            if (viaText == nullptr) {
+                EXPECT_THROW(map.Lookup(id, viaId, true), CKestException);
+                EXPECT_THROW(scope.Lookup(id, viaId, true), CKestException);
+            }
+        }
+    }
+    // A tree in the other mode, and an empty one, find nothing by id.
+    GuidTree numbers(GuidTree::IntegerKeys);
+    GuidTree empty(GuidTree::TextKeys);
+    ModelObject* out = &*objects.front();
+    EXPECT_FALSE(numbers.Lookup(Guid(Guid::FromText{"a"}), out));
+    EXPECT_EQ(out, nullptr);
+    out = &*objects.front();
+    EXPECT_FALSE(empty.Lookup(Guid(Guid::FromText{""}), out));
+    EXPECT_EQ(out, nullptr);
 }
 
 using GuidMapTest = ModelTest;
