@@ -777,12 +777,15 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
     }
     // Each goes back into its own list: its group's members or the model's.
     // (a group names the list: null for the model's).
+    // The list nodes move across whole, so that nothing is allocated again.
     std::vector<Drawable*> lists;
-    std::vector<std::vector<std::unique_ptr<Drawable>>> byList;
+    std::vector<DrawableList> byList;
     std::vector<std::vector<int32_t>> positionsByList;
     size_t n = 0;
-    for (auto& drawable : newDrawables) {
-        toSelect_.push_back(drawable.get());
+    toSelect_.reserve(toSelect_.size() + newDrawables.size());
+    for (auto it = newDrawables.begin(); it != newDrawables.end();) {
+        Drawable* drawable = it->get();
+        toSelect_.push_back(drawable);
         Drawable* group = drawable->Parent();
         if (group != nullptr && group->MemberList() == nullptr)
             group = nullptr;
@@ -792,10 +795,9 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
             byList.emplace_back();
             positionsByList.emplace_back();
         }
-        byList[slot].push_back(std::move(drawable));
+        byList[slot].splice(byList[slot].end(), newDrawables, it++);
         positionsByList[slot].push_back(header.drawablePositions[n++]);
     }
-    newDrawables.clear();
     for (size_t slot = 0; slot < lists.size(); ++slot)
         model->InsertDrawables(byList[slot], positionsByList[slot], lists[slot]);
     // A lane comes back into its chain: the lanes behind it make room again.

@@ -29,39 +29,63 @@ int32_t Clamped(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, -kMaxCoordinate, kMaxCoordinate));
 }
 
-// extent grows by rect (its corners in any order) widened by slack.
-void UniteWidened(CRect& extent, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  int32_t slack) {
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
-    const CRect widened(Clamped(int64_t(left) - slack), Clamped(int64_t(top) - slack),
-                        Clamped(int64_t(right) + slack + 1), Clamped(int64_t(bottom) + slack + 1));
-    if (extent.IsRectEmpty()) {
-        extent = widened;
-        return;
+// The rectangles of a drawable gathered as the bounds of their corners, and
+// widened by the slack once at the end. Widening and clamping never reorder
+// coordinates, so the bounds widened are the bounds of the rectangles each
+// widened. A rectangle that widening and clamping would leave empty (wholly
+// beyond the coordinate range) is left out when kChecked is set; without it
+// every rectangle is taken, which gives the same bounds whenever they lie
+// within the coordinate range (as a drawable's always should).
+template <bool kChecked> struct Gathered {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+
+    // A rectangle given by its corners in any order.
+    void Add(int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (l > r)
+            std::swap(l, r);
+        if (t > b)
+            std::swap(t, b);
+        if (kChecked && (int64_t(l) - kExtentSlack >= kMaxCoordinate ||
+                         int64_t(r) + kExtentSlack + 1 <= -kMaxCoordinate ||
+                         int64_t(t) - kExtentSlack >= kMaxCoordinate ||
+                         int64_t(b) + kExtentSlack + 1 <= -kMaxCoordinate))
+            return;
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
     }
-    if (widened.IsRectEmpty())
-        return;
-    extent.left = std::min(extent.left, widened.left);
-    extent.top = std::min(extent.top, widened.top);
-    extent.right = std::max(extent.right, widened.right);
-    extent.bottom = std::max(extent.bottom, widened.bottom);
-}
+    // A rectangle that is empty at the origin is no rectangle set.
+    void Add(const CRect& rect) {
+        if (rect.left == 0 && rect.top == 0 && rect.IsRectEmpty())
+            return;
+        Add(rect.left, rect.top, rect.right, rect.bottom);
+    }
+    bool Any() const { return left <= right; }
+    // Nothing gathered lies beyond the coordinate range, so no rectangle
+    // would have been left out.
+    bool WithinRange() const {
+        return !Any() || (left >= -kMaxCoordinate && top >= -kMaxCoordinate &&
+                          right <= kMaxCoordinate && bottom <= kMaxCoordinate);
+    }
+    CRect Widened() const {
+        if (!Any())
+            return CRect();
+        return CRect(Clamped(int64_t(left) - kExtentSlack), Clamped(int64_t(top) - kExtentSlack),
+                     Clamped(int64_t(right) + kExtentSlack + 1),
+                     Clamped(int64_t(bottom) + kExtentSlack + 1));
+    }
+};
 
-// A rectangle that is empty at the origin is no rectangle set.
-void Unite(CRect& extent, const CRect& rect, int32_t slack) {
-    if (rect.IsRectEmpty() && rect.left == 0 && rect.top == 0)
-        return;
-    UniteWidened(extent, rect.left, rect.top, rect.right, rect.bottom, slack);
-}
-
-// points is scratch space, kept from one drawable to the next.
-void AddExtent(const Drawable& drawable, CRect& extent, int depth, std::vector<CPoint>& points) {
-    Unite(extent, drawable.repaintRect, kExtentSlack);
-    Unite(extent, drawable.bounds, kExtentSlack);
-    Unite(extent, drawable.labelRect, kExtentSlack);
+// points is scratch space, kept from one drawable to the next. The bounds
+// are gathered in a local copy, which stays in registers between the calls.
+template <bool kChecked>
+void Gather(const Drawable& drawable, Gathered<kChecked>& out, int depth,
+            std::vector<CPoint>& points) {
+    Gathered<kChecked> extent = out;
+    extent.Add(drawable.repaintRect);
+    extent.Add(drawable.bounds);
+    extent.Add(drawable.labelRect);
     drawable.GetVertices(points);
     // The points' bounds, each point widened alike (a point at the origin
     // counts as none, as an unset rectangle does).
@@ -81,40 +105,52 @@ void AddExtent(const Drawable& drawable, CRect& extent, int depth, std::vector<C
         span.bottom = std::max(span.bottom, p.y);
     }
     if (any)
-        UniteWidened(extent, span.left, span.top, span.right, span.bottom, kExtentSlack);
-    // A plain link or place, most of a large diagram, is told by its type
-    // alone.
+        extent.Add(span.left, span.top, span.right, span.bottom);
+    // A plain link or place, most of a large diagram, is told by the address
+    // of its type alone; anything else (or a type met under another address)
+    // is asked in full.
     const std::type_info& type = typeid(drawable);
-    const auto* place = type == typeid(Place)  ? static_cast<const Place*>(&drawable)
-                        : type == typeid(Link) ? nullptr
-                                               : dynamic_cast<const Place*>(&drawable);
+    const bool plainPlace = &type == &typeid(Place);
+    const auto* place = plainPlace               ? static_cast<const Place*>(&drawable)
+                        : &type == &typeid(Link) ? nullptr
+                                                 : dynamic_cast<const Place*>(&drawable);
     if (place != nullptr) {
-        Unite(extent, place->nameRect, kExtentSlack);
-        Unite(extent, place->parameterBox, kExtentSlack);
+        extent.Add(place->nameRect);
+        extent.Add(place->parameterBox);
         for (const auto& junction : place->Junctions())
-            AddExtent(*junction, extent, depth + 1, points);
-        if (type != typeid(Place) && dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
+            Gather(*junction, extent, depth + 1, points);
+        if (!plainPlace && dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
             const CPoint& end = place->lifeLinePoint;
-            Unite(extent, CRect(end.x, place->bounds.bottom, end.x, end.y), kExtentSlack);
+            extent.Add(CRect(end.x, place->bounds.bottom, end.x, end.y));
         }
     }
-    if (depth >= kMaxDepth)
-        return;
-    // Members are asked through their group; the list is only read here.
-    if (const DrawableList* members = const_cast<Drawable&>(drawable).GetMemberList()) {
-        for (const auto& member : *members)
-            AddExtent(*member, extent, depth + 1, points);
+    if (depth < kMaxDepth) {
+        // Members are asked through their group; the list is only read here.
+        if (const DrawableList* members = const_cast<Drawable&>(drawable).GetMemberList()) {
+            for (const auto& member : *members)
+                Gather(*member, extent, depth + 1, points);
+        }
     }
+    out = extent;
 }
 
 } // namespace
 
+CRect HitExtent(const Drawable& drawable, std::vector<CPoint>& points) {
+    Gathered<false> extent;
+    Gather(drawable, extent, 0, points);
+    if (extent.WithinRange())
+        return extent.Widened();
+    // Something lies beyond the coordinate range: gathered again, leaving
+    // out what widening would empty.
+    Gathered<true> checked;
+    Gather(drawable, checked, 0, points);
+    return checked.Widened();
+}
+
 CRect HitExtent(const Drawable& drawable) {
     std::vector<CPoint> points;
-    CRect extent;
-    extent.SetRectEmpty();
-    AddExtent(drawable, extent, 0, points);
-    return extent;
+    return HitExtent(drawable, points);
 }
 
 void HitIndex::Clear() {
@@ -143,9 +179,7 @@ void HitIndex::Build(const DrawableList& list, uint64_t changeCount) {
     extents_.reserve(list.size());
     for (const auto& drawable : list) {
         order_.push_back(drawable.get());
-        CRect extent;
-        extent.SetRectEmpty();
-        AddExtent(*drawable, extent, 0, points);
+        const CRect extent = HitExtent(*drawable, points);
         extents_.push_back(extent);
         if (extent.IsRectEmpty())
             continue;

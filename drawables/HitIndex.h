@@ -18,6 +18,8 @@ namespace qm {
 // tool: the repaint rectangle, the bounds and the path widened by the widest
 // tolerance of the tests.
 CRect HitExtent(const Drawable& drawable);
+// The same, with points as scratch space kept from one call to the next.
+CRect HitExtent(const Drawable& drawable, std::vector<CPoint>& points);
 
 class HitIndex {
   public:
@@ -44,6 +46,19 @@ class HitIndex {
             else
                 next = large_[b++];
             if (extents_[next].PtInRect(point) && !visit(order_[next]))
+                return;
+        }
+    }
+
+    // The drawables ForEachAt would visit, in the same order, found by
+    // asking every drawable of list for its extent instead of through the
+    // grid: for a single look at a list that changed since the index was
+    // built, cheaper than building it again.
+    template <class Visit>
+    static void ForEachInListAt(const DrawableList& list, const CPoint& point, Visit visit) {
+        std::vector<CPoint> points;
+        for (const auto& drawable : list) {
+            if (HitExtent(*drawable, points).PtInRect(point) && !visit(drawable.get()))
                 return;
         }
     }

@@ -344,24 +344,6 @@ void Model::Select(Drawable* drawable, int on, int, int) {
         SelectionRemove(drawable);
 }
 
-void Model::SelectionAppend(Drawable* drawable) {
-    SelectionRemove(drawable);
-    selectionAt_[drawable] = selection_.insert(selection_.end(), drawable);
-}
-
-void Model::SelectionRemove(const Drawable* drawable) {
-    const auto at = selectionAt_.find(drawable);
-    if (at == selectionAt_.end())
-        return;
-    selection_.erase(at->second);
-    selectionAt_.erase(at);
-}
-
-void Model::SelectionClear() {
-    selection_.clear();
-    selectionAt_.clear();
-}
-
 void Model::GetBounds(CRect& rect) const {
     rect.SetRectEmpty();
     for (const auto& drawable : drawables_)
@@ -551,15 +533,28 @@ Drawable* Model::HitTest(int toolKind, int x, int y, int& part, int& index, int 
                          const Drawable* excluded) {
     if (hitIndex_ == nullptr)
         hitIndex_ = std::make_unique<HitIndex>();
-    // The index holds where drawables lie: a change of the selection alone
-    // leaves it as built.
-    if (!hitIndex_->IsCurrent(drawables_.size(), ContentChangeCount()))
-        hitIndex_->Build(drawables_, ContentChangeCount());
     std::vector<Drawable*> candidates;
-    hitIndex_->ForEachAt(CPoint(x, y), [&](Drawable* d) {
+    auto collect = [&](Drawable* d) {
         candidates.push_back(d);
         return true;
-    });
+    };
+    // The index holds where drawables lie: a change of the selection alone
+    // leaves it as built.
+    const uint64_t content = ContentChangeCount();
+    if (hitIndex_->IsCurrent(drawables_.size(), content)) {
+        hitIndex_->ForEachAt(CPoint(x, y), collect);
+    } else if (hitWalkedAt_ != content || hitWalkedSize_ != drawables_.size()) {
+        // The first look after a change (the view looks under the mouse
+        // after every key) asks each drawable for its extent: a fraction of
+        // building the grid, which waits for a second look at the same
+        // drawings.
+        hitWalkedAt_ = content;
+        hitWalkedSize_ = drawables_.size();
+        HitIndex::ForEachInListAt(drawables_, CPoint(x, y), collect);
+    } else {
+        hitIndex_->Build(drawables_, content);
+        hitIndex_->ForEachAt(CPoint(x, y), collect);
+    }
     size_t at = 0;
     auto next = [&]() { return at < candidates.size() ? candidates[at++] : nullptr; };
     return HitTestInOrder(next, selection_.size() > 1, toolKind, x, y, part, index, flags,
@@ -595,31 +590,51 @@ Drawable* Model::InsertDrawable(int32_t index, std::unique_ptr<Drawable> drawabl
 
 void Model::InsertDrawables(std::vector<std::unique_ptr<Drawable>>& drawables,
                             const std::vector<int32_t>& positions, Drawable* group) {
+    DrawableList nodes;
+    for (auto& drawable : drawables)
+        nodes.push_back(std::move(drawable));
+    InsertDrawables(nodes, positions, group);
+}
+
+void Model::InsertDrawables(DrawableList& drawables, const std::vector<int32_t>& positions,
+                            Drawable* group) {
     DrawableList* list = group != nullptr ? group->GetMemberList() : &drawables_;
     if (list == nullptr)
         return;
     NoteChanged();
-    // One walk along the list: the drawables go in by ascending position.
-    std::vector<size_t> indices(drawables.size());
-    for (size_t i = 0; i < indices.size(); ++i)
+    // One walk along the list: the drawables go in by ascending position
+    // (a negative one last), each list node moved across whole. They mostly
+    // come in that order already.
+    std::vector<DrawableList::iterator> nodes;
+    nodes.reserve(positions.size());
+    for (auto it = drawables.begin(); it != drawables.end(); ++it)
+        nodes.push_back(it);
+    std::vector<size_t> indices(nodes.size());
+    bool ascending = true;
+    for (size_t i = 0; i < indices.size(); ++i) {
         indices[i] = i;
-    std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
-        return uint32_t(positions[a]) < uint32_t(positions[b]);
-    });
+        if (i > 0 && uint32_t(positions[i]) < uint32_t(positions[i - 1]))
+            ascending = false;
+    }
+    if (!ascending) {
+        std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
+            return uint32_t(positions[a]) < uint32_t(positions[b]);
+        });
+    }
     auto at = list->begin();
     int64_t index = 0;
     for (size_t i : indices) {
-        if (drawables[i] == nullptr)
+        if (*nodes[i] == nullptr)
             continue;
         if (positions[i] < 0) {
-            list->push_back(std::move(drawables[i]));
+            list->splice(list->end(), drawables, nodes[i]);
             continue;
         }
         while (index < positions[i] && at != list->end()) {
             ++at;
             ++index;
         }
-        list->insert(at, std::move(drawables[i]));
+        list->splice(at, drawables, nodes[i]);
         ++index;
     }
 }

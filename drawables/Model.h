@@ -8,6 +8,7 @@
 #pragma once
 
 #include "drawables/Drawable.h"
+#include "drawables/SelectionList.h"
 #include "model/ChangeJournal.h"
 #include "model/ListRecords.h"
 #include "model/Master.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -176,7 +176,9 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     void NoteChanged() { ++changeCount_; }
     // Every write below marks the model changed.
     // The selected drawables in the order of selection (not owned).
-    const DrawableRefList& Selection() const { return selection_; }
+    const SelectionList& Selection() const { return selection_; }
+    // Room for count selected drawables, for a caller about to select many.
+    void ReserveSelection(size_t count) { selection_.Reserve(count); }
     // Appends to the drawables (the model owns it from now on); returns it,
     // or null for null.
     Drawable* AddDrawable(std::unique_ptr<Drawable> drawable) override;
@@ -189,6 +191,10 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // skipped. Parents are left as they are.
     void InsertDrawables(std::vector<std::unique_ptr<Drawable>>& drawables,
                          const std::vector<int32_t>& positions, Drawable* group = nullptr);
+    // The same from a list, whose nodes move across whole (positions in the
+    // list's order); what goes in leaves drawables.
+    void InsertDrawables(DrawableList& drawables, const std::vector<int32_t>& positions,
+                         Drawable* group = nullptr);
     // Takes the drawable out of the list (the selection keeps it); null when
     // the list does not hold it.
     [[nodiscard]] std::unique_ptr<Drawable> TakeDrawable(const Drawable* drawable) override;
@@ -467,16 +473,13 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     int32_t modelNumber = 0;
     // Owned, head drawn first.
     DrawableList drawables_;
-    // Not owned: the selected drawables in the order of selection, and
-    // where each stands in that list, so that taking one out does not scan
-    // the whole selection (a delete of every drawable would be quadratic).
-    // Changed only through the three functions below.
-    DrawableRefList selection_;
-    std::unordered_map<const Drawable*, DrawableRefList::iterator> selectionAt_;
+    // Not owned: the selected drawables in the order of selection. Changed
+    // only through the three functions below.
+    SelectionList selection_;
     // Appends drawable, or moves it to the end when it is already there.
-    void SelectionAppend(Drawable* drawable);
-    void SelectionRemove(const Drawable* drawable);
-    void SelectionClear();
+    void SelectionAppend(Drawable* drawable) { selection_.Append(drawable); }
+    void SelectionRemove(const Drawable* drawable) { selection_.Remove(drawable); }
+    void SelectionClear() { selection_.Clear(); }
     // A change of which drawables are selected, and nothing else.
     void NoteSelectionChanged() {
         ++changeCount_;
@@ -487,6 +490,10 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     uint64_t selectionChanges_ = 0;
     // The hit test's index, built on first use after a change.
     std::unique_ptr<HitIndex> hitIndex_;
+    // The drawings (content count and list length) the last hit test found
+    // without the index, which builds the index when asked there again.
+    uint64_t hitWalkedAt_ = UINT64_MAX;
+    size_t hitWalkedSize_ = 0;
 };
 
 // A model of a diagram kind (0, 11 to 17), entered in map, with the new-model

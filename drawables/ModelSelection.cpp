@@ -134,6 +134,8 @@ void Model::SelectMany(DeviceContext* dc, bool repaint, bool explodesOnly, const
         auto* place = d->IsPlace() ? dynamic_cast<Place*>(d) : nullptr;
         return place != nullptr && place->master != nullptr && place->master->submodel != nullptr;
     };
+    if (rect == nullptr && !explodesOnly)
+        ReserveSelection(drawables_.size());
     for (const auto& owned : drawables_) {
         Drawable* d = owned.get();
         if (rect == nullptr) {

@@ -821,6 +821,7 @@ void TContent::SelectList(const std::vector<Drawable*>& list) {
     if (model == nullptr)
         return;
     model->DeselectAll(nullptr, false);
+    model->ReserveSelection(list.size());
     for (Drawable* drawable : list)
         model->Select(drawable, true, nullptr, false);
     OnSelectionChanged();

@@ -3,7 +3,9 @@
 // one, at random points and around every drawable's edges; and the drawing
 // that leaves out what lies outside the clip: the same pixels inside it, and
 // the same state for later hit tests as a whole drawing leaves.
+#include "drawables/HitIndex.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
@@ -21,10 +23,87 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <tuple>
 
 namespace qm::test {
 namespace {
+
+// The hit extent as it was first written: every rectangle widened and
+// clamped on its own, then united (a widened rectangle left empty by the
+// clamp is skipped), and the same walk over junctions, members and the life
+// line. HitExtent must give the same rectangle wherever this one is not empty.
+CRect ReferenceExtent(const Drawable& drawable) {
+    constexpr int32_t slack = 10;
+    CRect extent;
+    extent.SetRectEmpty();
+    auto clamped = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate));
+    };
+    auto uniteWidened = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (l > r)
+            std::swap(l, r);
+        if (t > b)
+            std::swap(t, b);
+        const CRect widened(clamped(int64_t(l) - slack), clamped(int64_t(t) - slack),
+                            clamped(int64_t(r) + slack + 1), clamped(int64_t(b) + slack + 1));
+        if (extent.IsRectEmpty()) {
+            extent = widened;
+            return;
+        }
+        if (widened.IsRectEmpty())
+            return;
+        extent.left = std::min(extent.left, widened.left);
+        extent.top = std::min(extent.top, widened.top);
+        extent.right = std::max(extent.right, widened.right);
+        extent.bottom = std::max(extent.bottom, widened.bottom);
+    };
+    auto unite = [&](const CRect& r) {
+        if (r.IsRectEmpty() && r.left == 0 && r.top == 0)
+            return;
+        uniteWidened(r.left, r.top, r.right, r.bottom);
+    };
+    std::vector<const Drawable*> pending{&drawable};
+    while (!pending.empty()) {
+        const Drawable* d = pending.back();
+        pending.pop_back();
+        unite(d->repaintRect);
+        unite(d->bounds);
+        unite(d->labelRect);
+        std::vector<CPoint> points;
+        d->GetVertices(points);
+        std::vector<CPoint> set;
+        for (const CPoint& p : points) {
+            if (p.x != 0 || p.y != 0)
+                set.push_back(p);
+        }
+        if (!set.empty()) {
+            CRect span(set[0].x, set[0].y, set[0].x, set[0].y);
+            for (const CPoint& p : set) {
+                span.left = std::min(span.left, p.x);
+                span.top = std::min(span.top, p.y);
+                span.right = std::max(span.right, p.x);
+                span.bottom = std::max(span.bottom, p.y);
+            }
+            uniteWidened(span.left, span.top, span.right, span.bottom);
+        }
+        if (const auto* place = dynamic_cast<const Place*>(d)) {
+            unite(place->nameRect);
+            unite(place->parameterBox);
+            for (const auto& junction : place->Junctions())
+                pending.push_back(junction.get());
+            if (dynamic_cast<const ScenarioPlace*>(place) != nullptr) {
+                const CPoint& end = place->lifeLinePoint;
+                unite(CRect(end.x, place->bounds.bottom, end.x, end.y));
+            }
+        }
+        if (const DrawableList* members = const_cast<Drawable*>(d)->GetMemberList()) {
+            for (const auto& member : *members)
+                pending.push_back(member.get());
+        }
+    }
+    return extent;
+}
 
 struct Answer {
     const Drawable* hit;
@@ -179,6 +258,28 @@ class HitIndexTest : public DrawableTest {
         EXPECT_GT(hits, 1000) << when << ": the points must hit something";
     }
 
+    // Every point with the arrow and message tools, each asked as the first
+    // look after a change (found without the index), against the walk.
+    void ExpectFirstLookAgreesWithWalk(const char* when) {
+        int hits = 0;
+        for (const CPoint& p : Points()) {
+            for (int tool : {int(TkPointer), int(TkMessage)}) {
+                for (int flags : {0, 0x8}) {
+                    model->NoteChanged();
+                    Answer first{}, fromWalk{};
+                    first.hit =
+                        model->HitTest(tool, p.x, p.y, first.part, first.index, flags, nullptr);
+                    fromWalk.hit = model->HitTestEveryDrawable(tool, p.x, p.y, fromWalk.part,
+                                                               fromWalk.index, flags, nullptr);
+                    hits += fromWalk.hit != nullptr;
+                    ASSERT_EQ(first, fromWalk) << when << ": (" << p.x << ", " << p.y << ") tool "
+                                               << tool << " flags " << flags;
+                }
+            }
+        }
+        EXPECT_GT(hits, 100) << when << ": the points must hit something";
+    }
+
     // The walk's answers at every point with the arrow tool.
     std::vector<Answer> WalkAnswers() {
         std::vector<Answer> answers;
@@ -237,6 +338,95 @@ TEST_F(HitIndexTest, TheIndexAnswersAsTheWalkOnAGeneratedDiagramAndFollowsChange
     DiscardDrawable(model->RemoveDrawable(last, true), &scope);
     AddPlace(CRect(40, 900, 140, 960));
     ExpectIndexAgreesWithWalk("after a removal and an addition");
+}
+
+TEST_F(HitIndexTest, TheFirstLookAfterAChangeAnswersAsTheWalk) {
+    // Overlapping places and links; then everything moved, a third taken
+    // out, and those put back where they stood (as an undo of their delete
+    // does), each followed by looks that do not use the index.
+    BuildFixture();
+    BuildGenerated(80);
+    DrawWhole();
+    ExpectFirstLookAgreesWithWalk("as built");
+    CRect dirty;
+    for (const auto& d : model->Drawables())
+        d->MoveBy(37, -21, dirty);
+    model->NoteChanged();
+    ExpectFirstLookAgreesWithWalk("after moving everything");
+    ExpectIndexAgreesWithWalk("after moving everything, through the index");
+    std::vector<Drawable*> third;
+    int i = 0;
+    for (const auto& d : model->Drawables()) {
+        if (i++ % 3 == 1)
+            third.push_back(d.get());
+    }
+    std::vector<std::unique_ptr<Drawable>> taken;
+    std::vector<int32_t> positions;
+    for (Drawable* d : third) {
+        positions.push_back(model->IndexOf(d) + int32_t(taken.size()));
+        taken.push_back(model->TakeDrawable(d));
+    }
+    ExpectFirstLookAgreesWithWalk("after taking a third out");
+    model->InsertDrawables(taken, positions);
+    ExpectFirstLookAgreesWithWalk("after putting them back");
+    ExpectIndexAgreesWithWalk("after putting them back, through the index");
+}
+
+TEST_F(HitIndexTest, TheExtentIsTheUnionOfEveryRectangleWidened) {
+    BuildFixture();
+    BuildGenerated(30);
+    DrawWhole();
+    for (const auto& d : model->Drawables())
+        EXPECT_EQ(HitExtent(*d), ReferenceExtent(*d)) << d->Id().Text();
+    // One place given rectangles of every shape: unset, empty away from the
+    // origin, corners reversed, at and beyond the ends of the coordinate
+    // range, so far out that widening leaves them empty.
+    const int32_t far = kMaxCoordinate;
+    const CRect rects[] = {
+        CRect(),
+        CRect(5, 5, 5, 5),
+        CRect(0, 0, 0, 30),
+        CRect(0, 0, -4, -4),
+        CRect(90, 80, 10, 20),
+        CRect(-far, -far, far, far),
+        CRect(far - 5, 10, far, 20),
+        CRect(far + 0, far - 3, far + 0, far),
+        CRect(far - 9, 0, far - 9, 0),
+        CRect(-far - 0, -far, -far + 2, -far + 1),
+        CRect(INT32_MAX - 1, 0, INT32_MAX, 10),
+        CRect(INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1),
+        CRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN),
+        CRect(-30, -40, -10, -20),
+    };
+    Place* place = AddPlace(CRect(100, 100, 200, 160));
+    CRect* fields[] = {&place->repaintRect, &place->bounds, &place->labelRect, &place->nameRect,
+                       &place->parameterBox};
+    CRect saved[5];
+    for (int f = 0; f < 5; ++f)
+        saved[f] = *fields[f];
+    size_t checked = 0;
+    for (const CRect& a : rects) {
+        for (const CRect& b : rects) {
+            for (int which = 0; which < 5; ++which) {
+                for (int f = 0; f < 5; ++f)
+                    *fields[f] = saved[f];
+                *fields[which] = a;
+                *fields[(which + 2) % 5] = b;
+                const CRect expected = ReferenceExtent(*place);
+                const CRect got = HitExtent(*place);
+                if (expected.IsRectEmpty()) {
+                    EXPECT_TRUE(got.IsRectEmpty());
+                    continue;
+                }
+                ++checked;
+                ASSERT_EQ(got, expected)
+                    << "field " << which << ": (" << a.left << " " << a.top << " " << a.right << " "
+                    << a.bottom << ") and (" << b.left << " " << b.top << " " << b.right << " "
+                    << b.bottom << ")";
+            }
+        }
+    }
+    EXPECT_GT(checked, 500u);
 }
 
 TEST_F(HitIndexTest, AClippedDrawingPaintsTheSamePixelsInsideTheClip) {
