@@ -357,31 +357,45 @@ const char* GuidMap::InternGuid(const char* text) {
     return text != nullptr ? texts_.GetNode(text) : nullptr;
 }
 
-bool GuidMap::Lookup(int32_t number, ModelObject*& out, bool mustFind) const {
-    if (numbers_.Lookup(number, out))
-        return true;
+namespace {
+
+// What a look-up that found nothing answers: out null, and with mustFind
+// the failure.
+bool NotFound(ModelObject*& out, bool mustFind) {
     out = nullptr;
     if (mustFind)
         throw CKestException("GUID map lookup failed");
     return false;
+}
+
+// A map's look-up of key (a number, an id text or an id) in tree.
+template <typename Key>
+bool LookupIn(const GuidTree& tree, const Key& key, ModelObject*& out, bool mustFind) {
+    return tree.Lookup(key, out) || NotFound(out, mustFind);
+}
+
+// A scope's look-up of key: in the read map first, then in the current map.
+template <typename Key>
+bool LookupIn(const GuidScope& scope, const Key& key, ModelObject*& out, bool mustFind) {
+    if (scope.readMap != nullptr && scope.readMap->Lookup(key, out))
+        return true;
+    if (scope.current != nullptr)
+        return scope.current->Lookup(key, out, mustFind);
+    return NotFound(out, mustFind);
+}
+
+} // namespace
+
+bool GuidMap::Lookup(int32_t number, ModelObject*& out, bool mustFind) const {
+    return LookupIn(numbers_, number, out, mustFind);
 }
 
 bool GuidMap::Lookup(const char* text, ModelObject*& out, bool mustFind) const {
-    if (texts_.Lookup(text, out))
-        return true;
-    out = nullptr;
-    if (mustFind)
-        throw CKestException("GUID map lookup failed");
-    return false;
+    return LookupIn(texts_, text, out, mustFind);
 }
 
 bool GuidMap::Lookup(const Guid& id, ModelObject*& out, bool mustFind) const {
-    if (texts_.Lookup(id, out))
-        return true;
-    out = nullptr;
-    if (mustFind)
-        throw CKestException("GUID map lookup failed");
-    return false;
+    return LookupIn(texts_, id, out, mustFind);
 }
 
 ModelObject* GuidMap::Lookup(const char* text) const {
@@ -397,25 +411,11 @@ ModelObject* GuidMap::Lookup(const Guid& id) const {
 }
 
 bool GuidScope::Lookup(const char* text, ModelObject*& out, bool mustFind) const {
-    if (readMap != nullptr && readMap->Lookup(text, out))
-        return true;
-    if (current != nullptr)
-        return current->Lookup(text, out, mustFind);
-    out = nullptr;
-    if (mustFind)
-        throw CKestException("GUID map lookup failed");
-    return false;
+    return LookupIn(*this, text, out, mustFind);
 }
 
 bool GuidScope::Lookup(const Guid& id, ModelObject*& out, bool mustFind) const {
-    if (readMap != nullptr && readMap->Lookup(id, out))
-        return true;
-    if (current != nullptr)
-        return current->Lookup(id, out, mustFind);
-    out = nullptr;
-    if (mustFind)
-        throw CKestException("GUID map lookup failed");
-    return false;
+    return LookupIn(*this, id, out, mustFind);
 }
 
 ModelObject* GuidScope::Lookup(const char* text) const {
