@@ -3,6 +3,7 @@
 #include "ReverseTestSupport.h"
 
 #include "platform/Log.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,12 @@ class CppParserTest : public ::testing::Test {
         log_.Clear();
     }
 
+    // A folder of this test's own: concurrent runs of the suite on one
+    // machine must not write into, or remove, each other's files.
+    std::filesystem::path Folder() const { return scratch_.Path(); }
+
     std::unique_ptr<SourceParser> parser_ = std::make_unique<SourceParser>(nullptr, kLangCpp);
+    ScratchFolder scratch_;
 };
 
 TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
@@ -1231,9 +1237,7 @@ TEST_F(CppParserTest, AClassFromSeveralFilesIsOneNodeInAnyOrder) {
 }
 
 TEST_F(CppParserTest, ParsesFilesAndCountsTheirLines) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     // A path longer than 128 characters is parsed like any other.
     std::filesystem::path deep = dir / std::string(150, 'd');
@@ -1395,9 +1399,7 @@ TEST_F(CppParserTest, DefinitionsOfReservedWordsAreIgnored) {
 }
 
 TEST_F(CppParserTest, MacrosOfOtherFilesOfTheRunAreExpanded) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-macros-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     const std::string macros = (dir / "macros.h").string();
     const std::string user = (dir / "user.h").string();
@@ -1427,9 +1429,7 @@ TEST_F(CppParserTest, MacrosOfOtherFilesOfTheRunAreExpanded) {
 // on: a field named like it further up is the field, while the other files
 // of the run expand it wherever they use it, in either order.
 TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-own-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     const std::string globals = (dir / "globals.h").string();
     const std::string user = (dir / "user.h").string();
@@ -1472,9 +1472,7 @@ TEST_F(CppParserTest, AFilesOwnMacroHoldsFromItsDefinition) {
 // file leaves defined, or takes back only in another branch, is still the
 // run's.
 TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-undef-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     const std::string helper = (dir / "helper.h").string();
     const std::string user = (dir / "user.h").string();
@@ -1515,9 +1513,7 @@ TEST_F(CppParserTest, AMacroAFileTakesBackIsNoMacroOfTheRun) {
 }
 
 TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-includes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir / "lib" / "archives");
     std::filesystem::create_directories(dir / "other");
     // Found from the folder above the including file's; the #define in its
@@ -1543,9 +1539,7 @@ TEST_F(CppParserTest, MacrosOfIncludedFilesOutsideTheRunAreExpanded) {
 // macro) holds under the conditions of the including line.
 TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qm-cpp-angled-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     fs::create_directories(dir / "include" / "net");
     fs::create_directories(dir / "include" / "kernel");
     // A feature header as a C library has it: the default set of features
@@ -1582,9 +1576,7 @@ TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
 // elsewhere is a namespace of its own. One a macro opens is inline by name.
 TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qm-cpp-inline-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     fs::create_directories(dir / "lib");
     std::ofstream(dir / "lib" / "config.h")
         << "#define LIB_ABI 1\nnamespace lib {\n#if LIB_ABI\n  inline namespace abi1 { }\n#endif\n"
@@ -1626,9 +1618,7 @@ TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
 // naming a file of the run, a computed include and those of a branch not
 // read are not kept, nor are they kept for a nested class.
 TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir / "lib" / "detail");
     const std::string helper = (dir / "lib" / "detail" / "helper.h").string();
     const std::string user = (dir / "lib" / "user.h").string();
@@ -1673,9 +1663,7 @@ TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
 
 TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qm-cpp-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     fs::create_directories(dir / "real" / "sub");
     fs::create_directory_symlink(dir / "real", dir / "linked");
     fs::create_symlink(dir / "real" / "size.h", dir / "real" / "alias.h");
@@ -1719,9 +1707,7 @@ TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
 }
 
 TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLastLine) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-lines-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     const std::string macros = (dir / "macros.h").string();
     const std::string user = (dir / "user.h").string();
@@ -1740,9 +1726,7 @@ TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLa
 
 TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qm-cpp-rounds-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     fs::create_directories(dir);
     const std::string macros = (dir / "macros.h").string();
     const std::string user = (dir / "user.h").string();
@@ -1822,9 +1806,7 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
 // files' words of that name stay words.
 TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
     namespace fs = std::filesystem;
-    const fs::path base =
-        fs::temp_directory_path() /
-        ("qm-cpp-included-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path base = Folder();
     // The library's folder, in an include folder as installed.
     const fs::path dir = base / "include" / "lib";
     // files: the run's, read after box.h's own lines; outside: files they
@@ -2030,9 +2012,7 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
 // braces, the file is read as it stands.
 TEST_F(CppParserTest, AFileIncludedWithinANamespaceDeclaresInIt) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qm-cpp-namespace-include-" +
-                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     const struct {
         const char* what;
         std::vector<std::pair<const char*, const char*>> files; // beside box.h
@@ -2107,9 +2087,7 @@ TEST_F(CppParserTest, AFileIncludedWithinANamespaceDeclaresInIt) {
 // included after it is not read into the class.
 TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qm-cpp-body-include-" +
-                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     const char* const kEntries = "ENTRY(Open)\nENTRY(Close)\n";
     const struct {
         const char* what;
@@ -2176,9 +2154,7 @@ TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
 }
 
 TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qm-cpp-comments-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir);
     const std::string macros = (dir / "macros.h").string();
     const std::string user = (dir / "user.h").string();
@@ -2208,9 +2184,7 @@ TEST_F(CppParserTest, GatheredDefinesInsideCommentsAreText) {
 // ways, where it wrote nothing before.
 TEST_F(CppParserTest, LongMacroDefinitionsAreExpandedWhole) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qm-cpp-long-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = Folder();
     fs::create_directories(dir);
     std::string defines = "#define ENTRIES \\\n";
     std::string fields;

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "reverse/SourceLanguage.h"
 #include "reverse/SourceParser.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,9 @@ class GatherDefinesTest : public ::testing::Test {
     static constexpr int kFiles = 70;
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qm-gather-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        // A folder of this test's own, so that concurrent runs of the suite
+        // on one machine keep apart.
+        dir_ = scratch_.Path();
         fs::create_directories(dir_ / "lib" / "sub");
         // A header outside the list, found from a file below its folder.
         Write("lib/config.h",
@@ -80,6 +80,7 @@ class GatherDefinesTest : public ::testing::Test {
         return parser.GatheredDump();
     }
 
+    ScratchFolder scratch_;
     fs::path dir_;
     std::vector<std::string> paths_;
     NullLogSink log_;
