@@ -5,7 +5,9 @@
 // (callgrind.out.<pid>.<n>, "Trigger: Client Request: <name>"). The project
 // is the one bench_editor_ops builds: the argument counts classes, with 1.5
 // links per class (20,000 classes are 50,000 drawables). Outside valgrind
-// it prints each command's wall time once.
+// it prints each command's wall time once. QM_BENCH_REPEAT=n adds n more
+// redo and undo pairs after the six, so that a sampling profiler (perf
+// record -D, past the project's load) sees mostly those two.
 #include "bench/document/ProjectGenerator.h"
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
@@ -81,6 +83,12 @@ int Run(int classes) {
     measure("undo", [&] { journal.Replay(1, false); });
     measure("redo", [&] { journal.Replay(1, true); });
     measure("undo2", [&] { journal.Replay(1, false); });
+    const char* repeatText = std::getenv("QM_BENCH_REPEAT");
+    const int repeat = repeatText != nullptr ? std::atoi(repeatText) : 0;
+    for (int i = 0; i < repeat; ++i) {
+        measure("redo", [&] { journal.Replay(1, true); });
+        measure("undo", [&] { journal.Replay(1, false); });
+    }
     std::printf("drawables %zu\n", model->Drawables().size());
     view.reset();
     DeleteFile(journal.FileName());
