@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,6 +57,16 @@ class TextScanner {
     TextScanner(const char* text, size_t available) : p_(text), end_(text + available) {}
 
     size_t Taken(const char* start) const { return size_t(p_ - start); }
+    const char* At() const { return p_; }
+    // Whether the text ahead starts with the size characters of text: they
+    // are then taken, and the blanks behind them.
+    bool Repeats(const char* text, size_t size) {
+        if (size == 0 || size_t(end_ - p_) < size || std::memcmp(p_, text, size) != 0)
+            return false;
+        p_ += size;
+        Blank();
+        return true;
+    }
 
     // The blanks before the next element.
     void Blank() {
@@ -185,6 +196,13 @@ class TextScanner {
         return true;
     }
     bool String(std::string& out) {
+        // Most strings of a record are empty.
+        if (end_ - p_ >= 2 && p_[0] == '"' && p_[1] == '"') {
+            out.clear();
+            p_ += 2;
+            Blank();
+            return true;
+        }
         std::string_view plain;
         if (PlainString(plain)) {
             // Most strings are short or empty: no call to copy nothing.
@@ -219,6 +237,8 @@ class TextScanner {
     }
     // A list of integers, at most max of them.
     bool Ints(int32_t* values, size_t max, size_t& count) {
+        if (WrittenList(values, max, count))
+            return true;
         if (!Char('('))
             return false;
         count = 0;
@@ -231,12 +251,50 @@ class TextScanner {
     }
     bool Rect(CRect& rect) {
         int32_t v[4];
+        size_t count = 0;
+        // Numbers of at most 7 digits all lie within the diagram's range.
+        if (WrittenList(v, 4, count)) {
+            if (count != 4)
+                return false;
+            rect = CRect(v[0], v[1], v[2], v[3]);
+            return true;
+        }
         if (!Char('(') || !Int(v[0]) || !Int(v[1]) || !Int(v[2]) || !Int(v[3]) || !Char(')'))
             return false;
         rect = CRect(v[0], v[1], v[2], v[3]);
         return CoordinateInRange(v[0]) && CoordinateInRange(v[1]) && CoordinateInRange(v[2]) &&
                CoordinateInRange(v[3]);
     }
+    // A list of numbers as the program writes it, "(n n ... n)": one blank
+    // between numbers, none inside the brackets, each number of 1 to 7
+    // digits after an optional minus. Read without a check of the end at
+    // every character: each number starts with kNumberAhead characters at
+    // hand. It reads what Ints reads for those characters (at most max
+    // numbers, count of them); false, with nothing taken, for any other
+    // form, which is then Ints' to read, a list of more than max numbers
+    // included.
+    bool WrittenList(int32_t* values, size_t max, size_t& count) {
+        const char* q = p_;
+        if (q >= end_ || *q != '(')
+            return false;
+        ++q;
+        size_t n = 0;
+        for (;;) {
+            if (n == max || end_ - q < kNumberAhead)
+                return false;
+            char stop = 0;
+            if (!WrittenNumber(q, values[n], stop))
+                return false;
+            ++n;
+            if (stop == ')')
+                break;
+        }
+        count = n;
+        p_ = q;
+        Blank();
+        return true;
+    }
+
     // An id as a string. One without escapes is taken from the text without
     // a copy; scratch holds one with escapes.
     bool TextRef(ObjectRef& ref, std::string& scratch) {
@@ -266,15 +324,72 @@ class TextScanner {
     }
 
   private:
+    // The characters WrittenNumber may look at: a minus, 8 characters from
+    // the first digit on.
+    static constexpr std::ptrdiff_t kNumberAhead = 9;
+
+    // A number of a written list at q (see WrittenList), ended by a blank or
+    // the list's closing bracket, which is taken too and told in stop.
+    static bool WrittenNumber(const char*& q, int32_t& value, char& stop) {
+        const bool negative = *q == '-';
+        const char* digits = negative ? q + 1 : q;
+        const unsigned first = uint8_t(digits[0]) - unsigned{'0'};
+        if (first <= 9 && (digits[1] == ' ' || digits[1] == ')')) {
+            value = negative ? -int32_t(first) : int32_t(first);
+            stop = digits[1];
+            q = digits + 2;
+            return true;
+        }
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, digits, 8);
+        // As in Int: the bytes that are no digit, then the digits paired up.
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+        constexpr uint64_t kZeros = 0x3030303030303030u;
+        const uint64_t other =
+            ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
+        if (other == 0)
+            return false;
+        const int count = std::countr_zero(other) / 8;
+        if (count == 0 || (digits[count] != ' ' && digits[count] != ')'))
+            return false;
+        uint64_t v = (word - kZeros) << (8 * (8 - count));
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+        value = negative ? -int32_t(v) : int32_t(v);
+        stop = digits[count];
+        q = digits + count + 1;
+        return true;
+    }
+
     const char* p_;
     const char* end_;
 };
+
+// The text of the last looks list read without a face, through its closing
+// bracket, and its values. The drawables of a diagram mostly share their
+// looks, and a list that repeats those characters reads to the same values.
+// A list with a face is not kept: its face's number is the face table's.
+struct KeptLooks {
+    static constexpr size_t kCapacity = 64;
+    char text[kCapacity];
+    size_t size = 0;
+    int32_t values[7];
+};
+thread_local KeptLooks keptLooks;
 
 // The looks list of a base run: nil, or a face (nil or a string) and seven
 // integers, stored into looks as the looks reader stores them.
 bool ReadLooks(TextScanner& in, Looks& looks) {
     if (in.Nil())
         return true;
+    if (in.Repeats(keptLooks.text, keptLooks.size)) {
+        StoreLooks(looks, 1, keptLooks.values);
+        return true;
+    }
+    const char* start = in.At();
     if (!in.Char('('))
         return false;
     std::string face;
@@ -286,9 +401,16 @@ bool ReadLooks(TextScanner& in, Looks& looks) {
         if (!in.Int(value))
             return false;
     }
+    const char* close = in.At();
     if (!in.Char(')'))
         return false;
     StoreLooks(looks, faceNil ? 1 : uint8_t(FontFaces().FaceIndex(face)), values);
+    const size_t size = size_t(close + 1 - start);
+    if (faceNil && size <= KeptLooks::kCapacity) {
+        std::memcpy(keptLooks.text, start, size);
+        keptLooks.size = size;
+        std::memcpy(keptLooks.values, values, sizeof values);
+    }
     return true;
 }
 

@@ -251,6 +251,107 @@ TEST_F(RecordTextTest, NumbersOfEveryLengthSignAndEndingReadAsTheCellsReadThem) 
     }
 }
 
+// Lists of numbers as the program writes them are read at once, others
+// number by number: every written form and its near misses, in every list
+// of a link record (the vertices, the name and end label rectangles and the
+// base's three rectangles), must read as the cells read them; the written
+// forms are taken.
+TEST_F(RecordTextTest, ListsOfNumbersInEveryFormReadAsTheCellsReadThem) {
+    struct List {
+        std::string text;
+        bool written; // the program's form, of four coordinates
+    };
+    const List lists[] = {
+        {"(1 2 3 4)", true},
+        {"(-1 -2 -3 -4)", true},
+        {"(0 -0 00 -00)", true},
+        {"(9 10 -99 100)", true},
+        {"(1234567 -1234567 7654321 -7654321)", true},
+        {"(9999999 -9999999 0000000 -0000009)", true},
+        {"(12 345 6789 12345)", true},
+        {"(12345678 1 2 3)", true},
+        {"(1 2 3 -12345678)", true},
+        {"(1073741823 -1073741823 1 2)", true},
+        {"(1073741824 1 2 3)", false},
+        {"(1 2 3 -2147483649)", false},
+        {"(1  2 3 4)", true},
+        {"( 1 2 3 4)", true},
+        {"(1 2 3 4 )", true},
+        {"(1\t2 3 4)", true},
+        {"(1 2 3\r4)", true},
+        {"(1 2 3\n4)", false},
+        {"(1 2 3)", false},
+        {"(1 2 3 4 5)", false},
+        {"(1 2 3 4 5 6)", false},
+        {"()", false},
+        {"(1 2 3 4]", false},
+        {"[1 2 3 4)", false},
+        {"(1 2 - 4)", false},
+        {"(1 2 -- 4)", false},
+        {"(1 2 -)", false},
+        {"(1 2 3x 4)", false},
+        {"(1 2 3 4x)", false},
+        {"(1 2 3 1234567x)", false},
+        {"(1 2 3 +4)", false},
+        {"(1 2 3 4.5)", false},
+        {"(1 2 3 \"4\")", false},
+        {"(1 2 3 nil)", false},
+        {"(1 2 3 (4))", false},
+        {"(1 2 3 4(", false},
+        {"(1 2-3 4)", false},
+        {"(1 2 3-4)", false},
+        {"(1 2 3 4)5", false},
+        {"(1 2 3 4)\"x\"", false},
+        {"(1 2 3 4\xfa)", false},
+        {"(1 2\xff 3 4)", false},
+        {std::string("(1 2 3 4\0)", 10), false},
+        {std::string("(1 2\0 3 4)", 10), false},
+    };
+    const char* places[] = {"(10 20 300 400)", "(0 0 0 0)",     "(1 2 3 4)", "(-5 -6 7 8)",
+                            "(0 0 10 10)",     "(-1 -1 11 11)", "(2 2 8 8)"};
+    for (const List& list : lists) {
+        for (const char* place : places) {
+            const std::string name = list.text + " for " + place;
+            Compare(name.c_str(), Replaced(place, list.text),
+                    list.written ? std::optional<bool>(true) : std::nullopt, "L0000000000001");
+        }
+    }
+}
+
+// A looks list that repeats the characters of the one before is taken as
+// read already: every looks list read after every other, those that differ
+// in one character included, must read as the cells read it.
+TEST_F(RecordTextTest, LooksListsReadOneAfterAnotherReadAsTheCellsReadThem) {
+    const std::string looks[] = {
+        "(nil 1 -12 0 0 4 15 0)",
+        "(nil 1 -12 0 0 4 15 1)",
+        "(nil 1 -12 0 0 4 15 00)",
+        "(nil 1 -12 0 0 4 15 0 )",
+        "(nil 1 -12 0 0 4 15)",
+        "(nil 1 -12 0 0 4 15 0 7)",
+        "(nil 2 -12 0 0 4 15 0)",
+        "(nil 1 12 0 0 4 15 0)",
+        "(nil 1 -12 0 0 4 16777215 0)",
+        "(nil  1 -12 0 0 4 15 0)",
+        "( nil 1 -12 0 0 4 15 0)",
+        "(nil\t1 -12 0 0 4 15 0)",
+        "(\"Courier\" 1 -12 0 0 4 15 0)",
+        "(\"Courier\" 2 -10 3 -1 5 2147483647 -2147483648)",
+        "(nil 0000000001 -0000000012 0000000000 0000000000 0000000004 0000000015 0000000000)",
+        "(nil 0000000001 -0000000012 0000000000 0000000000 0000000004 0000000015 0000000001)",
+        "nil",
+    };
+    for (const std::string& first : looks) {
+        for (const std::string& second : looks) {
+            const std::string name = first + " then " + second;
+            Compare(name.c_str(), Replaced("(nil 1 -12 0 0 4 15 0)", first), std::nullopt,
+                    "L0000000000001");
+            Compare(name.c_str(), Replaced("(nil 1 -12 0 0 4 15 0)", second), std::nullopt,
+                    "L0000000000001");
+        }
+    }
+}
+
 const std::string kPlace =
     "(place \"M0000000000001\" (2) \"\" (junctions) 12 \"P0000000000001\" (0 0 100 50) "
     "(-1 -1 101 51) (3 3 97 47) 1 0 (nil 1 -12 0 0 4 15 0) \"\")";
