@@ -195,7 +195,7 @@ class TextScanner {
         Blank();
         return true;
     }
-    bool String(std::string& out) {
+    [[gnu::always_inline]] bool String(std::string& out) {
         // Most strings of a record are empty.
         if (end_ - p_ >= 2 && p_[0] == '"' && p_[1] == '"') {
             out.clear();
@@ -203,6 +203,9 @@ class TextScanner {
             Blank();
             return true;
         }
+        return NonEmptyString(out);
+    }
+    [[gnu::noinline]] bool NonEmptyString(std::string& out) {
         std::string_view plain;
         if (PlainString(plain)) {
             // Most strings are short or empty: no call to copy nothing.
@@ -249,7 +252,16 @@ class TextScanner {
         }
         return Char(')');
     }
-    bool Rect(CRect& rect) {
+    [[gnu::always_inline]] bool Rect(CRect& rect) {
+        // The empty rectangle (an unplaced label's) is the most common.
+        static constexpr char kEmpty[] = "(0 0 0 0)";
+        if (end_ - p_ >= std::ptrdiff_t(sizeof kEmpty - 1) &&
+            std::memcmp(p_, kEmpty, sizeof kEmpty - 1) == 0) {
+            rect = CRect(0, 0, 0, 0);
+            p_ += sizeof kEmpty - 1;
+            Blank();
+            return true;
+        }
         int32_t v[4];
         size_t count = 0;
         // Numbers of at most 7 digits all lie within the diagram's range.
@@ -259,6 +271,11 @@ class TextScanner {
             rect = CRect(v[0], v[1], v[2], v[3]);
             return true;
         }
+        return RectByNumbers(rect);
+    }
+    // A rectangle in any other form, number by number.
+    [[gnu::noinline]] bool RectByNumbers(CRect& rect) {
+        int32_t v[4];
         if (!Char('(') || !Int(v[0]) || !Int(v[1]) || !Int(v[2]) || !Int(v[3]) || !Char(')'))
             return false;
         rect = CRect(v[0], v[1], v[2], v[3]);
@@ -273,7 +290,7 @@ class TextScanner {
     // numbers, count of them); false, with nothing taken, for any other
     // form, which is then Ints' to read, a list of more than max numbers
     // included.
-    bool WrittenList(int32_t* values, size_t max, size_t& count) {
+    [[gnu::always_inline]] bool WrittenList(int32_t* values, size_t max, size_t& count) {
         const char* q = p_;
         if (q >= end_ || *q != '(')
             return false;

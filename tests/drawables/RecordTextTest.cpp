@@ -263,6 +263,11 @@ TEST_F(RecordTextTest, ListsOfNumbersInEveryFormReadAsTheCellsReadThem) {
     };
     const List lists[] = {
         {"(1 2 3 4)", true},
+        {"(0 0 0 0)", true},
+        {"(0 0 0 07)", true},
+        {"(0 0 0 0 0)", false},
+        {"(0 0 0 0]", false},
+        {"(0 0 0 0-1)", false},
         {"(-1 -2 -3 -4)", true},
         {"(0 -0 00 -00)", true},
         {"(9 10 -99 100)", true},
