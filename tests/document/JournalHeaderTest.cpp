@@ -158,6 +158,33 @@ TEST_F(JournalHeaderTest, AHeaderTakenStraightReadsAsItsCellsDoAndOthersAreLeftT
     }
 }
 
+// Ids are scanned eight characters at a time: every byte at every place of
+// an id, within a word and across words, is taken as the cells take it when
+// it is plain (printable ASCII but for a quote, a backslash and a caret),
+// and leaves the header to the cells otherwise.
+TEST_F(JournalHeaderTest, AnIdIsTakenStraightOnlyWhenEveryCharacterOfItIsPlain) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = char(byte);
+        const bool plain = byte >= ' ' && byte <= '~' && c != '"' && c != '\\' && c != '^';
+        for (size_t at = 0; at < 18; ++at) {
+            std::string id(18, 'x');
+            id[at] = c;
+            SCOPED_TRACE(std::to_string(byte) + " at " + std::to_string(at));
+            const std::string record = "(" +
+                                       std::string("(model \"d\" (model) (master) (drawable \"") +
+                                       id + "\" \"y\"))\n((master \"m\" 0)) nil (7 \"8\"))";
+            ObjectsHeaderText straight;
+            const size_t end = journal::ReadHeaderText(record, straight);
+            EXPECT_EQ(end != 0, plain);
+            if (end == 0)
+                continue;
+            ObjectsHeaderText cells;
+            ASSERT_EQ(ReadCells(record, cells), "");
+            ExpectSame(straight, cells);
+        }
+    }
+}
+
 TEST_F(JournalHeaderTest, AHeaderNotWhollyAtHandIsLeftToTheCells) {
     const std::string header =
         R"((model "d-1" (model "m") (master "x") (drawable "a" "bc") (positions (0) nil (12 -3))))";
