@@ -101,7 +101,20 @@ class TextScanner {
         return true;
     }
     bool Nil() { return Word("nil"); }
-    bool Int(int32_t& value) {
+    [[gnu::always_inline]] bool Int(int32_t& value) {
+        // Most numbers of a record (kinds, flags, colours) have one digit
+        // and no sign, with a blank behind: read in place.
+        if (end_ - p_ >= 3) {
+            const unsigned first = uint8_t(p_[0]) - unsigned{'0'};
+            if (first <= 9 && p_[1] == ' ' && (kCharClass[uint8_t(p_[2])] & kBlank) == 0) {
+                value = int32_t(first);
+                p_ += 2;
+                return true;
+            }
+        }
+        return AnyInt(value);
+    }
+    [[gnu::noinline]] bool AnyInt(int32_t& value) {
         const bool negative = p_ < end_ && *p_ == '-';
         const char* digits = negative ? p_ + 1 : p_;
         // Nearly every number has fewer than 8 digits, with 8 characters at
@@ -317,6 +330,12 @@ class TextScanner {
     bool TextRef(ObjectRef& ref, std::string& scratch) {
         std::string_view plain;
         if (PlainString(plain)) {
+            // Every drawable at the top of its diagram has an empty parent.
+            if (plain.empty()) {
+                static const ObjectRef empty = ObjectRef::ToText("");
+                ref = empty;
+                return true;
+            }
             // An id keeps at most its first Guid::Length characters: only
             // those are copied to be terminated.
             char id[Guid::Length + 1];

@@ -137,6 +137,8 @@ TEST_F(RecordTextTest, ATakenLinkRecordReadsAsItsCellsDoAndOthersAreLeftToThem) 
          Replaced("(nil 1 -12 0 0 4 15 0)", "(\"Courier\" 2 -10 3 -1 5 2147483647 -2147483648)"),
          true},
         {"blanks and tabs", Replaced(" 0 1 (", "  0\t\t1\r (  "), true},
+        {"one-digit numbers before runs of blanks", Replaced(" 0 1 (", " 0  1 \t ("), true},
+        {"a one-digit number before a blank and a tab", Replaced("3 \"n\"", "3 \t\"n\""), true},
         {"the base's kind code and id", Replaced(" 0 \"L0000000000001\"", " 12 \"X\""), true},
         // Left to the cells: what they read otherwise or refuse.
         {"a line feed between elements", Replaced(" 0 1 (", " 0\n1 ("), false},
