@@ -46,6 +46,8 @@ class Link : public Drawable {
   public:
     // Kind byte link, access 3, options 0x1, end texts "%%", no vertices.
     explicit Link(GuidMap* map = nullptr);
+    // Without an id yet, for a reader that stores the record's.
+    explicit Link(IdFromRecord from);
 
     // Creates the link between two nodes: tool, kind code, ends, options
     // (0x1 when the tool generates code) with style, two vertices and the
