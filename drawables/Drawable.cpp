@@ -136,9 +136,13 @@ void OffsetSetRectClamped(CRect& r, int64_t dx, int64_t dy) {
 
 // ---- construction ----
 
-Drawable::Drawable(GuidMap* map) {
+Drawable::Drawable(GuidMap* map) : Drawable(IdFromRecord{}) {
+    guid.Generate();
     if (map != nullptr)
         map->AddNew(this);
+}
+
+Drawable::Drawable(IdFromRecord) : ModelObject(Guid::FromText{""}) {
     flags |= MoDrawable;
     savedBounds.left = 0;
     savedBounds.top = 0;
@@ -581,13 +585,22 @@ void Drawable::StoreBase(GuidScope* scope, const BaseRun& run) {
     looks = run.looks;
     parent = nullptr;
     parentRef = run.parent;
-    if (map == nullptr)
+    // A drawable made without an id (IdFromRecord) is given one here
+    // wherever the record's id text is not taken below.
+    if (map == nullptr) {
+        if (guid.IsEmpty())
+            guid.Generate();
         return;
+    }
     if (id.IsNil()) {
+        if (guid.IsEmpty())
+            guid.Generate();
         map->AddNew(this);
         return;
     }
     if (id.IsNumber()) {
+        if (guid.IsEmpty())
+            guid.Generate();
         map->RegisterRead(id.Number(), nullptr, false, this, guid);
         readNumber_ = id.Number();
         return;

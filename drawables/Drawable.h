@@ -150,6 +150,11 @@ class Drawable : public ModelObject {
   public:
     // A new id, entered in map when given; flag 0x40 and the default looks.
     explicit Drawable(GuidMap* map = nullptr);
+    // The same without an id yet, for a reader that stores the record's
+    // (StoreBase makes one where the record gives none it can take): making
+    // an id only for the record to replace it would be wasted work.
+    struct IdFromRecord {};
+    explicit Drawable(IdFromRecord);
     ~Drawable() override;
 
     // Stores the looks; the face is always 1.
@@ -370,6 +375,7 @@ class Drawable : public ModelObject {
 class NodeDrawable : public Drawable {
   public:
     explicit NodeDrawable(GuidMap* map = nullptr) : Drawable(map) {}
+    explicit NodeDrawable(IdFromRecord from) : Drawable(from) {}
     // The place of the node: a place itself, a junction its pivot place.
     virtual Drawable* GetPlace() = 0;
     // The master the node stands for.

@@ -26,16 +26,15 @@ template <class T, class From> T* CastTo(From* p) {
 
 // The drawable as a link, or null.
 inline Link* AsLink(Drawable* drawable) {
-    return drawable != nullptr && drawable->IsLink() ? dynamic_cast<Link*>(drawable) : nullptr;
+    return drawable != nullptr && drawable->IsLink() ? CastTo<Link>(drawable) : nullptr;
 }
 
 // The drawable as a place (a place group, swimlane or scenario place too), or null.
 inline Place* AsPlace(Drawable* drawable) {
-    return drawable != nullptr && drawable->IsPlace() ? dynamic_cast<Place*>(drawable) : nullptr;
+    return drawable != nullptr && drawable->IsPlace() ? CastTo<Place>(drawable) : nullptr;
 }
 inline const Place* AsPlace(const Drawable* drawable) {
-    return drawable != nullptr && drawable->IsPlace() ? dynamic_cast<const Place*>(drawable)
-                                                      : nullptr;
+    return drawable != nullptr && drawable->IsPlace() ? CastTo<const Place>(drawable) : nullptr;
 }
 
 // The drawable as a junction, or null.

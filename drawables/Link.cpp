@@ -106,6 +106,12 @@ Link::Link(GuidMap* map) : Drawable(map) {
     targetLabelRect.SetRectEmpty();
 }
 
+Link::Link(IdFromRecord from) : Drawable(from) {
+    kind = DkLink;
+    sourceLabelRect.SetRectEmpty();
+    targetLabelRect.SetRectEmpty();
+}
+
 // ---- ends and accessors ----
 
 void Link::SetSource(NodeDrawable* node) {

@@ -46,6 +46,8 @@ class Link : public Drawable {
   public:
     // Kind byte link, access 3, options 0x1, end texts "%%", no vertices.
     explicit Link(GuidMap* map = nullptr);
+    // Without an id yet, for a reader that stores the record's.
+    explicit Link(IdFromRecord from);
 
     // Creates the link between two nodes: tool, kind code, ends, options
     // (0x1 when the tool generates code) with style, two vertices and the
@@ -73,6 +75,9 @@ class Link : public Drawable {
     // stored rectangles may be placeholders; the record keeps the rectangle
     // it was read with while the link stays where it was read.
     void CoverRepaintRect();
+    // The boxes that hold the end decorations (20 x 30 each), placed on the
+    // end segments; the link has at least two vertices.
+    void EndDecorationBoxes(CRect& sourceBox, CRect& targetBox) const;
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
     void MoveBy(int dx, int dy, CRect& dirty) override;
     std::string* GetEditableText(CRect& rect) override;
@@ -226,8 +231,6 @@ class Link : public Drawable {
     // How badly an end label at rect lies on the link's path, its end places
     // with their shadows, its name and others (may be null): 0 when clear.
     int64_t EndLabelCost(const CRect& rect, const LabelObstacles* others) const;
-    // The boxes that hold the end decorations, placed on the end segments.
-    void EndDecorationBoxes(CRect& sourceBox, CRect& targetBox) const;
 
     NodeDrawable* source_ = nullptr;
     Drawable* target_ = nullptr;

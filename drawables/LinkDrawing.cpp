@@ -21,12 +21,43 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace qm {
 
 namespace {
 
 constexpr int32_t kSegmentTolerance = 4;
+
+// The box an end decoration is drawn in: 20 x 30 model units, centred on
+// the end segment one box diagonal away from the end.
+constexpr int32_t kEndBoxWidth = 20;
+constexpr int32_t kEndBoxHeight = 30;
+const double kEndBoxDiagonal = std::hypot(double(kEndBoxWidth), double(kEndBoxHeight));
+
+int32_t Clamp32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+// The end box on the segment from a to b: near a, or near b when atB is
+// set. This is what PlaceRectOnSegment (anchor 0 or 1, whole) makes of a box
+// of that size, worked out here because every link read from a record asks
+// for two of them: the diagonal is computed once, and the offset along the
+// segment needs no clamping, since |dx| and |dy| never exceed the length,
+// so the offset never exceeds the diagonal.
+CRect EndBoxOnSegment(const CPoint& a, const CPoint& b, bool atB) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double length = std::max(std::sqrt(dx * dx + dy * dy), 0.0001);
+    const double k = kEndBoxDiagonal / length;
+    const int64_t ox = int64_t(dx * k), oy = int64_t(dy * k);
+    const int64_t cx = atB ? b.x - ox : a.x + ox;
+    const int64_t cy = atB ? b.y - oy : a.y + oy;
+    CRect box(0, 0, kEndBoxWidth, kEndBoxHeight);
+    const CPoint centre = box.CenterPoint();
+    box.OffsetRect(Clamp32(cx - centre.x), Clamp32(cy - centre.y));
+    return box;
+}
 
 std::string Guillemets(const std::string& text) {
     return "\xC2\xAB" + text + "\xC2\xBB";
@@ -292,14 +323,8 @@ void Link::DrawEndDecoration(DeviceContext& dc, int side, const Looks& resolved,
 
 void Link::EndDecorationBoxes(CRect& sourceBox, CRect& targetBox) const {
     const size_t n = vertices_.size();
-    sourceBox.SetRect(0, 0, 20, 30);
-    targetBox.SetRect(0, 0, 20, 30);
-    const CPoint& a = vertices_[0];
-    const CPoint& b = vertices_[1];
-    PlaceRectOnSegment(0, a.x, a.y, b.x, b.y, sourceBox, true);
-    const CPoint& y = vertices_[n - 2];
-    const CPoint& z = vertices_[n - 1];
-    PlaceRectOnSegment(1, y.x, y.y, z.x, z.y, targetBox, true);
+    sourceBox = EndBoxOnSegment(vertices_[0], vertices_[1], false);
+    targetBox = EndBoxOnSegment(vertices_[n - 2], vertices_[n - 1], true);
 }
 
 void Link::UpdateRepaintRect() {
@@ -328,11 +353,32 @@ void Link::CoverRepaintRect() {
     EndDecorationBoxes(sourceBox, targetBox);
     CRect cover;
     BoundsOfPoints(n, vertices_.data(), cover);
-    for (const CRect* r :
-         {&labelRect, &nameRect, &sourceBox, &targetBox, &sourceLabelRect, &targetLabelRect}) {
-        CRect part = *r;
-        part.NormalizeRect();
-        cover.UnionRect(cover, part);
+    const CRect* parts[] = {&labelRect, &nameRect,        &sourceBox,
+                            &targetBox, &sourceLabelRect, &targetLabelRect};
+    if (!cover.IsRectEmpty()) {
+        // The path's bounds have an area (they always do within the
+        // coordinate range), and so keep one whatever joins them: each part,
+        // normalised, widens them unless it has none. This is what the
+        // general union below makes of them, without its tests for an empty
+        // rectangle on both sides; every link read from a record comes here.
+        int32_t left = cover.left, top = cover.top, right = cover.right, bottom = cover.bottom;
+        for (const CRect* r : parts) {
+            const int32_t l = std::min(r->left, r->right), rr = std::max(r->left, r->right);
+            const int32_t t = std::min(r->top, r->bottom), b = std::max(r->top, r->bottom);
+            if (rr > l && b > t) {
+                left = std::min(left, l);
+                top = std::min(top, t);
+                right = std::max(right, rr);
+                bottom = std::max(bottom, b);
+            }
+        }
+        cover.SetRect(left, top, right, bottom);
+    } else {
+        for (const CRect* r : parts) {
+            CRect part = *r;
+            part.NormalizeRect();
+            cover.UnionRect(cover, part);
+        }
     }
     cover.InflateRect(kRepaintMargin, kRepaintMargin);
     repaintRect = ClampRect(cover);

@@ -4,6 +4,7 @@
 // step of Find and Replace.
 #include "drawables/DiagramView.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -52,7 +54,9 @@ void ReleasePlaceMasters(ModelDocument* document, Drawable* drawable, bool remov
     }
     if (!drawable->IsPlace())
         return;
-    auto* node = dynamic_cast<NodeDrawable*>(drawable);
+    // Nearly every place is a plain one, told by one comparison of its type.
+    auto* node = typeid(*drawable) == typeid(Place) ? static_cast<Place*>(drawable)
+                                                    : dynamic_cast<NodeDrawable*>(drawable);
     Master* master = node != nullptr ? node->GetMaster() : nullptr;
     if (master == nullptr)
         return;
@@ -76,8 +80,7 @@ void NumberTree(DrawableList& list, int depth) {
 
 void ClearJunctionMarks(const DrawableList& list, int depth) {
     for (const auto& drawable : list) {
-        if (const auto* place =
-                drawable->IsPlace() ? dynamic_cast<const Place*>(drawable.get()) : nullptr) {
+        if (const Place* place = AsPlace(static_cast<const Drawable*>(drawable.get()))) {
             for (const auto& junction : place->Junctions())
                 junction->Mark(0, 1, 0);
         }

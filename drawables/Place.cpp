@@ -36,6 +36,10 @@ Place::Place(GuidMap* map) : NodeDrawable(map) {
     kind = DkPlace;
 }
 
+Place::Place(IdFromRecord from) : NodeDrawable(from) {
+    kind = DkPlace;
+}
+
 Place::~Place() = default;
 
 // ---- the drawable operations ----

@@ -60,6 +60,8 @@ class Place : public NodeDrawable {
   public:
     // Kind byte place, flags 2, everything else empty.
     explicit Place(GuidMap* map = nullptr);
+    // Without an id yet, for a reader that stores the record's.
+    explicit Place(IdFromRecord from);
     ~Place() override;
 
     // ---- the operations of Drawable ----

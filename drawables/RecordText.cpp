@@ -512,7 +512,7 @@ std::unique_ptr<Link> ReadLinkText(const char* text, size_t available, GuidScope
     if (!in.Int(run.options) || !in.Int(run.segment) || !in.Rect(run.nameRect) ||
         !in.Rect(run.sourceLabelRect) || !in.Rect(run.targetLabelRect) || !in.Int(run.tool))
         return nullptr;
-    auto link = std::make_unique<Link>();
+    auto link = std::make_unique<Link>(Drawable::IdFromRecord{});
     Drawable::BaseRun base;
     base.looks = link->looks;
     if (!ReadBaseTail(in, text, scope, scratch, DkLink, base, used))
@@ -541,7 +541,7 @@ std::unique_ptr<Place> ReadPlaceText(const char* text, size_t available, GuidSco
         run.flags |= PfInstanceLabel;
     if (run.label == "?")
         run.label.clear();
-    auto place = std::make_unique<Place>();
+    auto place = std::make_unique<Place>(Drawable::IdFromRecord{});
     Drawable::BaseRun base;
     base.looks = place->looks;
     if (!ReadBaseTail(in, text, scope, scratch, DkPlace, base, used))

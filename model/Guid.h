@@ -24,7 +24,12 @@ class Guid {
     struct FromText {
         const char* text;
     };
-    explicit Guid(FromText from) { SetText(from.text); }
+    explicit Guid(FromText from) {
+        // The empty id (every unset reference holds one) needs no copy: the
+        // text is already all NULs.
+        if (from.text != nullptr && from.text[0] != '\0')
+            SetText(from.text);
+    }
 
     Guid(const Guid&) = default;
     Guid& operator=(const Guid&) = default;
