@@ -110,8 +110,29 @@ void UndoJournal::DestroyHeld() {
     unregistered.reserve(drawables.size());
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 1) {
-            for (auto& drawable : drawables)
+            // Each leaves the project's map: the ids of those some steps on
+            // are asked for ahead (slot first, then the node), so that a
+            // large delete does not wait on memory for each.
+            const GuidTree* ids = project != nullptr ? &project->Texts() : nullptr;
+            auto slotsAt = drawables.begin();
+            auto nodesAt = drawables.begin();
+            size_t slotsLead = 0; // how far slotsAt and nodesAt are past the one freed
+            size_t nodesLead = 0;
+            for (auto& drawable : drawables) {
+                if (ids != nullptr) {
+                    for (; slotsLead < kIdSlotSteps && slotsAt != drawables.end();
+                         ++slotsAt, ++slotsLead)
+                        if (*slotsAt != nullptr)
+                            ids->PrefetchSlot((*slotsAt)->guid);
+                    for (; nodesLead < kIdNodeSteps && nodesLead < slotsLead;
+                         ++nodesAt, ++nodesLead)
+                        if (*nodesAt != nullptr)
+                            ids->PrefetchNode((*nodesAt)->guid);
+                }
                 DestroyDrawable(std::move(drawable), &unregistered);
+                slotsLead -= slotsLead > 0 ? 1 : 0;
+                nodesLead -= nodesLead > 0 ? 1 : 0;
+            }
             drawables.clear();
         }
         for (auto it = held.begin(); it != held.end();) {
@@ -412,6 +433,7 @@ class ListRead : public RecordElements {
   public:
     ListRead(kest::Channel* ch, int open) : ch_(ch), open_(open) {}
     Cell* Next() override {
+        ++read_;
         return Reading([&] { return kest::readlistelement(ch_, open_); });
     }
     void Release() override { mark_.Renew(ch_); }
@@ -419,17 +441,31 @@ class ListRead : public RecordElements {
     // its buffer kept at hand, a record (a few hundred characters) is seldom
     // cut at the buffer's end, where it would have to be read through cells.
     const char* PeekText(size_t& available) override {
+        ahead_.Ask(read_);
         return Reading([&] { return kest::peeklisttext(ch_, available, kReadAhead); });
     }
     void TakeText(size_t used) override {
+        ++read_;
         Reading([&] { kest::readlisttext(ch_, used); });
+    }
+    // Each drawable read enters its own id in ids; the header named them in
+    // the order of the records, so that they are asked for ahead of the read.
+    void LookAhead(const GuidTree* ids, const std::vector<std::string>* named) {
+        ahead_ = IdsAhead(ids, named != nullptr ? named->size() : 0, IdTextAt{named});
     }
 
   private:
+    struct IdTextAt {
+        const std::vector<std::string>* ids;
+        const char* operator()(size_t i) const { return (*ids)[i].c_str(); }
+    };
+    using IdsAhead = GuidLookAhead<IdTextAt>;
     static constexpr size_t kReadAhead = kest::ChannelTextSize / 2;
     kest::Channel* ch_;
     int open_;
     HeapMark mark_;
+    size_t read_ = 0; // the records read so far
+    IdsAhead ahead_{nullptr, 0, IdTextAt{nullptr}};
 };
 
 } // namespace
@@ -501,6 +537,8 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
         if (recreate) {
             GuidScope drawableScope(document_.ProjectMap(), document_.TemplateMap(),
                                     model->IsToolModel());
+            if (drawableScope.current != nullptr)
+                records.LookAhead(&drawableScope.current->Texts(), &parsed.drawables);
             // A tool's design takes shapes alone: a record that would put a
             // place into it reads short and fails as damaged below.
             ReadDrawables(&document_, made.drawables, &drawableScope, nullptr, records, nullptr,
@@ -558,8 +596,14 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
 void UndoJournal::RemoveObjects(ChangeKind kind, Model* model, const ObjectsHeader& header) {
     // Everything is found before anything goes.
     std::vector<Drawable*> drawables;
-    for (const std::string& id : header.drawables)
-        drawables.push_back(LookupDrawable(id));
+    drawables.reserve(header.drawables.size());
+    GuidLookAhead ahead(scope_.current != nullptr ? &scope_.current->Texts() : nullptr,
+                        header.drawables.size(),
+                        [&](size_t i) { return header.drawables[i].c_str(); });
+    for (size_t i = 0; i < header.drawables.size(); ++i) {
+        ahead.Ask(i);
+        drawables.push_back(LookupDrawable(header.drawables[i]));
+    }
     std::vector<Master*> masters;
     for (const std::string& id : header.masters) {
         Master* master = document_.Masters().FindByGuid(id.c_str());

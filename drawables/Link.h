@@ -164,6 +164,9 @@ class Link : public Drawable {
 
     NodeDrawable* GetSource() const { return source_; }
     Drawable* GetTarget() const { return target_; }
+    // The ends as read, until ResolveRefs binds them.
+    const ObjectRef& PendingSource() const { return sourceRef_; }
+    const ObjectRef& PendingTarget() const { return targetRef_; }
     void SetSource(NodeDrawable* node);
     void SetTarget(Drawable* node);
     Drawable* GetSourcePlace() const;

@@ -948,6 +948,27 @@ void KeepUnknownRecord(DrawableModel* model, const DrawableList& list, Cell* rec
                  "\r\n");
 }
 
+// Asks ids for the slots (nodes set: the nodes) of what binding the drawable
+// looks up there: its parent, a link's ends, a place's master.
+void PrefetchRefs(const Drawable& drawable, const GuidTree& ids, bool nodes) {
+    auto ask = [&](const ObjectRef& ref) {
+        if (!ref.IsText())
+            return;
+        if (nodes)
+            ids.PrefetchNode(ref.TextId());
+        else
+            ids.PrefetchSlot(ref.TextId());
+    };
+    ask(drawable.PendingParent());
+    if (typeid(drawable) == typeid(Link)) {
+        const auto& link = static_cast<const Link&>(drawable);
+        ask(link.PendingSource());
+        ask(link.PendingTarget());
+    } else if (typeid(drawable) == typeid(Place)) {
+        ask(static_cast<const Place&>(drawable).PendingMaster());
+    }
+}
+
 } // namespace
 
 Cell* PersistDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope,
@@ -1026,10 +1047,29 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
             restore = {scope, scope->drawableIndex};
             scope->drawableIndex = &*index;
         }
+        // Bound in the map (no model to look ids up in), the ids of a large
+        // list each wait on memory for the table's slot and node: a
+        // look-ahead asks for the slots of the drawables some steps on and
+        // for the nodes of those nearer, whose slots have come by then.
+        const GuidTree* ids = model == nullptr && scope != nullptr && scope->current != nullptr
+                                  ? &scope->current->Texts()
+                                  : nullptr;
+        auto slotsAt = first;
+        auto nodesAt = first;
+        size_t slotsLead = 0; // how far slotsAt and nodesAt are past it
+        size_t nodesLead = 0;
         for (auto it = first; it != list.end(); ++it) {
+            if (ids != nullptr) {
+                for (; slotsLead < kIdSlotSteps && slotsAt != list.end(); ++slotsAt, ++slotsLead)
+                    PrefetchRefs(**slotsAt, *ids, false);
+                for (; nodesLead < kIdNodeSteps && nodesLead < slotsLead; ++nodesAt, ++nodesLead)
+                    PrefetchRefs(**nodesAt, *ids, true);
+            }
             (*it)->ResolveRefs(document, scope, model);
             if (repaint != nullptr)
                 repaint->UnionRect(*repaint, (*it)->repaintRect);
+            slotsLead -= slotsLead > 0 ? 1 : 0;
+            nodesLead -= nodesLead > 0 ? 1 : 0;
         }
     }
     RememberLinkGeometry(list, first);

@@ -81,6 +81,19 @@ size_t GuidTree::TextSlotOf(const TextKey& key, uint64_t h) const {
     }
 }
 
+namespace {
+
+// Asks the memory for the line of address. The hint has no effect that the
+// compiler sees: a function that does nothing else would be taken for one
+// without effects, and its calls dropped. The empty statement it must keep
+// holds it in.
+inline void AskForLine(const void* address) {
+    __builtin_prefetch(address);
+    asm volatile("");
+}
+
+} // namespace
+
 void GuidTree::GrowTextSlots(size_t count) {
     std::vector<TextSlot> slots(count);
     const size_t mask = slots.size() - 1;
@@ -223,6 +236,44 @@ void GuidTree::Reserve(size_t keys) {
     if (slots > textSlots_.size())
         GrowTextSlots(slots);
     textBlocks_.reserve(slots / 2 / kNodeBlock + 1);
+}
+
+void GuidTree::PrefetchSlot(const Guid& id) const {
+    if (mode_ == TextKeys && !textSlots_.empty())
+        PrefetchSlotOf(TextKey(id));
+}
+
+void GuidTree::PrefetchSlot(const char* text) const {
+    if (mode_ == TextKeys && !textSlots_.empty())
+        PrefetchSlotOf(TextKey(text));
+}
+
+void GuidTree::PrefetchNode(const Guid& id) const {
+    if (mode_ == TextKeys && !textSlots_.empty())
+        PrefetchNodeOf(TextKey(id));
+}
+
+void GuidTree::PrefetchNode(const char* text) const {
+    if (mode_ == TextKeys && !textSlots_.empty())
+        PrefetchNodeOf(TextKey(text));
+}
+
+void GuidTree::PrefetchSlotOf(const TextKey& key) const {
+    const size_t mask = textSlots_.size() - 1;
+    AskForLine(&textSlots_[static_cast<size_t>(TextKeyHash()(key)) & mask]);
+}
+
+void GuidTree::PrefetchNodeOf(const TextKey& key) const {
+    // Only the key's first slot is read: nearly every key is found there in
+    // a table at most half full, and a later slot would be one more wait.
+    const uint64_t h = TextKeyHash()(key);
+    const TextSlot& slot = textSlots_[static_cast<size_t>(h) & (textSlots_.size() - 1)];
+    if (slot.node == 0 || slot.tag != static_cast<uint32_t>(h >> 32))
+        return;
+    // A node of 24 bytes may lie across two lines: both are asked for.
+    const auto* node = reinterpret_cast<const char*>(&TextNode(slot.node - 1));
+    AskForLine(node);
+    AskForLine(node + sizeof(Node) - 1);
 }
 
 void GuidTree::RemoveAll() {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -73,6 +74,16 @@ class GuidTree {
     void ClearValue(int32_t number);
     // Releases every node block; the tree is empty afterwards.
     void RemoveAll();
+    // Look-ahead for a loop that will look many keys up, one after another:
+    // a large table's slot and node each wait on memory. PrefetchSlot asks
+    // for the line of the key's first slot; PrefetchNode, called some steps
+    // later when that line has come, reads the slot and asks for the node it
+    // names. Hints only: neither changes the tree nor what a look-up answers,
+    // and an integer tree, or an empty one, asks for nothing.
+    void PrefetchSlot(const Guid& id) const;
+    void PrefetchSlot(const char* text) const;
+    void PrefetchNode(const Guid& id) const;
+    void PrefetchNode(const char* text) const;
     // Makes room for that many keys at once, so that entering them does not
     // spread the tree again and again as it grows. Nodes stay where they are.
     void Reserve(size_t keys);
@@ -133,6 +144,8 @@ class GuidTree {
     // The slot of key (hash h), or the empty slot where it would go.
     size_t TextSlotOf(const TextKey& key, uint64_t h) const;
     bool LookupKey(const TextKey& key, ModelObject*& out) const;
+    void PrefetchSlotOf(const TextKey& key) const;
+    void PrefetchNodeOf(const TextKey& key) const;
     // Enters every key again in a table of count slots (a power of two).
     void GrowTextSlots(size_t count);
 
@@ -144,6 +157,39 @@ class GuidTree {
     std::vector<std::unique_ptr<Node[]>> textBlocks_;
     size_t textCount_ = 0;
     std::vector<TextSlot> textSlots_;
+};
+
+// How many look-ups ahead of the one at hand a look-ahead asks for a key's
+// slot, and for its node: a slot asked for at the first distance has come
+// when the node is asked for at the second; both have come when the key is
+// looked up.
+constexpr size_t kIdSlotSteps = 8;
+constexpr size_t kIdNodeSteps = 4;
+
+// A look-ahead over keys looked up one after another in a tree: keyAt(i) is
+// the key of look-up i (an id or an id text). Ask(i), called before look-up
+// i, asks for the slots and nodes of the keys to come, each once. Without a
+// tree it asks for nothing.
+template <class KeyAt> class GuidLookAhead {
+  public:
+    GuidLookAhead(const GuidTree* tree, size_t count, KeyAt keyAt)
+        : tree_(tree), count_(count), keyAt_(std::move(keyAt)) {}
+
+    void Ask(size_t i) {
+        if (tree_ == nullptr)
+            return;
+        for (; slots_ < count_ && slots_ < i + kIdSlotSteps; ++slots_)
+            tree_->PrefetchSlot(keyAt_(slots_));
+        for (; nodes_ < slots_ && nodes_ < i + kIdNodeSteps; ++nodes_)
+            tree_->PrefetchNode(keyAt_(nodes_));
+    }
+
+  private:
+    const GuidTree* tree_;
+    size_t count_;
+    KeyAt keyAt_;
+    size_t slots_ = 0; // the keys whose slots were asked for
+    size_t nodes_ = 0; // the keys whose nodes were asked for
 };
 
 // An integer id of old files (0..9998) or an id text: every key outside that
@@ -208,6 +254,7 @@ class GuidMap {
 
     GuidTree& Numbers() { return numbers_; }
     GuidTree& Texts() { return texts_; }
+    const GuidTree& Texts() const { return texts_; }
 
   private:
     GuidTree numbers_{GuidTree::IntegerKeys};

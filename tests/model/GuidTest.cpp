@@ -6,7 +6,9 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -298,6 +300,117 @@ TEST(GuidTreeTest, EveryKeyFindsItsOwnObjectAsTheTreeGrows) {
     EXPECT_TRUE(tree.Lookup(key(1).c_str(), out));
     EXPECT_EQ(out, objects[0].get());
     EXPECT_EQ(tree.NodeCount(), 1u);
+}
+
+// The look-ahead's hints change nothing: no node, slot, change count or
+// answer, in every state of a tree (none of them may read a slot of an empty
+// table), for every kind of key.
+TEST(GuidTreeTest, LookAheadHintsChangeNoAnswer) {
+    ModelObject a(Guid::FromText{"a"});
+    ModelObject b(Guid::FromText{"b"});
+    auto key = [](int i) { return std::to_string(1000000 + i).substr(1) + "host#!"; };
+    struct State {
+        const char* name;
+        std::function<void(GuidTree&)> make;
+    };
+    const State states[] = {
+        {"empty", [](GuidTree&) {}},
+        {"emptied", [&](GuidTree& t) { t.SetAt("x", &a), t.RemoveAll(); }},
+        {"room made, no key", [](GuidTree& t) { t.Reserve(1000); }},
+        {"one key", [&](GuidTree& t) { t.SetAt(key(1).c_str(), &a); }},
+        {"cleared key",
+         [&](GuidTree& t) { t.SetAt(key(1).c_str(), &a), t.ClearValue(key(1).c_str()); }},
+        {"full table",
+         [&](GuidTree& t) {
+             for (int i = 0; i < 3000; ++i)
+                 t.SetAt(key(i).c_str(), i % 2 != 0 ? &a : &b);
+         }},
+    };
+    Guid longer(Guid::FromText{"0123456789abcdefgh"});
+    Guid shorter(Guid::FromText{"0123456789abcdefgh"});
+    shorter.SetText(key(7).substr(2).c_str()); // older bytes left behind its text
+    const std::string texts[] = {
+        key(1), key(2), key(2999), key(3000), "", "0123456789abcdefgh", key(1) + "?"};
+    for (const State& state : states) {
+        for (GuidTree::KeyMode mode : {GuidTree::TextKeys, GuidTree::IntegerKeys}) {
+            GuidTree tree(mode);
+            if (mode == GuidTree::TextKeys)
+                state.make(tree);
+            auto answers = [&] {
+                std::vector<ModelObject*> found;
+                for (const std::string& text : texts) {
+                    ModelObject* out = nullptr;
+                    tree.Lookup(text.c_str(), out);
+                    found.push_back(out);
+                }
+                for (const Guid* id : {&longer, &shorter}) {
+                    ModelObject* out = nullptr;
+                    tree.Lookup(*id, out);
+                    found.push_back(out);
+                }
+                return found;
+            };
+            const std::vector<ModelObject*> before = answers();
+            const size_t nodes = tree.NodeCount();
+            const size_t slots = tree.SlotCount();
+            const uint64_t changes = tree.Changes();
+            for (const std::string& text : texts) {
+                tree.PrefetchSlot(text.c_str());
+                tree.PrefetchNode(text.c_str());
+            }
+            for (const Guid* id : {&longer, &shorter}) {
+                tree.PrefetchSlot(*id);
+                tree.PrefetchNode(*id);
+            }
+            tree.PrefetchSlot(static_cast<const char*>(nullptr));
+            tree.PrefetchNode(static_cast<const char*>(nullptr));
+            EXPECT_EQ(tree.NodeCount(), nodes) << state.name << " " << mode;
+            EXPECT_EQ(tree.SlotCount(), slots) << state.name << " " << mode;
+            EXPECT_EQ(tree.Changes(), changes) << state.name << " " << mode;
+            EXPECT_EQ(answers(), before) << state.name << " " << mode;
+        }
+    }
+}
+
+// A look-ahead over a run of look-ups asks for each key's slot, then its
+// node, once, ahead of its look-up, and never for a key past the last (the
+// key of a vector's element past its end); without a tree it asks for none.
+TEST(GuidTreeTest, LookAheadAsksForEachKeyOnceAheadAndNoneBeyond) {
+    GuidTree tree(GuidTree::TextKeys);
+    ModelObject a(Guid::FromText{"a"});
+    for (int i = 0; i < 40; ++i)
+        tree.SetAt(std::to_string(i).c_str(), &a);
+    for (size_t count : {size_t(0), size_t(1), size_t(3), kIdNodeSteps, kIdNodeSteps + 1,
+                         kIdSlotSteps, kIdSlotSteps + 1, size_t(30)}) {
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < count; ++i)
+            keys.push_back(std::to_string(i));
+        std::vector<int> asked(count, 0);
+        GuidLookAhead ahead(&tree, count, [&](size_t i) {
+            EXPECT_LT(i, count);
+            ++asked.at(i);
+            return keys.at(i).c_str();
+        });
+        for (size_t i = 0; i < count; ++i) {
+            ahead.Ask(i);
+            // Slot and node of this key and of the next few have been asked for.
+            for (size_t j = i; j < std::min(count, i + kIdNodeSteps); ++j)
+                EXPECT_EQ(asked[j], 2) << count << " " << i << " " << j;
+            for (size_t j = i + kIdNodeSteps; j < std::min(count, i + kIdSlotSteps); ++j)
+                EXPECT_GE(asked[j], 1) << count << " " << i << " " << j;
+        }
+        ahead.Ask(count); // once more past the end: nothing
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 2), static_cast<long>(count)) << count;
+
+        int none = 0;
+        GuidLookAhead without(static_cast<const GuidTree*>(nullptr), count, [&](size_t) {
+            ++none;
+            return "";
+        });
+        for (size_t i = 0; i < count; ++i)
+            without.Ask(i);
+        EXPECT_EQ(none, 0) << count;
+    }
 }
 
 TEST(GuidTreeTest, LongTextKeysAreTheirFirstFifteenCharacters) {
