@@ -372,6 +372,57 @@ TEST_F(HitIndexTest, TheFirstLookAfterAChangeAnswersAsTheWalk) {
     ExpectIndexAgreesWithWalk("after putting them back, through the index");
 }
 
+TEST_F(HitIndexTest, ALookAgainAtThePointOfTheFirstAnswersAsTheWalk) {
+    // After each change: the first look at a point (found without the
+    // index), looks again at that point under other tools, flags and an
+    // excluded drawable (the finds of the first look taken again), and a
+    // look at the next point, which must not take them.
+    BuildFixture();
+    BuildGenerated(80);
+    DrawWhole();
+    struct Look {
+        int tool;
+        int flags;
+        bool excludeFirst;
+    };
+    const Look again[] = {
+        {TkPointer, 0, false}, {TkMessage, 0, false}, {TkPointer, 0x8, false},
+        {400, 0xC, false},     {TkPointer, 0, true},  {TkMessage, 0x8, true},
+    };
+    const std::vector<CPoint> points = Points();
+    int hits = 0;
+    auto expectAsWalk = [&](const CPoint& p, const Look& look, const char* which) {
+        const Drawable* skip = look.excludeFirst ? model->Drawables().front().get() : nullptr;
+        Answer answer{}, fromWalk{};
+        answer.hit =
+            model->HitTest(look.tool, p.x, p.y, answer.part, answer.index, look.flags, skip);
+        fromWalk.hit = model->HitTestEveryDrawable(look.tool, p.x, p.y, fromWalk.part,
+                                                   fromWalk.index, look.flags, skip);
+        hits += fromWalk.hit != nullptr;
+        ASSERT_EQ(answer, fromWalk)
+            << which << " at (" << p.x << ", " << p.y << ") tool " << look.tool << " flags "
+            << look.flags << (skip ? " excluding the first" : "");
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        model->NoteChanged();
+        expectAsWalk(points[i], again[0], "the first look");
+        for (const Look& look : again)
+            expectAsWalk(points[i], look, "a look again");
+        expectAsWalk(points[i + 1], again[i % std::size(again)], "the next point");
+    }
+    EXPECT_GT(hits, 1000) << "the points must hit something";
+    // A change between two looks at one point: the second walks again.
+    Drawable* first = model->Drawables().front().get();
+    const CPoint inside = first->bounds.CenterPoint();
+    model->NoteChanged();
+    expectAsWalk(inside, again[0], "before the move");
+    CRect dirty;
+    first->MoveBy(600, 400, dirty);
+    model->NoteChanged();
+    expectAsWalk(inside, again[0], "after the move");
+    expectAsWalk(first->bounds.CenterPoint(), again[0], "where it went");
+}
+
 TEST_F(HitIndexTest, TheExtentIsTheUnionOfEveryRectangleWidened) {
     BuildFixture();
     BuildGenerated(30);
