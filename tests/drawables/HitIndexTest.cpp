@@ -16,6 +16,7 @@
 #include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
+#include "drawables/ZoomScaling.h"
 #include "model/Members.h"
 #include "platform/PainterDC.h"
 #include "platform/RecordingDC.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace qm::test {
 namespace {
@@ -421,6 +423,64 @@ TEST_F(HitIndexTest, ALookAgainAtThePointOfTheFirstAnswersAsTheWalk) {
     model->NoteChanged();
     expectAsWalk(inside, again[0], "after the move");
     expectAsWalk(first->bounds.CenterPoint(), again[0], "where it went");
+}
+
+TEST_F(HitIndexTest, ADrawableMayReachAClipThatMeetsItsRectangleScaledAndWidened) {
+    // The rectangle normalized, scaled by the zoom, widened by the repaint
+    // margin and a pixel per whole zoom step, against clips that meet or
+    // just miss each side of it, at zoom 1 and at others.
+    auto reference = [](const CRect& rect, const CRect& clip, double zoom) {
+        CRect extent = rect;
+        extent.NormalizeRect();
+        extent = ScaleByZoom(extent, zoom);
+        const int32_t margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
+        extent.InflateRect(margin, margin);
+        CRect meet;
+        return std::pair(meet.IntersectRect(extent, clip), extent);
+    };
+    // Far out, yet within 32 bits when scaled by the largest zoom and widened.
+    const int32_t far = 500'000'000;
+    const CRect rects[] = {
+        CRect(100, 50, 300, 200),
+        CRect(300, 200, 100, 50),
+        CRect(300, 50, 100, 200),
+        CRect(100, 200, 300, 50),
+        CRect(),
+        CRect(40, 40, 40, 40),
+        CRect(10, 10, 10, 300),
+        CRect(-300, -200, -100, -50),
+        CRect(far - 50, 7, far, 9),
+        CRect(-far, -far, -far + 3, -far + 1),
+    };
+    const double zooms[] = {1.0, 0.5, 0.999, 1.25, 2.0, 3.5, 0.1};
+    Place* place = AddPlace(CRect(100, 100, 200, 160));
+    const CRect saved = place->repaintRect;
+    int reached = 0, missed = 0;
+    for (const CRect& rect : rects) {
+        place->repaintRect = rect;
+        for (const double zoom : zooms) {
+            const CRect e = reference(rect, CRect(), zoom).second;
+            std::vector<CRect> clips = {CRect(), CRect(-far, -far, far, far), e};
+            for (int d : {-2, -1, 0, 1, 2}) {
+                clips.emplace_back(e.right + d, e.top, e.right + d + 20, e.bottom);
+                clips.emplace_back(e.left - 20 + d, e.top, e.left + d, e.bottom);
+                clips.emplace_back(e.left, e.bottom + d, e.right, e.bottom + d + 20);
+                clips.emplace_back(e.left, e.top - 20 + d, e.right, e.top + d);
+                clips.emplace_back(e.right + d, e.bottom + d, e.right + d + 5, e.bottom + d + 5);
+            }
+            for (const CRect& clip : clips) {
+                const bool expected = reference(rect, clip, zoom).first;
+                (expected ? reached : missed) += 1;
+                ASSERT_EQ(place->MayReach(clip, zoom), expected)
+                    << "rectangle (" << rect.left << ", " << rect.top << ", " << rect.right << ", "
+                    << rect.bottom << ") zoom " << zoom << " clip (" << clip.left << ", "
+                    << clip.top << ", " << clip.right << ", " << clip.bottom << ")";
+            }
+        }
+    }
+    EXPECT_GT(reached, 300);
+    EXPECT_GT(missed, 300);
+    place->repaintRect = saved;
 }
 
 TEST_F(HitIndexTest, TheExtentIsTheUnionOfEveryRectangleWidened) {
