@@ -430,8 +430,15 @@ void Drawable::OpenAttachment() {}
 bool Drawable::MayReach(const CRect& clip, double zoom) const {
     CRect extent = repaintRect;
     extent.NormalizeRect();
-    extent = ScaleByZoom(extent, zoom);
-    const int32_t margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
+    // At zoom 1 scaling gives every coordinate back as it was (an int32 times
+    // 1.0 is exact), and the margin is one pixel wider than the repaint
+    // margin. Every paint asks this of each drawable of the diagram, and of
+    // each selected one again for its knobs.
+    int32_t margin = kRepaintMargin + 1;
+    if (zoom != 1.0) {
+        extent = ScaleByZoom(extent, zoom);
+        margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
+    }
     extent.InflateRect(margin, margin);
     CRect meet;
     return meet.IntersectRect(extent, clip);

@@ -153,7 +153,20 @@ CRect HitExtent(const Drawable& drawable) {
     return HitExtent(drawable, points);
 }
 
+const std::vector<Drawable*>& HitIndex::WalkAt(const DrawableList& list, const CPoint& point) {
+    walkedFound_.clear();
+    ForEachInListAt(list, point, [this](Drawable* drawable) {
+        walkedFound_.push_back(drawable);
+        return true;
+    });
+    walked_ = true;
+    walkedPoint_ = point;
+    return walkedFound_;
+}
+
 void HitIndex::Clear() {
+    walked_ = false;
+    walkedFound_.clear();
     built_ = false;
     order_.clear();
     extents_.clear();

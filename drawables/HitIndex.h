@@ -63,6 +63,17 @@ class HitIndex {
         }
     }
 
+    // The drawables ForEachInListAt visits at point, all of them, kept for
+    // a second look at the same point of the same drawings: the view looks
+    // under the mouse at the release of each key, so that an undo's Ctrl+Z
+    // looks twice at one point before anything else moves. The caller knows
+    // whether the drawings are still those of the walk; Build forgets it.
+    const std::vector<Drawable*>& WalkAt(const DrawableList& list, const CPoint& point);
+    // What the last WalkAt found, when it looked at point; else null.
+    const std::vector<Drawable*>* WalkedAt(const CPoint& point) const {
+        return walked_ && walkedPoint_ == point ? &walkedFound_ : nullptr;
+    }
+
   private:
     // The drawables listed in the cell holding point, [first, last); empty
     // outside the grid.
@@ -87,6 +98,10 @@ class HitIndex {
     // for each cell.
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cellEntries_;
+    // The last walk's point and finds.
+    bool walked_ = false;
+    CPoint walkedPoint_;
+    std::vector<Drawable*> walkedFound_;
 };
 
 } // namespace qm

@@ -533,30 +533,38 @@ Drawable* Model::HitTest(int toolKind, int x, int y, int& part, int& index, int 
                          const Drawable* excluded) {
     if (hitIndex_ == nullptr)
         hitIndex_ = std::make_unique<HitIndex>();
+    const CPoint point(x, y);
     std::vector<Drawable*> candidates;
-    auto collect = [&](Drawable* d) {
-        candidates.push_back(d);
-        return true;
-    };
+    // The drawables to ask, in list order: through the index, or as the walk
+    // over the list found them.
+    const std::vector<Drawable*>* found = &candidates;
     // The index holds where drawables lie: a change of the selection alone
     // leaves it as built.
     const uint64_t content = ContentChangeCount();
     if (hitIndex_->IsCurrent(drawables_.size(), content)) {
-        hitIndex_->ForEachAt(CPoint(x, y), collect);
+        hitIndex_->ForEachAt(point, [&](Drawable* d) {
+            candidates.push_back(d);
+            return true;
+        });
     } else if (hitWalkedAt_ != content || hitWalkedSize_ != drawables_.size()) {
         // The first look after a change (the view looks under the mouse
         // after every key) asks each drawable for its extent: a fraction of
-        // building the grid, which waits for a second look at the same
-        // drawings.
+        // building the grid, which waits for a look at another point of the
+        // same drawings. A second look at this point takes the same finds.
         hitWalkedAt_ = content;
         hitWalkedSize_ = drawables_.size();
-        HitIndex::ForEachInListAt(drawables_, CPoint(x, y), collect);
+        found = &hitIndex_->WalkAt(drawables_, point);
+    } else if (const std::vector<Drawable*>* walked = hitIndex_->WalkedAt(point)) {
+        found = walked;
     } else {
         hitIndex_->Build(drawables_, content);
-        hitIndex_->ForEachAt(CPoint(x, y), collect);
+        hitIndex_->ForEachAt(point, [&](Drawable* d) {
+            candidates.push_back(d);
+            return true;
+        });
     }
     size_t at = 0;
-    auto next = [&]() { return at < candidates.size() ? candidates[at++] : nullptr; };
+    auto next = [&]() { return at < found->size() ? (*found)[at++] : nullptr; };
     return HitTestInOrder(next, selection_.size() > 1, toolKind, x, y, part, index, flags,
                           excluded);
 }

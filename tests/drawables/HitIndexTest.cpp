@@ -16,6 +16,7 @@
 #include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
+#include "drawables/ZoomScaling.h"
 #include "model/Members.h"
 #include "platform/PainterDC.h"
 #include "platform/RecordingDC.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace qm::test {
 namespace {
@@ -370,6 +372,115 @@ TEST_F(HitIndexTest, TheFirstLookAfterAChangeAnswersAsTheWalk) {
     model->InsertDrawables(taken, positions);
     ExpectFirstLookAgreesWithWalk("after putting them back");
     ExpectIndexAgreesWithWalk("after putting them back, through the index");
+}
+
+TEST_F(HitIndexTest, ALookAgainAtThePointOfTheFirstAnswersAsTheWalk) {
+    // After each change: the first look at a point (found without the
+    // index), looks again at that point under other tools, flags and an
+    // excluded drawable (the finds of the first look taken again), and a
+    // look at the next point, which must not take them.
+    BuildFixture();
+    BuildGenerated(80);
+    DrawWhole();
+    struct Look {
+        int tool;
+        int flags;
+        bool excludeFirst;
+    };
+    const Look again[] = {
+        {TkPointer, 0, false}, {TkMessage, 0, false}, {TkPointer, 0x8, false},
+        {400, 0xC, false},     {TkPointer, 0, true},  {TkMessage, 0x8, true},
+    };
+    const std::vector<CPoint> points = Points();
+    int hits = 0;
+    auto expectAsWalk = [&](const CPoint& p, const Look& look, const char* which) {
+        const Drawable* skip = look.excludeFirst ? model->Drawables().front().get() : nullptr;
+        Answer answer{}, fromWalk{};
+        answer.hit =
+            model->HitTest(look.tool, p.x, p.y, answer.part, answer.index, look.flags, skip);
+        fromWalk.hit = model->HitTestEveryDrawable(look.tool, p.x, p.y, fromWalk.part,
+                                                   fromWalk.index, look.flags, skip);
+        hits += fromWalk.hit != nullptr;
+        ASSERT_EQ(answer, fromWalk)
+            << which << " at (" << p.x << ", " << p.y << ") tool " << look.tool << " flags "
+            << look.flags << (skip ? " excluding the first" : "");
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        model->NoteChanged();
+        expectAsWalk(points[i], again[0], "the first look");
+        for (const Look& look : again)
+            expectAsWalk(points[i], look, "a look again");
+        expectAsWalk(points[i + 1], again[i % std::size(again)], "the next point");
+    }
+    EXPECT_GT(hits, 1000) << "the points must hit something";
+    // A change between two looks at one point: the second walks again.
+    Drawable* first = model->Drawables().front().get();
+    const CPoint inside = first->bounds.CenterPoint();
+    model->NoteChanged();
+    expectAsWalk(inside, again[0], "before the move");
+    CRect dirty;
+    first->MoveBy(600, 400, dirty);
+    model->NoteChanged();
+    expectAsWalk(inside, again[0], "after the move");
+    expectAsWalk(first->bounds.CenterPoint(), again[0], "where it went");
+}
+
+TEST_F(HitIndexTest, ADrawableMayReachAClipThatMeetsItsRectangleScaledAndWidened) {
+    // The rectangle normalized, scaled by the zoom, widened by the repaint
+    // margin and a pixel per whole zoom step, against clips that meet or
+    // just miss each side of it, at zoom 1 and at others.
+    auto reference = [](const CRect& rect, const CRect& clip, double zoom) {
+        CRect extent = rect;
+        extent.NormalizeRect();
+        extent = ScaleByZoom(extent, zoom);
+        const int32_t margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
+        extent.InflateRect(margin, margin);
+        CRect meet;
+        return std::pair(meet.IntersectRect(extent, clip), extent);
+    };
+    // Far out, yet within 32 bits when scaled by the largest zoom and widened.
+    const int32_t far = 500'000'000;
+    const CRect rects[] = {
+        CRect(100, 50, 300, 200),
+        CRect(300, 200, 100, 50),
+        CRect(300, 50, 100, 200),
+        CRect(100, 200, 300, 50),
+        CRect(),
+        CRect(40, 40, 40, 40),
+        CRect(10, 10, 10, 300),
+        CRect(-300, -200, -100, -50),
+        CRect(far - 50, 7, far, 9),
+        CRect(-far, -far, -far + 3, -far + 1),
+    };
+    const double zooms[] = {1.0, 0.5, 0.999, 1.25, 2.0, 3.5, 0.1};
+    Place* place = AddPlace(CRect(100, 100, 200, 160));
+    const CRect saved = place->repaintRect;
+    int reached = 0, missed = 0;
+    for (const CRect& rect : rects) {
+        place->repaintRect = rect;
+        for (const double zoom : zooms) {
+            const CRect e = reference(rect, CRect(), zoom).second;
+            std::vector<CRect> clips = {CRect(), CRect(-far, -far, far, far), e};
+            for (int d : {-2, -1, 0, 1, 2}) {
+                clips.emplace_back(e.right + d, e.top, e.right + d + 20, e.bottom);
+                clips.emplace_back(e.left - 20 + d, e.top, e.left + d, e.bottom);
+                clips.emplace_back(e.left, e.bottom + d, e.right, e.bottom + d + 20);
+                clips.emplace_back(e.left, e.top - 20 + d, e.right, e.top + d);
+                clips.emplace_back(e.right + d, e.bottom + d, e.right + d + 5, e.bottom + d + 5);
+            }
+            for (const CRect& clip : clips) {
+                const bool expected = reference(rect, clip, zoom).first;
+                (expected ? reached : missed) += 1;
+                ASSERT_EQ(place->MayReach(clip, zoom), expected)
+                    << "rectangle (" << rect.left << ", " << rect.top << ", " << rect.right << ", "
+                    << rect.bottom << ") zoom " << zoom << " clip (" << clip.left << ", "
+                    << clip.top << ", " << clip.right << ", " << clip.bottom << ")";
+            }
+        }
+    }
+    EXPECT_GT(reached, 300);
+    EXPECT_GT(missed, 300);
+    place->repaintRect = saved;
 }
 
 TEST_F(HitIndexTest, TheExtentIsTheUnionOfEveryRectangleWidened) {
