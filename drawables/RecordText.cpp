@@ -130,25 +130,11 @@ class TextScanner {
                     Blank();
                     return true;
                 }
-                uint64_t word;
-                std::memcpy(&word, digits, 8);
-                constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-                constexpr uint64_t kZeros = 0x3030303030303030u;
-                // A byte is a digit when its high half is 3 and adding 6
-                // leaves it so. A carry out of a byte (one of 0xFA and up,
-                // itself no digit) can only mark bytes after it.
-                const uint64_t other =
-                    ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
-                if (other != 0) {
-                    const int count = std::countr_zero(other) / 8;
+                uint32_t v = 0;
+                const int count = WordDigits(digits, v);
+                if (count < 8) {
                     if (count == 0 || !Delimiter(digits[count]))
                         return false;
-                    // The digits into the word's last bytes, zeros before
-                    // them, then paired up: 2, 4, then 8 digits at a time.
-                    uint64_t v = (word - kZeros) << (8 * (8 - count));
-                    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-                    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-                    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
                     value = negative ? -int32_t(v) : int32_t(v);
                     p_ = digits + count;
                     Blank();
@@ -364,6 +350,34 @@ class TextScanner {
     // the first digit on.
     static constexpr std::ptrdiff_t kNumberAhead = 9;
 
+    // The digits that begin the 8 characters at digits, read from one word
+    // (little-endian only): their count, 0 to 7, with their number in value;
+    // 8 when all 8 are digits (value then unset).
+    static int WordDigits(const char* digits, uint32_t& value) {
+        uint64_t word;
+        std::memcpy(&word, digits, 8);
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+        constexpr uint64_t kZeros = 0x3030303030303030u;
+        // A byte is a digit when its high half is 3 and adding 6 leaves it
+        // so. A carry out of a byte (one of 0xFA and up, itself no digit)
+        // can only mark bytes after it.
+        const uint64_t other =
+            ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
+        if (other == 0)
+            return 8;
+        const int count = std::countr_zero(other) / 8;
+        if (count == 0)
+            return 0;
+        // The digits into the word's last bytes, zeros before them, then
+        // paired up: 2, 4, then 8 digits at a time.
+        uint64_t v = (word - kZeros) << (8 * (8 - count));
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+        value = uint32_t(v);
+        return count;
+    }
+
     // A number of a written list at q (see WrittenList), ended by a blank or
     // the list's closing bracket, which is taken too and told in stop.
     static bool WrittenNumber(const char*& q, int32_t& value, char& stop) {
@@ -378,22 +392,10 @@ class TextScanner {
         }
         if constexpr (std::endian::native != std::endian::little)
             return false;
-        uint64_t word;
-        std::memcpy(&word, digits, 8);
-        // As in Int: the bytes that are no digit, then the digits paired up.
-        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-        constexpr uint64_t kZeros = 0x3030303030303030u;
-        const uint64_t other =
-            ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
-        if (other == 0)
+        uint32_t v = 0;
+        const int count = WordDigits(digits, v);
+        if (count == 0 || count == 8 || (digits[count] != ' ' && digits[count] != ')'))
             return false;
-        const int count = std::countr_zero(other) / 8;
-        if (count == 0 || (digits[count] != ' ' && digits[count] != ')'))
-            return false;
-        uint64_t v = (word - kZeros) << (8 * (8 - count));
-        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
         value = negative ? -int32_t(v) : int32_t(v);
         stop = digits[count];
         q = digits + count + 1;
