@@ -439,7 +439,14 @@ bool Drawable::MayReach(const CRect& clip, double zoom) const {
         extent = ScaleByZoom(extent, zoom);
         margin = kRepaintMargin + std::max(1, TruncToInt32(zoom));
     }
-    extent.InflateRect(margin, margin);
+    // Widened in 64 bits: scaled by a large zoom, a drawable far out reaches
+    // the ends of the 32-bit range, where adding the margin would wrap round
+    // and lose it from the paint.
+    auto widen = [](int32_t v, int32_t by) {
+        return int32_t(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+    };
+    extent = CRect(widen(extent.left, -margin), widen(extent.top, -margin),
+                   widen(extent.right, margin), widen(extent.bottom, margin));
     CRect meet;
     return meet.IntersectRect(extent, clip);
 }

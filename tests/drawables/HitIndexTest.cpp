@@ -483,6 +483,28 @@ TEST_F(HitIndexTest, ADrawableMayReachAClipThatMeetsItsRectangleScaledAndWidened
     place->repaintRect = saved;
 }
 
+// At the largest zoom a drawable at either end of the coordinate range is
+// scaled to the end of the 32-bit range; its margin must not wrap it round.
+TEST_F(HitIndexTest, ADrawableAtTheCoordinateEdgeReachesTheClipThereAtTheLargestZoom) {
+    Place* place = AddPlace(CRect(100, 100, 200, 160));
+    const CRect saved = place->repaintRect;
+    const struct {
+        CRect rect;
+        CRect clip;
+    } cases[] = {
+        {CRect(kMaxCoordinate - 10, kMaxCoordinate - 10, kMaxCoordinate, kMaxCoordinate),
+         CRect(INT32_MAX - 100, INT32_MAX - 100, INT32_MAX, INT32_MAX)},
+        {CRect(-kMaxCoordinate, -kMaxCoordinate, -kMaxCoordinate + 10, -kMaxCoordinate + 10),
+         CRect(INT32_MIN, INT32_MIN, INT32_MIN + 100, INT32_MIN + 100)},
+    };
+    for (const auto& c : cases) {
+        place->repaintRect = c.rect;
+        for (const double zoom : {2.0, 4.0})
+            EXPECT_TRUE(place->MayReach(c.clip, zoom)) << c.rect.left << " at zoom " << zoom;
+    }
+    place->repaintRect = saved;
+}
+
 TEST_F(HitIndexTest, TheExtentIsTheUnionOfEveryRectangleWidened) {
     BuildFixture();
     BuildGenerated(30);
