@@ -491,7 +491,8 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // The hit test's index, built on first use after a change.
     std::unique_ptr<HitIndex> hitIndex_;
     // The drawings (content count and list length) the last hit test found
-    // without the index, which builds the index when asked there again.
+    // without the index: a look at the same point takes what that walk
+    // found, a look at another point builds the index.
     uint64_t hitWalkedAt_ = UINT64_MAX;
     size_t hitWalkedSize_ = 0;
 };
