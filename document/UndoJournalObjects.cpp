@@ -18,6 +18,7 @@
 #include "drawables/ScenarioPlace.h"
 #include "kernel/Kernel.h"
 #include "kernel/Reader.h"
+#include "model/GuidWalkAhead.h"
 #include "model/ListRecords.h"
 #include "model/Master.h"
 #include "platform/Errors.h"
@@ -114,24 +115,19 @@ void UndoJournal::DestroyHeld() {
             // are asked for ahead (slot first, then the node), so that a
             // large delete does not wait on memory for each.
             const GuidTree* ids = project != nullptr ? &project->Texts() : nullptr;
-            auto slotsAt = drawables.begin();
-            auto nodesAt = drawables.begin();
-            size_t slotsLead = 0; // how far slotsAt and nodesAt are past the one freed
-            size_t nodesLead = 0;
+            GuidWalkAhead ahead(drawables.begin(), drawables.end(),
+                                [ids](const std::unique_ptr<Drawable>& drawable, bool nodes) {
+                                    if (drawable == nullptr)
+                                        return;
+                                    if (nodes)
+                                        ids->PrefetchNode(drawable->guid);
+                                    else
+                                        ids->PrefetchSlot(drawable->guid);
+                                });
             for (auto& drawable : drawables) {
-                if (ids != nullptr) {
-                    for (; slotsLead < kIdSlotSteps && slotsAt != drawables.end();
-                         ++slotsAt, ++slotsLead)
-                        if (*slotsAt != nullptr)
-                            ids->PrefetchSlot((*slotsAt)->guid);
-                    for (; nodesLead < kIdNodeSteps && nodesLead < slotsLead;
-                         ++nodesAt, ++nodesLead)
-                        if (*nodesAt != nullptr)
-                            ids->PrefetchNode((*nodesAt)->guid);
-                }
+                if (ids != nullptr)
+                    ahead.Step();
                 DestroyDrawable(std::move(drawable), &unregistered);
-                slotsLead -= slotsLead > 0 ? 1 : 0;
-                nodesLead -= nodesLead > 0 ? 1 : 0;
             }
             drawables.clear();
         }

@@ -599,22 +599,18 @@ void Drawable::StoreBase(GuidScope* scope, const BaseRun& run) {
     looks = run.looks;
     parent = nullptr;
     parentRef = run.parent;
-    // A drawable made without an id (IdFromRecord) is given one here
-    // wherever the record's id text is not taken below.
-    if (map == nullptr) {
-        if (guid.IsEmpty())
-            guid.Generate();
+    // A drawable made without an id (IdFromRecord) is given one here unless
+    // it takes the record's id text below.
+    const bool takesText = map != nullptr && !id.IsNil() && !id.IsNumber();
+    if (!takesText && guid.IsEmpty())
+        guid.Generate();
+    if (map == nullptr)
         return;
-    }
     if (id.IsNil()) {
-        if (guid.IsEmpty())
-            guid.Generate();
         map->AddNew(this);
         return;
     }
     if (id.IsNumber()) {
-        if (guid.IsEmpty())
-            guid.Generate();
         map->RegisterRead(id.Number(), nullptr, false, this, guid);
         readNumber_ = id.Number();
         return;

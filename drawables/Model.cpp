@@ -19,6 +19,7 @@
 #include "drawables/ZoomScaling.h"
 #include "kernel/Kernel.h"
 #include "model/GuidMap.h"
+#include "model/GuidWalkAhead.h"
 #include "model/MasterCollection.h"
 #include "model/ModelDocument.h"
 #include "platform/Log.h"
@@ -1062,22 +1063,16 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
         const GuidTree* ids = model == nullptr && scope != nullptr && scope->current != nullptr
                                   ? &scope->current->Texts()
                                   : nullptr;
-        auto slotsAt = first;
-        auto nodesAt = first;
-        size_t slotsLead = 0; // how far slotsAt and nodesAt are past it
-        size_t nodesLead = 0;
+        GuidWalkAhead ahead(first, list.end(),
+                            [ids](const std::unique_ptr<Drawable>& drawable, bool nodes) {
+                                PrefetchRefs(*drawable, *ids, nodes);
+                            });
         for (auto it = first; it != list.end(); ++it) {
-            if (ids != nullptr) {
-                for (; slotsLead < kIdSlotSteps && slotsAt != list.end(); ++slotsAt, ++slotsLead)
-                    PrefetchRefs(**slotsAt, *ids, false);
-                for (; nodesLead < kIdNodeSteps && nodesLead < slotsLead; ++nodesAt, ++nodesLead)
-                    PrefetchRefs(**nodesAt, *ids, true);
-            }
+            if (ids != nullptr)
+                ahead.Step();
             (*it)->ResolveRefs(document, scope, model);
             if (repaint != nullptr)
                 repaint->UnionRect(*repaint, (*it)->repaintRect);
-            slotsLead -= slotsLead > 0 ? 1 : 0;
-            nodesLead -= nodesLead > 0 ? 1 : 0;
         }
     }
     RememberLinkGeometry(list, first);
