@@ -2,7 +2,9 @@
 // sequence and the host number kept in the registry between runs.
 #include "model/Guid.h"
 
+#include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/PathHelpers.h"
 #include "platform/Registry.h"
 
 #include <arpa/inet.h>
@@ -11,10 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -122,13 +127,82 @@ void ReadRegistry(int32_t& storedHost) {
     storedHost = ParseStored(text);
 }
 
-void WriteRegistry() {
-    Registry registry(RegistryRoot::CurrentUser);
-    std::string text = Format("%d", generator.sequence);
-    RegStringValue(registry, GuidRegistryKey, GuidSequenceValue, text, true);
-    text = Format("%d", generator.host);
-    RegStringValue(registry, GuidRegistryKey, GuidHostValue, text, true);
+// The stored sequence, read afresh (another run may have moved it on), within
+// the generator's range; anything else reads as 0.
+int32_t StoredSequence(const Registry& registry) {
+    std::optional<std::string> text = registry.GetValue(GuidRegistryKey, GuidSequenceValue);
+    const int32_t stored = text ? ParseStored(*text) : 0;
+    return stored < 0 || stored > GuidSequenceLimit ? 0 : stored;
+}
+
+void SetStored(Registry& registry, int32_t sequence) {
+    registry.SetValue(GuidRegistryKey, GuidSequenceValue, Format("%d", sequence));
+    registry.SetValue(GuidRegistryKey, GuidHostValue, Format("%d", generator.host));
     registry.Flush();
+}
+
+// An exclusive lock on a file beside the user's settings, held while a run
+// reads the stored sequence and writes back what it takes, so that runs of
+// one user started together each take numbers of their own. Where no lock
+// can be had (a read-only folder) the run goes on without one, as before.
+class SequenceLock {
+  public:
+    SequenceLock() {
+        const std::string path = UserRegistryFile() + ".lock";
+        const std::string folder = DirectoryOfPath(path);
+        if (!folder.empty())
+            MakeDirectories(folder);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~SequenceLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SequenceLock(const SequenceLock&) = delete;
+    SequenceLock& operator=(const SequenceLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// How many sequence numbers a run takes at a time: one where every id is
+// written back anyway, a run of them where ids are made in bursts between
+// writes (a reverse run makes one per member).
+int32_t ReservationSize() {
+    return generator.storeMode == GuidNoStore ? 1024 : 1;
+}
+
+// Takes the numbers from next on (or from after the stored sequence, where
+// another run has taken those) for this run, and stores the last one taken.
+// Returns the first.
+int32_t Reserve(int32_t next) {
+    SequenceLock lock;
+    Registry registry(RegistryRoot::CurrentUser);
+    const int32_t stored = StoredSequence(registry);
+    const int32_t free = stored >= GuidSequenceLimit ? 0 : stored + 1;
+    const int32_t first = std::max(free, next);
+    const int32_t last = std::min(first + ReservationSize() - 1, GuidSequenceLimit);
+    SetStored(registry, last);
+    generator.reservedFirst = first;
+    generator.reservedLast = last;
+    return first;
+}
+
+// Gives back the numbers this run took and did not use, when no other run
+// has taken any since: the stored sequence is then this run's last id.
+void ReleaseUnused() {
+    if (generator.reservedLast == generator.sequence)
+        return;
+    SequenceLock lock;
+    Registry registry(RegistryRoot::CurrentUser);
+    if (StoredSequence(registry) == generator.reservedLast) {
+        SetStored(registry, generator.sequence);
+        generator.reservedLast = generator.sequence;
+    }
 }
 
 void MakeHost(int32_t storedHost) {
@@ -219,17 +293,23 @@ void Guid::Generate() {
     int32_t storedHost = 0;
     if (generator.storeMode == GuidReadEveryId || !generator.initialised)
         ReadRegistry(storedHost);
-    generator.sequence = generator.sequence >= GuidSequenceLimit ? 0 : generator.sequence + 1;
+    int32_t next = generator.sequence >= GuidSequenceLimit ? 0 : generator.sequence + 1;
     if (!generator.initialised) {
         MakeHost(storedHost);
         // Ids read before the host was known follow the same rule.
         const auto read = generator.readSequences.find(ShownHost(generator.hostText));
-        if (read != generator.readSequences.end() && read->second >= generator.sequence)
-            generator.sequence = read->second >= GuidSequenceLimit ? 0 : read->second + 1;
+        if (read != generator.readSequences.end() && read->second >= next)
+            next = read->second >= GuidSequenceLimit ? 0 : read->second + 1;
         generator.readSequences.clear();
     }
+    // Every mode that stores the sequence makes ids only from numbers this
+    // run has taken; the mode that never writes it follows what it reads.
+    if (generator.storeMode != GuidReadEveryId &&
+        (next < generator.reservedFirst || next > generator.reservedLast))
+        next = Reserve(next);
+    generator.sequence = next;
     if (generator.storeMode == GuidStoreEveryId || generator.storeMode == GuidStoreAtExit)
-        WriteRegistry();
+        ReleaseUnused();
     WriteGuidDigits(text_, static_cast<uint32_t>(generator.sequence), 3);
     WriteGuidDigits(text_ + 3, TimeStamp(), 6);
     std::memcpy(text_ + 9, generator.hostText, 6);

@@ -53,8 +53,12 @@ class Guid {
 // "PseudoIP" under Software\Brindlex\Quillmark8\Profile of the current user:
 //   0 (initial) read before the first id only, written after every id;
 //   1 read before every id, never written;
-//   2 (set once the environment is built) read before the first id, never written;
-//   3 (set when the environment goes) read before the first id, written after every id.
+//   2 (set once the environment is built) read before the first id, written
+//     only when the run takes its next numbers (a thousand at a time);
+//   3 (set when the environment goes) read before the first id, written after
+//     every id, giving back the numbers taken and not used.
+// Every mode but 1 takes its numbers under a lock, so that runs of one user
+// started together never share an id.
 enum GuidStoreMode : int {
     GuidStoreEveryId = 0,
     GuidReadEveryId = 1,
@@ -76,6 +80,12 @@ struct GuidGeneratorState {
     // project, members' as much as masters'. A new id of this host therefore
     // follows every sequence read with it.
     std::unordered_map<std::string, int32_t> readSequences;
+    // The sequence numbers this run has taken for itself (none while first
+    // is above last). Runs of one user share the stored sequence: each makes
+    // ids only from numbers it took, so two runs started within one second
+    // never make the same id.
+    int32_t reservedFirst = 0;
+    int32_t reservedLast = -1;
 };
 
 GuidGeneratorState& GuidGenerator();

@@ -6,7 +6,11 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -115,6 +119,7 @@ TEST_F(GuidTest, ANewIdFollowsTheSequencesReadWithItsHost) {
         return text;
     };
     GuidGenerator() = GuidGeneratorState{};
+    Store(GuidSequenceValue, "");
     SetGuidStoreMode(GuidNoStore);
     Guid read(Guid::FromText{withSequence(own, 500, 0).c_str()});
     Guid other(Guid::FromText{withSequence(own, 900, '#').c_str()});
@@ -182,6 +187,105 @@ TEST_F(GuidTest, ReadEveryIdModeRereadsTheSequence) {
     Guid b;
     EXPECT_EQ(GuidGenerator().sequence, 8);
     EXPECT_EQ(Stored(GuidSequenceValue), "7"); // never written in this mode
+}
+
+// Runs of one user started together (two batch runs side by side) read the
+// same stored sequence within the same second; each must still make ids no
+// other run makes, whichever mode it stores in and however many it makes.
+TEST_F(GuidTest, RunsStartedTogetherNeverShareAnId) {
+    struct Case {
+        int mode;
+        int runs;
+        int ids;
+    };
+    const Case cases[] = {{GuidNoStore, 2, 300},
+                          {GuidNoStore, 4, 2500},
+                          {GuidStoreEveryId, 3, 40},
+                          {GuidStoreAtExit, 2, 40}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<std::pair<pid_t, int>> children;
+            for (int run = 0; run < c.runs; ++run) {
+                int out[2];
+                ASSERT_EQ(::pipe(out), 0);
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(start[1]);
+                    ::close(out[0]);
+                    char go;
+                    while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+                    }
+                    GuidGenerator() = GuidGeneratorState{};
+                    SetGuidStoreMode(c.mode);
+                    std::string ids;
+                    for (int i = 0; i < c.ids; ++i)
+                        ids.append(Guid().Text(), Guid::Length);
+                    SetGuidStoreMode(GuidStoreAtExit);
+                    ids.append(Guid().Text(), Guid::Length);
+                    const char* p = ids.data();
+                    size_t left = ids.size();
+                    while (left > 0) {
+                        const ssize_t n = ::write(out[1], p, left);
+                        if (n <= 0)
+                            ::_exit(2);
+                        p += n;
+                        left -= static_cast<size_t>(n);
+                    }
+                    ::_exit(0);
+                }
+                ::close(out[1]);
+                children.emplace_back(pid, out[0]);
+            }
+            ::close(start[0]);
+            ::close(start[1]); // every run starts at once
+            std::set<std::string> seen;
+            size_t made = 0;
+            for (auto [pid, fd] : children) {
+                std::string ids;
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    ASSERT_GT(n, 0);
+                    ids.append(buffer, static_cast<size_t>(n));
+                }
+                ::close(fd);
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                ASSERT_EQ(ids.size(), static_cast<size_t>(c.ids + 1) * Guid::Length);
+                for (size_t at = 0; at < ids.size(); at += Guid::Length)
+                    seen.insert(ids.substr(at, Guid::Length));
+                made += ids.size() / Guid::Length;
+            }
+            EXPECT_EQ(seen.size(), made) << "mode " << c.mode << ", round " << round;
+        }
+    }
+}
+
+// A run that stored its numbers gives back those it did not use when no other
+// run has taken any since, and keeps them when another has.
+TEST_F(GuidTest, ARunGivesBackOnlyTheNumbersNoOtherRunTookAfterIt) {
+    Store(GuidSequenceValue, "100");
+    SetGuidStoreMode(GuidNoStore);
+    Guid first;
+    EXPECT_EQ(GuidGenerator().sequence, 101);
+    EXPECT_GT(std::stoi(Stored(GuidSequenceValue)), 101); // taken ahead, for the burst
+    StoreGuidGenerator();
+    EXPECT_EQ(Stored(GuidSequenceValue), "102");
+
+    GuidGenerator() = GuidGeneratorState{};
+    SetGuidStoreMode(GuidNoStore);
+    Guid again;
+    EXPECT_EQ(GuidGenerator().sequence, 103);
+    Store(GuidSequenceValue, "5000"); // another run took numbers meanwhile
+    StoreGuidGenerator();
+    EXPECT_EQ(Stored(GuidSequenceValue), "5000");
+    Guid next; // this run's own numbers are not given back either
+    EXPECT_EQ(GuidGenerator().sequence, 105);
 }
 
 TEST(GuidText, AssignCopiesAtMostFifteenCharacters) {
