@@ -578,15 +578,16 @@ std::exception_ptr CCASEDoc::ReadDocument(const std::string& path) {
         ScopedFileInRead naming(path);
         ScopedFailureDeferral deferred;
         kest::clearlasterror();
+        kest::LocalChannel in(file, kest::ChanRead);
         try {
-            kest::LocalChannel in(file, kest::ChanRead);
             LoadFrom(in.get(), file.Size(), &file.Taken());
         } catch (const CKestException& error) {
             // A script error of the reader or of a record ends the read as
-            // "KestScript Error"; its own message says what was wrong.
+            // "KestScript Error"; its own message says what was wrong, and
+            // the line the reader had come to says where.
             std::string reason = error.Message();
             if (reason == "KestScript Error" && !kest::lasterror().empty())
-                reason = kest::lasterror();
+                reason = Format("%s (line %d)", kest::lasterror().c_str(), in.get()->line + 1);
             throw CKestException(reason + ": " + path, error.GetCode());
         }
     } catch (const std::exception&) {

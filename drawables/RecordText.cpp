@@ -2,7 +2,7 @@
 //
 // The scanner below takes exactly what the reader's buffered list scanner
 // takes for the same characters: blanks between elements, decimal integers
-// (saturating past 32 bits), strings with ^ escapes, lists in round
+// (within 32 bits), strings with ^ escapes, lists in round
 // brackets and the symbols a record holds. It refuses anything else (a
 // line feed between elements, a real, another atom, a NUL, the buffer's
 // end), and the record is then read through cells instead. The values are
@@ -145,11 +145,10 @@ class TextScanner {
         const char* q = digits;
         int64_t n = 0;
         for (unsigned digit; q < end_ && (digit = uint8_t(*q) - unsigned{'0'}) <= 9; ++q)
-            n = n <= INT32_MAX ? n * 10 + digit : n;
-        if (q == digits || q >= end_ || !Delimiter(*q))
+            n = kest::adddigit(n, digit);
+        // A number out of range is refused, for the cell reading to fail on.
+        if (q == digits || q >= end_ || !Delimiter(*q) || !kest::integervalue(n, negative, value))
             return false;
-        n = negative ? -n : n;
-        value = int32_t(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
         p_ = q;
         Blank();
         return true;

@@ -6,6 +6,7 @@
 #include "kernel/Cell.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kest {
 
@@ -76,6 +77,23 @@ int skipnewlines(Channel* ch, bool advance);
 char escapechar(char c);
 // The token an atom's text reads as: TokInteger, TokReal or TokSymbol.
 int numclass(const char* text);
+
+// Decimal digits are gathered into a 64-bit number that stops growing once
+// past every 32-bit value, so that no run of digits can overflow it.
+inline int64_t adddigit(int64_t n, unsigned digit) {
+    return n < 100000000000 ? n * 10 + digit : n;
+}
+// The integer of digits gathered by adddigit, with its sign. False for one
+// that a 32-bit integer cannot hold: the reader refuses it with "number out
+// of range" rather than store another number in its place.
+inline bool integervalue(int64_t n, bool negative, int32_t& value) {
+    if (negative)
+        n = -n;
+    if (n < INT32_MIN || n > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(n);
+    return true;
+}
 // Back-quote expansion of a tree read inside a back-quote.
 Cell* bqexpand(Cell* tree);
 bool hasunquote(Cell* tree);

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef __SSE2__
@@ -158,12 +159,6 @@ float parsereal(const char* text) {
     return negative ? -value : value;
 }
 
-// An integer token's value: digits beyond the 32-bit range saturate rather
-// than wrap.
-int32_t saturated(int64_t n) {
-    return static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
-}
-
 // A decimal integer (digits, a leading minus allowed) whose text lies whole
 // in the buffer, its first character taken as curch, read in one pass: most
 // tokens of a record are such numbers. The token buffer, the token's value
@@ -179,16 +174,16 @@ bool readbufferedinteger(Channel* ch) {
     const size_t from = ch->position;
     const size_t end = ch->count;
     size_t q = from;
-    // n stops growing once past the 32-bit range, for saturated.
     int64_t n = negative ? 0 : first - '0';
     for (; q < end && buffer[q] >= '0' && buffer[q] <= '9'; ++q)
-        if (n <= INT32_MAX)
-            n = n * 10 + (buffer[q] - '0');
+        n = adddigit(n, static_cast<unsigned>(buffer[q] - '0'));
     if (q >= end || !isdelimiter(static_cast<uint8_t>(buffer[q])) || (negative && q == from))
         return false;
-    if (negative)
-        n = -n;
-    tokint = saturated(n);
+    // A number out of range is left to readatom, which refuses it.
+    int32_t value = 0;
+    if (!integervalue(n, negative, value))
+        return false;
+    tokint = value;
     tokbuf[0] = static_cast<char>(first);
     std::memcpy(tokbuf + 1, buffer + from, q - from);
     toklen = q - from + 1;
@@ -210,8 +205,9 @@ int atomkind() {
                : TokSymbol;
 }
 
-// The integer the token buffer holds (its kind TokInteger): digits beyond
-// the 32-bit range saturate rather than wrap.
+// The integer the token buffer holds (its kind TokInteger). A number that a
+// 32-bit integer cannot hold is an error: taking another in its place would
+// change a file's value without a word.
 int32_t atominteger() {
     const char* p = tokbuf;
     const bool negative = *p == '-';
@@ -219,9 +215,15 @@ int32_t atominteger() {
         ++p;
     int64_t n = 0;
     for (; *p != '\0'; ++p)
-        if (n <= INT32_MAX)
-            n = n * 10 + (*p - '0');
-    return saturated(negative ? -n : n);
+        n = adddigit(n, static_cast<unsigned>(*p - '0'));
+    int32_t value = 0;
+    if (!integervalue(n, negative, value)) {
+        // The number is part of the message, which is what a file's reader
+        // shows of the failure.
+        const std::string message = std::string("number out of range: ") + tokbuf;
+        readerror(message.c_str());
+    }
+    return value;
 }
 
 int readatom(Channel* ch) {
@@ -616,16 +618,18 @@ Cell* scanlist(const char* buffer, size_t end, size_t& at, int depth, int32_t& l
             return nullptr;
         default: {
             // Most atoms of a record are decimal integers: their digits are
-            // taken as they are found, without the token buffer (n stops
-            // growing once past the 32-bit range, for saturated).
+            // taken as they are found, without the token buffer. One out of
+            // range goes through the token buffer, which refuses it.
             const bool negative = c == '-';
             const size_t digits = negative ? p + 1 : p;
             size_t q = digits;
             int64_t n = 0;
             for (unsigned digit; q < end && (digit = uint8_t(buffer[q]) - unsigned{'0'}) <= 9; ++q)
-                n = n <= INT32_MAX ? n * 10 + digit : n;
-            if (q > digits && q < end && isdelimiter(static_cast<uint8_t>(buffer[q]))) {
-                value = mkint(saturated(negative ? -n : n));
+                n = adddigit(n, digit);
+            int32_t integer = 0;
+            if (q > digits && q < end && isdelimiter(static_cast<uint8_t>(buffer[q])) &&
+                integervalue(n, negative, integer)) {
+                value = mkint(integer);
                 p = q;
                 break;
             }

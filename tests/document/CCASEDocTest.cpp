@@ -368,8 +368,23 @@ TEST_F(DocumentTest, LoadFailuresShowTheirTextAndLeaveNoHeapMark) {
     prompts.asked.clear();
     EXPECT_FALSE(NewDoc(false)->OnOpenDocument(cut));
     ASSERT_FALSE(prompts.asked.empty());
+    const auto lastLine =
+        std::to_string(std::count(kMinimal, kMinimal + std::strlen(kMinimal), '\n') + 1);
     EXPECT_EQ(prompts.asked.back(),
-              "Command failed due to an error:\nunexpected end of file: " + cut);
+              "Command failed due to an error:\nunexpected end of file (line " + lastLine +
+                  "): " + cut);
+    // Numbers no field can hold are refused with the number, where it stands
+    // and the file, never read as other numbers.
+    for (const char* number : {"4294967296", "-99999999999999999999", "2147483648"}) {
+        const std::string big =
+            WriteFile("big.pro", std::string(kMinimal) + "(customModel 1 (" + number + "))\n");
+        prompts.asked.clear();
+        EXPECT_FALSE(NewDoc(false)->OnOpenDocument(big));
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.back(),
+                  "Command failed due to an error:\nnumber out of range: " + std::string(number) +
+                      " (line " + lastLine + "): " + big);
+    }
 }
 
 // A template file as a writer that leaves hidden tools out makes it: the

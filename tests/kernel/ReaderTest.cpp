@@ -50,9 +50,8 @@ TEST_F(ReaderTest, ReadsAndPrints) {
         {"\"a^nb^\"c\"", "\"a^nb^\"c\""},
         {"\"a\\nb\"", "\"a\\nb\""},
         {"\"^^^t^x\"", "\"^^^tx\""},
-        {"99999999999", "2147483647"},
-        {"-99999999999", "-2147483648"},
-        {"(1 -2 (30) -0 007 2147483648)", "(1 -2 (30) 0 7 2147483647)"},
+        {"(1 -2 (30) -0 007 2147483647 -2147483648)", "(1 -2 (30) 0 7 2147483647 -2147483648)"},
+        {"00000000000000000000042", "42"},
         {"(/5 -5a 12;c 3.)", "(/5 -5a 12;c 3.000000)"},
         {"(- -)", "(- -)"},
         {"\n\n  (a\r\n b)", "(a b)"},
@@ -96,6 +95,12 @@ TEST_F(ReaderTest, Errors) {
         const char* report;
     } cases[] = {
         {"(a b]", "read: ( ... ] is not allowed"},
+        // A number no 32-bit integer holds is refused, never stored as another.
+        {"4294967296", "read: number out of range: 4294967296"},
+        {"-99999999999999999999", "number out of range"},
+        {"(1 2147483648)", "number out of range"},
+        {"(1 (2 -2147483649) 3)", "number out of range"},
+        {"+99999999999", "number out of range"},
         {"[a b)", "read: [ ... ) is not allowed"},
         {"(a b", "read: unexpected end of file"},
         {"(a (b c)", "unexpected end of file"},
@@ -275,7 +280,7 @@ TEST_F(ReaderTest, ReadingGoesOnAfterAStrayCloser) {
 TEST_F(ReaderTest, EveryRefillBoundary) {
     const std::string text = "(head \"a string^n with escapes\" |bar atom| 12 -3.25 !x! {s t}\n"
                              " ; a comment\n (nested [list] /* block */ end)"
-                             " (-4096 123456 7) -99999999999 /42 8a)";
+                             " (-4096 123456 7) -2147483648 /42 8a)";
     LocalChannel whole(text, ChanRead);
     Cell* expected = readexpr(whole.get());
     for (size_t step = 1; step <= 7; ++step) {
@@ -295,7 +300,7 @@ TEST_F(ReaderTest, ListsInTheBufferReadAsTokenByToken) {
     const std::string cases[] = {
         "(link \"0000000p\" \"1000000p\" (70 50 220 50) 3 \"\" \"%%\" 0 (0 0 0 0) "
         "(nil 1 -12 0 0 4 15 0) \"\")\n(link \"a\" 2)\n",
-        "(1 -2 +3 - -a 007 99999999999 -99999999999 1.5 -.5 . 5. x;y 1.2.3 12a)",
+        "(1 -2 +3 - -a 007 2147483647 -2147483648 1.5 -.5 . 5. x;y 1.2.3 12a)",
         "(\"plain\" \"es^\"c^n^t^^x\" \"\" \"a b\"tail \"\\n\")",
         "(a\n (b\r\n c)\n\t)\n(d) e\n",
         "(() (()) nil (nil) t)",

@@ -54,6 +54,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -773,7 +775,9 @@ TEST_F(Frames, AProjectThatCannotBeReadLeavesNoWindowAndNamesFileAndReason) {
         std::string path;
         std::string message;
     } cases[] = {
-        {truncated, "Command failed due to an error:\nunexpected end of file: " + truncated},
+        {truncated, "Command failed due to an error:\nunexpected end of file (line " +
+                        std::to_string(std::count(text.begin(), text.begin() + cut + 9, '\n') + 1) +
+                        "): " + truncated},
         {header, "Operation failed: bad file header: " + header + "."},
         {scratch / "none.pro", "Command failed due to an error:\nCan't open project file: " +
                                    (scratch / "none.pro") + "\nNo such file or directory"},
