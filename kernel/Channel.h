@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -84,6 +85,7 @@ class PosixFile : public FileObject {
     void Close() override;
     // Bytes written but not yet handed to the system (for tests).
     size_t Held() const { return held_.size(); }
+    const std::string& Path() const { return path_; }
 
   private:
     void WriteHeld();
@@ -193,6 +195,23 @@ void flushstdchans();
 void flushfiles();
 // restoremark's part: closes the listed channels made after the stamp.
 void closechansafter(uint32_t stamp);
+
+// The record of the files a run wrote, so that a failed run can take away
+// what it half wrote. While recording, every regular file that a channel
+// opened for writing ("w") creates is listed, and marked when a write to it
+// (or its close) fails; opened for writing again, the mark goes. A file that
+// existed before the recording started is never listed.
+struct CreatedFile {
+    std::string path;     // as the script named it
+    bool failed = false;  // its last writing failed: what it holds is cut short
+    bool scratch = false; // read by a merge: the run's own intermediate file
+};
+// on: starts an empty record; off: stops adding to it (what it holds stays
+// until the next start).
+void recordcreatedfiles(bool on);
+const std::vector<CreatedFile>& createdfiles();
+// Marks a listed file as a scratch file; nothing for a file not listed.
+void markscratchfile(const std::string& path);
 // Makes the three standard channels (input, output, error) and their cells.
 void initchans();
 // The text pending in a buffer channel (or a file channel's unfinished line).

@@ -97,7 +97,46 @@ void finishclose(Channel* ch) {
     releasebuffer(ch);
 }
 
+// The record of the files created for writing (see recordcreatedfiles).
+bool recordingcreated = false;
+std::vector<CreatedFile> createdrecord;
+
+CreatedFile* findcreated(const std::string& path) {
+    for (CreatedFile& file : createdrecord)
+        if (file.path == path)
+            return &file;
+    return nullptr;
+}
+
+// A file opened for writing: listed when this open created it; a listed one
+// is written anew, so an earlier failure no longer counts.
+void notewriting(const std::string& path, bool created) {
+    if (!recordingcreated)
+        return;
+    if (created) {
+        createdrecord.push_back({path, false, false});
+        return;
+    }
+    if (CreatedFile* file = findcreated(path))
+        file->failed = false;
+}
+
 } // namespace
+
+void recordcreatedfiles(bool on) {
+    recordingcreated = on;
+    if (on)
+        createdrecord.clear();
+}
+
+const std::vector<CreatedFile>& createdfiles() {
+    return createdrecord;
+}
+
+void markscratchfile(const std::string& path) {
+    if (CreatedFile* file = findcreated(path))
+        file->scratch = true;
+}
 
 PosixFile::PosixFile(const char* path, uint8_t mode) : path_(path) {
     int flags = O_RDONLY;
@@ -105,8 +144,18 @@ PosixFile::PosixFile(const char* path, uint8_t mode) : path_(path) {
         flags = O_WRONLY | O_CREAT;
     else if (mode == ChanReadWrite)
         flags = O_RDWR | O_CREAT;
-    fd_ = ::open(path, flags | O_CLOEXEC, 0666);
+    // While a run's files are recorded, a file opened for writing is first
+    // made anew, so that it is known whether this open created it.
+    bool created = false;
+    if (mode == ChanWrite && recordingcreated) {
+        fd_ = ::open(path, flags | O_EXCL | O_CLOEXEC, 0666);
+        created = fd_ >= 0;
+    }
+    if (fd_ < 0)
+        fd_ = ::open(path, flags | O_CLOEXEC, 0666);
     cut_ = mode == ChanWrite && fd_ >= 0;
+    if (mode == ChanWrite && fd_ >= 0)
+        notewriting(path_, created);
 }
 
 PosixFile::~PosixFile() {
@@ -182,6 +231,9 @@ void PosixFile::CutToWritten() {
 
 void PosixFile::Fail(const char* what) const {
     const std::string reason = qm::LastErrorText();
+    // What the file holds now is cut short.
+    if (CreatedFile* file = path_.empty() ? nullptr : findcreated(path_))
+        file->failed = true;
     throw qm::CKestException(
         path_.empty() ? qm::Format("can't %s file: %s", what, reason.c_str())
                       : qm::Format("can't %s file %s: %s", what, path_.c_str(), reason.c_str()));

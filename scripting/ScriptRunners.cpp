@@ -68,6 +68,7 @@ class KernelRun {
         literal->value() = kest::nil;
         context_.project = &document;
         context_.explorer = explorer;
+        kest::recordcreatedfiles(true);
     }
     ~KernelRun() {
         if (progress_ != nullptr)
@@ -80,6 +81,9 @@ class KernelRun {
         } catch (const std::exception& error) {
             ReportRunFailure(error);
         }
+        kest::recordcreatedfiles(false);
+        if (!completed_)
+            RemoveHalfWrittenFiles();
         kest::setstopquery(nullptr);
         kest::purgesymbols();
         kest::restoremark();
@@ -98,12 +102,16 @@ class KernelRun {
         if (filesClosed_)
             return;
         filesClosed_ = true;
+        // Should a file fail to be written out, the run has failed.
+        const bool completed = completed_;
+        completed_ = false;
         // What the script printed on standard output without ending its
         // line is written out, so that a batch run shows all of it.
         kest::flushpending(kest::stdchans.out);
         kest::flushpending(kest::stdchans.err);
         RunContext().log = nullptr;
         kest::closeallchans();
+        completed_ = completed;
     }
 
     // The run's task and target folder, before Begin.
@@ -139,15 +147,32 @@ class KernelRun {
     bool Run(const std::string& scriptPath, kest::Cell* form) {
         kest::Cell* name = kest::mkstr(scriptPath.c_str(), scriptPath.size());
         kest::loadfile(kest::intern("load"), name, context_.debug);
-        return kest::capeval(form, kest::nil) != kest::nil;
+        completed_ = kest::capeval(form, kest::nil) != kest::nil;
+        return completed_;
     }
 
   private:
+    // What a failed run half wrote goes: the files it created whose writing
+    // failed (the disk filled), and the scratch files it merged from, which
+    // the script would have removed at its end. Files that were there
+    // before the run are never touched, nor those it wrote in full (also
+    // what a stopped script left open, written out at the run's end).
+    static void RemoveHalfWrittenFiles() {
+        for (const kest::CreatedFile& file : kest::createdfiles()) {
+            if (!file.failed && !file.scratch)
+                continue;
+            std::error_code error;
+            if (std::filesystem::remove(file.path, error))
+                Log().Append("Removed the unfinished file " + file.path + "\r\n");
+        }
+    }
+
     DocumentEvents::Batch events_;
     ScriptRunContext context_;
     std::optional<ScopedRunContext> scoped_;
     ScriptProgress* progress_ = nullptr; // the progress begun, ended with the run
     bool filesClosed_ = false;
+    bool completed_ = false; // the script ran to its end and its files were written
 };
 
 // The script's flag option AllowDebugging, bound as $AllowDebugging.

@@ -257,8 +257,10 @@ Cell* VxMergeFiles(Symbol* self) {
     const std::string output = frame.Path(2);
     const std::string beginMarker = frame.Text(3);
     const std::string endMarker = frame.Text(4);
-    // The generated file is usually one the script has just written.
+    // The generated file is usually one the script has just written, as a
+    // scratch file that only this merge reads: should the run fail, it goes.
     kest::flushfiles();
+    kest::markscratchfile(generated);
     std::string failure;
     try {
         MergeFiles(existing, generated, output, beginMarker, endMarker);

@@ -7,6 +7,7 @@
 #include "kernel/Kernel.h"
 #include "kernel/LastError.h"
 #include "platform/Errors.h"
+#include "platform/FileInRead.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/PagedDevice.h"
@@ -168,9 +169,10 @@ void CCASEApp::StartUp(const std::vector<std::string>& arguments) {
             CCASEDoc* document = OpenDocumentFile(commandLine_->shellFileName);
             // A project that cannot be read has shown its error; the
             // application stays open as after File/Open of the same file.
-            // Only printing it (which ends the run) fails the start.
+            // Only a run that ends when done (printing it, or -exit) fails.
             if (document == nullptr) {
-                if (commandLine_->shellCommand == ShellCommand::FilePrint) {
+                if (commandLine_->shellCommand == ShellCommand::FilePrint ||
+                    commandLine_->exitWhenDone) {
                     finished_ = true;
                     exitCode_ = 1;
                 }
@@ -208,8 +210,21 @@ void CCASEApp::StartUp(const std::vector<std::string>& arguments) {
 int CCASEApp::ExitInstance() {
     if (environment_ != nullptr && !(commandLine_ != nullptr && commandLine_->batch))
         environment_->Settings().ExchangeWithRegistry(true);
-    // A logout the server does not answer is shown; the exit goes on.
-    RunCommand([this] { LogoutRepository(); });
+    // The windows' timers end with the event loop: a keep-alive or an
+    // auto-save in the middle of the way out would work on what is ending.
+    if (mainFrame_ != nullptr)
+        mainFrame_->StopTimers();
+    // The logout on the way out asks nobody (the end may come from a signal,
+    // with nobody there to answer): a failure is logged and the exit goes on.
+    try {
+        LogoutRepository();
+    } catch (const CIgnoreException&) {
+        // Already told.
+    } catch (const CKestException& e) {
+        Log().Append("Repository logout failed: " + e.Message() + "\n");
+    } catch (const std::exception& e) {
+        Log().Append(std::string("Repository logout failed: ") + e.what() + "\n");
+    }
     return exitCode_;
 }
 
@@ -430,6 +445,11 @@ std::string FailureReason(std::exception_ptr failure) {
     std::string reason;
     try {
         std::rethrow_exception(failure);
+    } catch (const CDeferredFailure& e) {
+        // The failure check's message, less the full stop the error line adds.
+        reason = e.Text();
+        if (!reason.empty() && reason.back() == '.')
+            reason.pop_back();
     } catch (const CKestException& e) {
         reason = e.Message();
     } catch (const CException& e) {
@@ -455,9 +475,11 @@ bool RunBatchSteps(BatchCommandLineInfo& commandLine, CCASEApp& app) {
         environment.newProjectTemplate = notation;
         environment.fileNewArmed = 1;
         environment.startupProject = 1;
-        // A template that cannot be read ends the run, naming it and why.
+        // A template that cannot be read ends the run, naming it and why:
+        // the failure check's message is held back to be part of that line.
         kest::clearlasterror();
         try {
+            ScopedFailureDeferral reasonInTheError;
             app.OnFileNew();
         } catch (const CommandLineExit&) {
             throw;

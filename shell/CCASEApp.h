@@ -40,6 +40,9 @@ class MainFrame {
     // Runs a command along the chain of the active window; false when
     // nobody takes it.
     virtual bool RouteCommand(int /*id*/) { return false; }
+    // Stops the window's timers (auto-save, keep-alive, idle updates): the
+    // application is on its way out.
+    virtual void StopTimers() {}
 };
 
 class CCASEApp {

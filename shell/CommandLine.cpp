@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/TextHelpers.h"
 #include "scripting/ScriptRunners.h"
+#include "shell/Version.h"
 
 #include <algorithm>
 #include <cctype>
@@ -176,6 +177,51 @@ void BatchCommandLineInfo::Finish() {
     if (fileName.empty() && !newTemplate.empty())
         return;
     CheckCommandLineFile(fileName, CommandLineFileKind::Project);
+}
+
+std::string CommandLineUsage() {
+    return "Usage: quillmark [file] [options]\n"
+           "Opens a project (*.pro), makes a new project with a notation template (*.not),\n"
+           "or, with -batch, runs a script or reverse engineering on a project without\n"
+           "windows. Options start with '-' or '/'; their names are compared without\n"
+           "regard to case.\n"
+           "\n"
+           "  -new[=template]    a new project, with the default or the named template\n"
+           "  -save[=file]       save the project when done (to file when given)\n"
+           "  -exit              end when done\n"
+           "  -batch             run without windows, then end with -exit\n"
+           "  -p                 print the project (to a PDF file beside it)\n"
+           "  -script=kind/file  the script to run, from the script folder\n"
+           "                     (CodeGen, DocGen, Other, Import, Export, Task, RevEng)\n"
+           "  -scope=scope       \"Select Objects\", \"Current Model\" or \"All Models\"\n"
+           "  -folder=folder     the target folder of a generation script\n"
+           "  -file=file         the extra folder or file of a generation script\n"
+           "  -add=file          the list of source files to reverse-engineer\n"
+           "  -revLang=language  reverse-engineer the added files without a script:\n"
+           "                     C++, C#, Java, Orvistal, IDL, PHP or \"Forte TOOL\"\n"
+           "  -revModel=model    the model that reverse engineering builds into\n"
+           "  -name=value        sets the script option name (TRUE and FALSE switch it)\n"
+           "  --help             shows this text\n"
+           "  --version          shows the version\n"
+           "\n"
+           "Example:\n"
+           "  quillmark shop.pro -batch -exit -script=CodeGen/CppHeaders.vxs \\\n"
+           "      \"-scope=All Models\" -folder=out\n";
+}
+
+std::string VersionText() {
+    return std::string("Quillmark ") + kProgramVersion + " (Build " + kBuildNumber +
+           ")\nKestScript " + kKernelVersion + " (Build " + kKernelBuild + ")\n";
+}
+
+InformationRequest FindInformationRequest(const std::vector<std::string>& arguments) {
+    for (const std::string& item : arguments) {
+        if (item == "--help")
+            return InformationRequest::Help;
+        if (item == "--version")
+            return InformationRequest::Version;
+    }
+    return InformationRequest::None;
 }
 
 kest::Cell* ReadAddFile(const std::string& path) {

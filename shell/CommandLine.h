@@ -100,6 +100,15 @@ class BatchCommandLineInfo {
 // existing file and no further '/' comes before its first '='.
 bool IsOptionItem(std::string_view item);
 
+// What --help prints: how to start the program and the options of a batch run.
+std::string CommandLineUsage();
+// What --version prints: the program's and the script kernel's versions.
+std::string VersionText();
+// What the command line asks before anything starts: "--help" or
+// "--version" anywhere on it (the first one given wins), else None.
+enum class InformationRequest { None, Help, Version };
+InformationRequest FindInformationRequest(const std::vector<std::string>& arguments);
+
 // Reads the list of files of an add file: one file name per line, ";" lines
 // as comments and ";$name=value" lines as file options (a list of name and
 // value). Trailing blanks are stripped and empty lines skipped. Problems end

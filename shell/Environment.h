@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 #include "platform/ScopedInstall.h"
 #include "scripting/DiagramImageSeam.h"
+#include "shell/Version.h"
 #include "shell/panes/Lister.h"
 
 #include <cstdint>
@@ -116,10 +117,10 @@ class Environment : public TemplateList,
     std::string newProjectTemplate;
     int32_t fileNewArmed = 0;
     int32_t startupProject = 1;
-    const std::string programVersion = "8.0";
-    const std::string buildNumber = "840";
-    const std::string kernelVersion = "2.0";
-    const std::string kernelBuild = "265";
+    const std::string programVersion = kProgramVersion;
+    const std::string buildNumber = kBuildNumber;
+    const std::string kernelVersion = kKernelVersion;
+    const std::string kernelBuild = kKernelBuild;
 
   private:
     TemplateCache templates_;

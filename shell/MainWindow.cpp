@@ -2,6 +2,9 @@
 
 #include "shell/frames/CMainFrame.h"
 
+#include "platform/Log.h"
+#include "platform/Process.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,32 +16,56 @@ namespace qm {
 
 namespace {
 
+// The window a message box belongs to: the active one, unless that window
+// deletes itself when it closes (the splash screen, closed by its own timer
+// while the box still waits), which would take the box with it. Such a
+// window gives way to the window that owns it.
+QWidget* OwnerOfBox(QWidget* window) {
+    while (window != nullptr && window->testAttribute(Qt::WA_DeleteOnClose)) {
+        QWidget* owner = window->parentWidget();
+        window = owner != nullptr ? owner->window() : nullptr;
+    }
+    return window;
+}
+
+// The longest line of a message box, in characters.
+constexpr size_t kBoxLineWidth = 100;
+
 // Message boxes of the windowed application.
 class WindowPrompts : public PromptService {
   public:
     PromptAnswer Ask(const std::string& text, PromptIcon icon, PromptButtons buttons,
                      PromptAnswer defaultAnswer) override {
+        // Once the program is asked to end, nobody is waited for: the
+        // question goes to the log and takes its default answer.
+        if (TerminationSignal() != 0) {
+            Log().Append("prompt: " + text + "\n");
+            return defaultAnswer;
+        }
         // The box belongs to the window that asks, and when it closes that
         // window has the keyboard again, at the widget that had it: the
         // system does not always give it back (a question raised by a key in
         // the diagram left the diagram without the keyboard).
-        const QPointer<QWidget> window = QApplication::activeWindow();
+        const QPointer<QWidget> window = OwnerOfBox(QApplication::activeWindow());
         const QPointer<QWidget> focus = QApplication::focusWidget();
-        QMessageBox box(window);
-        box.setWindowTitle("Quillmark");
-        box.setText(QString::fromStdString(text));
+        // On the heap and watched: should its owner go all the same while
+        // the box waits, the box goes with it and is not deleted twice.
+        QPointer<QMessageBox> box = new QMessageBox(window);
+        box->setWindowTitle("Quillmark");
+        // No line wider than the screen, whatever a server or a script said.
+        box->setText(QString::fromStdString(BreakLongLines(text, kBoxLineWidth)));
         switch (icon) {
         case PromptIcon::Stop:
-            box.setIcon(QMessageBox::Critical);
+            box->setIcon(QMessageBox::Critical);
             break;
         case PromptIcon::Exclamation:
-            box.setIcon(QMessageBox::Warning);
+            box->setIcon(QMessageBox::Warning);
             break;
         case PromptIcon::Question:
-            box.setIcon(QMessageBox::Question);
+            box->setIcon(QMessageBox::Question);
             break;
         case PromptIcon::Information:
-            box.setIcon(QMessageBox::Information);
+            box->setIcon(QMessageBox::Information);
             break;
         case PromptIcon::None:
             break;
@@ -71,14 +98,16 @@ class WindowPrompts : public PromptService {
             break;
         }
         QMessageBox::StandardButtons standard;
-        for (const auto& [button, answer] : map) {
+        for (const auto& [button, answer] : map)
             standard |= button;
+        box->setStandardButtons(standard);
+        for (const auto& [button, answer] : map)
             if (answer == defaultAnswer)
-                box.setDefaultButton(button);
-        }
-        box.setStandardButtons(standard);
-        const int chosen = box.exec();
-        box.hide();
+                box->setDefaultButton(button);
+        const int chosen = box->exec();
+        if (box == nullptr)
+            return defaultAnswer;
+        delete box;
         if (window != nullptr && window->isVisible()) {
             window->activateWindow();
             if (focus != nullptr && focus->window() == window)
@@ -93,6 +122,51 @@ class WindowPrompts : public PromptService {
 };
 
 } // namespace
+
+std::string BreakLongLines(const std::string& text, size_t width) {
+    if (width == 0)
+        return text;
+    std::string result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t newline = text.find('\n', start);
+        const size_t end = newline == std::string::npos ? text.size() : newline;
+        // The line from start to end, in pieces of at most width characters.
+        size_t from = start;
+        for (;;) {
+            size_t characters = 0;
+            size_t at = from;
+            size_t blank = std::string::npos;
+            while (at < end && characters < width) {
+                if (text[at] == ' ')
+                    blank = at;
+                ++at;
+                while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                    ++at;
+                ++characters;
+            }
+            if (at >= end) {
+                result.append(text, from, end - from);
+                break;
+            }
+            if (text[at] == ' ')
+                blank = at;
+            if (blank != std::string::npos && blank > from) {
+                result.append(text, from, blank - from);
+                from = blank + 1;
+            } else {
+                result.append(text, from, at - from);
+                from = at;
+            }
+            result += '\n';
+        }
+        if (newline == std::string::npos)
+            break;
+        result += '\n';
+        start = newline + 1;
+    }
+    return result;
+}
 
 std::string QtFileFilter(const std::string& filter) {
     std::vector<std::string> parts;

@@ -1,6 +1,7 @@
 // The quillmark program: the windowed application, or a batch run without a
 // display when the command line asks for one.
 #include "shell/CCASEApp.h"
+#include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 
 #include "platform/Log.h"
@@ -9,10 +10,12 @@
 #include "platform/UserFolders.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -49,9 +52,29 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
         qtHandler(type, context, message);
 }
 
-// A display to show windows on, or a platform chosen by the user.
+// A display a person sees the windows on. The platform variable names no
+// display: under the offscreen platform nobody sees or answers a window.
 bool HaveDisplay() {
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+}
+
+// Where windows can be made: a display, or a platform the user chose by
+// name (the offscreen platform of the tests and of trying the windows).
+bool HaveWindowPlatform() {
+    return HaveDisplay() || Set("QT_QPA_PLATFORM");
+}
+
+// A question or dialog that waits for an answer when a signal asks the
+// program to end (one shown at start-up, before the event loop runs, or
+// one in the middle of the way out) runs a loop of its own: it is turned
+// down, so that the program goes on to its end. Later questions are not
+// shown at all (see WindowPrompts).
+void EndWaitingDialogs() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
 }
 
 } // namespace
@@ -65,15 +88,27 @@ int main(int argc, char** argv) {
     // that the journal files go and the settings are kept.
     const int terminationWake = qm::InstallTerminationHandlers();
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // A batch run that ends when done needs no display: it never shows a
+    // --help and --version answer at once, with or without a display.
+    switch (qm::FindInformationRequest(arguments)) {
+    case qm::InformationRequest::Help:
+        std::fputs(qm::CommandLineUsage().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case qm::InformationRequest::Version:
+        std::fputs(qm::VersionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case qm::InformationRequest::None:
+        break;
+    }
+    // A run that ends when done (-exit) needs no display: it never shows a
     // window, its message boxes are lines on standard error with their
     // default answers, and its log goes to standard error. A batch run that
-    // goes on afterwards keeps its windows where there is a display.
-    // Without any display the command line is still checked and its errors
-    // reported on standard error.
+    // goes on afterwards keeps its windows where a person sees them; without
+    // a display it ends when done too. Without any platform for windows the
+    // command line is still checked and its errors reported on standard error.
     const bool display = HaveDisplay();
-    const bool batch = HasOption(arguments, "batch") && (HasOption(arguments, "exit") || !display);
-    const bool headless = batch || !display;
+    const bool endsWhenDone = HasOption(arguments, "exit");
+    const bool batch = HasOption(arguments, "batch") && (endsWhenDone || !display);
+    const bool headless = batch || endsWhenDone || !HaveWindowPlatform();
     if (headless) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qtHandler = qInstallMessageHandler(FilterQtMessages);
@@ -100,8 +135,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<QSocketNotifier> termination;
         if (terminationWake >= 0) {
             termination = std::make_unique<QSocketNotifier>(terminationWake, QSocketNotifier::Read);
-            QObject::connect(termination.get(), &QSocketNotifier::activated,
-                             [&app] { app.EndOnSignal(qm::TakeTerminationWakeUp()); });
+            QObject::connect(termination.get(), &QSocketNotifier::activated, [&app] {
+                app.EndOnSignal(qm::TakeTerminationWakeUp());
+                EndWaitingDialogs();
+            });
         }
         if (!app.InitInstance(arguments)) {
             // A batch run that is done (or refused) ends at once.
@@ -109,8 +146,10 @@ int main(int argc, char** argv) {
                 app.EndBatchRunNow(app.ExitCode());
             return app.ExitCode();
         }
-        // Without a display there is nothing to go on with once the batch is done.
-        if (batch)
+        // Without a display there is nothing to go on with once the batch is
+        // done; a run that ends when done (-exit without -batch) ends once
+        // start-up has opened or printed what the command line names.
+        if (batch || endsWhenDone)
             app.EndBatchRunNow(app.ExitInstance());
         if (headless) {
             qm::Log().Append("quillmark: no display to show the windows on (DISPLAY is not set)\n");

@@ -37,6 +37,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSplitter>
@@ -257,6 +258,12 @@ CChildFrame::CChildFrame(CCASEApp& app, CCASEDoc& document, CMainFrame& mainFram
       libraryCommands_(std::make_unique<LibraryCommands>(*this)),
       paneDefaults_(std::make_unique<DefaultPane>(*this)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window menu's own keys (Close on Ctrl+W) would clash with the
+    // commands of the frame's menus, which own every shortcut: a key shared
+    // by two actions runs neither. Its items stay, without keys.
+    if (QMenu* windowMenu = systemMenu())
+        for (QAction* action : windowMenu->actions())
+            action->setShortcuts({});
     mainSplitter_ = new QSplitter(Qt::Horizontal, this);
     mainSplitter_->setObjectName("main splitter");
     subSplitter_ = new QSplitter(Qt::Vertical, mainSplitter_);

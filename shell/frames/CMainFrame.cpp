@@ -806,6 +806,12 @@ void CMainFrame::StartKeepAlive() {
     keepAliveTimer_->start(kKeepAliveMilliseconds);
 }
 
+void CMainFrame::StopTimers() {
+    for (QTimer* timer : {autoSaveTimer_, keepAliveTimer_, idleTimer_})
+        if (timer != nullptr)
+            timer->stop();
+}
+
 // ---- viewer ----
 
 void CMainFrame::OpenWithViewer(const std::string& path) {

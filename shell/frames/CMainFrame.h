@@ -158,6 +158,8 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     std::function<bool()> repositoryLoggedIn;
     std::function<void()> keepAlive;
     QTimer* AutoSaveTimer() const { return autoSaveTimer_; }
+    QTimer* KeepAliveTimer() const { return keepAliveTimer_; }
+    void StopTimers() override;
     // The options sheet, made by the first Options command and kept.
     COptionSheet* OptionSheet() const { return optionSheet_; }
 

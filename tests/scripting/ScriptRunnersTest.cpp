@@ -11,14 +11,20 @@
 #include "drawables/Model.h"
 #include "model/Master.h"
 #include "platform/Files.h"
+#include "platform/PathHelpers.h"
 #include "scripting/RunContext.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace qm::test {
 namespace {
@@ -361,6 +367,75 @@ TEST_F(ScriptRunnersTest, EachRunnerAnswersWhetherItsEntryRanToItsEnd) {
             EXPECT_NE(window.Text().find("Stack Dump follows:\r\n[01] "), std::string::npos)
                 << window.Text();
         }
+    }
+}
+
+// A run that fails half-way takes away what it half wrote: the file whose
+// write failed (the disk fills; the file-size limit stands in for it) and
+// the scratch file it merged from. What it wrote in full (also a file a
+// script error left open, written out at the end) and what was there
+// before the run stay.
+TEST_F(ScriptRunnersTest, AFailedRunRemovesWhatItHalfWrote) {
+    const std::string done = JoinPath(target, "done.h");
+    const std::string merged = JoinPath(target, "merged.h");
+    const std::string scratchFile = JoinPath(target, ".quillmark-merge");
+    const std::string half = JoinPath(target, "half.h");
+    const std::string before = JoinPath(target, "before.h");
+    struct Case {
+        const char* name;
+        const char* failure; // what the script does last, with half.h open as ch
+        rlim_t sizeLimit;
+    };
+    const Case cases[] = {
+        {"the disk fills",
+         "(prog ((i 0)) loop (princ \"0123456789abcdef0123456789abcdef\" ch) (setq i (+ i 1)) "
+         "(cond ((< i 4000) (go loop)))) (close ch)",
+         32768},
+        {"a script error", "(princ \"// half\" ch) (car 5)", RLIM_INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileReplacing(merged, "// old\n"));
+        ASSERT_TRUE(WriteFileReplacing(before, "// kept\n"));
+        std::string text =
+            "(def KestMain (lam (s n d x e m)\n"
+            "  (let ((ch (open \"DONE\" \"w\"))) (princ \"// done\" ch) (close ch))\n"
+            "  (let ((ch (open \"SCRATCH\" \"w\"))) (princ \"// new\" ch) (close ch))\n"
+            "  (VxMergeFiles \"MERGED\" \"SCRATCH\" \"MERGED\" \"BEGIN\" \"END\")\n"
+            "  (let ((ch (open \"BEFORE\" \"w\"))) (princ \"// again\" ch) (close ch))\n"
+            "  (let ((ch (open \"HALF\" \"w\"))) FAILURE)\n"
+            "  t))\n";
+        for (const auto& [word, value] : {std::pair<std::string, std::string>{"DONE", done},
+                                          {"SCRATCH", scratchFile},
+                                          {"MERGED", merged},
+                                          {"BEFORE", before},
+                                          {"HALF", half},
+                                          {"FAILURE", c.failure}})
+            for (size_t at; (at = text.find(word)) != std::string::npos;)
+                text.replace(at, word.size(), value);
+        const std::string script = Script("half.vxs", text);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = std::min(c.sizeLimit, old.rlim_max);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool ran =
+            WriteGeneratedOutput(TaskCodeGen, script, target, "", {}, *project, nullptr, true);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(ran) << window.Text();
+        const bool diskFull = c.sizeLimit != RLIM_INFINITY;
+        EXPECT_EQ(FileExists(half), !diskFull) << window.Text();
+        EXPECT_FALSE(FileExists(scratchFile));
+        EXPECT_EQ(ReadWholeFile(done, 100).value_or(""), "// done\n");
+        EXPECT_EQ(ReadWholeFile(merged, 100).value_or(""), "// new\n");
+        EXPECT_EQ(ReadWholeFile(before, 100).value_or(""), "// again\n");
+        EXPECT_EQ(window.Text().find("Removed the unfinished file " + half) != std::string::npos,
+                  diskFull)
+            << window.Text();
+        std::remove(done.c_str());
+        std::remove(half.c_str());
     }
 }
 

@@ -516,15 +516,15 @@ TEST_F(App, ExitLogsOutOfTheRepository) {
         app.repositorySession = &session;
         session.SetSessionId(loggedIn ? 17 : 0);
         prompts.asked.clear();
+        log.Clear();
         EXPECT_EQ(app.ExitInstance(), 0);
         EXPECT_EQ(app.logouts, 1);
-        // Logged out, nothing is sent and nothing is said; logged in, the
-        // unanswered logout is shown as a failed command.
-        ASSERT_EQ(prompts.asked.size(), loggedIn ? 1u : 0u);
-        if (loggedIn) {
-            EXPECT_EQ(prompts.asked[0].rfind("Command failed due to an error:\n", 0), 0u)
-                << prompts.asked[0];
-        }
+        // Nobody is asked on the way out (the end may come from a signal,
+        // with nobody to answer): logged out, nothing is sent and nothing
+        // said; logged in, the unanswered logout goes to the log.
+        EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front();
+        EXPECT_EQ(log.Text().find("Repository logout failed: ") != std::string::npos, loggedIn)
+            << log.Text();
     }
     // A batch run that exits logs out too.
     CountingApp app;

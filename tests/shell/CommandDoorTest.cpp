@@ -23,13 +23,17 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -496,6 +500,55 @@ TEST_F(CommandDoorTest, CutCopyAndDeleteFollowAClickThatSelectsAtOnce) {
         EXPECT_EQ(Journal().Records().size(), records);
         for (const char* item : items)
             EXPECT_EQ(MenuItem(item)->isEnabled(), selecting) << item;
+    }
+}
+
+// Every key of the frame runs one command: no two actions of the main
+// window and its project windows (menus, window menus, tool bars) share a
+// shortcut, since a key shared by two runs neither ("Ambiguous shortcut
+// overload").
+TEST_F(CommandDoorTest, EveryShortcutOfTheFrameBelongsToOneAction) {
+    std::map<QString, std::vector<std::string>> owners;
+    size_t shortcuts = 0;
+    for (QAction* action : frame->findChildren<QAction*>()) {
+        if (action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        for (const QKeySequence& keys : action->shortcuts()) {
+            owners[keys.toString()].push_back(PlainLabel(action->text().toStdString()));
+            ++shortcuts;
+        }
+    }
+    EXPECT_GT(shortcuts, 20u);
+    for (const auto& [keys, labels] : owners) {
+        std::string all;
+        for (const std::string& label : labels)
+            all += "\"" + label + "\" ";
+        EXPECT_EQ(labels.size(), 1u) << keys.toStdString() << ": " << all;
+    }
+}
+
+// Ctrl+W is Edit/Shallow Copy and nothing else: with nothing selected it
+// does nothing (the project window stays open); with a selection it copies.
+TEST_F(CommandDoorTest, CtrlWIsShallowCopyWithOrWithoutASelection) {
+    Model* model = Document().CurrentModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->Drawables().empty());
+    const QMdiArea* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const qsizetype windows = area->subWindowList().size();
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "nothing selected");
+        Focus(View());
+        View().DeselectAll();
+        if (selected)
+            View().SelectList({model->Drawables().front().get()});
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&View(), Qt::Key_W, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(area->subWindowList().size(), windows);
+        ASSERT_NE(frame->ActiveChild(), nullptr);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        EXPECT_EQ(data != nullptr && !data->formats().isEmpty(), selected);
     }
 }
 

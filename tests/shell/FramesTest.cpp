@@ -1509,6 +1509,13 @@ TEST_F(Frames, KeepAliveRunsOnlyWhileLoggedIn) {
     frame.OnKeepAliveTimer();
     EXPECT_EQ(alive, 1);
     EXPECT_TRUE(frame.RouteUpdate(cmd::RepositoryCheckIn).enabled);
+    // On the way out the ticks stop: nothing is kept alive or saved while
+    // the program ends.
+    EXPECT_TRUE(frame.KeepAliveTimer()->isActive());
+    EXPECT_TRUE(frame.AutoSaveTimer()->isActive());
+    app->ExitInstance();
+    EXPECT_FALSE(frame.KeepAliveTimer()->isActive());
+    EXPECT_FALSE(frame.AutoSaveTimer()->isActive());
 }
 
 TEST_F(Frames, ToolEditModesSwitchIconEditing) {

@@ -5,6 +5,7 @@
 #include "document/CCASEDoc.h"
 #include "platform/Files.h"
 #include "platform/UserFolders.h"
+#include "shell/frames/AboutDialog.h"
 #include "tests/shell/WindowedAppFixture.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -101,6 +103,32 @@ TEST(FileFilters, FrameworkFiltersBecomeQtFilters) {
         EXPECT_EQ(QtFileFilter(c.filter), c.qt) << c.filter;
 }
 
+// A message box's lines stay within the screen: long lines break at a blank
+// that keeps them short enough, a longer word after the width, never in the
+// middle of a character; the lines the text has stay.
+TEST(WindowPrompts, LongLinesBreakAtBlanksElseAtTheWidth) {
+    const std::string server(4000, 'x');
+    std::string broken;
+    for (int i = 0; i < 40; ++i)
+        broken += (i == 0 ? "" : "\n") + std::string(100, 'x');
+    const struct {
+        std::string text;
+        size_t width;
+        std::string expected;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"aaaa bbbb cccc", 9, "aaaa bbbb\ncccc"},
+        {"aaaa bbbb", 9, "aaaa bbbb"},
+        {"first line\naaaa bbbb cccc", 9, "first\nline\naaaa bbbb\ncccc"},
+        {"abcdefghij klm", 4, "abcd\nefgh\nij\nklm"},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+        {"", 5, ""},
+        {"Error: " + server, 100, "Error:\n" + broken},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BreakLongLines(c.text, c.width), c.expected) << c.text.substr(0, 40);
+}
+
 // A question closes and the window that asked has the keyboard again, at the
 // widget that had it, whatever the system does with the focus meanwhile.
 TEST(WindowPrompts, TheAskingWindowHasTheKeyboardAgain) {
@@ -127,6 +155,39 @@ TEST(WindowPrompts, TheAskingWindowHasTheKeyboardAgain) {
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// The splash screen deletes itself when its time is up. A question asked
+// while it is the active window (the error of a project that cannot be
+// opened at start-up) belongs to a window that stays, outlives the splash,
+// and its answer is the one clicked.
+TEST_F(Windows, AQuestionAskedOverTheSplashOutlivesIt) {
+    Start({project});
+    QPointer<AboutDialog> splash;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* about = dynamic_cast<AboutDialog*>(widget); about && about->IsSplash())
+            splash = about;
+    ASSERT_FALSE(splash.isNull());
+    splash->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), splash.data());
+
+    const std::unique_ptr<PromptService> prompts = CreateWindowPrompts();
+    bool splashWasGone = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !splash.isNull())
+            return;
+        splashWasGone = true;
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start(20);
+    EXPECT_EQ(
+        prompts->Ask("Open anyway?", PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes),
+        PromptAnswer::No);
+    answer.stop();
+    EXPECT_TRUE(splashWasGone);
 }
 
 } // namespace

@@ -40,6 +40,10 @@ expect 1 "Quillmark will exit!" -script
 expect 1 "Command Line Error: Project does not exit: ." -batch -exit
 expect 1 "file is not a Quillmark project" "$appdir/Notations/UML2.1.not" -batch -exit
 expect 1 "Invalid Language: Cobol" -revLang=Cobol
+# A template that is no template ends the run with one line that says why.
+printf 'hello\n' >"$work/broken.not"
+expect 1 "Can't read template: $work/broken.not: Operation failed: bad file header: $work/broken.not." \
+  -batch -exit "-new=$work/broken.not"
 
 "$app" -batch -exit "-new=<Internal>" -save=out.pro 2>"$work/err"
 rc=$?

@@ -162,5 +162,17 @@ chmod 755 "$work/locked"
 [ -s "$work/back/geo/Shape.h" ] || fail "the script named with backslashes wrote no header"
 grep -qF "XDG_RUNTIME_DIR" "$work/stderr" && fail "the batch run printed Qt's runtime folder note"
 
+# Each shipped generator over the project that holds every kind of drawable,
+# links whose end is no class among them, runs to its end.
+cp "$fixtures/../document/every_drawable.pro" every.pro
+for script in CodeGen/CppHeaders.vxs CodeGen/JavaClasses.vxs DocGen/HtmlPages.vxs; do
+  out="$work/every-${script%%/*}-$(basename "$script" .vxs)"
+  "$app" every.pro -batch -script="$script" "-scope=All Models" -folder="$out" -exit \
+    >"$work/stdout" 2>"$work/stderr"
+  rc=$?
+  [ "$rc" -eq 0 ] || { fail "$script over every_drawable.pro exited $rc"; cat "$work/stderr"; }
+  grep -qF "ERROR" "$work/stderr" && { fail "$script over every_drawable.pro reported an error"; cat "$work/stderr"; }
+done
+
 [ "$failures" -eq 0 ] && echo "shipped scripts from the command line: all good"
 exit "$failures"

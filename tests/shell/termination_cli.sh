@@ -97,6 +97,48 @@ if [ -w /dev/full ]; then
     { fail "the generator on a full disk did not say which file and why"; cat "$work/full.err"; }
 fi
 
+# A project that cannot be opened, in the window on the offscreen platform:
+# its error waits for an answer over the splash screen, which closes itself
+# meanwhile; the program lives on (no abort) until a signal ends it, box and
+# all, within a few seconds.
+QT_QPA_PLATFORM=offscreen "$app" missing.pro >"$work/missing.out" 2>&1 &
+pid=$!
+sleep 3
+if kill -0 "$pid" 2>/dev/null; then
+  kill -TERM "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { fail "SIGTERM did not end the window asking about missing.pro"; kill -KILL "$pid"; }
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 143 ] || { fail "the window asking about missing.pro exited $rc on SIGTERM, not 143"; cat "$work/missing.out"; }
+else
+  wait "$pid"
+  fail "the window with missing.pro ended by itself with $?"; cat "$work/missing.out"
+fi
+
+# --help and --version answer without a display, and -exit without -batch
+# ends once start-up is done, also on the offscreen platform (nobody sees
+# its windows): 0 when the project opened, 1 when it did not; so does a
+# batch run without -exit, which has no display to go on with.
+for platform in "" offscreen; do
+  for info in --help --version; do
+    out=$(QT_QPA_PLATFORM=$platform timeout 60 "$app" project.pro "$info" 2>"$work/info.err")
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "$info with platform '$platform' exited $rc"
+    case $info in
+      --help) want="-script=kind/file" ;;
+      --version) want="Quillmark 8.0 (Build 840)" ;;
+    esac
+    grep -qF -- "$want" <<<"$out" || fail "$info printed: $out"
+  done
+  for case in "project.pro -exit 0" "missing.pro -exit 1" "project.pro -batch 0"; do
+    set -- $case
+    QT_QPA_PLATFORM=$platform timeout 60 "$app" "$1" "$2" >"$work/exit.out" 2>&1
+    rc=$?
+    [ "$rc" -eq "$3" ] || { fail "$1 $2 with platform '$platform' exited $rc, not $3"; cat "$work/exit.out"; }
+  done
+done
+
 # The temporary file a killed save left beside the project goes when the
 # project is opened again.
 head -c 100000 /dev/zero >"project.pro.Ab3De9"
