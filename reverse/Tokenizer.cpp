@@ -914,6 +914,32 @@ std::filesystem::path FoundHeader(const std::filesystem::path& name,
     return from.empty() ? std::filesystem::path() : FoundInIncludeRoot(name, from);
 }
 
+// The form a library's users include a file by: "<" its path below the
+// system's include folder or the include folder (a folder named "include")
+// that holds it ">"; empty when it lies below neither.
+std::string IncludeFormOf(const std::filesystem::path& file) {
+    const std::string path = file.lexically_normal().generic_string();
+    auto below = [&](std::string_view folder) -> std::string {
+        if (path.size() > folder.size() + 1 && path.starts_with(folder) &&
+            path[folder.size()] == '/') {
+            return "<" + path.substr(folder.size() + 1) + ">";
+        }
+        return {};
+    };
+    for (const std::string_view folder : kSystemIncludeFolders) {
+        if (std::string form = below(folder); !form.empty()) {
+            return form;
+        }
+    }
+    for (std::filesystem::path folder = file.lexically_normal().parent_path();
+         !folder.empty() && folder != folder.parent_path(); folder = folder.parent_path()) {
+        if (folder.filename() == "include") {
+            return below(folder.generic_string());
+        }
+    }
+    return {};
+}
+
 // Names of inline namespaces kept from the files gathered, at the most.
 constexpr size_t kMaxInlineNamespaces = 1024;
 // The #include lines of the gathered files weighed for what they include,
@@ -2030,6 +2056,22 @@ void SourceParser::KeepCppInclude(std::string_view directive) {
         if (runFileNames_.contains(resolved)) {
             KeepIncludesOfRunFile(name);
             return;
+        }
+    }
+    // A file named by its place beside the including file ("x.hpp",
+    // "../detail/x.hpp") is found from there only: the generated headers
+    // lie elsewhere, so it is kept in the form the library's users write,
+    // by its path below the include folder that holds it.
+    if (directive.front() == '"') {
+        std::error_code error;
+        const std::filesystem::path beside =
+            std::filesystem::path(filePath_).parent_path() / std::filesystem::path(name);
+        if (std::filesystem::is_regular_file(beside, error)) {
+            const std::string form = IncludeFormOf(beside);
+            if (!form.empty()) {
+                KeepCppIncludeLine(form);
+                return;
+            }
         }
     }
     KeepCppIncludeLine(directive.substr(0, close + 1));

@@ -1661,6 +1661,32 @@ TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
     std::filesystem::remove_all(dir);
 }
 
+// A file outside the run named by its place beside the including file is
+// kept as the library's users name it, by its path below the include
+// folder: the generated header that takes the line lies elsewhere. One
+// outside every include folder keeps its line.
+TEST_F(CppParserTest, IncludesBesideTheFileAreKeptByTheirPathInTheIncludeFolder) {
+    std::filesystem::path dir = Folder();
+    std::filesystem::create_directories(dir / "include" / "lib" / "detail");
+    std::filesystem::create_directories(dir / "include" / "other");
+    std::ofstream(dir / "include" / "other" / "y.h") << "\n";
+    std::ofstream(dir / "include" / "lib" / "near.h") << "\n";
+    std::ofstream(dir / "include" / "lib" / "detail" / "x.hpp") << "\n";
+    std::ofstream(dir / "outside.h") << "\n";
+    const std::string user = (dir / "include" / "lib" / "user.h").string();
+    std::ofstream(user) << "#include \"../other/y.h\"\n#include \"near.h\"\n"
+                           "#include \"./detail/../detail/x.hpp\"\n#include \"../../outside.h\"\n"
+                           "#include \"absent.h\"\nnamespace lib { class User {}; }\n";
+    Reset();
+    parser_->GatherDefines(std::vector<std::string>{user}, 1);
+    parser_->DefineGatheredMacros();
+    EXPECT_EQ(parser_->ParseCppFile(user), 1);
+    ASSERT_NE(Top("User", std::string("lib")), nullptr);
+    EXPECT_EQ(Top("User", std::string("lib"))->Imports(),
+              "<other/y.h>\n<lib/near.h>\n<lib/detail/x.hpp>\n\"../../outside.h\"\n\"absent.h\"");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(CppParserTest, AFileNamedByTwoPathsIsGatheredOnce) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();

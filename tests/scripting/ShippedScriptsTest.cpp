@@ -134,15 +134,16 @@ class ShippedScriptsTest : public ScriptingTest {
     }
 
     // Whether every header under folder compiles on its own (g++ -std=c++17
-    // -fsyntax-only with the folder on the include path); the compiler's
-    // report of the first that does not. True where no g++ is installed.
-    static std::string CompileErrors(const std::string& folder) {
+    // -fsyntax-only with the folder on the include path, and the flags
+    // given); the compiler's report of the first that does not. True where
+    // no g++ is installed.
+    static std::string CompileErrors(const std::string& folder, const std::string& flags = "") {
         if (std::system("command -v g++ >/dev/null 2>&1") != 0)
             return "";
         for (const std::string& header : FilesUnder(folder)) {
             Write(folder + "/one.cpp", "#include \"" + header + "\"\n");
-            const std::string command = "g++ -std=c++17 -fsyntax-only -I'" + folder + "' '" +
-                                        folder + "/one.cpp' >'" + folder + "/gcc.txt' 2>&1";
+            const std::string command = "g++ -std=c++17 -fsyntax-only " + flags + " -I'" + folder +
+                                        "' '" + folder + "/one.cpp' >'" + folder + "/gcc.txt' 2>&1";
             const int rc = std::system(command.c_str());
             const std::string report = Read(folder + "/gcc.txt");
             std::filesystem::remove(folder + "/one.cpp");
@@ -151,6 +152,24 @@ class ShippedScriptsTest : public ScriptingTest {
                 return header + ":\n" + report;
         }
         return "";
+    }
+
+    // The links of the pages under folder that name no file there, one a
+    // line as "page: target"; empty when every link resolves.
+    static std::string BrokenLinks(const std::string& folder) {
+        std::string broken;
+        for (const std::string& file : FilesUnder(folder)) {
+            if (file.size() < 5 || file.compare(file.size() - 5, 5, ".html") != 0)
+                continue;
+            const std::string text = Read(folder + "/" + file);
+            for (size_t at = text.find("href=\""); at != std::string::npos;
+                 at = text.find("href=\"", at + 1)) {
+                const std::string target = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+                if (!std::filesystem::exists(folder + "/" + target))
+                    broken += file + ": " + target + "\n";
+            }
+        }
+        return broken;
     }
 
     static Master* MasterNamed(CCASEDoc& document, const std::string& name) {
@@ -481,6 +500,212 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
         pages += Read(scratch / ("doc/" + file));
     EXPECT_EQ(pages.find("feeds"), std::string::npos);
     EXPECT_NE(pages.find("orders"), std::string::npos);
+}
+
+// A model drawn by hand with every kind of link: chains of inheritance
+// through abstract classes, realisations at several levels (an interface
+// extending another, an abstract class realising one, a concrete class
+// realising one beside its base), associations of every multiplicity,
+// composition, aggregation, dependency and messages. What each generator
+// makes of it is taken by the compiler it is for: every C++ header alone
+// with the warnings of a polymorphic base as errors, and every concrete
+// class no abstract one; javac over the Java files; every link of every
+// page resolves, and each class's page lists what it inherits.
+TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
+    auto document = Made(R"kest(
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq tN 0)
+        (def TPlace (lam (master)
+          (setq tN (+ tN 1))
+          (let ((x (* (- tN (* (/ tN 6) 6)) 150)) (y (* (/ tN 6) 120)))
+            (eval (list 'VxMakePlace 'm (list 'master master) (list 'rect x y (+ x 120) (+ y 60)))))))
+        (def TMaster (lam (name ns flags)
+          (eval (list 'VxMakeMaster 'p (list 'name name) '(tool Class) (list 'namespace ns) (cons 'flags flags)))))
+        (def TLink (lam (tool source target name card)
+          (eval (list 'VxMakeLink 'm (list 'tool tool) (list 'source source) (list 'target target)
+                      (list 'name name) (list 'card "1" card) '(access public)))))
+
+        (setq tPrintable (TMaster "Printable" "lib" '(genCode interface)))
+        (VxMakeMethod tPrintable (name pageCount) (returns int) (access public) (mode const))
+        (VxMakeMethod tPrintable (name print) (returns void) (access public) (pars ((name copies) (type int))))
+        (setq tNamed (TMaster "Named" "lib" '(genCode interface)))
+        (VxMakeMethod tNamed (name nameLength) (returns int) (access public) (mode const))
+        (setq tTitled (TMaster "Titled" "lib" '(genCode interface)))
+        (VxMakeMethod tTitled (name titleLength) (returns int) (access public))
+        (setq tItem (TMaster "Item" "lib" '(genCode abstract)))
+        (VxMakeMethod tItem (name weight) (returns int) (access public) (mode abstract))
+        (VxMakeMethod tItem (name print) (returns void) (access public) (mode virtual) (pars ((name copies) (type int))))
+        (setq tPeriodical (TMaster "Periodical" "lib" '(genCode abstract)))
+        (VxMakeMethod tPeriodical (name issue) (returns int) (access protected) (mode abstract const))
+        (setq tBook (TMaster "Book" "lib" '(genCode)))
+        (setq tMagazine (TMaster "Magazine" "lib" '(genCode)))
+        (VxMakeMethod tMagazine (name weight) (returns int) (access public))
+        (setq tShelf (TMaster "Shelf" "lib" '(genCode)))
+        (setq tLibrary (TMaster "Library" "lib" '(genCode)))
+        (setq tPerson (TMaster "Person" "people" '(genCode)))
+        (VxMakeMethod tPerson (name describe) (returns void) (access public) (mode virtual))
+        (setq tMember (TMaster "Member" "people" '(genCode)))
+
+        (setq pPrintable (TPlace tPrintable)) (setq pNamed (TPlace tNamed)) (setq pTitled (TPlace tTitled))
+        (setq pItem (TPlace tItem)) (setq pPeriodical (TPlace tPeriodical)) (setq pBook (TPlace tBook))
+        (setq pMagazine (TPlace tMagazine)) (setq pShelf (TPlace tShelf)) (setq pLibrary (TPlace tLibrary))
+        (setq pPerson (TPlace tPerson)) (setq pMember (TPlace tMember))
+
+        (VxMakeLink m (tool Inheritance) (source pTitled) (target pNamed))
+        (VxMakeLink m (tool Realization) (source pItem) (target pPrintable))
+        (VxMakeLink m (tool Inheritance) (source pPeriodical) (target pItem))
+        (VxMakeLink m (tool Realization) (source pPeriodical) (target pTitled))
+        (VxMakeLink m (tool Inheritance) (source pBook) (target pItem))
+        (VxMakeLink m (tool Inheritance) (source pMagazine) (target pPeriodical))
+        (VxMakeLink m (tool Inheritance) (source pMember) (target pPerson))
+        (VxMakeLink m (tool Realization) (source pMember) (target pPrintable))
+
+        (TLink "Composition" pLibrary pItem "catalogue" "1")
+        (TLink "Composition" pLibrary pBook "books" "*")
+        (TLink "Composition" pLibrary pShelf "mainShelf" "1")
+        (TLink "Composition" pLibrary pShelf "spareShelf" "0..1")
+        (TLink "Aggregation" pLibrary pShelf "shelves" "1..*")
+        (TLink "Aggregation" pShelf pItem "items" "0..*")
+        (setq tLoans (TLink "Association" pMember pBook "loans" "n"))
+        (TLink "Association" pLibrary pMember "members" "2..5")
+        (TLink "Directed Association" pBook pPerson "author" "0..1")
+        (TLink "Directed Association" pMagazine pPerson "editor" "")
+        (TLink "Association" pLibrary pLibrary "branches" "*")
+        (TLink "Dependency" pLibrary pPerson "uses" "1")
+        (VxMakeLink m (tool Message) (source pLibrary) (target pMember) (name "remind()") (access public))
+        (VxMakeMessage m (pivot tLoans) (text "1. renew()"))
+    )kest");
+    // C++: every header alone, as strict as a library's users build.
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    // Each class declares what it inherits pure virtual: an abstract class
+    // the operations of the interfaces it realises at every level, a
+    // concrete one what its abstract bases leave pure.
+    struct Declared {
+        const char* header;
+        const char* line;
+    };
+    const Declared declared[] = {
+        {"lib/Item.h", "    int pageCount() const override;\n"},
+        {"lib/Periodical.h", "    int titleLength() override;\n"},
+        {"lib/Periodical.h", "    int nameLength() const override;\n"},
+        {"lib/Book.h", "    int weight() override;\n"},
+        {"lib/Magazine.h", "    int issue() const override;\n"},
+        {"people/Member.h", "    void print(int copies) override;\n"},
+    };
+    for (const Declared& d : declared) {
+        const std::string text = Read(scratch / ("cpp/" + std::string(d.header)));
+        EXPECT_NE(text.find(d.line), std::string::npos) << d.header << "\n" << d.line << text;
+    }
+    for (const char* header : {"lib/Printable.h", "lib/Named.h", "people/Person.h"})
+        EXPECT_NE(Read(scratch / ("cpp/" + std::string(header))).find("    virtual ~"),
+                  std::string::npos)
+            << header;
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "-Wall -Wextra -Wnon-virtual-dtor -Werror"), "");
+    Write(scratch / "cpp/concrete.h",
+          "#include \"lib/Book.h\"\n#include \"lib/Magazine.h\"\n#include \"lib/Library.h\"\n"
+          "#include \"people/Member.h\"\n#include <type_traits>\n"
+          "static_assert(!std::is_abstract<lib::Book>::value, \"Book\");\n"
+          "static_assert(!std::is_abstract<lib::Magazine>::value, \"Magazine\");\n"
+          "static_assert(!std::is_abstract<lib::Library>::value, \"Library\");\n"
+          "static_assert(!std::is_abstract<people::Member>::value, \"Member\");\n"
+          "static_assert(std::has_virtual_destructor<lib::Printable>::value, \"Printable\");\n");
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "-Wall -Wnon-virtual-dtor -Werror"), "");
+
+    // Java: javac takes every file together.
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string member = Read(scratch / "java/people/Member.java");
+    for (const char* text : {"public int pageCount() {", "public void print(int copies) {"})
+        EXPECT_NE(member.find(text), std::string::npos) << text << member;
+    const std::string javaMagazine = Read(scratch / "java/lib/Magazine.java");
+    for (const char* text : {"public int pageCount() {", "public int issue() {",
+                             "public int titleLength() {", "public int nameLength() {"})
+        EXPECT_NE(javaMagazine.find(text), std::string::npos) << text << javaMagazine;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -Xlint:all -Werror -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt");
+    }
+
+    // HTML: every link of every page names a page written; a class lists
+    // the methods it inherits from every level.
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(BrokenLinks(scratch / "doc"), "");
+    const std::string page = Read(scratch / "doc/classLibMagazine.html");
+    for (const char* text : {"<h2>Inherited methods</h2>", "pageCount()", "nameLength()",
+                             "titleLength()", "issue()", "print(int copies)"})
+        EXPECT_NE(page.find(text), std::string::npos) << text << page;
+    EXPECT_EQ(page.find("weight()"), page.rfind("weight()")) << page;
+    // Of the selected class alone, no page links a class that has none.
+    Model* classes = document->FindModelByName("Classes");
+    ASSERT_NE(classes, nullptr);
+    document->SetCurrentModel(classes);
+    for (const auto& drawable : classes->Drawables()) {
+        auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
+        if (drawable->IsPlace() && node != nullptr && node->GetMaster() != nullptr &&
+            node->GetMaster()->name == "Magazine")
+            classes->Select(drawable.get(), 1, 1, 0);
+    }
+    document->Profile().flags = (document->Profile().flags & ~7u) | 1u;
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "selected", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_TRUE(std::filesystem::exists(scratch / "selected/classLibMagazine.html"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "selected/classLibPeriodical.html"));
+    EXPECT_EQ(BrokenLinks(scratch / "selected"), "");
+}
+
+// Two classes naming each other through type aliases (a container's
+// iterator, the iterator's value type) declare each other rather than
+// include each other: each header compiles alone. A class holding a member
+// of its alias's type includes what the alias names.
+TEST_F(ShippedScriptsTest, CppHeadersOfClassesNamingEachOtherByAliasesCompileAlone) {
+    auto document = Made(R"kest(
+        (setq tBox (VxMakeMaster p (name Box) (tool Class) (namespace lib)))
+        (VxMakeType tBox (name iterator) (kind simple) (def "Cursor") (access public))
+        (VxMakeAttribute tBox (name size) (type "int") (access public))
+        (setq tCursor (VxMakeMaster p (name Cursor) (tool Class) (namespace lib)))
+        (VxMakeType tCursor (name value_type) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tCursor (name at) (type "value_type*") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib)))
+        (VxMakeType tHolder (name Kept) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tHolder (name kept) (type "Kept") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBox) (rect 0 0 100 50))
+        (VxMakePlace m (master tCursor) (rect 200 0 300 50))
+        (VxMakePlace m (master tHolder) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_NE(Read(scratch / "cpp/lib/Holder.h").find("#include \"lib/Box.h\"\n"),
+              std::string::npos);
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
+// A base the reader only saw named, by a name relative to the deriving
+// class's namespace (Outer::Factory within namespace lib), is named so
+// again: from the global namespace it names nothing.
+TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
+    auto document = Made(R"kest(
+        (setq tOuter (VxMakeMaster p (name Outer) (tool Class) (namespace lib)))
+        (VxMakeAttribute tOuter (name size) (type "int") (access public))
+        (setq tFactory (VxMakeMaster p (name Factory) (tool Class) (namespace "lib::Outer")))
+        (setq tSeen (VxMakeMaster p (name Factory) (tool Class) (namespace Outer) (flags)))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace lib)))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tOuter) (rect 0 0 100 50))
+        (VxMakePlace m (master tFactory) (rect 200 0 300 50))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tMakerPlace (VxMakePlace m (master tMaker) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tMakerPlace) (target tSeenPlace))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string maker = Read(scratch / "cpp/lib/Maker.h");
+    EXPECT_NE(maker.find("class Maker : public Outer::Factory {"), std::string::npos) << maker;
 }
 
 // Names that hold the characters of a path: every generator writes each of
