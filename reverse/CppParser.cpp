@@ -1203,6 +1203,10 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     }
     SourceSymbol* node = nullptr;
     bool known = false;
+    // The comment a class had before this declaration: a forward
+    // declaration read after the definition does not take the definition's
+    // comment away, whichever file comes first.
+    OwnedText earlierComment;
     if (!scope.empty() || enclosing == nullptr) {
         std::string qualifier = scope;
         if (enclosing != nullptr) {
@@ -1230,7 +1234,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         node->kind = kNodeClass;
         node->flags |= flags;
         if (comment) {
-            node->comment = std::move(comment);
+            earlierComment = std::exchange(node->comment, std::move(comment));
         }
     } else {
         const SourceSymbol* existing = enclosing->FindChild(language_, name);
@@ -1242,6 +1246,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     if (token_ != kTokColon && token_ != kTokLBrace) {
         // A forward declaration, or a class named in another declaration
         // (friend class X; class X* p;).
+        if (earlierComment) {
+            node->comment = std::move(earlierComment);
+        }
         if (!known) {
             node->forwardOnly = !(arguments.empty() && !params.empty() && enclosing == nullptr &&
                                   cppSpecialisedPrimaries_.contains(primaryKey));
