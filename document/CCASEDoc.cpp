@@ -1,6 +1,7 @@
 // The project document: construction, the project file's records in their
 // order, new, open, save and close, the template look-up and the title.
 #include "document/CCASEDoc.h"
+#include "document/DocumentIntegrity.h"
 #include "document/DocumentRecords.h"
 
 #include "document/Profile.h"
@@ -10,6 +11,7 @@
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ProjectIntegrity.h"
 #include "kernel/Kernel.h"
 #include "kernel/LastError.h"
 #include "model/ChangeJournal.h"
@@ -319,6 +321,13 @@ int32_t CCASEDoc::StampChanged() const {
 }
 
 void CCASEDoc::WriteText(const std::function<void(const std::string&)>& sink) {
+#ifdef QM_CHECK_INTEGRITY_ON_SAVE
+    // The test build: a project saved broken was broken by the step before,
+    // which is where the fault is to be looked for; the save fails there
+    // with what is wrong rather than write a file that will not read back.
+    if (const std::vector<std::string> findings = CheckDocumentIntegrity(*this); !findings.empty())
+        throw CKestException("project integrity broken at save:\n" + JoinFindings(findings));
+#endif
     BeginProgress(100);
     try {
         HeapMark mark;

@@ -244,6 +244,11 @@ class CCASEDoc : public ModelDocument {
     Master* NewMaster(int kind, const std::string& name, const std::string& nameSpace) override;
     // Inserts at the front, or at index; the document owns the master.
     Master* AddMaster(std::unique_ptr<Master> master);
+    // A copy of another project's master (a reference project's), added to
+    // this one: under the master's id unless this project holds an object
+    // under it, then with new ids for it and its members; its submodel stays
+    // behind. The caller's drop records it with its place (DropMaster's copied).
+    Master* CopyMasterIn(const Master& master);
     Master* InsertMasterAt(size_t index, std::unique_ptr<Master> master);
     bool HasMaster(const Master* master) const { return masters_.Contains(master); }
     Master* FindMaster(int kind, const std::string& name, const std::string& nameSpace) const {

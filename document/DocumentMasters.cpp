@@ -239,6 +239,22 @@ Model* CCASEDoc::NewModel(int kind, Model* parent, const std::string& name) {
     return result;
 }
 
+Master* CCASEDoc::CopyMasterIn(const Master& master) {
+    // Registering the copy under a taken id would take the id from the
+    // object that holds it; the copy's members, copies of members this
+    // project holds as well, get new ids with it.
+    const bool idTaken = idMap_.Lookup(master.guid.Text()) != nullptr;
+    std::unique_ptr<Master> copy = master.CopyInto(idTaken ? nullptr : &idMap_, TemplateMap());
+    if (idTaken) {
+        copy->guid.Generate();
+        copy->RenewMemberIds();
+        idMap_.AddNew(copy.get());
+    }
+    copy->submodel = nullptr;
+    copy->submodelRef = ObjectRef();
+    return AddMaster(std::move(copy));
+}
+
 ModelObject* CCASEDoc::NewSubmodel(int kind, Master* master, ModelObject* parent) {
     auto* parentModel = dynamic_cast<Model*>(parent);
     if (master == nullptr || (parent != nullptr && parentModel == nullptr))

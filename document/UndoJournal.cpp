@@ -4,11 +4,13 @@
 #include "document/UndoJournalRecords.h"
 
 #include "document/CCASEDoc.h"
+#include "document/DocumentIntegrity.h"
 #include "document/ProjectFile.h"
 #include "drawables/DiagramView.h"
 #include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
+#include "drawables/ProjectIntegrity.h"
 #include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
 #include "model/Master.h"
@@ -585,21 +587,42 @@ void UndoJournal::SetRecordCheck(std::function<std::string()> text) {
 }
 
 std::string UndoJournal::CheckNewRecords() {
-    if (!checkText_ || uncheckedFrom_ >= position_) {
+    if (!checkText_) {
         uncheckedFrom_ = position_;
         return {};
+    }
+    // The project is checked whole after the steps, after their undo and
+    // after their redo: a broken invariant is reported by the step that
+    // broke it.
+    auto broken = [this](const char* when) -> std::string {
+        const std::vector<std::string> findings = CheckDocumentIntegrity(document_);
+        return findings.empty() ? std::string()
+                                : std::string("the project is not whole ") + when + ":\n" +
+                                      JoinFindings(findings);
+    };
+    if (uncheckedFrom_ >= position_) {
+        uncheckedFrom_ = position_;
+        return broken("now");
     }
     const int32_t steps = position_ - uncheckedFrom_;
     std::string names;
     for (int32_t i = uncheckedFrom_; i < position_; ++i)
         names += (names.empty() ? "\"" : ", \"") + records_[size_t(i)].description + "\"";
+    if (std::string whole = broken("after them"); !whole.empty()) {
+        uncheckedFrom_ = position_;
+        return "records " + names + ": " + whole;
+    }
     const std::string before = checkText_();
     const int32_t at = position_;
     std::string failure;
     if (!Replay(steps, false))
         failure = "undo failed";
+    else if (std::string undone = broken("after their undo"); !undone.empty())
+        failure = undone;
     else if (!Replay(position_ < at ? at - position_ : steps, true) || position_ != at)
         failure = "redo failed";
+    else if (std::string redone = broken("after their redo"); !redone.empty())
+        failure = redone;
     else if (const std::string after = checkText_(); after != before) {
         size_t same = 0;
         while (same < after.size() && same < before.size() && after[same] == before[same])

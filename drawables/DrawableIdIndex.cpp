@@ -47,12 +47,24 @@ DrawableIdIndex* IndexFor(DrawableModel& model, const GuidScope* scope) {
     return scope->drawableIndex;
 }
 
+// The drawable a paste read under id and renamed (the scope's read map
+// holds it under the id of its record); null outside a paste or for an id
+// the paste did not rename.
+Drawable* Renamed(const GuidScope* scope, const char* id) {
+    if (scope == nullptr || scope->readMap == nullptr || id == nullptr)
+        return nullptr;
+    ModelObject* found = nullptr;
+    if (!scope->readMap->Lookup(id, found))
+        return nullptr;
+    return dynamic_cast<Drawable*>(found);
+}
+
 } // namespace
 
 void DrawableIdIndex::Build() {
     if (built_)
         return;
-    const DrawableList& list = model_->Drawables();
+    const DrawableList& list = *list_;
     AddObjects(list, objects_);
     AddJunctions(list, junctions_);
     built_ = true;
@@ -75,12 +87,16 @@ Drawable* DrawableIdIndex::FindObjectOrJunction(const char* id) {
 }
 
 Drawable* FindObjectIn(DrawableModel& model, const GuidScope* scope, const char* id) {
+    if (Drawable* renamed = Renamed(scope, id))
+        return renamed;
     if (DrawableIdIndex* index = IndexFor(model, scope))
         return index->FindObject(id);
     return model.FindObjectById(id);
 }
 
 Drawable* FindDrawableOrJunctionIn(DrawableModel& model, const GuidScope* scope, const char* id) {
+    if (Drawable* renamed = Renamed(scope, id))
+        return renamed;
     if (DrawableIdIndex* index = IndexFor(model, scope))
         return index->FindObjectOrJunction(id);
     return FindDrawableOrJunction(model, id);

@@ -15,7 +15,12 @@ class GuidScope;
 
 class DrawableIdIndex {
   public:
-    explicit DrawableIdIndex(DrawableModel& model) : model_(&model) {}
+    explicit DrawableIdIndex(DrawableModel& model) : model_(&model), list_(&model.Drawables()) {}
+    // The index of the records of list, read for model but not yet in it
+    // (a paste): their references name each other, never the drawables the
+    // model holds already.
+    DrawableIdIndex(DrawableModel& model, const DrawableList& list)
+        : model_(&model), list_(&list) {}
     DrawableIdIndex(const DrawableIdIndex&) = delete;
     DrawableIdIndex& operator=(const DrawableIdIndex&) = delete;
 
@@ -31,6 +36,7 @@ class DrawableIdIndex {
     void Build();
 
     DrawableModel* model_;
+    const DrawableList* list_;
     bool built_ = false;
     // The ids are views of the drawables' own id texts: the index lives only
     // while the records of one list are bound, and binding renames nothing.
@@ -39,7 +45,9 @@ class DrawableIdIndex {
 };
 
 // The drawable of model whose id is id, through the index scope carries for
-// that model when there is one, else by a walk over the model.
+// that model when there is one, else by a walk over the model. While a paste
+// is read, an id the paste renamed names the drawable it read under it (the
+// scope's read map), whatever the model holds under that id.
 Drawable* FindObjectIn(DrawableModel& model, const GuidScope* scope, const char* id);
 // As FindDrawableOrJunction, through the scope's index as above.
 Drawable* FindDrawableOrJunctionIn(DrawableModel& model, const GuidScope* scope, const char* id);

@@ -458,8 +458,9 @@ void Junction::ResolveRefs(ModelDocument*, GuidScope* scope, DrawableModel*) {
     const GuidMap* map = scope != nullptr ? scope->current : nullptr;
     if (map == nullptr)
         throw CKestException("GUID map lookup failed");
+    // A paste's renamed ids name what it read (the read map, first).
     if (pivotRef_.IsText())
-        map->Lookup(pivotRef_.Text(), found, true);
+        scope->Lookup(pivotRef_.Text(), found, true);
     else
         map->Lookup(pivotRef_.Number(), found, true);
     SetPivot(dynamic_cast<Place*>(found));

@@ -948,8 +948,9 @@ void Link::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel*
         ModelObject* found = nullptr;
         if (map == nullptr)
             throw CKestException("GUID map lookup failed");
+        // A paste's renamed ids name what it read (the read map, first).
         if (pending.IsText())
-            map->Lookup(pending.TextId(), found, true);
+            scope->Lookup(pending.TextId(), found, true);
         else
             map->Lookup(pending.Number(), found, true);
         return AsDrawable(found);

@@ -1052,7 +1052,9 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
             }
         } restore{nullptr, nullptr};
         if (scope != nullptr && dynamic_cast<Model*>(model) != nullptr) {
-            index.emplace(*model);
+            // The records' own list: the model's, or a paste's that the
+            // model takes in afterwards.
+            index.emplace(*model, list);
             restore = {scope, scope->drawableIndex};
             scope->drawableIndex = &*index;
         }

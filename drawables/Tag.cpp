@@ -126,8 +126,9 @@ Drawable* Tag::BindAttached(GuidScope* scope, DrawableModel* model) {
     if (map == nullptr)
         throw CKestException("GUID map lookup failed");
     ModelObject* found = nullptr;
+    // A paste's renamed ids name what it read (the read map, first).
     if (pending.IsText())
-        map->Lookup(pending.Text(), found, true);
+        scope->Lookup(pending.Text(), found, true);
     else
         map->Lookup(pending.Number(), found, true);
     return dynamic_cast<Drawable*>(found);

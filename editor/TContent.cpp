@@ -798,10 +798,10 @@ void TContent::PanToSelection(bool force) {
 
 // ---- selection services ----
 
-bool TContent::DropMasterAt(Master& master, QPoint client) {
+bool TContent::DropMasterAt(Master& master, QPoint client, bool copied) {
     if (CurrentModel() == nullptr)
         return false;
-    DropMaster(Context(0), &master, CPoint(client.x(), client.y()));
+    DropMaster(Context(0), &master, CPoint(client.x(), client.y()), copied);
     return true;
 }
 

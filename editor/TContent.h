@@ -134,8 +134,9 @@ class TContent : public QAbstractScrollArea,
     const std::string& ShownFile() const { return shownFile_; }
 
     // Drops a place of master at a client point of the view (a master
-    // dragged from the lister); false without a current model.
-    bool DropMasterAt(Master& master, QPoint client);
+    // dragged from the lister, or copied in from a reference project:
+    // copied); false without a current model.
+    bool DropMasterAt(Master& master, QPoint client, bool copied);
 
     // ---- selection services ----
     // How SelectDrawable changes the selection.

@@ -172,6 +172,22 @@ void Master::OwnMembers() {
     SetOwner(exceptions, this);
 }
 
+namespace {
+
+template <class List> void RenewIds(List& list) {
+    for (auto& member : list)
+        member->guid.Generate();
+}
+
+} // namespace
+
+void Master::RenewMemberIds() {
+    RenewIds(attributes);
+    RenewIds(methods);
+    RenewIds(types);
+    RenewIds(exceptions);
+}
+
 std::string Master::SubmodelId() const {
     if (submodel != nullptr)
         return IdOf(submodel);
@@ -479,9 +495,12 @@ Cell* Master::Persist(GuidScope* scope, Cell* list) {
         // an id keeps the id it was given above or by its constructor.
         if (id.IsNil())
             project->AddNew(this);
-        else if (id.IsText() && scope->readMap != nullptr)
+        else if (id.IsText() && scope->readMap != nullptr) {
             project->RegisterRead(0, id.Text(), true, this, guid, scope->readMap);
-        else
+            // A copy of a master the project holds: its members are copies too.
+            if (guid != id.Text())
+                RenewMemberIds();
+        } else
             RegisterRecordId(*project, id, this);
     }
     return r.Rest();

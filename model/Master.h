@@ -123,6 +123,10 @@ class Master : public ModelObject {
     // The submodel's id text: the bound model's, else the one read; "" for none.
     std::string SubmodelId() const;
 
+    // Gives every member record (attribute, method, type, exception) a new
+    // id: a master that took a new id because its own was taken brings
+    // members whose ids are taken as well.
+    void RenewMemberIds();
     bool HasMethod(const MasterMethod* method) const;
     void RemoveDuplicateMembers(bool methodsByTypes = false);
     // The member and parameter records, taken out of the master: the lists

@@ -59,8 +59,10 @@ class ProjectWindow {
     virtual void RepaintView(bool scrollSizes) = 0;
     // Drops a place of master into the current model at a screen point. False
     // (nothing made) when the point lies outside the view's client area or
-    // the view shows no model.
-    virtual bool DropMaster(Master& master, const QPoint& screenPoint) = 0;
+    // the view shows no model. copied: the master was just copied into the
+    // project for this drop, so the drop's record makes it as well and its
+    // undo takes it out again.
+    virtual bool DropMaster(Master& master, const QPoint& screenPoint, bool copied) = 0;
     // Whether a screen point lies over the view's client area while the view
     // shows a model (where a dragged master can be dropped).
     virtual bool CanDropAt(const QPoint& screenPoint) const = 0;

@@ -58,7 +58,7 @@ class BenchWindow : public qm::ProjectWindow {
     qm::CRect VisibleArea() const override { return {}; }
     void ScrollViewTo(qm::CPoint) override {}
     void RepaintView(bool) override {}
-    bool DropMaster(qm::Master&, const QPoint&) override { return false; }
+    bool DropMaster(qm::Master&, const QPoint&, bool) override { return false; }
     bool CanDropAt(const QPoint&) const override { return false; }
 
   private:

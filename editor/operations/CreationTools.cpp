@@ -102,9 +102,11 @@ class OneShot : public OperationBase {
 
 // ---- places ----
 
-// Creates a place of the tool (or of master, when dropped) in rect.
+// Creates a place of the tool (or of master, when dropped) in rect. copied:
+// the dropped master was copied into the project for the drop, and the
+// record makes it with the place.
 Drawable* CreatePlaceIn(OperationContext& context, Master* master, int tool, const CRect& rect,
-                        bool fromDrop) {
+                        bool fromDrop, bool copied = false) {
     auto* diagram = dynamic_cast<CustomModel*>(context.model);
     if (diagram == nullptr)
         return nullptr;
@@ -146,7 +148,7 @@ Drawable* CreatePlaceIn(OperationContext& context, Master* master, int tool, con
         if (OptionSet(ShowPropertiesOnCreate))
             context.Callbacks().ShowSelectionProperties();
     }
-    RecordCreate(context, made, "Create Place", MasterCount(context) > masters);
+    RecordCreate(context, made, "Create Place", copied || MasterCount(context) > masters);
     return made;
 }
 
@@ -1003,7 +1005,7 @@ std::unique_ptr<EditOperation> MakeCreationOperation(OperationContext& context, 
     return nullptr;
 }
 
-void DropMaster(OperationContext& context, Master* master, CPoint clientPoint) {
+void DropMaster(OperationContext& context, Master* master, CPoint clientPoint, bool copied) {
     if (master == nullptr || context.model == nullptr)
         return;
     // A master dropped on a tool's design would put a place of the project
@@ -1019,7 +1021,7 @@ void DropMaster(OperationContext& context, Master* master, CPoint clientPoint) {
     if (master->tool != nullptr) {
         const int toolId = master->tool->ToolId();
         CreatePlaceIn(context, master, toolId,
-                      DefaultRectAt(context.document->FindTool(toolId), point), true);
+                      DefaultRectAt(context.document->FindTool(toolId), point), true, copied);
         return;
     }
     if (IsSequence(context.model)) {

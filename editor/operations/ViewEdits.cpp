@@ -339,6 +339,7 @@ void AddMethod(const OperationContext& context, Master& target, const std::strin
     auto method = std::make_unique<MasterMethod>();
     method->name = name;
     method->access = 3;
+    method->owner = &target;
     target.methods.push_back(std::move(method));
     journal.AddChangedObject(&target, std::move(previous));
     change.Record("Property Changes", context.model, &target);

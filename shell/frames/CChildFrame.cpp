@@ -1094,10 +1094,10 @@ bool CChildFrame::CanDropAt(const QPoint& screenPoint) const {
     return view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(screenPoint));
 }
 
-bool CChildFrame::DropMaster(Master& master, const QPoint& screenPoint) {
+bool CChildFrame::DropMaster(Master& master, const QPoint& screenPoint, bool copied) {
     if (!CanDropAt(screenPoint))
         return false;
-    return view_->DropMasterAt(master, view_->viewport()->mapFromGlobal(screenPoint));
+    return view_->DropMasterAt(master, view_->viewport()->mapFromGlobal(screenPoint), copied);
 }
 
 // ---- FindHost ----

@@ -143,7 +143,7 @@ class CChildFrame : public QMdiSubWindow,
     CRect VisibleArea() const override;
     void ScrollViewTo(CPoint point) override;
     void RepaintView(bool scrollSizes) override;
-    bool DropMaster(Master& master, const QPoint& screenPoint) override;
+    bool DropMaster(Master& master, const QPoint& screenPoint, bool copied) override;
     bool CanDropAt(const QPoint& screenPoint) const override;
 
     // ---- FindHost ----

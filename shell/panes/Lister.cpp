@@ -356,7 +356,7 @@ void TLister::SelectAll() {
 
 void TLister::DropAt(Master& master, const QPoint& screenPoint) {
     if (window_.CanDropAt(screenPoint))
-        window_.DropMaster(master, screenPoint);
+        window_.DropMaster(master, screenPoint, false);
 }
 
 void TLister::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -36,23 +36,13 @@ Master* TReference::DropReferenceMaster(Master& master, const QPoint& screenPoin
         return nullptr;
     CCASEDoc& project = window_.Document();
     Master* target = project.FindMaster(master.Kind(), master.name, master.nameSpace);
-    if (target == nullptr) {
-        // The copy keeps the master's id, unless the project already holds
-        // another object under it: registering the copy there would take
-        // the id from that object, so the copy gets an id of its own.
-        const bool idTaken = project.IdMap().Lookup(master.guid.Text()) != nullptr;
-        std::unique_ptr<Master> copy =
-            master.CopyInto(idTaken ? nullptr : &project.IdMap(), project.TemplateMap());
-        if (idTaken) {
-            copy->guid.Generate();
-            project.IdMap().Add(copy.get());
-        }
-        // The copy is placed alone: its submodel stays in the reference project.
-        copy->submodel = nullptr;
-        copy->submodelRef = ObjectRef();
-        target = project.AddMaster(std::move(copy));
-    }
-    window_.DropMaster(*target, screenPoint);
+    const bool copied = target == nullptr;
+    // The copy keeps the master's id unless the project holds it; it is
+    // placed alone: its submodel stays in the reference project.
+    if (copied)
+        target = project.CopyMasterIn(master);
+    // The place's record makes the copy with it, so that undo takes both.
+    window_.DropMaster(*target, screenPoint, copied);
     project.Events().Publish();
     return target;
 }

@@ -1,6 +1,7 @@
 // The undo journal: the records it writes, grouping, the size question,
 // undo and redo of the recorded changes, and replays that fail.
 #include "document/UndoJournal.h"
+#include "document/DocumentIntegrity.h"
 
 #include "drawables/CustomModel.h"
 #include "drawables/Junction.h"
@@ -9,6 +10,7 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
@@ -108,6 +110,10 @@ class UndoJournalTest : public test::DocumentTest {
         journal().RecordChange(ChangeKind::Replace, description, model, nullptr);
     }
 
+    // The project passes the integrity check; when says after what.
+    void ExpectWhole(const char* when) {
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "") << when;
+    }
     // Selects exactly the drawables of these ids in the model of that name.
     Model* SelectIn(const char* modelName, const std::vector<const char*>& ids) {
         Model* in = doc->FindModelByName(modelName);
@@ -442,6 +448,7 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
         auto text = [&] { return c.tool ? Saved(*doc) + TemplateText() : Saved(*doc); };
         const std::string before = text();
         c.apply(*this);
+        ExpectWhole("after the operation");
         const std::string after = text();
         EXPECT_NE(before, after);
         // One record, or one group of records, which a step replays whole.
@@ -458,6 +465,7 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
         doc->SetModifiedFlag(false);
         EXPECT_TRUE(journal().Replay(1, false)) << testing::PrintToString(prompts.asked);
         EXPECT_EQ(journal().Position(), 0);
+        ExpectWhole("after undo");
         EXPECT_EQ(text(), before);
         if (!c.tool) {
             EXPECT_TRUE(doc->IsModified());
@@ -466,6 +474,7 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
             EXPECT_EQ(journal().ModelToShow(), model);
         }
         EXPECT_TRUE(journal().Replay(1, true)) << testing::PrintToString(prompts.asked);
+        ExpectWhole("after redo");
         EXPECT_EQ(text(), after);
     }
     for (int number = 0; number < kChangeKindCount; ++number) {
@@ -1600,12 +1609,16 @@ TEST_F(UndoJournalTest, GroupAsPlaceCountsItsMasterOnce) {
     ASSERT_NE(master, nullptr);
     const std::string id = master->Id().Text();
     EXPECT_EQ(master->refCount, 1);
-    master->refCount = 2;
-    std::unique_ptr<CCASEDoc> reread = Load(Saved(*doc));
+    // A file whose record says 2 reads back with the one use the places make.
+    std::string text = Saved(*doc);
+    const std::string counted = "(master \"" + id + "\" 1";
+    const size_t at = text.find(counted);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, counted.size(), "(master \"" + id + "\" 2");
+    std::unique_ptr<CCASEDoc> reread = Load(text);
     ASSERT_NE(reread, nullptr);
     ASSERT_NE(reread->Masters().FindByGuid(id.c_str()), nullptr);
     EXPECT_EQ(reread->Masters().FindByGuid(id.c_str())->refCount, 1);
-    master->refCount = 1;
 
     in->DeselectAll(nullptr, false);
     in->Select(group, true, nullptr, false);

@@ -484,7 +484,6 @@ TEST_F(OpCreateTest, AMessageFromAGroupStartsAtItsAnchorPoint) {
     DrawableList pick;
     pick.push_back(std::move(member));
     group->Fill(pick, doc->NewMaster(10, "Frame", ""), nullptr);
-    group->AddMasterReference();
     auto* frame = static_cast<PlaceGroup*>(model->AddDrawable(std::move(group)));
     ASSERT_EQ(frame->bounds, CRect(400, 100, 520, 300));
     EXPECT_EQ(frame->AnchorPoint(430, 150), CPoint(400, 150));

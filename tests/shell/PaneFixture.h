@@ -45,7 +45,7 @@ class FakeProjectWindow : public ProjectWindow {
         visible.OffsetRect(point.x - visible.left, point.y - visible.top);
     }
     void RepaintView(bool) override { ++repaints; }
-    bool DropMaster(Master& master, const QPoint& screenPoint) override {
+    bool DropMaster(Master& master, const QPoint& screenPoint, bool) override {
         drops.push_back({master.name, screenPoint});
         ++master.refCount;
         document_.Events().NoteChanged(nullptr, nullptr, {&master});

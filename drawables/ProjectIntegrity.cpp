@@ -1,0 +1,265 @@
+// The integrity checker of a project. One walk enters every master, member
+// record, model, drawable and junction in a table by id (which finds ids
+// held twice) and in a table of the model each drawable lies in; a second
+// pass over what the walk gathered checks each reference against those
+// tables, so that the whole check stays linear in the size of the project.
+#include "drawables/ProjectIntegrity.h"
+
+#include "drawables/Junction.h"
+#include "drawables/Link.h"
+#include "drawables/Model.h"
+#include "drawables/Place.h"
+#include "drawables/PlaceGroup.h"
+#include "drawables/Tag.h"
+#include "model/GuidMap.h"
+#include "model/MasterCollection.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qm {
+
+namespace {
+
+std::string DrawableName(const Drawable* drawable) {
+    const char* what = "drawable";
+    if (dynamic_cast<const Junction*>(drawable) != nullptr)
+        what = "junction";
+    else if (drawable->IsSwimlane())
+        what = "swimlane";
+    else if (drawable->IsPlaceGroup())
+        what = "place group";
+    else if (drawable->IsPlace())
+        what = "place";
+    else if (drawable->IsLink())
+        what = "link";
+    else if (drawable->IsFloater())
+        what = "message";
+    else if (drawable->IsTag())
+        what = "tag";
+    else if (drawable->IsGroup())
+        what = "group";
+    return std::string(what) + " '" + drawable->guid.Text() + "'";
+}
+
+class Checker {
+  public:
+    Checker(const MasterCollection& masters, std::span<const Model* const> models,
+            const GuidMap* map)
+        : masters_(masters), models_(models), map_(map) {}
+
+    std::vector<std::string> Run() {
+        for (const Model* model : models_)
+            modelSet_.insert(model);
+        for (const auto& master : masters_.Masters())
+            CheckMaster(*master);
+        for (const Model* model : models_)
+            WalkModel(*model);
+        CheckReferences();
+        CheckReferenceCounts();
+        return std::move(findings_);
+    }
+
+  private:
+    void Find(std::string text) { findings_.push_back(std::move(text)); }
+
+    // Enters the object under its id: a second holder of an id, an id the
+    // file cannot write back, or a map that does not answer the id with the
+    // object are findings.
+    void Enter(const ModelObject* object, const std::string& name, bool registered = true) {
+        const char* id = object->guid.Text();
+        if (object->guid.IsEmpty()) {
+            Find(name + " has no id");
+            return;
+        }
+        for (const char* c = id; *c != '\0'; ++c) {
+            if (static_cast<unsigned char>(*c) < 32 || static_cast<unsigned char>(*c) > 126 ||
+                *c == '^') {
+                Find(name + " has an id the file cannot write back");
+                break;
+            }
+        }
+        auto [it, added] = ids_.emplace(std::string_view(id), name);
+        if (!added)
+            Find("id '" + std::string(id) + "' is held by both " + it->second + " and " + name);
+        if (!registered)
+            return;
+        if (object->IsDetached())
+            Find(name + " is detached from the project's id map");
+        else if (map_ != nullptr && map_->Lookup(id) != object)
+            Find(name + " is not what the project's id map holds under its id");
+    }
+
+    template <class List>
+    void EnterMembers(const Master& master, const List& list, const char* what,
+                      const std::string& masterName) {
+        for (const auto& member : list) {
+            const std::string name =
+                std::string(what) + " '" + member->guid.Text() + "' of " + masterName;
+            // Member records are found through their master, not the map.
+            Enter(member.get(), name, false);
+            if (member->owner != &master)
+                Find(name + " names another master as its owner");
+        }
+    }
+
+    void CheckMaster(const Master& master) {
+        const std::string name = "master '" + master.name + "' ('" + master.guid.Text() + "')";
+        Enter(&master, name);
+        if (!masters_.Contains(&master))
+            Find(name + " is listed but not held by the masters collection");
+        if (master.refCount < 0)
+            Find(name + " has a negative reference count");
+        EnterMembers(master, master.attributes, "attribute", name);
+        EnterMembers(master, master.methods, "method", name);
+        EnterMembers(master, master.types, "type", name);
+        EnterMembers(master, master.exceptions, "exception", name);
+        if (master.submodel != nullptr &&
+            modelSet_.count(dynamic_cast<const Model*>(master.submodel)) == 0)
+            Find(name + " has a submodel that is not a model of the project");
+    }
+
+    void WalkModel(const Model& model) {
+        const std::string name = "model '" + model.name + "' ('" + model.guid.Text() + "')";
+        Enter(&model, name);
+        if (model.parentMaster != nullptr && !masters_.Contains(model.parentMaster))
+            Find(name + " has a parent master the project does not hold");
+        if (model.parentModel == &model)
+            Find(name + " is its own parent model");
+        else if (model.parentModel != nullptr && modelSet_.count(model.parentModel) == 0)
+            Find(name + " has a parent model the project does not hold");
+        for (const auto& drawable : model.Drawables())
+            WalkDrawable(model, *drawable, nullptr, 0);
+    }
+
+    void WalkDrawable(const Model& model, const Drawable& drawable, const Drawable* parent,
+                      int depth) {
+        const std::string name = DrawableName(&drawable);
+        Enter(&drawable, name);
+        auto [it, added] = modelOf_.emplace(&drawable, &model);
+        if (!added) {
+            Find(name + " is held twice");
+            return;
+        }
+        if (drawable.Parent() != parent)
+            Find(name + " in model '" + model.name + "' names another parent than its holder");
+        if (depth > 64) {
+            Find(name + " is nested too deep");
+            return;
+        }
+        if (const auto* place = dynamic_cast<const Place*>(&drawable)) {
+            if (place->master != nullptr) {
+                if (!masters_.Contains(place->master))
+                    Find(name + " shows a master the project does not hold");
+                else
+                    ++places_[place->master];
+            }
+            for (const auto& junction : place->Junctions()) {
+                const std::string junctionName = DrawableName(junction.get());
+                Enter(junction.get(), junctionName);
+                modelOf_.emplace(junction.get(), &model);
+                if (junction->Pivot() != place)
+                    Find(junctionName + " names another place than the one holding it");
+            }
+        }
+        if (drawable.IsLink() || drawable.IsTag() || drawable.IsSwimlane())
+            referrers_.push_back(&drawable);
+        if (const PlaceGroup* group = AsPlaceGroup(&drawable)) {
+            WalkDrawable(model, group->MemberGroup(), &drawable, depth + 1);
+            return;
+        }
+        if (const DrawableList* members = drawable.MemberList()) {
+            for (const auto& member : *members)
+                WalkDrawable(model, *member, &drawable, depth + 1);
+        }
+    }
+
+    // The drawable when it lies in model; else a finding and null.
+    const Drawable* InModel(const Model& model, const Drawable* end, const std::string& name,
+                            const char* what) {
+        if (end == nullptr)
+            return nullptr;
+        auto it = modelOf_.find(end);
+        if (it == modelOf_.end()) {
+            Find(name + " has a " + what + " the project does not hold");
+            return nullptr;
+        }
+        if (it->second != &model) {
+            Find(name + " in model '" + model.name + "' has a " + what + " in model '" +
+                 it->second->name + "'");
+            return nullptr;
+        }
+        return end;
+    }
+
+    void CheckReferences() {
+        for (const Drawable* drawable : referrers_) {
+            const Model& model = *modelOf_[drawable];
+            const std::string name = DrawableName(drawable);
+            if (const auto* link = dynamic_cast<const Link*>(drawable)) {
+                const Drawable* source = InModel(model, link->GetSource(), name, "source");
+                if (source != nullptr && !source->IsNode())
+                    Find(name + " starts on something other than a place or junction");
+                const Drawable* target = InModel(model, link->GetTarget(), name, "target");
+                if (target == drawable)
+                    Find(name + " ends on itself");
+                else if (target != nullptr && !target->IsNode() && !target->IsLink())
+                    Find(name + " ends on something other than a node or a link");
+            } else if (const auto* tag = dynamic_cast<const Tag*>(drawable)) {
+                const Drawable* attached = InModel(model, tag->Attached(), name, "pointer");
+                if (attached == drawable)
+                    Find(name + " points at itself");
+                else if (attached != nullptr && drawable->IsFloater() && !attached->IsLink())
+                    Find(name + " rides on something other than a link");
+            } else if (const auto* lane = dynamic_cast<const Swimlane*>(drawable)) {
+                InModel(model, lane->PreviousLane(), name, "previous lane");
+                InModel(model, lane->NextLane(), name, "next lane");
+                if (lane->LaneModel() != nullptr && modelSet_.count(lane->LaneModel()) == 0)
+                    Find(name + " names a model the project does not hold");
+            }
+        }
+    }
+
+    // A master's reference count is the number of places that show it.
+    void CheckReferenceCounts() {
+        for (const auto& master : masters_.Masters()) {
+            auto it = places_.find(master.get());
+            const int64_t shown = it != places_.end() ? it->second : 0;
+            const int64_t expected = std::min<int64_t>(shown, std::numeric_limits<int16_t>::max());
+            if (master->refCount != expected)
+                Find("master '" + master->name + "' ('" + master->guid.Text() +
+                     "') has reference count " + std::to_string(master->refCount) + " but " +
+                     std::to_string(shown) + " places show it");
+        }
+    }
+
+    const MasterCollection& masters_;
+    std::span<const Model* const> models_;
+    const GuidMap* map_;
+    std::vector<std::string> findings_;
+    std::unordered_set<const Model*> modelSet_;
+    std::unordered_map<std::string_view, std::string> ids_;
+    std::unordered_map<const Drawable*, const Model*> modelOf_;
+    std::unordered_map<const Master*, int64_t> places_;
+    std::vector<const Drawable*> referrers_;
+};
+
+} // namespace
+
+std::vector<std::string> CheckProjectIntegrity(const MasterCollection& masters,
+                                               std::span<const Model* const> models,
+                                               const GuidMap* projectMap) {
+    return Checker(masters, models, projectMap).Run();
+}
+
+std::string JoinFindings(const std::vector<std::string>& findings) {
+    std::string text;
+    for (const auto& finding : findings)
+        text += finding + "\n";
+    return text;
+}
+
+} // namespace qm

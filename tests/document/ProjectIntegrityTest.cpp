@@ -1,0 +1,122 @@
+// The integrity checker of a project: a whole project has no findings, and
+// each way of breaking an invariant (an id held twice, a reference out of its
+// scope or of the wrong kind, a count that disagrees, an object the id map
+// does not hold) is found and named.
+#include "drawables/ProjectIntegrity.h"
+#include "document/CCASEDoc.h"
+#include "document/DocumentIntegrity.h"
+#include "drawables/Junction.h"
+#include "drawables/Link.h"
+#include "drawables/Model.h"
+#include "drawables/Place.h"
+#include "drawables/Tag.h"
+#include "tests/document/DocumentFixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::DocumentTest;
+
+std::string EveryRecord() {
+    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
+}
+
+Drawable* FindIn(CCASEDoc& doc, const char* model, const char* id) {
+    Model* found = doc.FindModelByName(model);
+    return found != nullptr ? found->FindObjectById(id) : nullptr;
+}
+
+TEST_F(DocumentTest, AProjectAsReadIsWhole) {
+    auto doc = Load(EveryRecord());
+    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*Load(doc->StoreText()))), "");
+}
+
+TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(CCASEDoc&)> breakIt;
+        const char* finding; // a part of the finding's text
+    };
+    // What the project does not hold; they outlive the documents that name them.
+    Master gone;
+    Place stray;
+    const Case cases[] = {
+        {"a place takes another's id",
+         [&](CCASEDoc& doc) {
+             FindIn(doc, "Classes", "p-circle-0001")->guid.SetText("p-shape-00001");
+         },
+         "id 'p-shape-00001' is held by both"},
+        {"a member takes its master's id",
+         [&](CCASEDoc& doc) {
+             Master* shape = doc.Masters().FindByGuid("m-shape-000001");
+             ASSERT_FALSE(shape->attributes.empty());
+             shape->attributes.front()->guid.SetText("m-shape-000001");
+         },
+         "id 'm-shape-000001' is held by both"},
+        {"a link ends in another diagram",
+         [&](CCASEDoc& doc) {
+             auto* link = dynamic_cast<Link*>(FindIn(doc, "Classes", "l-inherit-001"));
+             auto* user = dynamic_cast<NodeDrawable*>(FindIn(doc, "Sequence", "s-user-000001"));
+             ASSERT_NE(link, nullptr);
+             ASSERT_NE(user, nullptr);
+             link->SetSource(user);
+         },
+         "has a source in model 'Sequence'"},
+        {"a link ends on a drawable no model holds",
+         [&](CCASEDoc& doc) {
+             auto* link = dynamic_cast<Link*>(FindIn(doc, "Classes", "l-inherit-001"));
+             link->SetTarget(&stray);
+         },
+         "has a target the project does not hold"},
+        {"a tag points into another diagram",
+         [&](CCASEDoc& doc) {
+             auto tag = std::make_unique<Tag>(&doc.IdMap());
+             Tag* held = tag.get();
+             doc.FindModelByName("Classes")->AddDrawable(std::move(tag));
+             held->SetAttached(FindIn(doc, "Sequence", "s-user-000001"));
+         },
+         "has a pointer in model 'Sequence'"},
+        {"a master counts a place too many",
+         [&](CCASEDoc& doc) { ++doc.Masters().FindByGuid("m-circle-00001")->refCount; },
+         "has reference count 2 but 1 places show it"},
+        {"a place shows a master the project lost",
+         [&](CCASEDoc& doc) {
+             dynamic_cast<Place*>(FindIn(doc, "Classes", "p-circle-0001"))->master = &gone;
+         },
+         "shows a master the project does not hold"},
+        {"a junction names another pivot",
+         [&](CCASEDoc& doc) {
+             auto* shape = dynamic_cast<Place*>(FindIn(doc, "Classes", "p-shape-00001"));
+             auto* circle = dynamic_cast<Place*>(FindIn(doc, "Classes", "p-circle-0001"));
+             ASSERT_FALSE(shape->Junctions().empty());
+             shape->Junctions().front()->SetPivot(circle);
+         },
+         "names another place than the one holding it"},
+        {"a top-level drawable names a parent",
+         [&](CCASEDoc& doc) {
+             Drawable* box = FindIn(doc, "Classes", "box-1");
+             box->SetParent(FindIn(doc, "Classes", "text-1"));
+         },
+         "names another parent than its holder"},
+        {"the id map lost a drawable",
+         [&](CCASEDoc& doc) { doc.IdMap().Remove(FindIn(doc, "Classes", "text-1")); },
+         "is not what the project's id map holds"},
+        {"a model's parent master is gone",
+         [&](CCASEDoc& doc) { doc.FindModelByName("Shape")->parentMaster = &gone; },
+         "has a parent master the project does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = Load(EveryRecord());
+        c.breakIt(*doc);
+        const std::string findings = JoinFindings(CheckDocumentIntegrity(*doc));
+        EXPECT_NE(findings.find(c.finding), std::string::npos) << findings;
+    }
+}
+
+} // namespace
+} // namespace qm
