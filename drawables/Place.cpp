@@ -213,18 +213,26 @@ void Place::MoveBy(int dx, int dy, CRect& dirty) {
         OffsetRectClamped(nameRect, dx, dy);
     if (!parameterBox.IsRectEmpty())
         OffsetRectClamped(parameterBox, dx, dy);
+    MoveJunctionsBy(dx, dy, dirty);
+}
+
+void Place::MoveJunctionsBy(int dx, int dy, CRect& dirty) {
     for (auto& junction : junctions_)
         junction->MoveBy(dx, dy, dirty);
 }
 
-void Place::SetBounds(const CRect& rect, int) {
-    const CRect old = bounds;
-    bounds = ClampRect(rect);
+void Place::FitJunctionsTo(const CRect& old) {
     for (auto& junction : junctions_) {
         CPoint mapped;
         MapPointsBetweenRects(1, &junction->point, &mapped, old, bounds, false);
         junction->SnapToPivot(mapped.x, mapped.y, 0);
     }
+}
+
+void Place::SetBounds(const CRect& rect, int) {
+    const CRect old = bounds;
+    bounds = ClampRect(rect);
+    FitJunctionsTo(old);
     Drawable::UpdateRepaintRect();
     UpdateRepaintRect();
     LayoutLabel();

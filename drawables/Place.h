@@ -195,6 +195,13 @@ class Place : public NodeDrawable {
     Junction* currentJunction = nullptr;
 
   protected:
+    // The junctions follow their place: a move takes them along by the same
+    // offset; a new rectangle (bounds already stored) maps each anchor from
+    // old into it and snaps the junction onto the border again. A junction
+    // left behind would sit off its place, and a later layout of the place's
+    // repaint rectangle would reach out to it.
+    void MoveJunctionsBy(int dx, int dy, CRect& dirty);
+    void FitJunctionsTo(const CRect& old);
     // Reads the place's own elements and the base run.
     kest::Cell* ReadPlace(GuidScope* scope, kest::Cell* list);
     kest::Cell* WritePlace(GuidScope* scope);

@@ -193,6 +193,7 @@ void ScenarioPlace::MoveBy(int dx, int dy, CRect& dirty) {
     lifeLinePoint = CPoint(ClampCoordinate(int64_t(lifeLinePoint.x) + dx),
                            ClampCoordinate(int64_t(lifeLinePoint.y) + dy));
     dirty.UnionRect(dirty, repaintRect);
+    MoveJunctionsBy(dx, dy, dirty);
 }
 
 void ScenarioPlace::SetBounds(const CRect& rect, int) {
@@ -203,6 +204,7 @@ void ScenarioPlace::SetBounds(const CRect& rect, int) {
     const int64_t dy = int64_t(bounds.bottom) - old.bottom;
     lifeLinePoint =
         CPoint(ClampCoordinate(lifeLinePoint.x + dx), ClampCoordinate(lifeLinePoint.y + dy));
+    FitJunctionsTo(old);
     UpdateRepaintRect();
     LayoutLabel();
 }

@@ -3,6 +3,7 @@
 // the scenPlace record.
 #include "drawables/ScenarioPlace.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/Junction.h"
 #include "platform/RecordingDC.h"
 #include "tests/drawables/DrawableFixture.h"
 #include "tests/drawables/FakeTool.h"
@@ -98,6 +99,33 @@ TEST_F(ScenarioPlaceTest, MovingTakesTheBoxesResizingLeavesThem) {
     place->SetBounds(CRect(110, 20, 230, 90));
     EXPECT_EQ(place->GetCallBox(0), CRect(156, 82, 164, 182));
     EXPECT_EQ(place->lifeLinePoint, CPoint(170, 490));
+}
+
+// A junction (a file may give a scenario place one) stays on its place's
+// border: a move takes it along, a resize snaps it onto the new border. The
+// place's repaint rectangle, which covers its junctions, is then what laying
+// it out again gives, so a replay that lays it out changes nothing.
+TEST_F(ScenarioPlaceTest, ItsJunctionsFollowAMoveAndAResize) {
+    Junction* junction = place->AddJunction(&project, 200, 25, 401);
+    ASSERT_NE(junction, nullptr);
+    place->UpdateRepaintRect();
+    // The repaint rectangle as it stands, laid out again.
+    auto laidOut = [this] {
+        CRect kept = place->repaintRect;
+        place->UpdateRepaintRect();
+        std::swap(kept, place->repaintRect);
+        return kept;
+    };
+    CRect dirty;
+    place->MoveBy(10, 20, dirty);
+    EXPECT_EQ(junction->point, CPoint(210, 45));
+    EXPECT_EQ(junction->side, JsRight);
+    EXPECT_EQ(place->repaintRect, laidOut());
+    EXPECT_TRUE(dirty.PtInRect(junction->bounds.TopLeft()));
+    place->SetBounds(CRect(110, 20, 230, 90));
+    EXPECT_EQ(junction->point.x, 230);
+    EXPECT_EQ(junction->side, JsRight);
+    EXPECT_EQ(place->repaintRect, laidOut());
 }
 
 TEST_F(ScenarioPlaceTest, RecordRoundTripsAndRefusesBadForms) {

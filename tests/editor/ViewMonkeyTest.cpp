@@ -249,7 +249,10 @@ class ViewMonkeyTest : public test::OperationTest {
             return;
         const std::string failure = journal().CheckNewRecords();
         if (!failure.empty() && ++checkFailures <= 3)
-            ADD_FAILURE() << "after event " << event << ": " << failure;
+            ADD_FAILURE() << "after event " << event << ": " << failure
+                          << (keeping.asked.empty()
+                                  ? ""
+                                  : "; the journal said: " + keeping.asked.back());
     }
 
     // The hand lets go: the button comes up, a point-by-point creation ends
