@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -193,23 +194,31 @@ void Model::Ungroup(ModelDocument* document, CRect& repaint, ChangeKind kind) {
     JournalChange change(document, kind);
     repaint.SetRectEmpty();
 
-    // What ends on the group itself cannot outlive it.
+    // What ends on the group itself cannot outlive it, nor can what hangs
+    // on that in turn (a message on a link to the group): each is taken
+    // until nothing more hangs on what was taken.
     DrawableList hanging;
     if (groupPlace != nullptr) {
-        for (auto it = drawables_.begin(); it != drawables_.end();) {
-            Drawable* d = it->get();
-            Link* link = AsLink(d);
-            const bool ends = link != nullptr ? (link->GetSourcePlace() == group ||
-                                                 link->GetTargetPlace() == group)
-                                              : AttachedTo(d) == group;
-            if (!ends) {
-                ++it;
-                continue;
+        std::unordered_set<const Drawable*> gone{group};
+        for (bool more = true; more;) {
+            more = false;
+            for (auto it = drawables_.begin(); it != drawables_.end();) {
+                Drawable* d = it->get();
+                Link* link = AsLink(d);
+                const bool ends = link != nullptr ? (gone.count(link->GetSourcePlace()) != 0 ||
+                                                     gone.count(link->GetTargetPlace()) != 0)
+                                                  : gone.count(AttachedTo(d)) != 0;
+                if (!ends) {
+                    ++it;
+                    continue;
+                }
+                repaint.UnionRect(repaint, d->repaintRect);
+                SelectionRemove(d);
+                gone.insert(d);
+                more = true;
+                hanging.push_back(std::move(*it));
+                it = drawables_.erase(it);
             }
-            repaint.UnionRect(repaint, d->repaintRect);
-            SelectionRemove(d);
-            hanging.push_back(std::move(*it));
-            it = drawables_.erase(it);
         }
     }
 

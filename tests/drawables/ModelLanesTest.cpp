@@ -188,12 +188,22 @@ TEST_F(ModelLanesTest, GroupAsPlaceLeavesOutLinksToUnselectedPlacesAndUngroupRem
     EXPECT_EQ(journal.entries.back().name, "Group as Place");
 
     Link* onGroup = NewLink(outside, static_cast<NodeDrawable*>(group));
+    // A message on the link to the group, and a note on the group: both go
+    // with what they hang on, and none is left pointing at a freed link.
+    auto floater = std::make_unique<Floater>(&project);
+    floater->AttachToSegment(TkMessage, CRect(150, 200, 250, 220), onGroup, 0);
+    Drawable* message = model.AddDrawable(std::move(floater));
+    auto tag = std::make_unique<Tag>(&project);
+    tag->Attach(TkTag, CRect(0, 400, 80, 440), group);
+    Drawable* note = model.AddDrawable(std::move(tag));
     model.DeselectAll(nullptr, false);
     model.Select(group, true, nullptr, false);
     model.Ungroup(&document, repaint, ChangeKind::UngroupPlace);
     EXPECT_TRUE(Holds(a));
     EXPECT_TRUE(Holds(inside));
     EXPECT_FALSE(Holds(onGroup));
+    EXPECT_FALSE(Holds(message));
+    EXPECT_FALSE(Holds(note));
     EXPECT_FALSE(Holds(group));
     EXPECT_EQ(journal.entries.back().name, "Ungroup");
     EXPECT_EQ(journal.changed.front(), group);
