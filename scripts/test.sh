@@ -15,6 +15,9 @@ jobs=$(nproc)
 # The compiler cache stays where the user keeps it: the XDG folders below are
 # pointed at a scratch folder for the tests only.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+# The build precompiles shared headers: the cache hands out objects built
+# with them only when it may ignore the macros and time stamps inside them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/run"
@@ -29,7 +32,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build=build/check
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_FUZZ=ON >/dev/null
+  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_FUZZ=ON -DQM_PCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
