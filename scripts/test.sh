@@ -33,7 +33,15 @@ build=build/check
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_FUZZ=ON -DQM_PCH=ON >/dev/null
+SECONDS=0
+# What each phase took: the wall time, and the processors' time (user and
+# system) that the finished commands have used so far.
+phase() {
+  echo "ci: $1 after ${SECONDS}s; processor time so far (user, system) of the script, then of its commands:"
+  times
+}
 cmake --build "$build" -j "$jobs"
+phase build
 
 # Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
 # many side by side as there are processors. A failure shows the end of that
@@ -72,5 +80,6 @@ for target in $targets; do
   fi
 done
 if [ "$failed" -ne 0 ]; then exit 1; fi
+phase fuzz
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
