@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Builds the test configuration and runs every test through CTest, headless,
-# with the XDG folders pointed at a fresh temporary folder. One clang build
-# with AddressSanitizer and UndefinedBehaviorSanitizer serves the tests and the
-# fuzz targets (its libraries carry libFuzzer's instrumentation too), so the
-# tree is compiled once. Each fuzz target is run briefly first, as many at a
-# time as there are processors. The last lines are CTest's summary.
+# Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every test through CTest, headless, with the XDG folders pointed at a
+# fresh temporary folder. The fuzz targets are built with clang and each is run
+# briefly first, as many at a time as there are processors. The last lines are
+# CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,10 +28,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-build=build/check
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_FUZZ=ON -DQM_PCH=ON >/dev/null
 SECONDS=0
 # What each phase took: the wall time, and the processors' time (user and
 # system) that the finished commands have used so far.
@@ -40,8 +35,16 @@ phase() {
   echo "ci: $1 after ${SECONDS}s; processor time so far (user, system) of the script, then of its commands:"
   times
 }
-cmake --build "$build" -j "$jobs"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON >/dev/null
+cmake --build build/test -j "$jobs"
 phase build
+# The fuzz targets are built with clang (libFuzzer).
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+phase "fuzz build"
 
 # Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
 # many side by side as there are processors. A failure shows the end of that
@@ -82,4 +85,4 @@ done
 if [ "$failed" -ne 0 ]; then exit 1; fi
 phase fuzz
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
