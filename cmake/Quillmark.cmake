@@ -1,5 +1,33 @@
 # Helpers shared by the folder build files.
 
+# With QM_PCH, the headers most sources of a target include are compiled
+# once per target instead of once per source: GoogleTest and the standard
+# library's common parts for the test programs, and the Qt Widgets headers
+# for the window layers and their tests (parsing those is a third and more
+# of compiling a source there). Off by default: a compiler cache reuses
+# objects built with a precompiled header only when told to be sloppy about
+# it (scripts/test.sh says so).
+set(QM_WIDGET_FOLDERS editor dialogs shell)
+set(QM_STD_PCH_HEADERS <algorithm> <cstdint> <functional> <map> <memory> <set> <string>
+                       <string_view> <utility> <vector>)
+set(QM_TEST_PCH_HEADERS <gtest/gtest.h> ${QM_STD_PCH_HEADERS})
+set(QM_WIDGET_PCH_HEADERS <QAction> <QApplication> <QCheckBox> <QComboBox> <QImage> <QLabel>
+                          <QLayout> <QLineEdit> <QListWidget> <QMenu> <QPainter> <QPushButton>
+                          <QWidget>)
+
+# qm_precompile(<target> <headers>...): precompiles the headers for the
+# target's sources when QM_PCH is on.
+function(qm_precompile target)
+  if(QM_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # clang's precompiled header then holds no time stamps, so that a
+      # compiler cache can hand it out again.
+      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+endfunction()
+
 # qm_library(<folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # Builds every .cpp below the folder into the static library qm_<folder>.
 # Includes are written from the repository root ("platform/Geometry.h").
@@ -14,6 +42,9 @@ function(qm_library folder)
   target_include_directories(qm_${folder} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(qm_${folder} PUBLIC ${ARG_DEPS})
   target_link_libraries(qm_${folder} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(folder IN_LIST QM_WIDGET_FOLDERS)
+    qm_precompile(qm_${folder} ${QM_STD_PCH_HEADERS} ${QM_WIDGET_PCH_HEADERS})
+  endif()
 endfunction()
 
 # qm_test(<folder> [DEPS <targets>...])
@@ -27,6 +58,11 @@ function(qm_test folder)
                         qm_testsupport)
   target_compile_definitions(test_${folder} PRIVATE
     QM_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(folder IN_LIST QM_WIDGET_FOLDERS)
+    qm_precompile(test_${folder} ${QM_TEST_PCH_HEADERS} ${QM_WIDGET_PCH_HEADERS})
+  else()
+    qm_precompile(test_${folder} ${QM_TEST_PCH_HEADERS})
+  endif()
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

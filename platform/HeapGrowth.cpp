@@ -161,6 +161,13 @@ constexpr unsigned kMaxPopulators = kLeadWithoutProgress / kPopulatePiece;
 // at least so many times as long as its last look took.
 constexpr std::chrono::milliseconds kLookInterval{1};
 constexpr int kWaitPerLook = 32;
+// While the front stands still (the reader waits on a prompt, a lock or the
+// disk) there is nothing to clear: each look that finds it less than a piece
+// from where the last one did doubles the wait, up to this. A reader blocked for half an hour
+// costs the helpers a few dozen looks instead of millions, and one that
+// goes on again is followed within a second; until then it clears its
+// pages itself, as without the helpers.
+constexpr std::chrono::milliseconds kLongestIdleWait{1000};
 
 unsigned PopulatorCount() {
     const unsigned processors = std::thread::hardware_concurrency();
@@ -193,6 +200,9 @@ class ScopedHeapGrowth::Populator {
                 throw;
         }
     }
+    // How many times the helpers have looked where the heap's front is.
+    size_t Looks() const { return looks_.load(std::memory_order_relaxed); }
+
     ~Populator() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -207,14 +217,31 @@ class ScopedHeapGrowth::Populator {
 
   private:
     void Run() {
+        using Duration = std::chrono::steady_clock::duration;
         std::unique_lock<std::mutex> lock(mutex_);
+        uintptr_t lastFront = 0;
+        Duration idleWait = kLookInterval;
         while (next_ < end_ && !stop_) {
             const uintptr_t at = next_;
             const auto asked = std::chrono::steady_clock::now();
             const uintptr_t front = HeapFront();
             const auto took = std::chrono::steady_clock::now() - asked;
+            looks_.fetch_add(1, std::memory_order_relaxed);
             const size_t used = front > start_ ? front - start_ : 0;
-            if (at >= front + ClearingLead(used, progress_, expected_)) {
+            const size_t lead = ClearingLead(used, progress_, expected_);
+            // The text is all taken and the helpers are at the reader's
+            // front: nothing lies ahead of it any more (the lead stays 0),
+            // so the helper ends rather than watch the rest of the read.
+            if (lead == 0 && TextAllTaken() && at >= front)
+                break;
+            if (at >= front + lead) {
+                // The front has moved less than a piece since this
+                // helper's last look: the reader is idle, or so slow that
+                // the lead outlasts a longer wait.
+                const bool still = front < lastFront + kPopulatePiece;
+                idleWait = still ? std::min<Duration>(idleWait * 2, kLongestIdleWait)
+                                 : Duration(kLookInterval);
+                lastFront = front;
                 // Far enough ahead: look again in a while. A look walks the
                 // heap's free lists under the lock every allocation takes,
                 // and in a long read that frees as much as it keeps (a
@@ -223,16 +250,21 @@ class ScopedHeapGrowth::Populator {
                 // then waits on the lock most of the time. Waiting many
                 // times as long as the look took keeps the helpers' share
                 // of the lock small whatever the heap holds.
-                wake_.wait_for(lock, std::max<std::chrono::steady_clock::duration>(
-                                         kLookInterval, took * kWaitPerLook));
+                wake_.wait_for(lock, std::max<Duration>(idleWait, took * kWaitPerLook));
                 continue;
             }
+            idleWait = kLookInterval;
             next_ += kPopulatePiece;
             lock.unlock();
             madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end_ - at),
                     kPopulateWrite);
             lock.lock();
         }
+    }
+
+    bool TextAllTaken() const {
+        return progress_.taken != nullptr && progress_.total != 0 &&
+               progress_.taken->load(std::memory_order_relaxed) >= progress_.total;
     }
 
     std::mutex mutex_;
@@ -244,6 +276,7 @@ class ScopedHeapGrowth::Populator {
     const uintptr_t end_;
     const ReadProgress progress_;
     const size_t expected_;
+    std::atomic<size_t> looks_{0};
     std::vector<std::thread> threads_;
 };
 
@@ -294,6 +327,10 @@ ScopedHeapGrowth::ScopedHeapGrowth(size_t expectedBytes, ReadProgress progress) 
     }
 }
 
+size_t ScopedHeapGrowth::Looks() const {
+    return populator_ != nullptr ? populator_->Looks() : 0;
+}
+
 ScopedHeapGrowth::~ScopedHeapGrowth() {
     // The helper stops before the heap may give the stretch's end back.
     populator_.reset();
@@ -321,6 +358,9 @@ void GrowThreadHeap() {
 class ScopedHeapGrowth::Populator {};
 
 ScopedHeapGrowth::ScopedHeapGrowth(size_t, ReadProgress) {}
+size_t ScopedHeapGrowth::Looks() const {
+    return 0;
+}
 ScopedHeapGrowth::~ScopedHeapGrowth() = default;
 
 void GrowThreadHeap() {}

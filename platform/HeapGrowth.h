@@ -58,6 +58,10 @@ class ScopedHeapGrowth {
 
     // The bytes of the heap advised for huge pages (0 when nothing was done).
     size_t Advised() const { return advised_; }
+    // How many times the helpers have looked where the reader's front is
+    // (0 when there are none): while the reader stands still they look
+    // less and less often.
+    size_t Looks() const;
 
   private:
     class Populator;

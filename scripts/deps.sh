@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
+  # the linker the clang build uses
+  lld
   # Qt 6: core, gui, widgets, print support, SVG, and the offscreen platform plugin
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   # the X keyboard indicators of the status bar

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs every test through CTest, headless, with the XDG folders pointed at a
-# fresh temporary folder. Fuzz targets, once there are any, are built with clang
-# and each is run briefly first. The last lines are CTest's summary.
+# fresh temporary folder. The fuzz targets are built with clang and each is run
+# briefly first, as many at a time as there are processors. The last lines are
+# CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,6 +14,9 @@ jobs=$(nproc)
 # The compiler cache stays where the user keeps it: the XDG folders below are
 # pointed at a scratch folder for the tests only.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+# The build precompiles shared headers: the cache hands out objects built
+# with them only when it may ignore the macros and time stamps inside them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/run"
@@ -24,35 +28,61 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+SECONDS=0
+# What each phase took: the wall time, and the processors' time (user and
+# system) that the finished commands have used so far.
+phase() {
+  echo "ci: $1 after ${SECONDS}s; processor time so far (user, system) of the script, then of its commands:"
+  times
+}
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
+phase build
+# The fuzz targets are built with clang (libFuzzer).
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+phase "fuzz build"
 
-# Fuzz targets: a short run of each, seeded from its corpus of fixtures.
-if compgen -G "fuzz/*/*.cpp" >/dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
-  seconds=${QM_FUZZ_SECONDS:-20}
-  # A fixed seed makes the short run repeatable: the inputs a run of this
-  # tree tries are those a longer local run with the same seed tries first.
-  seed=${QM_FUZZ_SEED:-1}
-  for target in $(find build/fuzz/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
-    name=$(basename "$target")
-    corpus="$scratch/corpus-$name"
-    mkdir -p "$corpus"
-    seeds="$root/tests/fixtures/fuzz/${name#fuzz_}"
-    echo "fuzz: $name for ${seconds}s"
-    if [ -d "$seeds" ]; then
-      "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$scratch/" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1 \
-        || { tail -n 60 "$scratch/$name.log"; echo "fuzz: $name failed"; exit 1; }
-    else
-      "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$scratch/" "$corpus" >"$scratch/$name.log" 2>&1 \
-        || { tail -n 60 "$scratch/$name.log"; echo "fuzz: $name failed"; exit 1; }
-    fi
-  done
-fi
+# Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
+# many side by side as there are processors. A failure shows the end of that
+# target's log once all have run, and ends the run before the tests.
+seconds=${QM_FUZZ_SECONDS:-20}
+# A fixed seed makes the short run repeatable: the inputs a run of this
+# tree tries are those a longer local run with the same seed tries first.
+seed=${QM_FUZZ_SEED:-1}
+fuzz_one() {
+  local target=$1
+  local name
+  name=$(basename "$target")
+  local corpus="$scratch/corpus-$name"
+  local seeds="$root/tests/fixtures/fuzz/${name#fuzz_}"
+  local dirs=("$corpus")
+  mkdir -p "$corpus"
+  if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
+  "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$scratch/$name-" "${dirs[@]}" >"$scratch/$name.log" 2>&1 \
+    || touch "$scratch/$name.failed"
+}
+targets=$(find "$build/fuzz" -type f -name 'fuzz_*' -perm -u+x 2>/dev/null | sort)
+for target in $targets; do
+  echo "fuzz: $(basename "$target") for ${seconds}s"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$target" &
+done
+wait
+failed=0
+for target in $targets; do
+  name=$(basename "$target")
+  if [ -e "$scratch/$name.failed" ]; then
+    tail -n 60 "$scratch/$name.log"
+    echo "fuzz: $name failed"
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then exit 1; fi
+phase fuzz
 
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300

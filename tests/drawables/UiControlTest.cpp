@@ -58,7 +58,8 @@ TEST_F(UiControlTest, EachKindIsMadeWithItsSizeNameAndFlags) {
 
         std::unique_ptr<UiControlPlace> control = CreateUiControl(&doc, c.kind, "given", 100, 100);
         ASSERT_NE(control, nullptr);
-        EXPECT_STREQ(typeid(*control).name(), c.type);
+        const UiControlPlace& made = *control;
+        EXPECT_STREQ(typeid(made).name(), c.type);
         EXPECT_EQ(control->bounds.Size(), c.rect);
         EXPECT_EQ(control->bounds.CenterPoint(), CPoint(100, 100));
         EXPECT_EQ(control->controlNumber, number);

@@ -77,7 +77,10 @@ TEST(SparseTextTest, ReadsComparesAndJoinsAsItsText) {
     EXPECT_EQ(a.str(), "beta");
     SparseText moved = std::move(copy);
     EXPECT_EQ(moved.str(), "betas");
-    a = a; // self-assignment keeps the text
+    // Self-assignment keeps the text (through a reference, as a caller
+    // holding one would do it).
+    const SparseText& same = a;
+    a = same;
     EXPECT_EQ(a.str(), "beta");
     a = a.view().substr(1); // from its own text
     EXPECT_EQ(a.str(), "eta");

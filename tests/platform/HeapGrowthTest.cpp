@@ -182,6 +182,24 @@ TEST(HeapGrowthTest, LargeRecordsAndHelperThreadsUseTheReadiedHeap) {
     EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }
 
+// While the reader takes nothing (it waits on a prompt or the disk) there
+// is nothing to clear: the helpers look where its front is less and less
+// often, not every millisecond for as long as it waits.
+TEST(HeapGrowthTest, TheHelpersRestWhileTheReaderStandsStill) {
+    ScopedHeapGrowth heap(size_t(96) << 20);
+    if (heap.Advised() == 0)
+        GTEST_SKIP() << "the heap is not grown by brk here";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t before = heap.Looks();
+    EXPECT_GT(before, 0u);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // At most three helpers, each waiting twice as long after every look
+    // that finds the front where it was, up to a second: a handful of looks
+    // each (a look every millisecond would be thousands). A loaded machine
+    // only makes the waits longer.
+    EXPECT_LE(heap.Looks() - before, 3u * 8u);
+}
+
 // How far ahead of the reader the heap is cleared: a fixed few huge pages
 // when the read's end is not known; otherwise what the rest of the text is
 // expected to take, bounded, and nothing once the text is all taken.

@@ -912,8 +912,8 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
 // "/*" in a string of a directive begins no comment.
 TEST_F(CppParserTest, ACommentBegunOnADirectiveLineIsNoCode) {
     const char* const sources[] = {
-        "#define F (1 << 1)\t/* Prohibit outgoing cookies,\n\t * supercedes everything. */\n"
-        "struct B { int v; };\n",
+        ("#define F (1 << 1)\t/* Prohibit outgoing cookies,\n\t * supercedes everything. */\n"
+         "struct B { int v; };\n"),
         "#define G 2 /* one */ /* two\n three */\nstruct B { int v; };\n",
         "#define K 4 \\\n  + 1 /* a\n b */\nstruct B { int v; };\n",
         "#if 1 /* a\n b */\nstruct B { int v; };\n#endif\n",
