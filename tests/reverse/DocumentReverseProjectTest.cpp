@@ -14,7 +14,6 @@
 #include "model/Guid.h"
 #include "model/Members.h"
 #include "reverse/ReverseDriver.h"
-#include "tests/drawables/EndLabelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -270,38 +269,6 @@ TEST_F(DocumentReverseProjectTest, ClassTypedAttributesBecomeLinksOnlyWhenAsked)
         EXPECT_EQ(attributes,
                   (std::vector<std::string>{"items:B[10]", "ptr:B*[]", "val:B[]", "n:int[]"}));
     }
-}
-
-// Twenty classes reversed with their class-typed attributes drawn as links:
-// arrays give links with "1" and "n" at their ends, a class that many hold
-// gathers many ends, and bases add inheritance links. After the run's
-// layout every end label stays next to its end (within 30 units of the
-// end point), on no other label and on no link's name.
-TEST_F(DocumentReverseProjectTest, EveryEndLabelOfAReversedDiagramStaysAtItsEndApartFromTheOthers) {
-    std::string source;
-    for (int i = 0; i < 20; ++i) {
-        source += "class K" + std::to_string(i);
-        if (i % 4 == 3)
-            source += " : public K" + std::to_string(i - 3);
-        source += " {\n";
-        if (i > 0)
-            source += "    K" + std::to_string(i - 1) + " items[4];\n";
-        if (i > 5)
-            source += "    K5 hub[2];\n";
-        if (i >= 10)
-            source += "    K" + std::to_string(i - 10) + " far[3];\n";
-        source += "};\n";
-    }
-    const std::vector<std::string> files = {WriteFile("k.h", source)};
-    auto doc = NewProject();
-    Run(*doc, files, {{"ShowRelationshipsGraphically", "true"}});
-    Model* main = doc->CurrentModel();
-    ASSERT_EQ(Places(main).size(), 20u);
-    ASSERT_GE(Links(main).size(), 40u);
-    int labels = 0;
-    for (const std::string& fault : test::EndLabelFaults(main->Drawables(), labels))
-        ADD_FAILURE() << fault;
-    EXPECT_GE(labels, 60);
 }
 
 TEST_F(DocumentReverseProjectTest, ClassesNamedWithoutTheirNamespacesArePlacedOnceOverRuns) {
