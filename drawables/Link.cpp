@@ -28,6 +28,7 @@
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -317,13 +318,16 @@ namespace {
 constexpr int32_t kLabelClearance = 2;
 // How far a link's name stands off its line.
 constexpr int64_t kNameClearance = 3;
-// How far around an end of a link the lines of other links count for its
-// end label.
-constexpr int32_t kNearEnd = 120;
-// How many places along the end segment an end label tries on each side.
-constexpr int kEndLabelSteps = 4;
-// And how many past the end, where the line does not run.
-constexpr int kEndLabelStepsPast = 2;
+// How far from its end point an end label may stand: the distance from the
+// point to the nearest point of the label.
+constexpr int64_t kEndLabelReach = 30;
+// The offsets tried along the end segment (from the end point to the
+// label's near edge) and beside it (from the line to the label's near edge).
+constexpr int64_t kAlongOffsets[] = {8, 2, 14, 20, 26};
+constexpr int64_t kBesideOffsets[] = {4, 10, 16, 22, 28};
+// How finely the distance of a place from the end ranks it: places within
+// one step are tried in the order made (the outer side of the line first).
+constexpr int64_t kReachStep = 6;
 
 // Whether the segment from end to next runs more up and down than across;
 // its labels then go left or right of it, else above or below.
@@ -333,17 +337,21 @@ bool RunsUpAndDown(const CPoint& end, const CPoint& next) {
     return span.Width() <= span.Height();
 }
 
-// The places an end label of size w x h may take beside the segment from
-// end to next, nearest the end first, each first on the side before the
-// line (left of or above it) when before is set, then on the other: the
-// label starts 8 units from the end and moves along by its own length and a
-// gap each step, 4 units off the line where the line passes it. Past the
-// first step a label whose middle lies nearer far (the link's other end)
-// than end is left out: on a short link it would otherwise slide until it
-// reads as the other end's. Last come the places just past the end.
+// The distance from p to the nearest point of r, squared.
+int64_t DistanceSquared(const CPoint& p, const CRect& r) {
+    const int64_t dx = std::max<int64_t>({int64_t(r.left) - p.x, 0, int64_t(p.x) - r.right});
+    const int64_t dy = std::max<int64_t>({int64_t(r.top) - p.y, 0, int64_t(p.y) - r.bottom});
+    return dx * dx + dy * dy;
+}
+
+// The places an end label of size w x h may take at the end from end to
+// next, all within kEndLabelReach of the end point, nearest first: beside
+// the segment at each offset along it and each offset beside it, on the
+// side before the line (left of or above it) first when before is set,
+// and just past the end. A place nearer far (the link's other end) than
+// end is left out: on a short link it would read as the other end's.
 std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int32_t w, int32_t h,
                                       bool before, const CPoint& far) {
-    std::vector<CRect> out;
     const bool vertical = RunsUpAndDown(end, next);
     // The line's coordinate across the segment at u along its dominant axis.
     const int64_t u1 = vertical ? end.y : end.x, u2 = vertical ? next.y : next.x;
@@ -356,35 +364,42 @@ std::vector<CRect> EndLabelCandidates(const CPoint& end, const CPoint& next, int
     };
     const int64_t length = vertical ? h : w, breadth = vertical ? w : h;
     const bool forward = u2 >= u1;
-    // The last tries stand past the end, where the line does not run (over
-    // the place the link ends on, which their cost keeps them off).
-    for (int step = 0; step < kEndLabelSteps + kEndLabelStepsPast; ++step) {
-        const int64_t a = step < kEndLabelSteps
-                              ? 8 + int64_t(step) * (length + 4)
-                              : -8 - length - int64_t(step - kEndLabelSteps) * (length + 4);
+    std::vector<int64_t> along(std::begin(kAlongOffsets), std::end(kAlongOffsets));
+    // Past the end, where the line does not run (over the place the link
+    // ends on, unless the end is near its corner).
+    along.push_back(-8 - length);
+    std::vector<std::pair<int64_t, CRect>> ranked;
+    for (const int64_t a : along) {
         const int64_t lo = forward ? u1 + a : u1 - a - length;
         const int64_t hi = lo + length;
         // The line is taken over the label's length and its clearance at
         // either end: beside a slanting line the label's grown corners
-        // would otherwise meet it, and no place beside it would be clear.
+        // would otherwise meet it.
         const int64_t c1 = across(lo - kLabelClearance - 1), c2 = across(hi + kLabelClearance + 1);
         const int64_t least = std::min(c1, c2), most = std::max(c1, c2);
-        for (bool side : {before, !before}) {
-            const int64_t near = side ? least - 4 - breadth : most + 4;
-            CRect r = vertical ? CRect(ClampCoordinate(near), ClampCoordinate(lo),
-                                       ClampCoordinate(near + breadth), ClampCoordinate(hi))
-                               : CRect(ClampCoordinate(lo), ClampCoordinate(near),
-                                       ClampCoordinate(hi), ClampCoordinate(near + breadth));
-            r = ClampRect(r);
-            const CPoint c = r.CenterPoint();
-            const auto distance = [&c](const CPoint& p) {
-                return std::llabs(int64_t(c.x) - p.x) + std::llabs(int64_t(c.y) - p.y);
-            };
-            if (step > 0 && distance(far) <= distance(end))
-                continue;
-            out.push_back(r);
+        for (const int64_t b : kBesideOffsets) {
+            for (bool side : {before, !before}) {
+                const int64_t near = side ? least - b - breadth : most + b;
+                const CRect r = ClampRect(
+                    vertical ? CRect(ClampCoordinate(near), ClampCoordinate(lo),
+                                     ClampCoordinate(near + breadth), ClampCoordinate(hi))
+                             : CRect(ClampCoordinate(lo), ClampCoordinate(near),
+                                     ClampCoordinate(hi), ClampCoordinate(near + breadth)));
+                const int64_t reach = DistanceSquared(end, r);
+                if (reach > kEndLabelReach * kEndLabelReach)
+                    continue;
+                if (DistanceSquared(far, r) < reach)
+                    continue;
+                ranked.emplace_back(int64_t(std::sqrt(double(reach))) / kReachStep, r);
+            }
         }
     }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<CRect> out;
+    out.reserve(ranked.size());
+    for (const auto& [rank, r] : ranked)
+        out.push_back(r);
     return out;
 }
 
@@ -418,9 +433,8 @@ int64_t Link::EndLabelCost(const CRect& rect, const LabelObstacles* others) cons
         if (const int64_t a = Area(kept, grown); a > 0)
             cost += 20000 + 4 * a;
     }
-    if (!name.empty())
-        if (const int64_t a = Area(nameRect, grown); a > 0)
-            cost += 10000 + 4 * a;
+    if (const int64_t a = Area(ShownNameRect(), grown); a > 0)
+        cost += 10000 + 4 * a;
     if (others == nullptr)
         return cost;
     for (const CRect& r : others->rects)
@@ -429,13 +443,16 @@ int64_t Link::EndLabelCost(const CRect& rect, const LabelObstacles* others) cons
     for (const auto& [a, b] : others->segments)
         if (SegmentMeetsRect(a, b, grown))
             cost += 10000;
+    for (const CRect& r : others->nodes)
+        if (const int64_t a = Area(r, grown); a > 0)
+            cost += 20000 + 4 * a;
     return cost;
 }
 
-void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) const {
+int64_t Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) const {
     const int n = VertexCount();
     if (n < 2)
-        return;
+        return 0;
     const CPoint& end = side == 0 ? vertices_[0] : vertices_[size_t(n) - 1];
     const CPoint& next = side == 0 ? vertices_[1] : vertices_[size_t(n) - 2];
     const int32_t w = rect.Width(), h = rect.Height();
@@ -451,7 +468,7 @@ void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) co
     // An end that shows nothing takes no room and avoids nothing.
     if (first.IsRectEmpty()) {
         rect = first;
-        return;
+        return 0;
     }
     // The label goes first to the outer side of its line, away from the
     // middle of the place it ends on: the labels of neighbouring links at a
@@ -466,7 +483,7 @@ void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) co
     }
     const CPoint& far = side == 0 ? vertices_[size_t(n) - 1] : vertices_[0];
     std::vector<CRect> tries = EndLabelCandidates(end, next, w, h, before, far);
-    tries.insert(tries.begin() + 1, first);
+    tries.insert(tries.begin(), first);
     int64_t best = -1;
     for (const CRect& candidate : tries) {
         const int64_t cost = EndLabelCost(candidate, others);
@@ -475,72 +492,41 @@ void Link::PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others) co
             rect = candidate;
         }
         if (cost == 0)
-            return;
+            return 0;
     }
+    return best;
+}
+
+CRect Link::ShownNameRect() const {
+    if (name.empty() && stereotype.empty())
+        return CRect();
+    return nameRect.IsRectEmpty() ? labelRect : nameRect;
 }
 
 void Link::LayoutEndLabels(const LabelObstacles* others) {
-    PlaceEndLabel(0, sourceLabelRect, others);
-    // The target's label keeps clear of the source's too: on a short link
-    // the two would meet.
-    LabelObstacles withSource = others != nullptr ? *others : LabelObstacles();
-    if (!sourceLabelRect.IsRectEmpty())
-        withSource.rects.push_back(sourceLabelRect);
-    PlaceEndLabel(1, targetLabelRect, &withSource);
-}
-
-void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>& modelList) {
-    const DrawableList* members = link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
-    const DrawableList& list = members != nullptr ? *members : modelList;
-    const Drawable* places[2] = {link.GetSourcePlace(), link.GetTargetPlace()};
-    LabelObstacles others;
-    for (const auto& drawable : list) {
-        const Link* other = AsLink(drawable.get());
-        if (other == nullptr || other == &link)
-            continue;
-        const Drawable* ends[2] = {other->GetSourcePlace(), other->GetTargetPlace()};
-        const bool shares = std::any_of(std::begin(ends), std::end(ends), [&](const Drawable* e) {
-            return e != nullptr && (e == places[0] || e == places[1]);
-        });
-        if (!shares)
-            continue;
-        for (const CRect* r : {&other->sourceLabelRect, &other->targetLabelRect})
-            if (!r->IsRectEmpty())
-                others.rects.push_back(*r);
-        if (!other->name.empty())
-            others.rects.push_back(other->nameRect);
-        const std::vector<CPoint>& v = other->Vertices();
-        for (size_t i = 0; i + 1 < v.size(); ++i)
-            others.segments.emplace_back(v[i], v[i + 1]);
-    }
-    // A link that passes near an end without ending at its place crosses
-    // the labels there all the same: its segments near the ends count too.
-    const std::vector<CPoint>& own = link.Vertices();
-    if (own.size() >= 2) {
-        CRect nearEnds[2];
-        for (int side = 0; side < 2; ++side) {
-            const CPoint end = side == 0 ? own.front() : own.back();
-            nearEnds[side] = ClampRect(
-                CRect(end.x - kNearEnd, end.y - kNearEnd, end.x + kNearEnd, end.y + kNearEnd));
-        }
-        for (const auto& drawable : list) {
-            const Link* other = AsLink(drawable.get());
-            if (other == nullptr || other == &link)
-                continue;
-            const Drawable* ends[2] = {other->GetSourcePlace(), other->GetTargetPlace()};
-            if (std::any_of(std::begin(ends), std::end(ends), [&](const Drawable* e) {
-                    return e != nullptr && (e == places[0] || e == places[1]);
-                }))
-                continue;
-            const std::vector<CPoint>& v = other->Vertices();
-            for (size_t i = 0; i + 1 < v.size(); ++i)
-                if (SegmentMeetsRect(v[i], v[i + 1], nearEnds[0]) ||
-                    SegmentMeetsRect(v[i], v[i + 1], nearEnds[1]))
-                    others.segments.emplace_back(v[i], v[i + 1]);
+    // Each label keeps clear of the other: on a short link the two compete
+    // for the room about the line. The source's goes first; when that leaves
+    // the target's no clear place, the target's goes first instead, and the
+    // order that leaves the less covered pair wins.
+    LabelObstacles with = others != nullptr ? *others : LabelObstacles();
+    const auto inOrder = [&](int first, CRect& a, CRect& b) {
+        with.rects.resize(others != nullptr ? others->rects.size() : 0);
+        int64_t cost = PlaceEndLabel(first, a, &with);
+        if (!a.IsRectEmpty())
+            with.rects.push_back(a);
+        return cost + PlaceEndLabel(1 - first, b, &with);
+    };
+    CRect source = sourceLabelRect, target = targetLabelRect;
+    const int64_t sourceFirst = inOrder(0, source, target);
+    if (sourceFirst > 0) {
+        CRect otherSource = sourceLabelRect, otherTarget = targetLabelRect;
+        if (inOrder(1, otherTarget, otherSource) < sourceFirst) {
+            source = otherSource;
+            target = otherTarget;
         }
     }
-    link.LayoutEndLabels(&others);
-    link.UpdateRepaintRect();
+    sourceLabelRect = source;
+    targetLabelRect = target;
 }
 
 CSize EndLabelSize(DeviceContext& dc, const Looks& looks, const std::string& shown) {

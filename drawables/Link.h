@@ -7,6 +7,7 @@
 #pragma once
 
 #include "drawables/Drawable.h"
+#include "drawables/EndLabelIndex.h"
 
 #include <list>
 #include <memory>
@@ -20,13 +21,6 @@ class MenuWindow;
 class NotationTool;
 class RouteObstacles;
 class ScenarioPlace;
-
-// What an end label keeps clear of besides its own link's path and end
-// nodes: the labels and paths of the other links at the same places.
-struct LabelObstacles {
-    std::vector<CRect> rects;
-    std::vector<std::pair<CPoint, CPoint>> segments;
-};
 
 // Bits of the link options.
 enum LinkOption : int32_t {
@@ -123,14 +117,15 @@ class Link : public Drawable {
     // Places both end labels; others (may be null) is what they keep clear
     // of besides the link itself.
     void LayoutEndLabels(const LabelObstacles* others = nullptr);
-    // Places an end-label rectangle of its own size beside the end (side 0
-    // the source, 1 the target), as LayoutEndLabels does: beside the end
-    // segment, off the node, clear of the link's path, its end places and
-    // their shadows, its name and others (may be null). The places tried
-    // run from beside the end, on the side away from the middle of the
-    // place first, further along the segment on either side; the first
-    // clear one is taken, else the one least covered.
-    void PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others = nullptr) const;
+    // Places an end-label rectangle of its own size at the end (side 0 the
+    // source, 1 the target), as LayoutEndLabels does: first 8 units from the
+    // end point along the end segment and 4 beside it, off the node; when
+    // that place meets the link's path, its end places and their shadows,
+    // its name or others (may be null), the nearest clear place at the end,
+    // never more than 30 units from the end point (on the side away from
+    // the middle of the place first); when none is clear, the one least
+    // covered. Returns how covered the place taken is (0 when clear).
+    int64_t PlaceEndLabel(int side, CRect& rect, const LabelObstacles* others = nullptr) const;
     // Sizes each end label to its end text as shown, then reroutes.
     void MeasureEndLabels(DeviceContext& dc);
     // Measures every label to its text on dc: the name label (never smaller
@@ -138,6 +133,9 @@ class Link : public Drawable {
     // a text or the font changes.
     void MeasureLabels(DeviceContext& dc);
     void LayoutName();
+    // The box the name (or the stereotype alone) is drawn in; empty when
+    // the link shows neither.
+    CRect ShownNameRect() const;
     // A bend in the middle of a straight link beside another between the
     // same two nodes, and a loop for a link from a place to itself; number
     // (the link's place in its model's order, never a value of its id, so
@@ -245,11 +243,6 @@ class Link : public Drawable {
     // The repaint rectangle as read, and the one CoverRepaintRect made of it.
     ReadRepaint readRepaint_;
 };
-
-// Lays out the end labels of link clear of the labels and paths of the other
-// links that end on one of its places, in the list that holds link (its
-// group's members, else modelList), and updates its repaint rectangle.
-void LayoutEndLabelsAmong(Link& link, const std::list<std::unique_ptr<Drawable>>& modelList);
 
 // The size of an end label that shows text (as displayed) in the looks'
 // font at zoom 1 on dc, with room to spare; (0, 0) for an empty text.

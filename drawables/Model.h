@@ -29,6 +29,7 @@ namespace qm {
 
 class BitGrid;
 class DeviceContext;
+class EndLabelIndex;
 class HitIndex;
 class ModelTree;
 class NotationTemplate;
@@ -318,14 +319,18 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     bool SetDrawableBounds(Drawable* drawable, const CRect& rect, CRect& repaint);
     // As SetDrawableBounds for each drawable and rectangle in turn, with the
     // links, tags and message floaters brought into shape once after all of
-    // them instead of after each.
-    void SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& sizes, CRect& repaint);
+    // them instead of after each. Without labels the links' end labels keep
+    // clear of their own links only (for a caller that lays them out again
+    // once everything stands where it will).
+    void SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& sizes, CRect& repaint,
+                            bool labels = true);
     bool ReshapeDrawable(Drawable* drawable, const CRect& label, CRect& repaint);
     bool ReshapeDrawableB(Drawable* drawable, const CRect& label, CRect& repaint);
     bool ReshapeDrawableC(Drawable* drawable, const CRect& label, CRect& repaint);
     // Brings links, tags and message floaters back into shape after marked
-    // drawables moved (see the .cpp).
-    void UpdateLinkGeometry(Drawable* container, CRect& repaint, bool oneEndOnly);
+    // drawables moved (see the .cpp); without labels, as SetDrawablesBounds.
+    void UpdateLinkGeometry(Drawable* container, CRect& repaint, bool oneEndOnly,
+                            bool labels = true);
     void MoveSelfLinks(Drawable* place, int dx, int dy);
     void RepositionLinkFloaters(int mode, Drawable* link, int index, CRect& repaint);
     void ChangeSelectionLooks(const Looks& mask, const Looks& looks, CRect& repaint,
@@ -368,8 +373,10 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     Drawable* FindHubPlace(int component);
     // Packs the component and moves it into free room of `grid`; `members`
     // holds its drawables and the links that end at its places, in list order.
+    // `labels` holds what stands where it will stay: the component enters
+    // it as it settles and lays its links' end labels out through it.
     void LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
-                         const std::vector<Drawable*>& members);
+                         const std::vector<Drawable*>& members, EndLabelIndex& labels);
 
     // ---- drawing, the page matrix and printing (ModelDrawing.cpp) ----
     // Draws the drawables in order at the model's zoom (only the selected

@@ -57,16 +57,23 @@ void ReanchorTag(Tag* tag, CRect& repaint) {
 }
 
 // A link whose end places moved takes its new ends (and stays stepped); its
-// end labels are laid out on the path it ends with, clear of the other links
-// at its places (modelList is the model's list).
-void RerouteLink(Link* link, const DrawableList& modelList, CRect& repaint) {
+// end labels are laid out on the path it ends with, clear of what lies near
+// its ends through labels (modelList is the model's list), or, with no
+// index, only clear of the link itself (for a layout that places them again
+// once everything has moved).
+void RerouteLink(Link* link, const DrawableList& modelList, CRect& repaint, EndLabelIndex* labels) {
     repaint.UnionRect(repaint, link->repaintRect);
     link->Reroute(0x3, false);
     if ((link->options & LoStepped) != 0) {
         link->MakeStepped();
         link->KeepStepped(repaint, nullptr);
     }
-    LayoutEndLabelsAmong(*link, modelList);
+    if (labels != nullptr) {
+        LayoutEndLabelsAmong(*link, modelList, labels);
+    } else {
+        link->LayoutEndLabels();
+        link->UpdateRepaintRect();
+    }
     repaint.UnionRect(repaint, link->repaintRect);
 }
 
@@ -96,7 +103,11 @@ bool WalksInto(const Drawable* d, int depth) {
     return d->IsGroup() && d->IsPlace() && depth < 1000;
 }
 
-void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int depth) {
+void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int depth, bool labels) {
+    // The neighbourhood of the links' ends, made when the first link needs
+    // it and kept for the rest of the walk; the links rerouted through it.
+    std::optional<EndLabelIndex> index;
+    std::vector<Link*> rerouted;
     for (const auto& drawable : list) {
         Drawable* d = drawable.get();
         if (auto* tag = d->IsTag() ? dynamic_cast<Tag*>(d) : nullptr) {
@@ -112,13 +123,25 @@ void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int dept
                                (target != nullptr && target->IsMarked() ? 1 : 0);
             if (oneEndOnly ? marked != 1 : marked == 0)
                 continue;
-            RerouteLink(link, list, repaint);
+            if (labels && !index)
+                index.emplace(list);
+            RerouteLink(link, list, repaint, index ? &*index : nullptr);
+            if (index)
+                rerouted.push_back(link);
             continue;
         }
         if (WalksInto(d, depth)) {
             if (DrawableList* members = d->GetMemberList())
-                UpdateLinksIn(*members, repaint, oneEndOnly, depth + 1);
+                UpdateLinksIn(*members, repaint, oneEndOnly, depth + 1, labels);
         }
+    }
+    // The end labels of other links that the rerouted ones now lie on move
+    // clear of them.
+    if (index) {
+        for (Link* other : GiveWayTo(rerouted, list, *index, [&repaint](const Link& l) {
+                 repaint.UnionRect(repaint, l.repaintRect);
+             }))
+            repaint.UnionRect(repaint, other->repaintRect);
     }
     for (const auto& drawable : list) {
         if (auto* floater =
@@ -552,7 +575,7 @@ bool Model::SetDrawableBounds(Drawable* drawable, const CRect& rect, CRect& repa
 }
 
 void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& sizes,
-                               CRect& repaint) {
+                               CRect& repaint, bool labels) {
     NoteChanged();
     // As SetDrawableBounds one drawable after the other, without walking
     // every link each time: the links, tags and floaters a walk would find
@@ -566,14 +589,20 @@ void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& s
     });
     LinkUpkeep upkeep;
     if (anyMoved) {
-        UpdateLinkGeometry(nullptr, repaint, false);
+        UpdateLinkGeometry(nullptr, repaint, false, labels);
         upkeep.Collect(drawables_, 0);
     }
+    // The neighbourhood of the links' ends, kept up as the drawables change.
+    std::optional<EndLabelIndex> index;
+    if (anyMoved && labels)
+        index.emplace(drawables_);
     std::vector<Link*> rerouted;
     for (const auto& [drawable, rect] : sizes) {
         repaint.UnionRect(repaint, drawable->repaintRect);
         drawable->SetBounds(rect, drawable->IsSwimlane() ? 1 : 0);
         repaint.UnionRect(repaint, drawable->repaintRect);
+        if (index)
+            index->Update(*drawable);
         if ((drawable->style & DsScenarioPlace) != 0)
             continue;
         const bool wasMarked = drawable->IsMarked();
@@ -582,7 +611,7 @@ void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& s
         if (auto found = upkeep.atDrawable.find(drawable); found != upkeep.atDrawable.end()) {
             for (Drawable* d : found->second) {
                 if (Link* link = AsLink(d)) {
-                    RerouteLink(link, drawables_, repaint);
+                    RerouteLink(link, drawables_, repaint, index ? &*index : nullptr);
                     rerouted.push_back(link);
                 } else {
                     ReanchorTag(static_cast<Tag*>(d), repaint);
@@ -598,7 +627,7 @@ void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& s
         drawable->Mark(wasMarked ? 1 : 0, 1, 0);
     }
     if (anyMoved)
-        UpdateLinkGeometry(nullptr, repaint, false);
+        UpdateLinkGeometry(nullptr, repaint, false, labels);
     repaint = ScaledRepaint(repaint, zoom);
 }
 
@@ -650,10 +679,10 @@ bool Model::ReshapeDrawableC(Drawable* drawable, const CRect& label, CRect& repa
 
 // ======================= link upkeep =======================
 
-void Model::UpdateLinkGeometry(Drawable* container, CRect& repaint, bool oneEndOnly) {
+void Model::UpdateLinkGeometry(Drawable* container, CRect& repaint, bool oneEndOnly, bool labels) {
     NoteChanged();
     DrawableList* members = container != nullptr ? container->GetMemberList() : nullptr;
-    UpdateLinksIn(members != nullptr ? *members : drawables_, repaint, oneEndOnly, 0);
+    UpdateLinksIn(members != nullptr ? *members : drawables_, repaint, oneEndOnly, 0, labels);
 }
 
 void Model::MoveSelfLinks(Drawable* place, int dx, int dy) {
@@ -743,8 +772,10 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
         Journal().SaveFollowers(document, this);
     }
     modelFlags = (modelFlags & ~kStyleBits) | style;
-    // The places a link newly stepped keeps out of, gathered once.
+    // The places a link newly stepped keeps out of, gathered once; the
+    // neighbourhood of the links' ends, made once and kept up.
     std::optional<RouteObstacles> places;
+    EndLabelIndex labels(drawables_);
     for (const auto& drawable : drawables_) {
         Link* link = AsLink(drawable.get());
         if (link == nullptr)
@@ -775,10 +806,10 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
             }
             link->StepAroundPlaces(*places);
             link->Reroute(0x3, false);
-            LayoutEndLabelsAmong(*link, drawables_);
+            LayoutEndLabelsAmong(*link, drawables_, &labels);
         } else if (!stepped && wasStepped) {
             link->Reroute(0x3, false);
-            LayoutEndLabelsAmong(*link, drawables_);
+            LayoutEndLabelsAmong(*link, drawables_, &labels);
         }
     }
     MarkAll(0);

@@ -203,7 +203,7 @@ Drawable* Model::FindHubPlace(int component) {
 }
 
 void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
-                            const std::vector<Drawable*>& members) {
+                            const std::vector<Drawable*>& members, EndLabelIndex& labels) {
     NoteChanged();
     BitGrid packing(grid.Rows(), grid.Columns(), grid.CellSize());
     std::vector<Drawable*> places;
@@ -341,13 +341,17 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
         link->UpdateRepaintRect();
         settled.push_back(link);
     }
-    // With every path final, the end labels go beside their lines, clear of
-    // the labels and lines of the other links at their places, as those of
-    // a drawn link do.
-    for (Link* link : settled) {
-        LayoutEndLabelsAmong(*link, drawables_);
-        link->UpdateRepaintRect();
-    }
+    // With every path final, the component stands where it stays: its
+    // places and paths enter the neighbourhood of the ends, and the end
+    // labels go beside their lines at their ends, clear of what lies there,
+    // as those of a drawn link do.
+    for (Drawable* d : members)
+        if (!d->IsMarked() && ComponentOf(d) == component && !d->IsLink())
+            labels.Update(*d);
+    for (Link* link : settled)
+        labels.Update(*link);
+    for (Link* link : settled)
+        LayoutEndLabelsAmong(*link, drawables_, &labels);
     // Tags point at their places again; floaters sit on their rerouted links.
     for (Drawable* d : members) {
         auto* tag = d->IsTag() ? dynamic_cast<Tag*>(d) : nullptr;
@@ -451,8 +455,10 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
             place->ComputeAutoSize(&dc, natural, ahead.Find(place));
             sizes.emplace_back(d, natural);
         }
+        // The end labels are laid out once the components stand where they
+        // stay; here the places still lie on top of one another.
         CRect repaint;
-        model->SetDrawablesBounds(sizes, repaint);
+        model->SetDrawablesBounds(sizes, repaint, false);
     }
     for (const auto& drawable : model->Drawables()) {
         Drawable* d = drawable.get();
@@ -477,9 +483,16 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
         if (drawable->IsMarked())
             grid.MarkDrawable(*drawable);
     }
+    // What stays where it is (the marked drawables) is where the end labels
+    // look from the start; each component enters once it is placed.
+    EndLabelIndex labels(model->Drawables(), EndLabelIndex::StartEmpty());
+    for (const auto& drawable : model->Drawables())
+        if (drawable->IsMarked())
+            labels.Update(*drawable);
     const auto members = ComponentMembers(model->Drawables(), components);
     for (int component = 1; component <= components; ++component)
-        model->LayoutComponent(dc, grid, component, members[static_cast<size_t>(component)]);
+        model->LayoutComponent(dc, grid, component, members[static_cast<size_t>(component)],
+                               labels);
 
     model->BestPageMatrix(document != nullptr ? document->PageWidth() : 0,
                           document != nullptr ? document->PageHeight() : 0);

@@ -9,13 +9,17 @@
 #include "drawables/Place.h"
 #include "drawables/ToolModel.h"
 #include "kernel/Symbol.h"
+#include "model/ObjectHandle.h"
 #include "scripting/Converters.h"
 #include "scripting/MakerClauses.h"
 #include "scripting/RunContext.h"
 #include "scripting/VxBuiltins.h"
 #include "scripting/VxFrame.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qm {
 
@@ -46,6 +50,17 @@ std::string CardText(const MakerForm& form, Cell* value) {
 
 CPoint Centre(const CRect& r) {
     return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A link made by the run whose end labels wait for the run's end.
+struct DeferredLink {
+    ObjectHandle model;
+    ObjectHandle link;
+};
+
+std::vector<DeferredLink>& DeferredEndLabels() {
+    static std::vector<DeferredLink> links;
+    return links;
 }
 
 } // namespace
@@ -134,8 +149,40 @@ Cell* VxMakeLink(Symbol* self) {
         BorrowedDC borrowed(nullptr);
         link->MeasureEndLabels(borrowed.dc());
     }
-    LayoutEndLabelsAmong(*link.operator->(), model->Drawables());
-    return AdoptIntoModel(model, link.Release(), RefLink, map);
+    // The end labels go clear of their neighbours once the run has made
+    // them all (LayOutDeferredEndLabels): laid out here, each link would ask
+    // the whole diagram, and a script that makes the links of a model one
+    // by one would take the square of their number.
+    Link* made = link.operator->();
+    Cell* reference = AdoptIntoModel(model, link.Release(), RefLink, map);
+    if (map != nullptr)
+        DeferredEndLabels().push_back({ObjectHandle(model, map), ObjectHandle(made, map)});
+    else
+        LayoutEndLabelsAmong(*made, model->Drawables());
+    return reference;
+}
+
+void LayOutDeferredEndLabels() {
+    std::vector<DeferredLink> deferred = std::move(DeferredEndLabels());
+    DeferredEndLabels().clear();
+    // The links of one model together, in the order they were made, through
+    // one index of the model.
+    std::stable_sort(deferred.begin(), deferred.end(), [](const auto& a, const auto& b) {
+        return std::strcmp(a.model.Id().Text(), b.model.Id().Text()) < 0;
+    });
+    for (size_t first = 0; first < deferred.size();) {
+        size_t last = first;
+        while (last < deferred.size() && deferred[last].model == deferred[first].model)
+            ++last;
+        // A model or link the run deleted since resolves to nothing.
+        if (auto* model = deferred[first].model.As<Model>()) {
+            EndLabelIndex labels(model->Drawables());
+            for (size_t i = first; i < last; ++i)
+                if (auto* link = deferred[i].link.As<Link>())
+                    LayoutEndLabelsAmong(*link, model->Drawables(), &labels);
+        }
+        first = last;
+    }
 }
 
 } // namespace qm

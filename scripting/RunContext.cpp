@@ -91,6 +91,7 @@ ScopedRunContext::ScopedRunContext(const ScriptRunContext& context) : previous_(
 }
 
 ScopedRunContext::~ScopedRunContext() {
+    LayOutDeferredEndLabels();
     ReleaseMadeProjects();
     RunContext() = previous_;
     ++Serial();

@@ -92,8 +92,15 @@ CCASEDoc* AdoptMadeProject(std::unique_ptr<CCASEDoc> project);
 // Releases the projects made so far; references to them resolve to nothing.
 void ReleaseMadeProjects();
 
+// Lays out the end labels of the links the run has made so far (VxMakeLink
+// leaves them beside their own lines only), clear of what lies near their
+// ends, one pass per model. Called before the run saves or draws a project
+// and when the run ends.
+void LayOutDeferredEndLabels();
+
 // Sets the run context for its lifetime and restores the previous one, on
-// every path out; the projects made under it are released.
+// every path out; the links made under it get their end labels laid out
+// and the projects made under it are released.
 class ScopedRunContext {
   public:
     explicit ScopedRunContext(const ScriptRunContext& context);

@@ -304,6 +304,7 @@ Cell* VxSaveProject(Symbol* self) {
         static_cast<CCASEDoc*>(frame.RefOfKind(0, RefProject, kProjectReferenceExpected));
     const std::string path = frame.Path(1);
     kest::flushfiles();
+    LayOutDeferredEndLabels();
     // A failed save answers nil (the previous file stays as it was), so a
     // script never takes a project for saved that is not; its reason goes
     // to the log.
@@ -368,6 +369,7 @@ Cell* VxCreateImage(Symbol* self) {
     const std::string format = frame.Text(2);
     const std::string folder = frame.Path(3);
     kest::flushfiles();
+    LayOutDeferredEndLabels();
 
     const std::string where = ImageFolderPath(folder);
     if (!IsDirectory(where)) {

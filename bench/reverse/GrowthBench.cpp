@@ -1,17 +1,19 @@
 // How reverse engineering grows with the number of classes: generated C++
-// headers of 5,000 to 100,000 classes (each in a namespace, with a base, an
+// headers of 1,000 to 20,000 classes (each in a namespace, with a base, an
 // attribute typed with another class and two methods, 50 classes a file, and
 // for each class a function and an alias of one namespace that all the files
 // add to, a constant of one class that holds them all, a class nested in
 // another that holds them all and a class "Impl" in a namespace of its own) are
 // read by the whole driver into a real project document, as a batch run
 // does: parsing, the masters, their places and links, and the layout.
-// With "java" first, Java sources instead: a file per class, each in a
-// package of its own declaring a class "Impl" and a class derived from it,
-// read side by side as a batch run reads them.
+// Then Java sources: a file per class, each in a package of its own
+// declaring a class "Impl" and a class derived from it, read side by side as
+// a batch run reads them ("cpp" or "java" first measures one language only;
+// the sizes follow, by default 1,000, 5,000 and 20,000 classes).
 // Beside it, Universal Ctags over the same files (when it is installed).
-// Prints the seconds per size and the growth exponent between sizes
-// (log of the time ratio over log of the size ratio: 1 is linear).
+// Prints the seconds per size, the growth exponent between sizes (log of
+// the time ratio over log of the size ratio: 1 is linear) and the ratio to
+// the tag scan.
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
@@ -174,41 +176,51 @@ int main(int argc, char** argv) {
     NullLogSink log;
     ScopedLogSink scope(&log);
 
+    // "java" or "cpp" first reads that language only; else both, one after
+    // the other.
     int first = 1;
-    const bool java = argc > 1 && std::string(argv[1]) == "java";
-    if (java) {
+    std::vector<bool> languages = {false, true};
+    if (argc > 1 && (std::string(argv[1]) == "java" || std::string(argv[1]) == "cpp")) {
+        languages = {std::string(argv[1]) == "java"};
         ++first;
     }
-    const char* language = java ? "Java" : "C++";
     std::vector<int> sizes;
     for (int i = first; i < argc; ++i) {
         sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty()) {
-        sizes = {5000, 20000, 100000};
+        sizes = {1000, 5000, 20000};
     }
-    double previousSeconds = 0;
-    int previousSize = 0;
-    std::printf("%10s %10s %12s %10s %12s\n", "classes", "masters", "reverse s", "exponent",
-                "ctags s");
-    for (const int size : sizes) {
-        const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
-        const std::vector<std::string> files =
-            java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
-        size_t masters = 0;
-        const double seconds = ReverseSeconds(files, language, masters);
-        const double ctags = CtagsSeconds(files, language, folder);
-        char exponent[32] = "-";
-        if (previousSize > 0 && previousSeconds > 0) {
-            std::snprintf(exponent, sizeof exponent, "%.2f",
-                          std::log(seconds / previousSeconds) /
-                              std::log(static_cast<double>(size) / previousSize));
+    for (const bool java : languages) {
+        const char* language = java ? "Java" : "C++";
+        std::printf("%s\n%10s %10s %12s %10s %12s %8s\n", language, "classes", "masters",
+                    "reverse s", "exponent", "ctags s", "ratio");
+        double previousSeconds = 0;
+        int previousSize = 0;
+        for (const int size : sizes) {
+            const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
+            const std::vector<std::string> files =
+                java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
+            size_t masters = 0;
+            const double seconds = ReverseSeconds(files, language, masters);
+            const double ctags = CtagsSeconds(files, language, folder);
+            char exponent[32] = "-";
+            if (previousSize > 0 && previousSeconds > 0) {
+                std::snprintf(exponent, sizeof exponent, "%.2f",
+                              std::log(seconds / previousSeconds) /
+                                  std::log(static_cast<double>(size) / previousSize));
+            }
+            char ratio[32] = "-";
+            if (ctags > 0) {
+                std::snprintf(ratio, sizeof ratio, "%.2fx", seconds / ctags);
+            }
+            std::printf("%10d %10zu %12.3f %10s %12.3f %8s\n", size, masters, seconds, exponent,
+                        ctags, ratio);
+            std::fflush(stdout);
+            previousSeconds = seconds;
+            previousSize = size;
+            std::filesystem::remove_all(folder);
         }
-        std::printf("%10d %10zu %12.3f %10s %12.3f\n", size, masters, seconds, exponent, ctags);
-        std::fflush(stdout);
-        previousSeconds = seconds;
-        previousSize = size;
-        std::filesystem::remove_all(folder);
     }
     return 0;
 }

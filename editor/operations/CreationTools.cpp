@@ -383,24 +383,15 @@ class CreateLink : public OperationBase {
             link.SetLabelRect(fitted);
         }
         link.LayoutName();
-        LayoutEndLabelsAmong(link, modelList);
-        // An end label drawn before that the new link runs across moves
-        // clear of it.
-        const std::vector<CPoint>& path = link.Vertices();
-        for (const auto& drawable : members != nullptr ? *members : modelList) {
-            Link* other = AsLink(drawable.get());
-            if (other == nullptr || other == &link)
-                continue;
-            bool crossed = false;
-            for (size_t i = 0; i + 1 < path.size() && !crossed; ++i)
-                crossed = SegmentMeetsRect(path[i], path[i + 1], other->sourceLabelRect) ||
-                          SegmentMeetsRect(path[i], path[i + 1], other->targetLabelRect);
-            if (!crossed)
-                continue;
-            CRect before = other->repaintRect;
-            LayoutEndLabelsAmong(*other, modelList);
-            before.UnionRect(before, other->repaintRect);
-            Repaint(context, before);
+        // The end labels drawn before that the new link now lies on (its
+        // path, name or end labels) move clear of it.
+        std::vector<CRect> before;
+        const std::vector<Link*> moved = SettleEndLabels(
+            link, modelList, [&before](const Link& other) { before.push_back(other.repaintRect); });
+        for (size_t i = 0; i < moved.size(); ++i) {
+            CRect repaint = before[i];
+            repaint.UnionRect(repaint, moved[i]->repaintRect);
+            Repaint(context, repaint);
         }
     }
 

@@ -20,6 +20,7 @@
 #include "platform/RecordingDC.h"
 #include "platform/UserSettings.h"
 #include "tests/drawables/DrawableFixture.h"
+#include "tests/drawables/EndLabelChecks.h"
 #include "tests/drawables/LinkLabelDiagram.h"
 
 #include <QImage>
@@ -292,6 +293,62 @@ TEST_F(EndLabelLayoutTest, EndLabelsSitBesideTheirLineOffTheClassesAndApart) {
                     << "end labels at the class overlap";
             }
     }
+}
+
+// A class diagram of 20 classes drawn by hand, as a person draws one: rows
+// and columns of classes at the distances people leave (60 to 100 units),
+// each linked to its neighbours across and down, with diagonals, long
+// links passing other classes, a class that many links reach, and names on
+// some links; every link made after the last, its end labels laid out as
+// the editor lays out a new link's (the labels it lies on giving way). Then a class moves, as a
+// drag does. Every end label stays next to its end (within 30 units of the end point), on no other
+// label and on no link's name.
+TEST_F(EndLabelLayoutTest, EveryEndLabelOfAHandDrawnDiagramStaysAtItsEndApartFromTheOthers) {
+    model = CreateModelOfKind(&project, &notation, 11);
+    const int32_t columns[] = {40, 240, 420, 620, 800};
+    const int32_t rows[] = {40, 180, 300, 460};
+    std::vector<Place*> classes;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column) {
+            const std::string name = "Class" + std::to_string(row * 5 + column);
+            classes.push_back(AddClass(name.c_str(), CRect(columns[column], rows[row],
+                                                           columns[column] + 120, rows[row] + 60)));
+        }
+    const struct {
+        int from, to;
+        const char* name;
+    } links[] = {
+        {0, 1, "owns"}, {1, 2, ""},       {2, 3, "holds"},  {3, 4, ""},        {5, 6, ""},
+        {6, 7, "uses"}, {7, 8, ""},       {8, 9, ""},       {10, 11, "keeps"}, {11, 12, ""},
+        {12, 13, ""},   {13, 14, ""},     {15, 16, ""},     {16, 17, "lists"}, {17, 18, ""},
+        {18, 19, ""},   {0, 5, ""},       {5, 10, "plans"}, {10, 15, ""},      {2, 7, ""},
+        {7, 12, ""},    {12, 17, ""},     {4, 9, ""},       {9, 14, ""},       {14, 19, "ends"},
+        {0, 6, ""},     {6, 12, ""},      {4, 8, ""},       {8, 12, ""},       {1, 12, "hub"},
+        {11, 7, ""},    {0, 19, "spans"}, {15, 4, ""},      {2, 17, ""},
+    };
+    int number = 0;
+    for (const auto& l : links) {
+        const std::string from = "role" + std::to_string(number) + "%%1";
+        const std::string to = "items" + std::to_string(number) + "%%0..*";
+        Link* link =
+            AddLink(classes[size_t(l.from)], classes[size_t(l.to)], from.c_str(), to.c_str());
+        link->name = l.name;
+        link->LayoutName();
+        SettleEndLabels(*link, model->Drawables());
+        ++number;
+    }
+    int labels = 0;
+    for (const std::string& fault : EndLabelFaults(model->Drawables(), labels))
+        ADD_FAILURE() << "drawn: " << fault;
+    EXPECT_EQ(labels, 2 * int(std::size(links)));
+    // A drag of the hub class: its links are rerouted and their labels laid
+    // out again among the others.
+    CRect repaint;
+    model->MarkAll(0);
+    classes[12]->MoveBy(20, -10, repaint);
+    Reroute(classes[12]);
+    for (const std::string& fault : EndLabelFaults(model->Drawables(), labels))
+        ADD_FAILURE() << "moved: " << fault;
 }
 
 // A link drawn at 45 degrees into a class whose bottom already holds

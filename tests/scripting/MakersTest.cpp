@@ -19,6 +19,7 @@
 #include "model/MasterCollection.h"
 #include "platform/ScopedInstall.h"
 #include "scripting/RunContext.h"
+#include "tests/drawables/EndLabelChecks.h"
 
 #include <functional>
 #include <initializer_list>
@@ -425,6 +426,37 @@ TEST_F(MakersTest, VxMakeLinkJoinsTwoNodes) {
         {"(VxMakeLink m (tool nosuch))", "error: VxMakeLink: unknown link tool name: nosuch"},
     });
     EXPECT_EQ(m->Drawables().size(), count);
+}
+
+// The links a script makes around one class, each with a role and a
+// cardinality at both ends: when the run ends (or before it saves the
+// project) every end label stands at its end apart from the others, as a
+// drawn link's does, and a link the script deleted meanwhile is passed over.
+TEST_F(MakersTest, TheEndLabelsOfTheLinksARunMadeStandApartWhenItEnds) {
+    ToolModel* tool = BindLinkTool();
+    ASSERT_NE(tool, nullptr);
+    Value("(setq c (VxMakeMaster p (name C) (tool class)))");
+    Value("(setq m (VxMakeModel p (name M) (type class)))");
+    Value("(setq hub (VxMakePlace m (master c) (rect 200 200 320 260)))");
+    const char* others[] = {"(rect 200 40 320 100)", "(rect 400 200 520 260)",
+                            "(rect 200 360 320 420)", "(rect 20 200 120 260)",
+                            "(rect 400 40 520 100)"};
+    for (const char* rect : others) {
+        Value(std::string("(setq o (VxMakePlace m (master c) ") + rect + "))");
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(Value("(TestRefKind (eval (list 'VxMakeLink 'm (list 'tool toolName)"
+                            " '(source hub) '(target o) '(role owner items) '(card 1 \"0..*\"))))"),
+                      "3");
+    }
+    Value("(setq gone (eval (list 'VxMakeLink 'm (list 'tool toolName) '(source hub) '(target o)"
+          " '(role x y))))");
+    EXPECT_EQ(Value("(VxDelete gone)"), "t");
+    Model* m = LastModel();
+    runContext.reset();
+    int labels = 0;
+    for (const std::string& fault : EndLabelFaults(m->Drawables(), labels))
+        ADD_FAILURE() << fault;
+    EXPECT_EQ(labels, 20);
 }
 
 TEST_F(MakersTest, VxMakeSwimlaneTakesItsMembersOutOfTheModel) {

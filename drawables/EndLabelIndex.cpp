@@ -1,0 +1,251 @@
+// The neighbourhood of link ends: the grid of pieces that end labels keep
+// clear of, and the layout of a link's end labels through it.
+#include "drawables/EndLabelIndex.h"
+
+#include "drawables/DrawableKinds.h"
+#include "drawables/DrawableModel.h"
+#include "drawables/Link.h"
+#include "drawables/ShapeGeometry.h"
+#include "drawables/SymbolDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+constexpr int64_t kCell = 128;
+// A piece that would be filed in more cells than this is kept aside.
+constexpr int64_t kMostCells = 4096;
+// How far from its end point an end label may stand (the distance from the
+// point to the nearest point of the label), and a margin for the clearance
+// the label keeps.
+constexpr int64_t kReach = 30 + 4;
+
+int64_t CellOf(int64_t v) {
+    return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell);
+}
+
+uint64_t Key(int64_t column, int64_t row) {
+    return (uint64_t(uint32_t(int32_t(column))) << 32) | uint32_t(int32_t(row));
+}
+
+// A place or junction as an end label keeps off it: with the shadow that
+// falls right of and below a place.
+CRect NodeArea(const Drawable& node) {
+    CRect kept = node.bounds;
+    kept.right = ClampCoordinate(int64_t(kept.right) + kShadowOffset);
+    kept.bottom = ClampCoordinate(int64_t(kept.bottom) + kShadowOffset);
+    return kept;
+}
+
+} // namespace
+
+EndLabelIndex::EndLabelIndex(const DrawableList& list) : list_(&list) {
+    for (const auto& drawable : list)
+        Enter(*drawable);
+}
+
+void EndLabelIndex::Update(const Drawable& drawable) {
+    Drop(drawable);
+    Enter(drawable);
+}
+
+void EndLabelIndex::Drop(const Drawable& drawable) {
+    auto found = of_.find(&drawable);
+    if (found == of_.end())
+        return;
+    for (uint32_t id : found->second)
+        pieces_[id].live = false;
+    found->second.clear();
+}
+
+void EndLabelIndex::Enter(const Drawable& drawable) {
+    if (drawable.IsLink()) {
+        const auto& link = static_cast<const Link&>(drawable);
+        const std::vector<CPoint>& v = link.Vertices();
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            AddSegment(drawable, v[i], v[i + 1]);
+        for (const CRect& r : {link.sourceLabelRect, link.targetLabelRect, link.ShownNameRect()})
+            if (!r.IsRectEmpty())
+                AddRect(drawable, r, Label);
+        return;
+    }
+    // A group or swimlane holds the places it is drawn around: a label
+    // inside it is not on it.
+    if (drawable.IsNode() && !drawable.IsGroup() && !drawable.bounds.IsRectEmpty())
+        AddRect(drawable, NodeArea(drawable), Node);
+}
+
+void EndLabelIndex::AddRect(const Drawable& owner, const CRect& rect, PieceKind kind) {
+    const auto id = uint32_t(pieces_.size());
+    Piece piece;
+    piece.rect = rect;
+    piece.owner = &owner;
+    piece.kind = kind;
+    pieces_.push_back(piece);
+    seen_.push_back(0);
+    of_[&owner].push_back(id);
+    File(id, CellOf(rect.left), CellOf(rect.top), CellOf(rect.right), CellOf(rect.bottom));
+}
+
+void EndLabelIndex::AddSegment(const Drawable& owner, const CPoint& a, const CPoint& b) {
+    const auto id = uint32_t(pieces_.size());
+    Piece piece;
+    RectFromCorners(a.x, a.y, b.x, b.y, piece.rect);
+    piece.a = a;
+    piece.b = b;
+    piece.owner = &owner;
+    piece.kind = Segment;
+    pieces_.push_back(piece);
+    seen_.push_back(0);
+    of_[&owner].push_back(id);
+    const int64_t c0 = CellOf(std::min(a.x, b.x)), c1 = CellOf(std::max(a.x, b.x));
+    const int64_t r0 = CellOf(std::min(a.y, b.y)), r1 = CellOf(std::max(a.y, b.y));
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells || a.y == b.y || a.x == b.x) {
+        File(id, c0, r0, c1, r1);
+        return;
+    }
+    // A slanting segment: in each row of cells, only the columns it crosses
+    // within the row's band.
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    for (int64_t row = r0; row <= r1; ++row) {
+        const double y0 = std::max<double>(double(row * kCell), std::min(a.y, b.y));
+        const double y1 = std::min<double>(double(row * kCell + kCell), std::max(a.y, b.y));
+        const double xa = a.x + (y0 - a.y) * dx / dy, xb = a.x + (y1 - a.y) * dx / dy;
+        const int64_t from = std::max(c0, CellOf(int64_t(std::floor(std::min(xa, xb))) - 1));
+        const int64_t to = std::min(c1, CellOf(int64_t(std::ceil(std::max(xa, xb))) + 1));
+        File(id, from, row, to, row);
+    }
+}
+
+void EndLabelIndex::File(uint32_t id, int64_t c0, int64_t r0, int64_t c1, int64_t r1) {
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells) {
+        aside_.push_back(id);
+        return;
+    }
+    for (int64_t row = r0; row <= r1; ++row)
+        for (int64_t column = c0; column <= c1; ++column)
+            cells_[Key(column, row)].push_back(id);
+}
+
+template <class Visit> void EndLabelIndex::ForEachNear(const CRect& area, Visit visit) {
+    auto look = [&](uint32_t id) {
+        Piece& piece = pieces_[id];
+        if (!piece.live || seen_[id] == query_)
+            return;
+        seen_[id] = query_;
+        visit(piece);
+    };
+    for (int64_t row = CellOf(area.top); row <= CellOf(area.bottom); ++row)
+        for (int64_t column = CellOf(area.left); column <= CellOf(area.right); ++column)
+            if (auto found = cells_.find(Key(column, row)); found != cells_.end())
+                for (uint32_t id : found->second)
+                    look(id);
+    for (uint32_t id : aside_)
+        look(id);
+}
+
+void EndLabelIndex::Gather(const Link& link, LabelObstacles& out) {
+    const std::vector<CPoint>& v = link.Vertices();
+    if (v.size() < 2)
+        return;
+    const Drawable* ownEnds[2] = {link.GetSource(), link.GetTarget()};
+    // One query for both ends: the ends of a short link share their
+    // neighbours, which are gathered once.
+    ++query_;
+    for (int side = 0; side < 2; ++side) {
+        const CPoint& end = side == 0 ? v.front() : v.back();
+        const CRect& label = side == 0 ? link.sourceLabelRect : link.targetLabelRect;
+        const int64_t reach = kReach + std::max(label.Width(), label.Height());
+        const CRect area =
+            ClampRect(CRect(ClampCoordinate(end.x - reach), ClampCoordinate(end.y - reach),
+                            ClampCoordinate(end.x + reach), ClampCoordinate(end.y + reach)));
+        ForEachNear(area, [&](const Piece& piece) {
+            if (piece.owner == &link)
+                return;
+            switch (piece.kind) {
+            case Node:
+                if (piece.owner != ownEnds[0] && piece.owner != ownEnds[1])
+                    out.nodes.push_back(piece.rect);
+                return;
+            case Label:
+                out.rects.push_back(piece.rect);
+                return;
+            case Segment:
+                out.segments.emplace_back(piece.a, piece.b);
+                return;
+            }
+        });
+    }
+}
+
+void EndLabelIndex::Layout(Link& link) {
+    Update(link);
+    LabelObstacles others;
+    Gather(link, others);
+    link.LayoutEndLabels(&others);
+    link.UpdateRepaintRect();
+    Update(link);
+}
+
+void LayoutEndLabelsAmong(Link& link, const DrawableList& modelList, EndLabelIndex* index) {
+    const DrawableList* members = link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
+    const DrawableList& list = members != nullptr ? *members : modelList;
+    if (index != nullptr && index->Indexes(list)) {
+        index->Layout(link);
+        return;
+    }
+    EndLabelIndex own(list);
+    own.Layout(link);
+}
+
+std::vector<Link*> GiveWayTo(const std::vector<Link*>& settled, const DrawableList& list,
+                             EndLabelIndex& index, const std::function<void(const Link&)>& before) {
+    std::vector<Link*> moved;
+    if (settled.empty())
+        return moved;
+    std::vector<std::pair<CPoint, CPoint>> paths;
+    std::vector<CRect> boxes;
+    for (const Link* link : settled) {
+        const std::vector<CPoint>& v = link->Vertices();
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            paths.emplace_back(v[i], v[i + 1]);
+        for (const CRect& r : {link->sourceLabelRect, link->targetLabelRect, link->ShownNameRect()})
+            if (!r.IsRectEmpty())
+                boxes.push_back(r);
+    }
+    const auto covered = [&](const CRect& label) {
+        if (label.IsRectEmpty())
+            return false;
+        CRect common;
+        return std::any_of(
+                   paths.begin(), paths.end(),
+                   [&](const auto& s) { return SegmentMeetsRect(s.first, s.second, label); }) ||
+               std::any_of(boxes.begin(), boxes.end(),
+                           [&](const CRect& r) { return common.IntersectRect(r, label); });
+    };
+    for (const auto& drawable : list) {
+        Link* other = AsLink(drawable.get());
+        if (other == nullptr || std::find(settled.begin(), settled.end(), other) != settled.end() ||
+            !(covered(other->sourceLabelRect) || covered(other->targetLabelRect)))
+            continue;
+        if (before)
+            before(*other);
+        index.Layout(*other);
+        moved.push_back(other);
+    }
+    return moved;
+}
+
+std::vector<Link*> SettleEndLabels(Link& link, const DrawableList& modelList,
+                                   const std::function<void(const Link&)>& before) {
+    const DrawableList* members = link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
+    const DrawableList& list = members != nullptr ? *members : modelList;
+    EndLabelIndex index(list);
+    index.Layout(link);
+    return GiveWayTo({&link}, list, index, before);
+}
+
+} // namespace qm
