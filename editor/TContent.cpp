@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace qm {
 
@@ -267,6 +268,15 @@ void TContent::OnLButtonDown(uint32_t flags, QPoint client) {
     setFocus();
     const PointerEvent press = HitAt(client, flags, false);
     knobsInverted_ = false;
+    // What the last gesture pressed belongs to it: a press starts afresh, so
+    // that the drawable clicked, moved or opened before is neither left out
+    // of this gesture's hit tests nor dragged by it. Only the pointer's
+    // click presses a drawable again. The click a closed question took is
+    // the very next press, whatever the tool.
+    pressed_ = {};
+    pressedPart_ = 0;
+    knobIndex_ = -1;
+    const bool skipClick = std::exchange(skipNextClick_, false);
     if (dragMode_ != DM_CREATE_POINTS)
         dragMode_ = DM_NONE;
     const int tool = host_.CurrentTool();
@@ -290,7 +300,8 @@ void TContent::OnLButtonDown(uint32_t flags, QPoint client) {
         return;
     }
     if (tool == TkPointer) {
-        ClickSelect(flags, press);
+        if (!skipClick)
+            ClickSelect(flags, press);
     } else if (dragMode_ != DM_CREATE_POINTS) {
         operation_ = MakeToolOperation(Context(flags), tool, press);
         if (operation_) {
@@ -304,10 +315,6 @@ void TContent::OnLButtonDown(uint32_t flags, QPoint client) {
 }
 
 void TContent::ClickSelect(uint32_t flags, const PointerEvent& press) {
-    if (skipNextClick_) {
-        skipNextClick_ = false;
-        return;
-    }
     Model* model = CurrentModel();
     Drawable* drawable = press.hit;
     const int part = press.part;
@@ -935,13 +942,17 @@ bool TContent::ShowModel(Model* model) {
     verticalScrollBar()->setValue(0);
     scrollSizesPending_ = true;
     UpdateScrollSizes(true);
+    LeaveNotationTool();
+    OnSelectionChanged();
+    return true;
+}
+
+void TContent::LeaveNotationTool() {
     const int tool = host_.CurrentTool();
     if (document_.Template() != nullptr &&
         (document_.Template()->IsPlaceTool(tool) || document_.Template()->IsLinkTool(tool) ||
          tool == TkMessage))
         host_.SetCurrentTool(TkPointer);
-    OnSelectionChanged();
-    return true;
 }
 
 void TContent::ShowFile(const std::string& path) {
@@ -1278,6 +1289,10 @@ void TContent::ShowSelectionProperties(bool activate) {
     Model* model = CurrentModel();
     if (model == nullptr)
         return;
+    // Opening a sheet turns to another task: a place or link tool chosen
+    // before would make a stray click on the diagram a new place or link.
+    if (activate)
+        LeaveNotationTool();
     if (model->Selection().size() != 1) {
         host_.ShowProperties(document_, {}, 0, {}, activate);
         return;
@@ -1437,6 +1452,16 @@ void TContent::ReplayComing() {
     // a project the replay has changed.
     if (!inOperation_ && (operation_ || dragMode_ != DM_NONE))
         CancelOperation();
+}
+
+bool TContent::CancelGesture() {
+    if (!GestureUnderWay() || inOperation_)
+        return false;
+    CancelOperation();
+    if (IconEditedTool(nullptr) == nullptr)
+        host_.SetCurrentTool(TkPointer);
+    OnMouseMove(0, QPoint(-1, -1));
+    return true;
 }
 
 void TContent::CancelOperation() {

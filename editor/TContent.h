@@ -138,6 +138,13 @@ class TContent : public QAbstractScrollArea,
     // copied); false without a current model.
     bool DropMasterAt(Master& master, QPoint client, bool copied);
 
+    // Whether a gesture is under way: a drag while the button is held, or a
+    // link or line built point by point between clicks.
+    bool GestureUnderWay() const { return operation_ != nullptr || dragMode_ != DM_NONE; }
+    // Abandons the gesture under way, leaving the project as before it (a
+    // gesture records nothing until it ends); false when there was none.
+    bool CancelGesture();
+
     // ---- selection services ----
     // How SelectDrawable changes the selection.
     enum class SelectMode : int {
@@ -225,6 +232,9 @@ class TContent : public QAbstractScrollArea,
     // pick, a change notice), which leaves the operation's untouched.
     OperationContext EditContext(uint32_t flags = 0);
     void SetKnobsInverted(bool inverted);
+    // A place, link or message tool gives way to the pointer (a model shown
+    // or a sheet opened starts another task).
+    void LeaveNotationTool();
     void ShowCursor(int cursor);
 
     // ---- painting ----

@@ -28,6 +28,7 @@ constexpr int kReplaceCombo = 1;
 QComboBox* NewHistoryCombo(QWidget* parent, const char* name) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
+    SuggestOnly(*combo);
     combo->setInsertPolicy(QComboBox::NoInsert);
     // The edit field inside is what is typed into: it carries the name (the
     // label beside the box names the box).

@@ -5,6 +5,10 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -27,7 +31,19 @@ DialogHelp* Install(DialogHelp* help) {
     return previous;
 }
 
+void FitTitle(QDialog& dialog) {
+    // The window manager cuts a title wider than the window, the middle of
+    // it first ("Choose type… el to create"). Besides the text the title
+    // bar holds the window's icon and its buttons; its font may be bold.
+    QFont font = dialog.font();
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(dialog.windowTitle());
+    constexpr int kTitleBarExtras = 120;
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), title + kTitleBarExtras));
+}
+
 int RunModal(QDialog& dialog) {
+    FitTitle(dialog);
     if (installedAnswerer == nullptr)
         return dialog.exec();
     dialog.show();

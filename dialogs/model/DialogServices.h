@@ -39,6 +39,10 @@ DialogHelp* Install(DialogHelp* help);
 using ScopedDialogAnswerer = ScopedInstall<DialogAnswerer>;
 using ScopedDialogHelp = ScopedInstall<DialogHelp>;
 
+// Widens dialog, when need be, so that its whole title shows in its title
+// bar. Every dialog shown through RunModal is fitted.
+void FitTitle(QDialog& dialog);
+
 // Shows dialog modally and returns its result (QDialog::Accepted or
 // Rejected): through the installed answerer when there is one, else exec().
 int RunModal(QDialog& dialog);

@@ -6,6 +6,7 @@
 #include "document/Profile.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QString>
@@ -24,10 +25,25 @@ inline std::string S(const QString& text) {
     return text.toStdString();
 }
 
-// An editable combo box of ten visible rows, named accessible (also its edit field).
+// Completion in an editable combo box only suggests: the entries of its list
+// that begin with what is typed are offered in a pop-up to pick from, and
+// what was typed stays as typed, in its own case. Qt's default writes the
+// rest of the first match into the field and matches without regard to case,
+// so that "place" typed where the list holds "placeOrder" was stored as
+// "placeOrder".
+inline void SuggestOnly(QComboBox& combo) {
+    if (QCompleter* completer = combo.completer()) {
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    }
+}
+
+// An editable combo box of ten visible rows, named accessible (also its edit
+// field), whose completion only suggests.
 inline QComboBox* EditableCombo(QWidget* parent, const char* accessible) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
+    SuggestOnly(*combo);
     combo->setMaxVisibleItems(10);
     combo->setAccessibleName(QString::fromLatin1(accessible));
     combo->lineEdit()->setAccessibleName(QString::fromLatin1(accessible));

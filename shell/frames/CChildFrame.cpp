@@ -730,11 +730,17 @@ void CChildFrame::OnExtraTools(int id) {
 
 void CChildFrame::OnEditUndo(int id) {
     const bool redo = id == cmd::EditRedo || id == cmd::RedoButton;
+    // A link or line still being drawn is what the user sees as the last
+    // change: Undo takes it away, and that alone. It has no record, so a
+    // replay would take the record before it along with it.
+    if (!redo && view_ != nullptr && view_->CancelGesture())
+        return;
     document_.GetJournal().Replay(1, redo);
 }
 
 void CChildFrame::OnUpdateEditUndo(int, CommandState& state) {
-    state.enabled = document_.GetJournal().CanUndo();
+    state.enabled =
+        document_.GetJournal().CanUndo() || (view_ != nullptr && view_->GestureUnderWay());
 }
 
 void CChildFrame::OnUpdateEditRedo(int, CommandState& state) {

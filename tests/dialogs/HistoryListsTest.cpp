@@ -3,12 +3,15 @@
 // the profile's placeholders, and keep the placeholders' slots in the
 // profile.
 #include "dialogs/sheets/GeneralPage.h"
+#include "dialogs/sheets/MemberPages.h"
 #include "dialogs/sheets/ObjSheet.h"
 #include "dialogs/sheets/ParamsDialog.h"
 #include "tests/dialogs/SheetFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,42 @@ TEST_F(HistoryListsTest, DropDownsListOnlyTypedTexts) {
     stored[0] = "Gamma";
     EXPECT_EQ(settings.Histories[HL_NAME], stored);
     EXPECT_EQ(settings.Histories[HL_NAMESPACE], kSlots);
+}
+
+// A name typed where an entry of the box's list begins with it is stored as
+// typed, in every box of every page: the list is only offered. A name that
+// differs from an entry in case alone keeps its case too.
+TEST_F(HistoryListsTest, TypedNamesAreStoredAsTypedBesideLongerEntries) {
+    for (std::vector<std::string>& list : settings.Histories)
+        list = {"placeOrder", "Shipment"};
+    OpenOn(Handle(circlePlace->master), PtMaster, Handle(circlePlace));
+    for (SheetPage* page : sheet.Pages()) {
+        sheet.ActivatePage(page);
+        for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+            if (!combo->isEditable() || !combo->isEnabled())
+                continue;
+            SCOPED_TRACE(page->Title().toStdString() + " " + combo->accessibleName().toStdString());
+            for (const char* typed : {"place", "shipment"}) {
+                combo->setFocus();
+                combo->clearEditText();
+                QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(typed));
+                QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+                EXPECT_EQ(combo->currentText().toStdString(), typed);
+            }
+        }
+    }
+    // The method typed reaches the class under the name typed.
+    auto* methods = dynamic_cast<CObjPage3*>(sheet.Pages()[2]);
+    ASSERT_NE(methods, nullptr);
+    sheet.ActivatePage(methods);
+    methods->name->setFocus();
+    methods->name->clearEditText();
+    QTest::keyClicks(methods->name->lineEdit(), QStringLiteral("place"));
+    QTest::mouseClick(methods->addButton, Qt::LeftButton);
+    sheet.CloseSheet(true);
+    const auto& added = circlePlace->master->methods;
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added.back()->name, "place");
 }
 
 TEST_F(HistoryListsTest, ParametersAndOthersDialogsListOnlyTypedTexts) {

@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -241,6 +243,29 @@ TEST_F(ModelDialogTest, ModelTypesAreTheSupportedDiagramKinds) {
     Click(dialog.OkButton());
     EXPECT_EQ(CModelTypeDialog::GetNewModelKind(), MkClass);
     EXPECT_TRUE(CModelTypeDialog::GetParentModel().IsEmpty());
+}
+
+// Shown, either model type dialog is wide enough for its whole title, which
+// a window manager would otherwise cut in the middle.
+TEST_F(ModelDialogTest, ModelTypeDialogsShowTheirWholeTitle) {
+    struct Measure : DialogAnswerer {
+        void Answer(QDialog& dialog) override {
+            QFont bold = dialog.font();
+            bold.setBold(true);
+            EXPECT_GT(dialog.width(),
+                      QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 60)
+                << dialog.windowTitle().toStdString();
+            ++answered;
+            dialog.reject();
+        }
+        int answered = 0;
+    } measure;
+    ScopedDialogAnswerer installed(&measure);
+    for (bool explode : {false, true}) {
+        CModelTypeDialog dialog(*doc, CModelTypeDialog::kListDiagramTypes, explode, nullptr);
+        EXPECT_EQ(RunModal(dialog), QDialog::Rejected);
+    }
+    EXPECT_EQ(measure.answered, 2);
 }
 
 TEST_F(ModelDialogTest, ExplodingIntoTheCurrentModelIsRefused) {
