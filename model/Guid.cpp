@@ -2,10 +2,9 @@
 // sequence and the host number kept in the registry between runs.
 #include "model/Guid.h"
 
-#include "platform/Files.h"
 #include "platform/Format.h"
-#include "platform/PathHelpers.h"
 #include "platform/Registry.h"
+#include "platform/TempFolder.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -141,17 +140,19 @@ void SetStored(Registry& registry, int32_t sequence) {
     registry.Flush();
 }
 
-// An exclusive lock on a file beside the user's settings, held while a run
+// An exclusive lock on a file of the user's, held while a run
 // reads the stored sequence and writes back what it takes, so that runs of
 // one user started together each take numbers of their own. Where no lock
 // can be had (a read-only folder) the run goes on without one, as before.
 class SequenceLock {
   public:
     SequenceLock() {
-        const std::string path = UserRegistryFile() + ".lock";
-        const std::string folder = DirectoryOfPath(path);
-        if (!folder.empty())
-            MakeDirectories(folder);
+        // The lock lives in the user's private temporary folder, so that a
+        // run leaves nothing but the stored values in the settings folder.
+        const std::string folder = PrivateTempFolder();
+        if (folder.empty())
+            return;
+        const std::string path = folder + "/guid-sequence.lock";
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {

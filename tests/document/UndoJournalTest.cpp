@@ -1611,10 +1611,14 @@ TEST_F(UndoJournalTest, GroupAsPlaceCountsItsMasterOnce) {
     EXPECT_EQ(master->refCount, 1);
     // A file whose record says 2 reads back with the one use the places make.
     std::string text = Saved(*doc);
-    const std::string counted = "(master \"" + id + "\" 1";
+    // The id as the file writes it: a quote in it stands escaped.
+    std::string written;
+    for (char c : id)
+        written += c == '"' ? std::string("^\"") : std::string(1, c);
+    const std::string counted = "(master \"" + written + "\" 1";
     const size_t at = text.find(counted);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, counted.size(), "(master \"" + id + "\" 2");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, counted.size(), "(master \"" + written + "\" 2");
     std::unique_ptr<CCASEDoc> reread = Load(text);
     ASSERT_NE(reread, nullptr);
     ASSERT_NE(reread->Masters().FindByGuid(id.c_str()), nullptr);

@@ -51,9 +51,12 @@ void Write(const std::string& path, const std::string& text) {
 std::vector<std::string> FilesUnder(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
-        if (entry.is_regular_file())
-            names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+        // The user's settings, which the scratch folder also holds, are no output.
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_regular_file() && name.rfind("Brindlex/", 0) != 0)
+            names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
