@@ -27,7 +27,7 @@ class SheetClipboardTest : public test::SheetTest {
         // Shape becomes a class with its two methods; Square an empty class.
         shape = shapePlace->master;
         shape->tool = doc->FindTool(10);
-        square = doc->NewMaster(10, "Square", "geo");
+        square = UnplacedMaster(10, "Square", "geo");
     }
     CMemberPage& OpenMethods(Master* master) {
         OpenOn(Handle(master), PtMaster, {});

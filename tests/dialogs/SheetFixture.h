@@ -46,6 +46,15 @@ class SheetTest : public DocumentTest {
         sheet.SetTargetObject(doc.get(), target, kind, true, true, place);
         sheet.show();
     }
+    // A master the project holds and no place shows, as the lister or a
+    // script makes one. NewMaster counts the reference of the place its
+    // caller is about to make; with no place, that count is given back.
+    Master* UnplacedMaster(int kind, const std::string& name, const std::string& nameSpace) {
+        Master* master = doc->NewMaster(kind, name, nameSpace);
+        if (master != nullptr && master->refCount > 0)
+            --master->refCount;
+        return master;
+    }
     // The project's saved text without the modified flag's trace.
     std::string Saved() {
         const bool modified = doc->IsModified();

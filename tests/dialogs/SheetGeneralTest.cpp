@@ -105,7 +105,7 @@ namespace {
 
 TEST_F(SheetGeneralTest, ANameClashThroughAPlaceSwitchesThePlaceInOneUndoStep) {
     Master* circle = circlePlace->master;
-    Master* square = doc->NewMaster(10, "Square", "geo");
+    Master* square = UnplacedMaster(10, "Square", "geo");
     ASSERT_NE(square, nullptr);
     circlePlace->Relayout();
     const std::string before = Saved();
@@ -117,9 +117,13 @@ TEST_F(SheetGeneralTest, ANameClashThroughAPlaceSwitchesThePlaceInOneUndoStep) {
     EXPECT_EQ(circlePlace->master, square);
     EXPECT_EQ(circle->name, "Circle");
     EXPECT_EQ(square->comment, "");
+    const std::string switched = Saved();
     ASSERT_TRUE(doc->GetJournal().Replay(1, false));
     EXPECT_EQ(circlePlace->master->name, "Circle");
     EXPECT_EQ(Saved(), before);
+    ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+    EXPECT_EQ(circlePlace->master, square);
+    EXPECT_EQ(Saved(), switched);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(SheetTest, PageSetFollowsTheTargetKind) {
 TEST_F(SheetTest, RenameToAnotherMastersNameIsRefusedAndChangesNothing) {
     Master* circle = doc->FindMaster(10, "Circle", "geo");
     ASSERT_NE(circle, nullptr);
-    Master* square = doc->NewMaster(10, "Square", "geo");
+    Master* square = UnplacedMaster(10, "Square", "geo");
     ASSERT_NE(square, nullptr);
     ASSERT_EQ(doc->FindMaster(10, "Square", "geo"), square);
     const std::string before = Saved();
@@ -185,7 +185,7 @@ TEST_F(SheetTest, LifelinesNamedOnTheSheetLeaveNoUnnamedMasterBehind) {
     auto registered = [&] { return doc->ProjectMap()->Lookup(unnamedId.c_str()) != nullptr; };
     const char* const names[] = {"Patient", "Clinic"};
     for (const char* name : names)
-        ASSERT_NE(doc->NewMaster(10, name, ""), nullptr);
+        ASSERT_NE(UnplacedMaster(10, name, ""), nullptr);
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
         OpenOn(Handle(lifelines[i]->master), PtMaster, Handle(lifelines[i]));

@@ -201,7 +201,7 @@ TEST_F(ProjectBuiltinsTest, PathsJoinedWithPathconcLeadIntoTheirFolders) {
         ~WorkingFolder() { std::filesystem::current_path(saved); }
     } working(scratch / "work");
     CCASEDoc project(context, true);
-    auto owned = std::make_unique<Model>();
+    auto owned = std::make_unique<Model>(&project.IdMap());
     owned->name = "Shop";
     Model* model = owned.get();
     project.AddModel(std::move(owned));
