@@ -808,8 +808,7 @@ void TContent::PanToSelection(bool force) {
 bool TContent::DropMasterAt(Master& master, QPoint client, bool copied) {
     if (CurrentModel() == nullptr)
         return false;
-    DropMaster(Context(0), &master, CPoint(client.x(), client.y()), copied);
-    return true;
+    return DropMaster(Context(0), &master, CPoint(client.x(), client.y()), copied);
 }
 
 bool TContent::SelectDrawable(Drawable* drawable, SelectMode mode) {

@@ -135,7 +135,8 @@ class TContent : public QAbstractScrollArea,
 
     // Drops a place of master at a client point of the view (a master
     // dragged from the lister, or copied in from a reference project:
-    // copied); false without a current model.
+    // copied); false when nothing was placed (no current model, or the
+    // drop refused).
     bool DropMasterAt(Master& master, QPoint client, bool copied);
 
     // Whether a gesture is under way: a drag while the button is held, or a

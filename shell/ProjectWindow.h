@@ -58,10 +58,10 @@ class ProjectWindow {
     // page matrix first.
     virtual void RepaintView(bool scrollSizes) = 0;
     // Drops a place of master into the current model at a screen point. False
-    // (nothing made) when the point lies outside the view's client area or
-    // the view shows no model. copied: the master was just copied into the
-    // project for this drop, so the drop's record makes it as well and its
-    // undo takes it out again.
+    // (nothing made) when the point lies outside the view's client area, the
+    // view shows no model or the diagram refuses the drop. copied: the master was just copied into
+    // the project for this drop, so the drop's record makes it as well and its undo takes it out
+    // again.
     virtual bool DropMaster(Master& master, const QPoint& screenPoint, bool copied) = 0;
     // Whether a screen point lies over the view's client area while the view
     // shows a model (where a dragged master can be dropped).

@@ -996,14 +996,14 @@ std::unique_ptr<EditOperation> MakeCreationOperation(OperationContext& context, 
     return nullptr;
 }
 
-void DropMaster(OperationContext& context, Master* master, CPoint clientPoint, bool copied) {
+bool DropMaster(OperationContext& context, Master* master, CPoint clientPoint, bool copied) {
     if (master == nullptr || context.model == nullptr)
-        return;
+        return false;
     // A master dropped on a tool's design would put a place of the project
     // into the notation: refused.
     if (context.model->HoldsShapesOnly()) {
         MessageBeep();
-        return;
+        return false;
     }
     const double inverse = context.zoom > 0 ? 1.0 / context.zoom : 1.0;
     const CPoint point = context.Snap(
@@ -1011,24 +1011,24 @@ void DropMaster(OperationContext& context, Master* master, CPoint clientPoint, b
                static_cast<int32_t>((clientPoint.y + context.scrollOrigin.y) * inverse)));
     if (master->tool != nullptr) {
         const int toolId = master->tool->ToolId();
-        CreatePlaceIn(context, master, toolId,
-                      DefaultRectAt(context.document->FindTool(toolId), point), true, copied);
-        return;
+        return CreatePlaceIn(context, master, toolId,
+                             DefaultRectAt(context.document->FindTool(toolId), point), true,
+                             copied) != nullptr;
     }
     if (IsSequence(context.model)) {
         MessageBeep();
-        return;
+        return false;
     }
     Model* holder = nullptr;
     Drawable* place = context.document->FindPlaceOfMaster(master, &holder);
     if (place == nullptr || holder == nullptr)
-        return;
+        return false;
     context.document->CopyToClipboardFile(holder, std::vector<Drawable*>{place});
     const size_t before = context.model->Drawables().size();
     if (!context.document->PasteFromClipboardFile(true, context.model, CPoint()))
-        return;
+        return false;
     if (context.model->Drawables().size() <= before)
-        return;
+        return false;
     Drawable* pasted = std::next(context.model->Drawables().begin(), std::ptrdiff_t(before))->get();
     const CPoint centre = pasted->bounds.CenterPoint();
     context.model->DeselectAll(nullptr, false);
@@ -1037,6 +1037,7 @@ void DropMaster(OperationContext& context, Master* master, CPoint clientPoint, b
         context.model->MoveDrawables(nullptr, point.x - centre.x, point.y - centre.y, false);
     context.Callbacks().SelectionChanged();
     context.Callbacks().InvalidateModelRect(area);
+    return true;
 }
 
 Model* CreateExplodeModel(OperationContext& context, int kind, Master* master, Model* parent) {

@@ -37,8 +37,9 @@ void AdoptIntoGroup(OperationContext& context, Drawable* drawable);
 // centred there ("Create Place"); a master without a tool copies its first
 // place of the project (not into a sequence diagram: a beep). Nothing
 // without a master or a current model. copied: the master was copied into
-// the project for this drop; the record of its place makes it too.
-void DropMaster(OperationContext& context, Master* master, CPoint clientPoint, bool copied = false);
+// the project for this drop; the record of its place makes it too. True when
+// a place was made; false when the drop was refused and placed nothing.
+bool DropMaster(OperationContext& context, Master* master, CPoint clientPoint, bool copied = false);
 
 // Creates the submodel of master, of diagram kind, under parent: page size
 // of the document, named as the master; added to the document. Records

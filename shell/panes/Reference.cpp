@@ -42,7 +42,16 @@ Master* TReference::DropReferenceMaster(Master& master, const QPoint& screenPoin
     if (copied)
         target = project.CopyMasterIn(master);
     // The place's record makes the copy with it, so that undo takes both.
-    window_.DropMaster(*target, screenPoint, copied);
+    if (!window_.DropMaster(*target, screenPoint, copied)) {
+        // Refused, nothing placed and nothing recorded: the copy made for
+        // this drop goes again with its id, or the project would keep a
+        // master that no step brought in and no undo takes out.
+        if (copied) {
+            project.IdMap().Remove(target);
+            std::unique_ptr<Master> discarded = project.Masters().Remove(target, true);
+        }
+        return nullptr;
+    }
     project.Events().Publish();
     return target;
 }

@@ -542,7 +542,7 @@ TEST_F(OpCreateTest, PlaceCreatedInsideASwimlaneJoinsItsMembers) {
 TEST_F(OpCreateTest, DroppingAMasterMakesAPlaceCentredOnThePoint) {
     auto* circle = Find<Place>("p-circle-0001");
     context.scrollOrigin = CPoint(100, 0);
-    DropMaster(context, circle->master, CPoint(500, 500));
+    EXPECT_TRUE(DropMaster(context, circle->master, CPoint(500, 500)));
     auto* place = dynamic_cast<Place*>(Newest());
     ASSERT_NE(place, nullptr);
     EXPECT_EQ(place->master, circle->master);

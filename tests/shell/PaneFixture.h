@@ -46,6 +46,8 @@ class FakeProjectWindow : public ProjectWindow {
     }
     void RepaintView(bool) override { ++repaints; }
     bool DropMaster(Master& master, const QPoint& screenPoint, bool) override {
+        if (refuseDrops)
+            return false;
         drops.push_back({master.name, screenPoint});
         ++master.refCount;
         document_.Events().NoteChanged(nullptr, nullptr, {&master});
@@ -64,6 +66,8 @@ class FakeProjectWindow : public ProjectWindow {
     NullEditorHost host;
     CCASEDoc* reference = nullptr;
     bool refuse = false;
+    // The diagram refuses every drop, as a tool's design does.
+    bool refuseDrops = false;
     std::vector<Model*> shown;
     std::vector<std::string> opened;
     std::vector<CPoint> scrolls;

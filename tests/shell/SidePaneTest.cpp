@@ -4,8 +4,10 @@
 #include "shell/panes/SidePane.h"
 
 #include "document/CCASEDoc.h"
+#include "document/DocumentIntegrity.h"
 #include "document/UndoJournal.h"
 #include "drawables/Place.h"
+#include "drawables/ProjectIntegrity.h"
 #include "editor/Annotater.h"
 #include "editor/operations/CreationTools.h"
 #include "model/Members.h"
@@ -315,13 +317,18 @@ TEST_F(SidePaneTest, DraggingTheSizeMatrixSetsThePageMatrixUnjournaled) {
     Mouse(&matrix, QEvent::MouseButtonRelease, QPoint(cell.cx + 2, 1), Qt::NoButton);
 }
 
-TEST_F(SidePaneTest, ReferenceMastersAreCopiedWithTheirIdsWhenMissing) {
-    std::string text = FixtureText();
+// The fixture's text with its Loose master renamed Extra under another id:
+// a master the project does not hold.
+std::string ReferenceText(std::string text) {
     for (auto [from, to] : {std::pair<std::string, std::string>{"m-loose-000001", "m-extra-000001"},
                             {"\"Loose\"", "\"Extra\""}})
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
             text.replace(at, from.size(), to);
-    auto reference = Load(text);
+    return text;
+}
+
+TEST_F(SidePaneTest, ReferenceMastersAreCopiedWithTheirIdsWhenMissing) {
+    auto reference = Load(ReferenceText(FixtureText()));
     TReference& pane = *extra->Reference();
     pane.Fill(reference.get());
     EXPECT_EQ(pane.topLevelItemCount(), int(reference->Masters().Count()));
@@ -359,6 +366,37 @@ TEST_F(SidePaneTest, ReferenceMastersAreCopiedWithTheirIdsWhenMissing) {
     EXPECT_EQ(doc->IdMap().Lookup(visitor->guid.Text()), visitor);
     // Outside the view nothing happens.
     EXPECT_EQ(pane.DropReferenceMaster(*referenceShape, QPoint(-5, -5)), nullptr);
+    pane.Fill(nullptr);
+}
+
+// A drop the diagram refuses places nothing and records nothing: the copy
+// made for it goes again, whether it took the reference master's id or a
+// new one, and the project is as whole as before.
+TEST_F(SidePaneTest, ARefusedReferenceDropLeavesNoCopyBehind) {
+    auto reference = Load(ReferenceText(FixtureText()));
+    Master* clash = reference->FindMaster(MasterNamed("User")->Kind(), "User", "");
+    ASSERT_NE(clash, nullptr);
+    clash->name = "Visitor";
+    clash->NoteNameChange();
+    TReference& pane = *extra->Reference();
+    pane.Fill(reference.get());
+    window->refuseDrops = true;
+    const size_t masters = doc->Masters().Count();
+    for (const char* name : {"Extra", "Visitor"}) {
+        SCOPED_TRACE(name);
+        Master* dropped = reference->FindMaster(MasterNamed("User")->Kind(), name, "");
+        if (dropped == nullptr)
+            dropped = reference->FindMaster(MasterNamed("Loose")->Kind(), name, "");
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(pane.DropReferenceMaster(*dropped, window->dropArea.center()), nullptr);
+        EXPECT_EQ(doc->Masters().Count(), masters);
+        EXPECT_EQ(doc->FindMaster(dropped->Kind(), name, ""), nullptr);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+    }
+    EXPECT_EQ(doc->IdMap().Lookup("m-extra-000001"), nullptr);
+    EXPECT_EQ(doc->IdMap().Lookup("m-actor-000001"), MasterNamed("User"));
+    EXPECT_TRUE(window->drops.empty());
+    EXPECT_TRUE(Journal().Records().empty());
     pane.Fill(nullptr);
 }
 
