@@ -154,6 +154,8 @@ void UndoJournal::ReplayTurn(ChangeKind /*kind*/, Model* model, Cell* fields, bo
         std::vector<CPoint> points;
     };
     std::vector<Shape> before;
+    // Where each drawable's shapes begin in before.
+    std::vector<size_t> starts;
     Cell* shapes = fields != nil ? Next(fields) : nil;
     if (shapes != nil) {
         if (!kest::ispair(shapes) || kest::car(shapes) != kest::intern("before"))
@@ -163,6 +165,7 @@ void UndoJournal::ReplayTurn(ChangeKind /*kind*/, Model* model, Cell* fields, bo
             std::vector<Drawable*> nodes;
             InPreorder(drawable, nodes);
             Cell* own = Next(shapes);
+            starts.push_back(before.size());
             for (Drawable* node : nodes) {
                 Cell* shape = Next(own);
                 if (HasVertices(node))
@@ -178,11 +181,20 @@ void UndoJournal::ReplayTurn(ChangeKind /*kind*/, Model* model, Cell* fields, bo
     }
     if (!redo && !before.empty()) {
         // A group's own frame first, then its members exactly as they were.
-        for (const Shape& shape : before) {
-            if (HasVertices(shape.drawable))
-                SetVerticesOf(shape.drawable, shape.points);
-            else
-                shape.drawable->SetBounds(shape.rect, 0);
+        // The drawables go back last turned first: a member turned after its
+        // group (both selected) kept the shape the group's turn gave it, so
+        // the group's own record of it, from before anything turned, comes
+        // last and holds.
+        for (size_t end = before.size(), i = starts.size(); i-- > 0;) {
+            const size_t start = starts[i];
+            for (size_t at = start; at < end; ++at) {
+                const Shape& shape = before[at];
+                if (HasVertices(shape.drawable))
+                    SetVerticesOf(shape.drawable, shape.points);
+                else
+                    shape.drawable->SetBounds(shape.rect, 0);
+            }
+            end = start;
         }
         for (auto it = before.rbegin(); it != before.rend(); ++it)
             it->drawable->UpdateRepaintRect();

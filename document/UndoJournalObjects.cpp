@@ -843,13 +843,16 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
     // A lane comes back into its chain: the lanes behind it make room again.
     // Last removed first: each lane's record holds it where the removals
     // before it had shifted it, so the lanes come back in the reverse order
-    // and each one's return shifts those already back behind it.
+    // and each one's return shifts those already back behind it. Pasted
+    // lanes made no room when they came (they chain only among themselves)
+    // and their record holds each where it stood: they come back there.
+    const bool makeRoom = kind != ChangeKind::Paste;
     for (auto it = toSelect_.rbegin(); it != toSelect_.rend(); ++it) {
         auto* lane = AsSwimlane(*it);
         if (lane == nullptr)
             continue;
         lane->SetLaneModel(model);
-        if (Swimlane* next = lane->NextLane()) {
+        if (Swimlane* next = makeRoom ? lane->NextLane() : nullptr) {
             CRect shifted;
             model->ShiftSwimlanes(&document_, next, lane->bounds.Width() - 1, shifted);
         }

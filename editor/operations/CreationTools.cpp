@@ -850,22 +850,24 @@ class CreateSymbolFromLibrary : public OneShot {
         Model* model = context.model;
         model->DeselectAll(nullptr, false);
         const size_t before = model->Drawables().size();
-        if (!context.document->PasteFromClipboardFile(true, model, CPoint()))
+        // The copy is moved to the click as it is read, so that the paste's
+        // record holds it where it lands: a move after the record would be
+        // lost to redo.
+        const CPoint corner = library.symbol->bounds.TopLeft();
+        if (!context.document->PasteFromClipboardFile(
+                true, model, CPoint(point.x - corner.x, point.y - corner.y)))
             return;
         CRect pasted;
         bool any = false;
         for (auto it = std::next(model->Drawables().begin(), std::ptrdiff_t(before));
              it != model->Drawables().end(); ++it) {
             model->Select(it->get(), true, nullptr, false);
-            pasted = any ? UnionOf(pasted, (*it)->bounds) : (*it)->bounds;
+            pasted = any ? UnionOf(pasted, (*it)->repaintRect) : (*it)->repaintRect;
             any = true;
         }
         context.Callbacks().SelectionChanged();
-        if (!any)
-            return;
-        const CRect moved =
-            model->MoveDrawables(nullptr, point.x - pasted.left, point.y - pasted.top, false);
-        context.Callbacks().InvalidateModelRect(UnionOf(pasted, moved));
+        if (any)
+            context.Callbacks().InvalidateModelRect(pasted);
     }
 
     // A primitive: its copy, or with "Use As Place" a place group of a new
@@ -1025,18 +1027,20 @@ bool DropMaster(OperationContext& context, Master* master, CPoint clientPoint, b
         return false;
     context.document->CopyToClipboardFile(holder, std::vector<Drawable*>{place});
     const size_t before = context.model->Drawables().size();
-    if (!context.document->PasteFromClipboardFile(true, context.model, CPoint()))
+    // The copy is centred on the point as it is read, so that the paste's
+    // record holds it where it lands: a move after the record would be lost
+    // to redo.
+    const CPoint centre = place->bounds.CenterPoint();
+    if (!context.document->PasteFromClipboardFile(true, context.model,
+                                                  CPoint(point.x - centre.x, point.y - centre.y)))
         return false;
     if (context.model->Drawables().size() <= before)
         return false;
     Drawable* pasted = std::next(context.model->Drawables().begin(), std::ptrdiff_t(before))->get();
-    const CPoint centre = pasted->bounds.CenterPoint();
     context.model->DeselectAll(nullptr, false);
     context.model->Select(pasted, true, nullptr, false);
-    const CRect area =
-        context.model->MoveDrawables(nullptr, point.x - centre.x, point.y - centre.y, false);
     context.Callbacks().SelectionChanged();
-    context.Callbacks().InvalidateModelRect(area);
+    context.Callbacks().InvalidateModelRect(pasted->repaintRect);
     return true;
 }
 

@@ -199,7 +199,7 @@ class DragDrawables : public OperationBase {
     void UpdateDropTarget(OperationContext& context, int phase, CPoint point) {
         Drawable* found = context.model->FindGroupAt(point.x, point.y, pressed_.As<Drawable>());
         PlaceGroup* group = AsPlaceGroup(found);
-        if (group != nullptr && group->IsSelected())
+        if (group != nullptr && WithinSelection(group))
             return;
         if (group == highlighted_.As<PlaceGroup>() && phase != 2)
             return;
@@ -209,6 +209,18 @@ class DragDrawables : public OperationBase {
             highlighted_ = HandleOf(context, group);
             Repaint(context, group->repaintRect);
         }
+    }
+
+    // Whether drawable or a group that holds it is selected: a group the
+    // drag carries along is no place to drop into, since the group that
+    // holds it would then hold itself.
+    static bool WithinSelection(const Drawable* drawable) {
+        for (int depth = 0; drawable != nullptr && depth < 1000; ++depth) {
+            if (drawable->IsSelected())
+                return true;
+            drawable = drawable->Parent();
+        }
+        return false;
     }
 
     // Which of the two groups (exactly one given) a link follows into or

@@ -686,6 +686,7 @@ TEST_F(OpLibraryTest, PlaceOfTheLibraryIsPastedWithItsTopLeftAtTheClick) {
         }
     ASSERT_NE(libraryPlace, nullptr);
     host.library.symbol = libraryPlace;
+    const std::string before = Saved();
     const size_t count = Count();
     Click(CPoint(700, 600));
     ASSERT_GT(Count(), count);
@@ -694,6 +695,26 @@ TEST_F(OpLibraryTest, PlaceOfTheLibraryIsPastedWithItsTopLeftAtTheClick) {
     EXPECT_TRUE(pasted->IsSelected());
     EXPECT_EQ(Descriptions(), std::vector<std::string>{"Paste"});
     EXPECT_EQ(host.CurrentTool(), TkPointer);
+    // The paste's one record puts the place where the click put it: redo
+    // gives back that place, not the library's.
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+}
+
+// A master without a tool of its own (as reading sources leaves one) that
+// already has a place, dropped again, is pasted as a copy of that place
+// centred on the drop point: one record, and redo gives back the place
+// where the drop put it.
+TEST_F(OpCreateTest, AMasterDroppedAgainRedoesWhereItWasDropped) {
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_NE(circle, nullptr);
+    Master* master = circle->master;
+    ASSERT_NE(master, nullptr);
+    master->tool = nullptr;
+    const std::string before = Saved();
+    DropMaster(context, master, CPoint(600, 640));
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Paste"});
+    EXPECT_EQ(Newest()->bounds.CenterPoint(), context.Snap(CPoint(600, 640)));
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
 TEST_F(OpLibraryTest, WithoutALibrarySymbolNothingIsMade) {

@@ -692,6 +692,55 @@ TEST_F(ViewMonkeyTest, UndoOfDeletedLanesPutsEveryLaneBack) {
     }
 }
 
+// Lanes copied with their neighbours are pasted as a chain of their own,
+// each where its copy stood: redo of the paste puts each back there, and
+// makes no room among them as the return of deleted lanes does.
+TEST_F(ViewMonkeyTest, PastedChainedLanesRedoWhereThePasteLeftThem) {
+    CRect repaint;
+    const std::string second = model->CreateSwimlane(doc.get(), nullptr, 10, repaint)->Id().Text();
+    const std::string first = model->CreateSwimlane(doc.get(), nullptr, 10, repaint)->Id().Text();
+    const std::string third = "lane-0000001";
+    const std::vector<std::vector<std::string>> selections = {
+        {first, second}, {second, third}, {first, second, third}, {third}};
+    for (const std::vector<std::string>& ids : selections) {
+        SCOPED_TRACE(ids.size());
+        std::vector<Drawable*> lanes;
+        for (const std::string& id : ids)
+            lanes.push_back(Find<Drawable>(id.c_str()));
+        view->SelectList(lanes);
+        view->OnCommand(cmd::EditCopy);
+        journal().Reset();
+        const std::string before = Saved();
+        view->OnCommand(cmd::EditPaste);
+        ASSERT_EQ(Descriptions(), std::vector<std::string>{"Paste"});
+        EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+    }
+}
+
+// A turn of a group and of one of its members, both selected, in either
+// order: undo gives every shape back as it was before either turned, and
+// redo turns them again to the same shapes.
+TEST_F(ViewMonkeyTest, AGroupTurnedWithItsMemberUndoesAndRedoesExactly) {
+    for (const bool memberFirst : {false, true}) {
+        SCOPED_TRACE(memberFirst ? "member first" : "group first");
+        view->SelectList({Find<Drawable>("line-1"), Find<Drawable>("text-1")});
+        view->OnCommand(cmd::GroupAsPrimitive);
+        ASSERT_EQ(model->Selection().size(), 1u);
+        Drawable* group = model->Selection().front();
+        Drawable* line = Find<Drawable>("line-1");
+        ASSERT_EQ(line->Parent(), group);
+        journal().Reset();
+        const std::string before = Saved();
+        view->SelectList(memberFirst ? std::vector<Drawable*>{line, group}
+                                     : std::vector<Drawable*>{group, line});
+        view->OnCommand(cmd::FlipHorizontal);
+        ASSERT_EQ(Descriptions(), std::vector<std::string>{"Flip Horizontal"});
+        EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+        view->SelectList({group});
+        view->OnCommand(cmd::Ungroup);
+    }
+}
+
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
     RunMonkey("class diagram");
 }
