@@ -155,7 +155,15 @@ Dividers LayOutDividers(const NotationTool& tool, const CRect& target, int32_t n
         return out;
     }
     out.y[0] = int32_t(std::min<int64_t>(target.bottom, target.top + nameNeed));
-    out.y[1] = int32_t(std::min<int64_t>(target.bottom, out.y[0] + attributeNeed));
+    // An empty attribute compartment holds nothing: where the box is short
+    // (a stereotype's second name line, a box sized by the member lines
+    // alone) it gives its room to the methods, down to its padding.
+    const int64_t attributeRoom =
+        layout.attributeLines > 0
+            ? attributeNeed
+            : std::clamp<int64_t>(int64_t(target.bottom) - methodNeed - out.y[0], pad,
+                                  attributeNeed);
+    out.y[1] = int32_t(std::min<int64_t>(target.bottom, out.y[0] + attributeRoom));
     out.moved = out.y[0] != fixed[0].y || out.y[1] != fixed[1].y;
     return out;
 }

@@ -113,7 +113,7 @@ TContent::TContent(CCASEDoc& document, EditorHost& host, QWidget* parent)
         animationPause_ = [](int) {};
     // The label editor and the text view are children of the viewport, so
     // that they lie over the diagram.
-    labelEditor_ = new TEdit(1, viewport());
+    labelEditor_ = NewLabelEditor(1);
     textView_ = new QPlainTextEdit(viewport());
     textView_->setObjectName("TextView");
     textView_->setAccessibleName("File");
@@ -1060,6 +1060,12 @@ CSize TContent::AutoScrollTo(int x, int y) {
     return CSize(dx, dy);
 }
 
+TEdit* TContent::NewLabelEditor(int alignment) {
+    auto* editor = new TEdit(alignment, viewport());
+    editor->finished = [this] { EditLabel(nullptr); };
+    return editor;
+}
+
 void TContent::EditLabel(Drawable* drawable) {
     Model* model = CurrentModel();
     auto* edited = labelEdited_.As<Drawable>();
@@ -1107,7 +1113,7 @@ void TContent::EditLabel(Drawable* drawable) {
                 if (alignment != labelEditor_->Alignment()) {
                     labelEditor_->deleteLater();
                     labelEditor_->hide();
-                    labelEditor_ = new TEdit(alignment, viewport());
+                    labelEditor_ = NewLabelEditor(alignment);
                 }
                 labelEditor_->SetLooks(drawable->looks, model->zoom);
                 const CPoint scroll = ScrollPosition();

@@ -208,6 +208,8 @@ class TContent : public QAbstractScrollArea,
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
+    // A label editor whose Enter ends the edit in this view.
+    TEdit* NewLabelEditor(int alignment);
     // ---- the mouse state machine ----
     void OnLButtonDown(uint32_t flags, QPoint client);
     void OnMouseMove(uint32_t flags, QPoint client);

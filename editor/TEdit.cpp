@@ -10,6 +10,7 @@
 #include "platform/PainterDC.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextOption>
 
@@ -64,6 +65,22 @@ void TEdit::FitToText() {
         grown.moveLeft(start_.left() - (width - start_.width()) / 2);
     if (grown != geometry())
         setGeometry(grown);
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Enter ends the edit, as in a name field; a label of several lines
+    // takes its breaks with Ctrl+Enter.
+    if ((event->modifiers() & Qt::ControlModifier) != 0 || !finished) {
+        textCursor().insertText(QStringLiteral("\n"));
+        return;
+    }
+    event->accept();
+    finished();
 }
 
 void TEdit::SetLooks(const Looks& looks, double zoom) {

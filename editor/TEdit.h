@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
 
 namespace qm {
@@ -34,6 +35,13 @@ class TEdit : public QPlainTextEdit {
     // Places the editor over rect (in the viewport) at the start of an edit:
     // the smallest size it keeps while the text is typed.
     void PlaceOver(const QRect& rect);
+
+    // Called when Enter (or Return) ends the edit; Ctrl+Enter types a line
+    // break instead. Unset, Enter types a line break.
+    std::function<void()> finished;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Widens and heightens the editor to hold its text, from the rectangle

@@ -7,10 +7,12 @@
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
+#include "drawables/Drawable.h"
 #include "drawables/Model.h"
 #include "image/DiagramImageExport.h"
 #include "model/CommandIds.h"
 #include "platform/Errors.h"
+#include "platform/Log.h"
 #include "platform/PathHelpers.h"
 #include "platform/Prompt.h"
 #include "platform/WaitCursor.h"
@@ -109,6 +111,11 @@ void ScriptCommands::OnSaveImage(int) {
     QFileDialog dialog(&frame_, "Save Image");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({kImageFilters[0], kImageFilters[1], kImageFilters[2]});
+    // PNG first chosen: lossless and small, what people share diagrams in.
+    dialog.selectNameFilter(kImageFilters[2]);
+    if (const std::string folder = DirectoryOfPath(frame_.Document().GetPathName());
+        !folder.empty())
+        dialog.setDirectory(QString::fromStdString(folder));
     const QStringList chosen = RunFileDialog(dialog);
     if (chosen.isEmpty())
         return;
@@ -134,6 +141,40 @@ void ScriptCommands::OnSaveImage(int) {
     }
 }
 
+namespace {
+
+// Whether a drawable stands for a master, which the generation scripts
+// write from.
+bool ShowsMaster(Drawable* drawable) {
+    auto* node = dynamic_cast<NodeDrawable*>(drawable);
+    return node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr;
+}
+
+// Why a code or documentation run over the current model or the selection
+// will find nothing to write from (its count of files written would be 0
+// with no word why), or "" when the scope holds a master.
+std::string EmptyScopeReason(CCASEDoc& document) {
+    const Model* model = document.CurrentModel();
+    const uint32_t scope = document.Profile().flags;
+    if (model == nullptr || (scope & 3) == 0)
+        return "";
+    if ((scope & 1) != 0) {
+        for (Drawable* d : model->Selection())
+            if (ShowsMaster(d))
+                return "";
+        return "Scope \"Select Objects\": nothing selected in \"" + model->name +
+               "\" stands for a class or other model element, so nothing is generated.\r\n";
+    }
+    for (const auto& d : model->Drawables())
+        if (ShowsMaster(d.get()))
+            return "";
+    return "Scope \"Current Model\": \"" + model->name +
+           "\" shows no class or other model element, so nothing is generated. \"All "
+           "Models\" takes the whole project.\r\n";
+}
+
+} // namespace
+
 void ScriptCommands::OnScriptTask(int id) {
     const int task = ScriptTaskOfCommand(id);
     if (task < 0)
@@ -141,9 +182,15 @@ void ScriptCommands::OnScriptTask(int id) {
     ScriptTaskDialog dialog(frame_.Document(), task, &frame_);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
+    // Asked before the run, which may change the model; told after it, as
+    // the run starts with a clear log.
+    const std::string emptyScope =
+        task == TaskCodeGen || task == TaskDocGen ? EmptyScopeReason(frame_.Document()) : "";
     WaitCursor wait;
     ScriptRunProgress progress(frame_.Main());
     RunGenerationTask(task, dialog.ScriptPath(), dialog, frame_.Explorer());
+    if (!emptyScope.empty())
+        Log().Append(emptyScope);
 }
 
 void ScriptCommands::OnRunTask(int id) {

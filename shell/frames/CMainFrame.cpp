@@ -133,7 +133,11 @@ std::vector<std::string> ListTaskScripts(const std::string& scriptFolder) {
 }
 
 CMainFrame::CMainFrame(CCASEApp& app)
-    : app_(app), dialogs_(std::make_unique<WindowFileDialogs>(this)) {
+    : app_(app), dialogs_(std::make_unique<WindowFileDialogs>(this, [this] {
+          CChildFrame* child = ActiveChild();
+          return child != nullptr ? DirectoryOfPath(child->Document().GetPathName())
+                                  : std::string();
+      })) {
     setWindowTitle("Quillmark");
     app_.Env()->Context().dialogs = dialogs_.get();
     app_.Env()->openWithViewer = [this](const std::string& path) { OpenWithViewer(path); };

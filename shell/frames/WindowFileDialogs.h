@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,11 +18,15 @@ namespace qm {
 // The file dialogs a document asks for, over Qt's.
 class WindowFileDialogs : public FileDialogs {
   public:
-    explicit WindowFileDialogs(QWidget* owner) : owner_(owner) {}
+    // projectFolder: the folder of the project being worked on ("" when it
+    // has none yet), where a dialog given no folder of its own starts.
+    WindowFileDialogs(QWidget* owner, std::function<std::string()> projectFolder)
+        : owner_(owner), projectFolder_(std::move(projectFolder)) {}
 
     std::optional<std::string> AskOpenFile(const FileDialogRequest& request) override {
         QFileDialog dialog(owner_, "Open", Initial(request.initialName),
                            QString::fromStdString(QtFileFilter(request.filter)));
+        StartInProject(dialog, request.initialName);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
@@ -33,6 +38,7 @@ class WindowFileDialogs : public FileDialogs {
     std::optional<std::string> AskSaveFile(const FileDialogRequest& request) override {
         QFileDialog dialog(owner_, "Save As", Initial(request.initialName),
                            QString::fromStdString(QtFileFilter(request.filter)));
+        StartInProject(dialog, request.initialName);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
         return Run(dialog);
@@ -48,6 +54,16 @@ class WindowFileDialogs : public FileDialogs {
     }
 
   private:
+    // A dialog whose initial name carries no folder starts in the project's
+    // folder rather than the working folder the program was started in.
+    void StartInProject(QFileDialog& dialog, const std::string& initialName) const {
+        if (DirectoryOfPath(initialName).empty() && projectFolder_)
+            if (const std::string folder = projectFolder_(); !folder.empty()) {
+                dialog.setDirectory(QString::fromStdString(folder));
+                if (!Initial(initialName).isEmpty())
+                    dialog.selectFile(Initial(initialName));
+            }
+    }
     // A pattern such as "*.pro" names no file to start from.
     static QString Initial(const std::string& name) {
         return name.find('*') != std::string::npos ? QString() : QString::fromStdString(name);
@@ -60,6 +76,7 @@ class WindowFileDialogs : public FileDialogs {
     }
 
     QWidget* owner_;
+    std::function<std::string()> projectFolder_;
 };
 
 } // namespace qm

@@ -523,6 +523,105 @@ TEST_F(ClassDiagramTest, AStereotypeIsDrawnInsideEveryShapeThatHoldsIt) {
     }
 }
 
+// Every member of a class box is drawn, for a plain, an abstract and an
+// interface class, listing attributes, operations or both, with and without
+// a stereotype (an interface's own «interface» among them): at the size the
+// box grows to, and one member at the size the tool gives a new place.
+// Abstract and virtual operations are drawn in italics.
+TEST_F(ClassDiagramTest, EveryMemberIsDrawnWhateverTheKindStereotypeAndCompartments) {
+    NotationTemplate shipped;
+    CreateTemplate(shipped, QM_NOTATIONS_DIR "/UML2.1.not");
+    struct Kind {
+        const char* name;
+        uint32_t flags;
+    };
+    const Kind kinds[] = {
+        {"class", 0}, {"abstract", MasterAbstract}, {"interface", MasterInterface}};
+    struct Members {
+        const char* name;
+        bool attributes;
+        int operations; // ship() abstract, track() virtual, cancel() plain
+    };
+    const Members lists[] = {{"one attribute", true, 0},
+                             {"one operation", false, 1},
+                             {"operations", false, 3},
+                             {"both", true, 3}};
+    for (NotationTemplate* n : {&notation, &shipped}) {
+        ToolModel* tool = n->GetTool(10);
+        ASSERT_NE(tool, nullptr);
+        for (const Kind& kind : kinds)
+            for (const Members& list : lists)
+                for (const char* stereotype : {"", "entity"})
+                    for (const bool grown : {false, true}) {
+                        if (!grown && int(list.attributes) + list.operations > 1)
+                            continue;
+                        SCOPED_TRACE(::testing::Message()
+                                     << (n == &notation ? "built-in " : "shipped ") << kind.name
+                                     << ", " << list.name << ", stereotype '" << stereotype << "'"
+                                     << (grown ? ", grown" : ", as placed"));
+                        Master master;
+                        master.SetToolAndName(tool, "Shipment", "");
+                        master.masterFlags |= kind.flags;
+                        master.stereotype = stereotype;
+                        std::vector<std::string> expected;
+                        if (list.attributes) {
+                            auto a = std::make_unique<MasterAttribute>();
+                            a->name = "weight";
+                            a->type = "int";
+                            a->mode = ModeAnnotate;
+                            a->owner = &master;
+                            master.attributes.push_back(std::move(a));
+                            expected.push_back("weight: int");
+                        }
+                        const std::pair<const char*, int> operations[] = {
+                            {"ship", ModeAbstract}, {"track", ModeVirtual}, {"cancel", 0}};
+                        for (int i = 0; i < list.operations; ++i) {
+                            const auto& [name, mode] = operations[i];
+                            auto m = std::make_unique<MasterMethod>();
+                            m->name = name;
+                            m->mode = ModeAnnotate | mode;
+                            m->owner = &master;
+                            master.methods.push_back(std::move(m));
+                            expected.push_back(std::string(name) + "()");
+                        }
+                        Place place(&project);
+                        CRect start = tool->LabelFrame();
+                        start.OffsetRect(100 - start.left, 100 - start.top);
+                        place.Setup(tool->id, start, &master, true);
+                        RecordingDC dc;
+                        if (grown) {
+                            CRect sized;
+                            place.ComputeGrownToText(&dc, sized);
+                            place.SetBounds(sized);
+                            place.Relayout();
+                        }
+                        dc.Clear();
+                        place.Draw(dc, nullptr, 1.0, nullptr, nullptr, 0);
+                        const std::vector<DrawnText> texts = DrawnTexts(dc);
+                        const std::vector<std::string> calls = dc.CallsNamed("DrawText");
+                        for (const std::string& member : expected) {
+                            SCOPED_TRACE(member);
+                            size_t found = 0;
+                            for (size_t i = 0; i < texts.size(); ++i) {
+                                if (texts[i].text.find(member) == std::string::npos)
+                                    continue;
+                                ++found;
+                                const bool italic =
+                                    calls[i].find(" font=") != std::string::npos &&
+                                    calls[i].substr(calls[i].find(" font=")).find("/i") !=
+                                        std::string::npos;
+                                EXPECT_EQ(italic, member == "ship()" || member == "track()")
+                                    << calls[i];
+                            }
+                            EXPECT_EQ(found, 1u)
+                                << ::testing::PrintToString(calls) << " in " << place.bounds.Width()
+                                << "x" << place.bounds.Height();
+                        }
+                        place.master = nullptr;
+                    }
+    }
+}
+
 // A lifeline's head holds its name only: bound to a class with members it
 // is sized as for a class without them, by the growth a rename or a new
 // place makes and by Auto Size alike, in the built-in and the shipped

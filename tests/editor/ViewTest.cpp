@@ -144,6 +144,29 @@ TEST_F(ViewTest, AClickSelectsAJunctionAndADoubleClickEditsItsLabel) {
     EXPECT_EQ(circle->currentJunction, nullptr);
 }
 
+// Enter (Return or the keypad's) ends an in-place edit and keeps the text;
+// Ctrl+Enter types a line break and the edit goes on.
+TEST_F(ViewTest, EnterEndsAnInPlaceEditAndCtrlEnterBreaksTheLine) {
+    Junction* junction = circle->AddJunction(&doc->IdMap(), 400, 232, kFirstJunctionTool);
+    ASSERT_NE(junction, nullptr);
+    view->viewport()->update();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        view->EditLabel(junction);
+        ASSERT_TRUE(view->IsEditingLabel());
+        TEdit* edit = view->LabelEditor();
+        edit->selectAll();
+        QTest::keyClicks(edit, "in");
+        QTest::keyClick(edit, key, Qt::ControlModifier);
+        QTest::keyClicks(edit, "out");
+        EXPECT_TRUE(view->IsEditingLabel());
+        QTest::keyClick(edit, key);
+        EXPECT_FALSE(view->IsEditingLabel());
+        EXPECT_FALSE(edit->isVisible());
+        EXPECT_EQ(junction->text, "in\nout");
+    }
+}
+
 // The pixels that differ between two pictures of the same size (all of them
 // when the sizes differ).
 int DifferingPixels(const QImage& a, const QImage& b) {

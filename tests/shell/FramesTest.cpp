@@ -51,6 +51,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -1254,6 +1255,60 @@ TEST_F(Frames, ToolButtonsAreNamedByTheirTools) {
     const std::string text = busName(about.Information());
     EXPECT_NE(text.find("Quillmark"), std::string::npos) << text;
     EXPECT_NE(text.find("KestScript"), std::string::npos) << text;
+}
+
+// Every drawing tool names itself when the mouse rests on its button, as a
+// person finds it: the custom bar's notation tools (whose button the tool
+// palette covers as soon as the mouse is on it) in a class diagram and in a
+// sequence diagram, and the note and message tools of the other bar.
+TEST_F(Frames, EveryDrawingToolNamesItselfWhenTheMouseRestsOnIt) {
+    CMainFrame& frame = Start({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CChildFrame* child = frame.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    Model* diagram = Document().CurrentModel();
+    Model* sequence = Document().NewModel(MkSequence, nullptr, "Scenario");
+    ASSERT_NE(diagram, nullptr);
+    ASSERT_NE(sequence, nullptr);
+    BarHand hand(frame);
+    hand.EnterTheWindow();
+    // The tip shown once the mouse has come to rest at `at`, or "".
+    auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        hand.Move(at);
+        hand.Move(at + QPoint(1, 0));
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000))
+            return std::string();
+        return QToolTip::text().toStdString();
+    };
+    for (Model* model : {diagram, sequence}) {
+        ASSERT_TRUE(child->ShowModel(model));
+        frame.UpdateCommandStates();
+        int named = 0;
+        for (int number = 0; number <= cmd::LastPlaceTool - cmd::FirstLinkTool; ++number) {
+            const int id = cmd::FirstLinkTool + number;
+            if (!frame.RouteUpdate(id).enabled)
+                continue;
+            const ToolModel* tool = Document().FindTool(number);
+            ASSERT_NE(tool, nullptr);
+            ASSERT_FALSE(tool->name.empty());
+            EXPECT_EQ(tipAt(hand.Middle(hand.Button(id))), tool->name)
+                << model->name << ", tool " << number;
+            ++named;
+        }
+        EXPECT_GE(named, 2) << model->name;
+    }
+    hand.Move(hand.Middle(frame.Area()));
+    ASSERT_TRUE(child->ShowModel(diagram));
+    frame.UpdateCommandStates();
+    TToolBar& misc = *frame.MiscToolBar();
+    for (const auto& [id, name] : {std::pair<int, std::string>{cmd::TagTool, "Tag for a Place"},
+                                   {cmd::MessageTool, "Message for a Link"}}) {
+        QWidget* button = misc.widgetForAction(misc.ActionOf(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(tipAt(button->mapTo(&frame, button->rect().center())), name);
+    }
 }
 
 // A tool button stands for its tool and the stereotypes of it: it is

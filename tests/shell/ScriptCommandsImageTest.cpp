@@ -105,5 +105,41 @@ TEST_F(SaveImage, UnwritableFolderIsReportedAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(blocker + "/pic.bmp"));
 }
 
+// Notes where a file dialog starts and which filter it shows, and cancels.
+class DialogStart : public DialogAnswerer {
+  public:
+    std::vector<std::pair<std::string, std::string>> seen; // folder, filter
+    void Answer(QDialog& dialog) override {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        seen.emplace_back(
+            std::filesystem::weakly_canonical(files->directory().absolutePath().toStdString())
+                .string(),
+            files->selectedNameFilter().toStdString());
+        dialog.done(QDialog::Rejected);
+    }
+};
+
+// Save Image offers PNG first, and it and File Open start in the folder of
+// the project shown, wherever the program was started.
+TEST_F(SaveImage, FileDialogsStartInTheProjectsFolderAndImagesAsPng) {
+    ASSERT_NE(frame, nullptr);
+    const std::filesystem::path elsewhere = scratch / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    DialogStart start;
+    {
+        ScopedDialogAnswerer scoped(&start);
+        EXPECT_TRUE(frame->RouteCommand(cmd::FileSaveImage));
+        EXPECT_TRUE(frame->RouteCommand(cmd::FileOpen));
+    }
+    std::filesystem::current_path(before);
+    const std::string folder = std::filesystem::weakly_canonical(scratch.Path()).string();
+    ASSERT_EQ(start.seen.size(), 2u);
+    EXPECT_EQ(start.seen[0], std::make_pair(folder, std::string("PNG File (*.png)")));
+    EXPECT_EQ(start.seen[1].first, folder);
+}
+
 } // namespace
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "dialogs/script/ScriptTaskDialog.h"
 #include "dialogs/sheets/CheckListBox.h"
 #include "document/CCASEDoc.h"
+#include "drawables/Model.h"
 #include "kernel/Eval.h"
 #include "model/CommandIds.h"
 #include "platform/Format.h"
@@ -95,6 +96,52 @@ TEST_F(ScriptTasks, GenerateCodeHandsTheDialogsChoicesToTheScript) {
     EXPECT_EQ(Child().Document().Profile().flags & 7u, 4u);
     // The commands are back after the run.
     EXPECT_TRUE(frame->menuBar()->isEnabled());
+}
+
+// A code run over the current model or the selection that holds no model
+// element says why it wrote nothing; over a diagram that shows classes it
+// says nothing more.
+TEST_F(ScriptTasks, GenerationOverAnEmptyScopeSaysWhyNothingIsWritten) {
+    WriteScript("CodeGen/Count.vxs", "(def KestMain (lam (scope n target f e x)\n"
+                                     "  (VxWriteLog \"files written: 0\") t))\n");
+    const std::string out = scratch / "out";
+    MakeDirectories(out);
+    Model* shapes = Child().Document().CurrentModel();
+    ASSERT_NE(shapes, nullptr);
+    Model* empty = Child().Document().NewModel(MkClass, nullptr, "Empty Diagram");
+    ASSERT_NE(empty, nullptr);
+    struct Case {
+        Model* model;
+        int scope; // the dialog's scope button: 0 selection, 1 current model
+        const char* reason;
+    };
+    const Case cases[] = {
+        {empty, 1, "Scope \"Current Model\": \"Empty Diagram\" shows no class"},
+        {shapes, 1, nullptr},
+        {shapes, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model->name + " " + std::to_string(c.scope));
+        ASSERT_TRUE(Child().ShowModel(c.model));
+        if (c.scope == 0)
+            for (const auto& d : c.model->Drawables())
+                c.model->Select(d.get(), 1, 1, 0);
+        RunScriptAnswer answer;
+        answer.fill = [&](ScriptTaskDialog& dialog) {
+            dialog.ScopeButton(c.scope)->click();
+            dialog.TargetFolder()->setText(QString::fromStdString(out));
+        };
+        ScopedDialogAnswerer scoped(&answer);
+        frame->Log()->Clear();
+        ASSERT_TRUE(frame->RouteCommand(cmd::GenerateCode));
+        ASSERT_EQ(answer.shown, 1);
+        const std::string log = frame->Log()->Text();
+        EXPECT_NE(log.find("files written: 0"), std::string::npos) << log;
+        if (c.reason != nullptr)
+            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Scope \""), std::string::npos) << log;
+    }
 }
 
 TEST_F(ScriptTasks, CancelledDialogRunsNothing) {
