@@ -472,6 +472,24 @@ void SourceParser::ParseCppScope(bool braced) {
     }
 }
 
+// A type alias of a namespace declared again (a library's forwarding
+// header and its main header both declare it): the declaration with a
+// comment is kept, else the shorter text, else the smaller, so that the
+// order the files are read in decides nothing.
+static bool TakesRedeclaredAlias(const SourceSymbol& kept, const SourceSymbol& alias) {
+    const bool keptComment = kept.comment && !kept.comment->empty();
+    const bool aliasComment = alias.comment && !alias.comment->empty();
+    if (keptComment != aliasComment) {
+        return aliasComment;
+    }
+    const std::string_view keptText = kept.text1 ? std::string_view(*kept.text1) : "";
+    const std::string_view aliasText = alias.text1 ? std::string_view(*alias.text1) : "";
+    if (keptText.size() != aliasText.size()) {
+        return aliasText.size() < keptText.size();
+    }
+    return aliasText < keptText;
+}
+
 // typedef ... name;   using name = type;   using n::f;   (using namespace n;)
 // A type alias of a namespace is recorded as a top-level typedef node
 // qualified by the namespace, unless the name is taken by a class; one
@@ -526,6 +544,9 @@ void SourceParser::ParseCppNamespaceAlias() {
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
          alias = alias->next.get()) {
         SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
+        if (node->kind == kNodeTypedef && !TakesRedeclaredAlias(*node, *alias)) {
+            continue;
+        }
         // A name only met as a base so far (a class of a file read before
         // derives from the alias) is the alias's.
         if (node->kind == 0 || node->kind == kNodeTypedef ||

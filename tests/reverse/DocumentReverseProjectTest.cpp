@@ -422,6 +422,12 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
          {{"a.h", "namespace c {\n/** Forward declaration. */\nclass P;\n}\n"},
           {"b.h", "namespace c {\n/** The casters. */\nclass P { int p; };\n}\n"}},
          ""},
+        {"a type alias declared again, with a comment and without",
+         {{"fwd.h", "namespace r {\ntemplate <typename E, typename A> class G;\n"
+                    "typedef G<int, long> V;\n}\n"},
+          {"doc.h", "namespace r {\ntemplate <typename E, typename A = long> class G { E e; };\n"
+                    "/** The value. */\ntypedef G<int> V;\n}\n"}},
+         ""},
         {"classes of one name in two namespaces",
          {{"a.h", "namespace p { class A { int a; }; }\n"},
           {"b.h", "namespace q { class A { int b; }; class D : public A { }; }\n"},
