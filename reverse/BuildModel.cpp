@@ -471,9 +471,13 @@ void SourceParser::ResolveScopedCppBases() {
                     break;
                 }
             }
-            if (target) {
-                break;
+            // No file of the run declares it: the class is the one of the
+            // scope the declaration writes (using std::true_type; names
+            // std's), not one of the namespace it is used in.
+            if (!target) {
+                target = used->second;
             }
+            break;
         }
         if (target) {
             if (*target != TextOf(link->qualifier)) {
@@ -609,15 +613,30 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     if (language_ == kLangJava) {
         ResolveNestedBases();
     } else if (language_ == kLangCpp) {
+        ResolveOutOfClassDefinitions();
         ResolveScopedCppBases();
     } else if (language_ == kLangIdl) {
         OrderIdlModules();
         ResolveIdlBases();
     }
     PackageNames typeNames;
+    // The declarations of one name are built in the order of their
+    // qualifiers, the one of no qualifier first: the order of the chain is
+    // the order the files declared them in, which must decide nothing.
+    std::vector<SourceSymbol*> chain;
     for (int pass = 1; pass <= 2; ++pass) {
         for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+            chain.clear();
             for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+                chain.push_back(node);
+            }
+            std::stable_sort(chain.begin(), chain.end(),
+                             [](const SourceSymbol* a, const SourceSymbol* b) {
+                                 return a->qualifier.has_value() < b->qualifier.has_value() ||
+                                        (a->qualifier.has_value() == b->qualifier.has_value() &&
+                                         TextOf(a->qualifier) < TextOf(b->qualifier));
+                             });
+            for (SourceSymbol* node : chain) {
                 // A name the run met but never took as a declaration makes
                 // no package for its qualifier either.
                 if (node->kind == kNodeKeyword || node->kind == 0) {
@@ -696,6 +715,12 @@ std::unique_ptr<MasterAttribute> SourceParser::AttributeOf(SourceSymbol& node,
                 break;
             }
         }
+    }
+    // So is the word of a namespace's variable declared here and defined
+    // elsewhere (extern int count;): the writer declares it again so.
+    if (language_ == kLangCpp && attribute->container.empty() && type.starts_with("extern ")) {
+        attribute->container = "extern";
+        type.erase(0, 7);
     }
     std::string bounds;
     SplitArrayType(language_, type, attribute->type, bounds);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace qm {
 
@@ -88,8 +89,8 @@ bool StartsCppType(int token) {
            token == kTokEllipsis;
 }
 
-// A macro by its shape: capitals, digits and underscores, with at least one
-// capital and one underscore (Q_OBJECT, GTEST_API_, _GLIBCXX20_CONSTEXPR).
+} // namespace
+
 bool IsMacroWord(std::string_view text) {
     bool capital = false;
     bool underscore = false;
@@ -104,6 +105,8 @@ bool IsMacroWord(std::string_view text) {
     }
     return capital && underscore;
 }
+
+namespace {
 
 // Whether a type as the reader wrote it still holds a call of a
 // function-like macro the run could not expand: a word followed by an
@@ -420,6 +423,17 @@ void SourceParser::ParseCppScope(bool braced) {
             if (token_ == kTokString) {
                 GetToken();
             }
+            if (token_ != kTokLBrace && token_ != kTokTemplate && token_ != kTokExtern &&
+                (StartsCppType(token_) || IsSpecifierWord(token_, tokenText_))) {
+                // A variable declared here and defined elsewhere (extern
+                // int count;) is kept with its namespace, the word with its
+                // type, as the compiler needs it to be declared again; a
+                // function loses nothing by the word, and is kept without.
+                TypeText declared;
+                declared.AppendToken(kTokExtern, "extern");
+                ParseCppNamespaceFunction(TakeComment(), nullptr, &declared, false);
+                continue;
+            }
             if (token_ == kTokLBrace && EnterNestedBody(nullptr)) {
                 GetToken();
                 ParseCppScope(true);
@@ -456,6 +470,24 @@ void SourceParser::ParseCppScope(bool braced) {
             ParseCppDeclaration(nullptr, 0);
         }
     }
+}
+
+// A type alias of a namespace declared again (a library's forwarding
+// header and its main header both declare it): the declaration with a
+// comment is kept, else the shorter text, else the smaller, so that the
+// order the files are read in decides nothing.
+static bool TakesRedeclaredAlias(const SourceSymbol& kept, const SourceSymbol& alias) {
+    const bool keptComment = kept.comment && !kept.comment->empty();
+    const bool aliasComment = alias.comment && !alias.comment->empty();
+    if (keptComment != aliasComment) {
+        return aliasComment;
+    }
+    const std::string_view keptText = kept.text1 ? std::string_view(*kept.text1) : "";
+    const std::string_view aliasText = alias.text1 ? std::string_view(*alias.text1) : "";
+    if (keptText.size() != aliasText.size()) {
+        return aliasText.size() < keptText.size();
+    }
+    return aliasText < keptText;
 }
 
 // typedef ... name;   using name = type;   using n::f;   (using namespace n;)
@@ -512,6 +544,9 @@ void SourceParser::ParseCppNamespaceAlias() {
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
          alias = alias->next.get()) {
         SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
+        if (node->kind == kNodeTypedef && !TakesRedeclaredAlias(*node, *alias)) {
+            continue;
+        }
         // A name only met as a base so far (a class of a file read before
         // derives from the alias) is the alias's.
         if (node->kind == 0 || node->kind == kNodeTypedef ||
@@ -922,6 +957,17 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     return 1;
 }
 
+bool SourceParser::OperatorDeclaratorFollows() const {
+    size_t k = linePos_ > 0 ? linePos_ - 1 : 0;
+    while (k < lineLen_ && (line_[k] == ' ' || line_[k] == '\t')) {
+        ++k;
+    }
+    constexpr std::string_view kWord = "operator";
+    return lineLen_ - k > kWord.size() &&
+           std::memcmp(line_.data() + k, kWord.data(), kWord.size()) == 0 &&
+           std::isalnum(line_[k + kWord.size()]) == 0 && line_[k + kWord.size()] != '_';
+}
+
 bool SourceParser::NamedDeclaratorFollows() const {
     // The current character and the rest of the line after it.
     std::string rest;
@@ -1178,12 +1224,22 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     }
     SourceSymbol* node = nullptr;
     bool known = false;
+    // The comment a class had before this declaration: a forward
+    // declaration read after the definition does not take the definition's
+    // comment away, whichever file comes first.
+    OwnedText earlierComment;
     if (!scope.empty() || enclosing == nullptr) {
         std::string qualifier = scope;
         if (enclosing != nullptr) {
             qualifier = NestedQualifier(*enclosing, "::") + "::" + scope;
         } else if (CurrentNamespace() && !CurrentNamespace()->empty()) {
             qualifier = scope.empty() ? *CurrentNamespace() : *CurrentNamespace() + "::" + scope;
+        }
+        if (!scope.empty() && enclosing == nullptr &&
+            cppOutOfClassDefinitions_.size() < kMaxOutOfClassDefinitions) {
+            // A scope no class read so far has: the class may be one of a
+            // file read later, which is decided once all are read.
+            cppOutOfClassDefinitions_.push_back({name, qualifier, scope, CurrentNamespace()});
         }
         node = FindOrInsertDeclaration(name, qualifier.empty() ? OwnedText()
                                                                : OwnedText(std::move(qualifier)));
@@ -1199,7 +1255,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         node->kind = kNodeClass;
         node->flags |= flags;
         if (comment) {
-            node->comment = std::move(comment);
+            earlierComment = std::exchange(node->comment, std::move(comment));
         }
     } else {
         const SourceSymbol* existing = enclosing->FindChild(language_, name);
@@ -1211,6 +1267,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     if (token_ != kTokColon && token_ != kTokLBrace) {
         // A forward declaration, or a class named in another declaration
         // (friend class X; class X* p;).
+        if (earlierComment) {
+            node->comment = std::move(earlierComment);
+        }
         if (!known) {
             node->forwardOnly = !(arguments.empty() && !params.empty() && enclosing == nullptr &&
                                   cppSpecialisedPrimaries_.contains(primaryKey));
@@ -1347,7 +1406,10 @@ void SourceParser::AddCppClassDefaults(SourceSymbol* node, const SymbolList& par
 // "Outer::Middle"): a class of the current namespace (or of none), then its
 // nested classes; null when a part is not a class read so far.
 SourceSymbol* SourceParser::FindCppClassOfScope(const std::string& scope) const {
-    OwnedText space = CurrentNamespace();
+    return FindCppClassOfScope(scope, CurrentNamespace());
+}
+
+SourceSymbol* SourceParser::FindCppClassOfScope(const std::string& scope, OwnedText space) const {
     if (space && space->empty()) {
         space.reset();
     }
@@ -1374,6 +1436,48 @@ SourceSymbol* SourceParser::FindCppClassOfScope(const std::string& scope) const 
         at = end + 2;
     }
     return found;
+}
+
+// The definitions of nested classes outside their class (struct S::T {
+// ... }) whose class was not read when they were: each whose scope names a
+// class now is that class's nested class, as it is when the class comes
+// first; its top-level entry is left declaring nothing.
+void SourceParser::ResolveOutOfClassDefinitions() {
+    for (const OutOfClassDefinition& d : cppOutOfClassDefinitions_) {
+        SourceSymbol* node =
+            Find(language_, d.name, d.qualifier.empty() ? OwnedText() : OwnedText(d.qualifier));
+        if (node == nullptr || node->kind != kNodeClass) {
+            continue;
+        }
+        SourceSymbol* owner = FindCppClassOfScope(d.scope, d.space);
+        if (owner == nullptr || owner == node) {
+            continue;
+        }
+        SourceSymbol* child = owner->FindChild(language_, d.name);
+        if (child != nullptr && child->kind != kNodeClass) {
+            continue;
+        }
+        const int access =
+            child != nullptr ? child->flags & (kModPublic | kModProtected | kModPrivate) : 0;
+        if (child == nullptr) {
+            child = owner->AddChild(language_, d.name, NestedQualifier(*owner, "::"), kNodeClass, 0,
+                                    std::nullopt, std::nullopt, std::nullopt);
+        } else if (!node->forwardOnly && !child->forwardOnly && child->firstChild != nullptr) {
+            continue; // defined twice: the class's own definition holds
+        }
+        OwnedText comment = child->comment;
+        child->TakeDeclarationOf(*node);
+        child->flags |= access;
+        if (!child->comment) {
+            child->comment = std::move(comment);
+        }
+        node->kind = 0;
+        node->flags = 0;
+        node->forwardOnly = false;
+        node->forwardDeclared = false;
+        node->baseOnly = false;
+    }
+    cppOutOfClassDefinitions_.clear();
 }
 
 // [::] name [<arguments>] { :: name [<arguments>] }
@@ -1423,8 +1527,14 @@ std::string SourceParser::ParseCppScopedName(std::string& scope, std::string* ar
 // struct STATIC_ASSERTION_FAILURE), and those start a type, not an
 // attribute to pass over.
 bool SourceParser::IsCppMacroWord(std::string_view word) const {
-    if (!IsMacroWord(word) || cppGlobalTypes_.contains(word)) {
+    if (!IsMacroWord(word) || cppGlobalTypes_.contains(word) || gatheredTypeNames_.contains(word)) {
         return false;
+    }
+    // A run that gathered its files' type names knows them all before its
+    // first file is read: what was read so far would make the answer
+    // depend on the order of the files. Text read alone has only itself.
+    if (typeNamesGathered_) {
+        return true;
     }
     for (const SourceSymbol* s = Find(language_, word, std::nullopt); s != nullptr;
          s = s->sameName.get()) {
@@ -1627,9 +1737,14 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
-        if (node->kind == kNodeAttribute && (node->flags & kModConst) != 0 && node->text2 &&
-            !node->text2->empty() && node->text1 && !node->text1->empty() &&
-            !QualifiesAnotherScope(*node->text1)) {
+        const bool declaredExtern = node->text1 && node->text1->starts_with("extern ");
+        if (declaredExtern && node->kind == kNodeMethod) {
+            node->text1 = node->text1->substr(7);
+        }
+        if (node->kind == kNodeAttribute && node->text1 && !node->text1->empty() &&
+            !QualifiesAnotherScope(*node->text1) &&
+            (declaredExtern ||
+             ((node->flags & kModConst) != 0 && node->text2 && !node->text2->empty()))) {
             // A constant of the namespace (constexpr int kSize = 8;), kept
             // as its functions are. It has the namespace's linkage whether
             // written static or not, and "static" would make a writer take
@@ -2093,6 +2208,11 @@ int SourceParser::ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing,
     if (name.empty()) {
         return ReportParseError(node, "bad base class list");
     }
+    // A base named inside an instance of a template (conditional<C, A,
+    // B>::type) is a type the template computes: no class of its own, nor
+    // one of the template's, is made for it.
+    const bool computed =
+        std::ranges::any_of(scopeArguments, [](const std::string& list) { return !list.empty(); });
     TakeCppInstanceScope(name, scope, arguments, scopeArguments);
     if (token_ == kTokEllipsis) {
         // A pack expansion: one base per element, written so again.
@@ -2119,12 +2239,14 @@ int SourceParser::ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing,
             qualifier = sibling->qualifier;
         } else {
             qualifier = ResolveCppScope(name, scope, &unresolved);
-            SourceSymbol* base = FindOrInsertDeclaration(name, qualifier);
-            if (base->kind == 0 || (base->kind == kNodeClass && base->forwardOnly)) {
-                base->kind = kNodeClass;
-                base->baseOnly = true;
+            if (!computed) {
+                SourceSymbol* base = FindOrInsertDeclaration(name, qualifier);
+                if (base->kind == 0 || (base->kind == kNodeClass && base->forwardOnly)) {
+                    base->kind = kNodeClass;
+                    base->baseOnly = true;
+                }
+                base->forwardOnly = false;
             }
-            base->forwardOnly = false;
         }
         // The arguments of a template base go with it (text1), so that the
         // class can be written deriving from that instance again.
@@ -2184,22 +2306,46 @@ OwnedText SourceParser::ResolveCppScope(const std::string& name, const std::stri
     return CurrentNamespace();
 }
 
-// using Name = type;  becomes a typedef of the class; a using-declaration
-// (using Base::f;) records nothing, but gives its scope and name to a
-// caller that asks (declared).
+// using Name = type;  becomes a typedef of the class. A using-declaration
+// (using Base::f;) gives its scope and name to a caller that asks
+// (declared, the namespace's reader); in a class it is a typedef of the
+// class whose definition is the declaration itself ("using Base::f"), as a
+// namespace's is, so that what it brings into the class (a base's
+// overloads, its constructors, a type made public) is written back.
 int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params,
                                 std::pair<std::string, std::string>* declared) {
     GetToken();
+    const bool typeName = token_ == kTokIdentifier && tokenText_ == "typename";
+    if (typeName) {
+        GetToken();
+    }
     if (token_ == kTokIdentifier || token_ == kTokScope) {
         // using ::Name; brings a name of the global namespace (using
         // ::uintptr_t; in a library's namespace): its scope is the empty one.
         const bool fromGlobal = token_ == kTokScope;
         std::string scope;
-        std::string name = ParseCppScopedName(scope, nullptr);
+        std::vector<std::string> scopeArguments;
+        std::string name = ParseCppScopedName(scope, nullptr, &scopeArguments);
         if (!scope.empty() || (fromGlobal && !name.empty())) {
             // A using-declaration: using Scope::Name;
             if (declared != nullptr && token_ == kTokSemicolon && !name.empty()) {
                 *declared = {std::move(scope), std::move(name)};
+            } else if (declared == nullptr && token_ == kTokSemicolon && !name.empty()) {
+                // The scope as written, a base's template arguments with it
+                // (using Base<T>::size;).
+                std::string written = typeName ? "using typename " : "using ";
+                size_t part = 0;
+                for (size_t at = 0; at <= scope.size(); ++part) {
+                    size_t end = std::min(scope.find("::", at), scope.size());
+                    written += scope.substr(at, end - at);
+                    if (part < scopeArguments.size()) {
+                        written += scopeArguments[part];
+                    }
+                    written += "::";
+                    at = end + 2;
+                }
+                cls->AddChild(language_, name, std::nullopt, kNodeTypedef, flags, written + name,
+                              std::nullopt, std::move(comment));
             }
         } else if (!name.empty()) {
             SkipCppAttributes();
@@ -2473,7 +2619,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 }
             }
             if (token_ == kTokLParen &&
-                (PointerDeclaratorFollows(
+                (OperatorDeclaratorFollows() ||
+                 PointerDeclaratorFollows(
                      type.IsEmpty() &&
                      name != std::string_view(cls->name).substr(0, cls->name.find('<'))) ||
                  (type.IsEmpty() &&
@@ -2610,6 +2757,59 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 }
                 declarator.AppendToken(token_, tokenText_);
                 GetToken();
+            }
+            if (token_ == kTokLParen && word.empty() &&
+                declarator.Text().find_first_not_of("(*&") == std::string::npos) {
+                // A pointer to a function that returns a pointer to a
+                // function: int (*(*f)(int))(void); f's own declarator and
+                // parameters stand inside the outer one's parentheses.
+                GetToken();
+                TypeText inner;
+                inner.AppendToken(kTokLParen, "(");
+                while (token_ == kTokStar || token_ == kTokAmp) {
+                    inner.AppendToken(token_, tokenText_);
+                    GetToken();
+                }
+                if (token_ != kTokIdentifier) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                std::string name = tokenText_;
+                const int line = lineCounter_;
+                GetToken();
+                if (token_ != kTokRParen) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                GetToken();
+                inner.AppendToken(kTokRParen, ")");
+                if (token_ != kTokLParen || SkipBalanced(inner, true, false) == 0 ||
+                    token_ != kTokRParen) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                GetToken();
+                declarator.AppendToken(kTokIdentifier, inner.Text());
+                declarator.AppendToken(kTokRParen, ")");
+                type.AppendToken(kTokIdentifier, declarator.Text());
+                if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
+                    return 0;
+                }
+                return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
+            }
+            if (token_ == kTokOperator && onlyNames && word.empty() &&
+                (scope.IsEmpty() || scope.Text().ends_with("::"))) {
+                // An operator named in parentheses, as a macro-proof
+                // declaration writes it: R (operator-)(const B& o) const;
+                std::string name = ParseCppOperatorName();
+                if (token_ == kTokRParen) {
+                    GetToken();
+                    if (token_ == kTokLParen) {
+                        if (!scope.IsEmpty()) {
+                            type.AppendToken(kTokIdentifier, scope.Text());
+                        }
+                        return ParseCppMethod(cls, std::move(name), std::move(comment), type,
+                                              flags);
+                    }
+                }
+                return ReportParseError(nullptr, "bad function type");
             }
             if (token_ == kTokRParen && onlyNames && !word.empty() &&
                 (scope.IsEmpty() || scope.Text().ends_with("::"))) {
@@ -3085,6 +3285,7 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         const size_t before = std::min(written.size(), type.ToHeapString().size());
         method->text1 = written.substr(0, written.size() - before) + returns.Text();
     }
+    bool functionTry = false;
     for (;;) {
         if (token_ == kTokConst) {
             method->flags |= kModConst;
@@ -3116,6 +3317,10 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             SkipCppAttributes();
         } else if (token_ == kTokArrow) {
             SkipCppTrailingReturn(method.get());
+        } else if (token_ == KeywordToken("try") && !functionTry) {
+            // A function-try-block: S(int* p) try : a(p) { } catch (...) { }
+            functionTry = true;
+            GetToken();
         } else if (token_ == kTokColon) {
             SkipCppInitializers();
         } else if (token_ == kTokThrow) {
@@ -3154,7 +3359,19 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     }
     if (token_ == kTokLBrace) {
         SourceSymbol* added = cls->AppendChild(std::move(method));
-        return SkipBody(added, false);
+        if (SkipBody(added, false) == 0) {
+            return 0;
+        }
+        // The handlers of a function-try-block belong to its body.
+        while (functionTry && token_ == KeywordToken("catch")) {
+            GetToken();
+            TypeText caught;
+            if ((token_ == kTokLParen && SkipBalanced(caught, true, false) == 0) ||
+                token_ != kTokLBrace || SkipBody(nullptr, false) == 0) {
+                return ReportParseError(added, "bad function try block");
+            }
+        }
+        return 1;
     }
     if (token_ == kTokLParen) {
         TypeText discarded;

@@ -643,16 +643,24 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
         head = token_ == kTokClass ? "class" : "struct";
         GetToken();
     }
-    if (cpp) {
-        SkipCppAttributes();
-    }
     std::string name;
-    if (token_ == kTokIdentifier) {
+    if (cpp) {
+        cppMacroWord_.clear();
+        SkipCppAttributes();
+        // A word shaped like a macro with nothing after it but the body, the
+        // base or the end is the enumeration's own name, not an attribute
+        // macro before it: enum WRITER_FLAG { ... }, enum class LOG_LEVEL : int.
+        if (token_ == kTokLBrace || token_ == kTokColon || token_ == kTokSemicolon) {
+            name = cppMacroWord_;
+        }
+    }
+    const bool nameIsToken = token_ == kTokIdentifier;
+    if (nameIsToken) {
         name = tokenText_;
     }
     TypeText base;
     bool inBase = false;
-    if (cpp && elaborated != nullptr && !name.empty()) {
+    if (cpp && elaborated != nullptr && nameIsToken) {
         GetToken();
         if (token_ != kTokLBrace && token_ != kTokColon && token_ != kTokSemicolon) {
             elaborated->AppendToken(kTokIdentifier, "enum");

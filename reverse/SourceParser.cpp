@@ -114,6 +114,7 @@ SourceParser::SourceParser(const SourceParser& run, OneFile)
 }
 
 SourceParser::~SourceParser() {
+    openBraces_ = 0; // a reading given up is no fault of the file's
     CloseSourceFile();
 }
 
@@ -136,13 +137,20 @@ int SourceParser::ReportParseError(const SourceSymbol* symbol, std::string_view 
     if (quietErrors_) {
         return 0;
     }
-    std::string line = "*** ERROR in " + filePath_ + "(" + std::to_string(lineCounter_) + "): ";
+    // Within a file read inside a class body the line counter is that
+    // file's: the line names it.
+    const std::string& path = includedTexts_.empty() ? filePath_ : includedTexts_.back().path;
+    std::string line = "*** ERROR in " + path + "(" + std::to_string(lineCounter_) + "): ";
     if (symbol != nullptr) {
         line += symbol->name;
         line += ": ";
     }
     line += message;
     line += "\r\n";
+    if (line == lastErrorLine_) {
+        return 0;
+    }
+    lastErrorLine_ = line;
     if (readsAlone_) {
         errorLines_ += line;
     } else {
@@ -450,6 +458,11 @@ void SourceParser::ResetInput() {
     lastSymbol_ = nullptr;
     commentLine_ = -1;
     tagMode_ = false;
+    openBraces_ = 0;
+    phpCode_ = false;
+    braceLine_ = -1;
+    errorsAtOpen_ = errorCount_;
+    lastErrorLine_.clear();
     capture_.recording = false;
     capture_.text.clear();
 }
@@ -516,6 +529,12 @@ void SourceParser::OpenSourceText(std::string name, std::string text) {
 }
 
 int SourceParser::CloseSourceFile() {
+    if (open_ && openBraces_ > 0 && errorCount_ == errorsAtOpen_) {
+        // Whatever stood after the brace left open (a block a macro opened,
+        // a construct read past its end) was not read: say so once.
+        ReportParseError(nullptr, "} expected at end of file");
+    }
+    openBraces_ = 0;
     int result = 0;
     if (fd_ >= 0) {
         result = ::close(fd_) == 0 ? 0 : EOF;

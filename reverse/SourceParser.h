@@ -127,6 +127,10 @@ class SourceParseStopped : public std::exception {
     const char* what() const noexcept override { return "source parse stopped"; }
 };
 
+// A macro by its shape: capitals, digits and underscores, with at least one
+// capital and one underscore (Q_OBJECT, GTEST_API_, _GLIBCXX20_CONSTEXPR).
+bool IsMacroWord(std::string_view text);
+
 class SourceParser : public SourceSymbolTable {
   public:
     static constexpr size_t kMaxTokenLength = 1024;
@@ -329,6 +333,19 @@ class SourceParser : public SourceSymbolTable {
     // none), searched along the whole sameName chain; inserted when missing.
     SourceSymbol* FindOrInsertDeclaration(std::string_view name, const OwnedText& qualifier);
     SourceSymbol* FindCppClassOfScope(const std::string& scope) const;
+    SourceSymbol* FindCppClassOfScope(const std::string& scope, OwnedText space) const;
+    // Nested classes defined outside their class before the class was read:
+    // the name, the qualifier they were entered under, the scope written
+    // and the namespace around the definition.
+    struct OutOfClassDefinition {
+        std::string name;
+        std::string qualifier;
+        std::string scope;
+        OwnedText space;
+    };
+    std::vector<OutOfClassDefinition> cppOutOfClassDefinitions_;
+    static constexpr size_t kMaxOutOfClassDefinitions = 1 << 16;
+    void ResolveOutOfClassDefinitions();
 
     // The package or namespace qualifier of top-level declarations.
     const OwnedText& CurrentNamespace() const { return currentNamespace_; }
@@ -523,6 +540,8 @@ class SourceParser : public SourceSymbolTable {
     // the reader's own, kept from one file to the next.
     static bool ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
                             DefineScan& scan);
+    static void GatherTypeNames(std::string_view text, std::vector<std::string>& names);
+    static constexpr size_t kMaxGatheredTypeNames = 1 << 20;
     // key: the file's key; runFile: it is one of the run's files.
     void ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
                          const std::string& key, bool runFile);
@@ -728,10 +747,19 @@ class SourceParser : public SourceSymbolTable {
     // come next on the line: Result (free)(Memory m) declares free, and
     // Result (Device::free)(Memory m) defines a member of Device.
     bool NamedDeclaratorFollows() const;
+    // Whether the word operator comes next on the line, in the parentheses
+    // just read: R (operator-)(const B& o) names an operator returning R.
+    bool OperatorDeclaratorFollows() const;
     size_t ConsumeRun(unsigned char classes);
     std::string_view ConsumeRestOfLine();
     int StringLiteral(int quote, bool continues);
     int StringOverLines(std::string_view opening, bool verbatim);
+    int StringUntil(std::string_view opening, std::string_view closing);
+    int CppRawString(size_t start, size_t end);
+    int CSharpRawString();
+    int PhpHeredoc();
+    void SkipPhpAttribute();
+    void ClosedByEnd(std::string_view message);
     int Identifier(int prefix);
     int Number();
     int LessThan();
@@ -811,6 +839,12 @@ class SourceParser : public SourceSymbolTable {
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool IsCppMacroWord(std::string_view word) const;
+    // The words shaped like macros that the run's files (and the files they
+    // include) declare as types (struct MAC_CODE, typedef ... FLAG_T;,
+    // enum LOG_LEVEL), gathered with the macros before the first file is
+    // read; typeNamesGathered_ says that they were.
+    std::set<std::string, std::less<>> gatheredTypeNames_;
+    bool typeNamesGathered_ = false;
     bool CurrentWordIsCppMacro() const;
     bool SkipCppAttributes();
     // Compiler attributes after a declarator (int a __attribute__((packed)));
@@ -961,6 +995,13 @@ class SourceParser : public SourceSymbolTable {
     size_t linePos_ = 0;
     int lineCounter_ = 0;
     int endTokens_ = 0;
+    // Braces returned and not yet closed in this file (PHP: inside its code
+    // tags only); a file that ends with one open loses what followed it,
+    // which the end of input reports.
+    int openBraces_ = 0;
+    // The line counter when the last "}" was returned.
+    int braceLine_ = -1;
+    bool phpCode_ = false;
     std::string tokenText_;
     SourceSymbol* lastSymbol_ = nullptr;
     std::string comment_;
@@ -970,6 +1011,13 @@ class SourceParser : public SourceSymbolTable {
 
     std::string nameBuffer_;
     size_t errorCount_ = 0;
+    // The count when the file being read was opened: a file closed with a
+    // brace still open and no error of its own says what it lost.
+    size_t errorsAtOpen_ = 0;
+    // The last error line logged: a declaration that the reader takes up
+    // again after an error may meet the same fault at the same place, which
+    // is logged once.
+    std::string lastErrorLine_;
     // A parser of its own for one file keeps its error lines and its notes.
     bool readsAlone_ = false;
     // Set while a declaration outside every namespace is tried as a

@@ -494,6 +494,7 @@ void SourceParser::BlockComment() {
     for (;;) {
         if (c_ < 0) {
             endLine();
+            ClosedByEnd("comment not closed at end of file");
             return;
         }
         if (c_ != '*' && c_ != '\n' && linePos_ > 0) {
@@ -2470,6 +2471,8 @@ struct SourceParser::DefineScan {
     // The names of the namespaces the file declares inline (on any line,
     // a #define's included), each with the index of its list of conditions.
     std::vector<std::pair<std::string, size_t>> inlineNamespaces;
+    // Words shaped like macros that the file declares as types.
+    std::vector<std::string> typeNames;
     // A scan that failed on a helper thread (out of memory): the file is
     // then gathered where the results are taken.
     bool failed = false;
@@ -2551,6 +2554,59 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
     }
 }
 
+// The words shaped like macros that a line of code declares as types: the
+// name after class, struct, union or enum, the one a typedef or an alias
+// declares, and those a line closing a typedef's braces names (} FLAGS_T;).
+// Such a word is followed by a brace, a base list, the line's end or, in a
+// typedef, by ";", "," or the ")" of (*NAME); a word followed by another
+// word is an attribute macro before the name (class LIB_API Name).
+void SourceParser::GatherTypeNames(std::string_view text, std::vector<std::string>& names) {
+    bool declares = text.front() == '}';
+    bool typedefLine = declares;
+    for (std::string_view keyword : {"class", "struct", "union", "enum", "typedef", "using"}) {
+        for (size_t at = text.find(keyword); at != std::string_view::npos;
+             at = text.find(keyword, at + 1)) {
+            const size_t end = at + keyword.size();
+            if ((at == 0 || !IsWordChar(static_cast<unsigned char>(text[at - 1]))) &&
+                (end == text.size() || !IsWordChar(static_cast<unsigned char>(text[end])))) {
+                declares = true;
+                typedefLine = typedefLine || keyword == "typedef" || keyword == "using";
+                break;
+            }
+        }
+    }
+    if (!declares) {
+        return;
+    }
+    constexpr size_t kMaxNamesPerLine = 16;
+    const size_t before = names.size();
+    for (size_t at = 0; at < text.size() && names.size() < kMaxGatheredTypeNames;) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (!IsWordStart(c)) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        const std::string_view word = text.substr(at, end - at);
+        size_t next = end;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+            ++next;
+        }
+        const char after = next < text.size() ? text[next] : '\n';
+        const bool named = after == '{' || after == '\n' || after == '<' ||
+                           (after == ':' && (next + 1 == text.size() || text[next + 1] != ':')) ||
+                           (typedefLine && (after == ';' || after == ',' || after == '=' ||
+                                            after == ')' || after == '['));
+        if (named && IsMacroWord(word) && names.size() - before < kMaxNamesPerLine) {
+            names.emplace_back(word);
+        }
+        at = end;
+    }
+}
+
 bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>& buffer,
                                DefineScan& scan) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -2624,6 +2680,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             continue;
         }
         if (text.front() != '#') {
+            GatherTypeNames(text, scan.typeNames);
             nesting.Read(text, [&](std::string qualified) {
                 if (scan.inlineNamespaces.size() < kMaxInlineNamespaces) {
                     scan.inlineNamespaces.emplace_back(std::move(qualified), conditions());
@@ -2768,6 +2825,13 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
 // is kept are met here, where the files come one after another.
 void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditions& outer,
                                    const std::string& key, bool runFile) {
+    typeNamesGathered_ = true;
+    for (const std::string& name : scan.typeNames) {
+        if (gatheredTypeNames_.size() >= kMaxGatheredTypeNames) {
+            break;
+        }
+        gatheredTypeNames_.insert(name);
+    }
     const std::string* runKey = runFile ? &key : nullptr;
     const uint32_t pass = gatheredPasses_++;
     if (runFile) {
@@ -4102,6 +4166,23 @@ SourceParser::CppBranch SourceParser::SkipConditionalBranches(bool toNextBranch)
 
 int SourceParser::GetToken() {
     token_ = NextTok();
+    if (language_ == kLangPhp && (token_ == kTokPhpOpen || token_ == kTokPhpClose)) {
+        phpCode_ = token_ == kTokPhpOpen;
+    }
+    const bool braced = language_ == kLangCpp || language_ == kLangIdl || language_ == kLangJava ||
+                        language_ == kLangCSharp || (language_ == kLangPhp && phpCode_);
+    if (braced && token_ == kTokLBrace) {
+        ++openBraces_;
+    } else if (braced && token_ == kTokRBrace && openBraces_ > 0) {
+        --openBraces_;
+    }
+    // The line of a block's closing brace, while nothing but its ";" has
+    // followed it.
+    if (token_ == kTokRBrace) {
+        braceLine_ = lineCounter_;
+    } else if (token_ != kTokSemicolon || braceLine_ != lineCounter_) {
+        braceLine_ = -1;
+    }
     return token_;
 }
 
@@ -4131,6 +4212,9 @@ int SourceParser::StringLiteral(int quote, bool continues) {
     int backslashes = 0;
     const bool overLines = language_ == kLangPhp;
     for (;;) {
+        if (c_ < 0 && overLines) {
+            ClosedByEnd("literal not closed at end of file");
+        }
         if (c_ < 0 || (c_ == '\n' && !overLines)) {
             break;
         }
@@ -4207,12 +4291,174 @@ int SourceParser::StringOverLines(std::string_view opening, bool verbatim) {
         AppendTokenChar(c_);
         ReadChar();
     }
+    ClosedByEnd("literal not closed at end of file");
     // Cut at its length limit or at the end of the input: the text is
     // closed, and does not end inside a character.
     tokenText_.resize(
         Utf8Prefix(tokenText_, std::min(tokenText_.size(), kMaxTokenLength - closing.size())));
     tokenText_ += closing;
     return kTokString;
+}
+
+// A literal that only its closing ends, whatever it holds: no escapes, and
+// line ends belong to it. The current character follows the opening, which
+// the text starts with; the text ends with the closing, also when it is cut
+// at its length limit or ended by the end of the input.
+int SourceParser::StringUntil(std::string_view opening, std::string_view closing) {
+    tokenText_.clear();
+    for (const char c : opening) {
+        AppendTokenChar(c);
+    }
+    std::string tail;
+    bool closed = false;
+    while (c_ >= 0) {
+        AppendTokenChar(c_);
+        tail.push_back(static_cast<char>(c_));
+        if (tail.size() > closing.size()) {
+            tail.erase(0, 1);
+        }
+        ReadChar();
+        if (tail == closing) {
+            closed = true;
+            break;
+        }
+    }
+    if (!closed) {
+        ClosedByEnd("literal not closed at end of file");
+    }
+    if (!closed || tokenText_.size() >= kMaxTokenLength) {
+        tokenText_.resize(
+            Utf8Prefix(tokenText_, std::min(tokenText_.size(), kMaxTokenLength - closing.size())));
+        tokenText_ += closing;
+    }
+    return kTokString;
+}
+
+// A C++ raw string, R"delim( ... )delim" with an encoding prefix or none
+// (u8R, uR, UR, LR): the word before its quote lies in line_[start, end).
+// kTokNone when the word is no such prefix, or no "(" ends a delimiter of at
+// most 16 characters; then the word is read as a word.
+int SourceParser::CppRawString(size_t start, size_t end) {
+    const std::string_view word(reinterpret_cast<const char*>(line_.data() + start), end - start);
+    if (line_[end] != '"' ||
+        (word != "R" && word != "u8R" && word != "uR" && word != "UR" && word != "LR")) {
+        return kTokNone;
+    }
+    size_t open = end + 1;
+    while (open < lineLen_ && open - end - 1 <= 16 && line_[open] != '(' && line_[open] != ')' &&
+           line_[open] != '\\' && !IsBlank(line_[open])) {
+        ++open;
+    }
+    if (open >= lineLen_ || line_[open] != '(' || open - end - 1 > 16) {
+        return kTokNone;
+    }
+    const std::string delimiter(reinterpret_cast<const char*>(line_.data() + end + 1),
+                                open - end - 1);
+    std::string opening(word);
+    opening += '"' + delimiter + '(';
+    while (linePos_ <= open + 1) {
+        ReadChar();
+    }
+    return StringUntil(opening, ")" + delimiter + '"');
+}
+
+// A C# raw string: three or more quotes, up to as many again ("""text""",
+// and over lines). The current character follows the first quote; the two
+// after it are known to be quotes.
+int SourceParser::CSharpRawString() {
+    std::string quotes = "\"";
+    while (c_ == '"') {
+        quotes.push_back('"');
+        ReadChar();
+    }
+    return StringUntil(quotes, quotes);
+}
+
+// A PHP heredoc or nowdoc (<<<ID, <<<"ID", <<<'ID' and a line end), up to
+// the line whose first word, after blanks, is ID: nothing in between is
+// code, so a quote or brace there opens nothing. The current character is
+// the second "<", the third follows it. Its text is the opening's label and
+// the lines up to the closing label.
+int SourceParser::PhpHeredoc() {
+    ReadChar();
+    ReadChar();
+    while (c_ == ' ' || c_ == '\t') {
+        ReadChar();
+    }
+    int quote = 0;
+    if (c_ == '\'' || c_ == '"') {
+        quote = c_;
+        ReadChar();
+    }
+    std::string label;
+    while (IsWordChar(c_) && label.size() < kMaxTokenLength / 2) {
+        label.push_back(static_cast<char>(c_));
+        ReadChar();
+    }
+    if (quote != 0 && c_ == quote) {
+        ReadChar();
+    }
+    if (label.empty()) {
+        return kTokShiftLeft;
+    }
+    tokenText_ = "<<<";
+    if (quote != 0) {
+        tokenText_ += static_cast<char>(quote) + label + static_cast<char>(quote);
+    } else {
+        tokenText_ += label;
+    }
+    while (c_ >= 0 && c_ != '\n') {
+        ReadChar();
+    }
+    for (;;) {
+        AppendTokenChar('\n');
+        if (c_ < 0 || ReadChar() < 0) {
+            ClosedByEnd("literal not closed at end of file");
+            break;
+        }
+        size_t at = linePos_ - 1;
+        while (at < lineLen_ && (line_[at] == ' ' || line_[at] == '\t')) {
+            ++at;
+        }
+        if (lineLen_ - at > label.size() &&
+            std::memcmp(line_.data() + at, label.data(), label.size()) == 0 &&
+            !IsWordChar(line_[at + label.size()])) {
+            // Its last line: the closing label; what follows it is code.
+            while (linePos_ <= at + label.size()) {
+                ReadChar();
+            }
+            break;
+        }
+        while (c_ >= 0 && c_ != '\n') {
+            AppendTokenChar(c_);
+            ReadChar();
+        }
+    }
+    tokenText_.resize(
+        Utf8Prefix(tokenText_, std::min(tokenText_.size(), kMaxTokenLength - label.size())));
+    tokenText_ += label;
+    return kTokString;
+}
+
+// A PHP attribute, #[ ... ], the current character on its "[": passed over
+// with what it holds (brackets, strings, over lines); it is no comment.
+void SourceParser::SkipPhpAttribute() {
+    ReadChar();
+    int depth = 1;
+    while (depth > 0) {
+        const int token = NextTok();
+        if (token == kTokEnd) {
+            return;
+        }
+        depth += token == kTokLBracket ? 1 : token == kTokRBracket ? -1 : 0;
+    }
+}
+
+// A literal or comment that goes on over lines met the end of its file:
+// what stood after its opening was read as its text, not as code. Braces
+// left open before it are part of the same loss, which this error says.
+void SourceParser::ClosedByEnd(std::string_view message) {
+    ReportParseError(nullptr, message);
 }
 
 // An identifier or keyword; prefix is the PHP "$" or C# "@" already read, or 0.
@@ -4233,6 +4479,12 @@ int SourceParser::Identifier(int prefix) {
     if (capture_.recording) {
         capture_.text.append(reinterpret_cast<const char*>(line_.data() + linePos_),
                              end - linePos_);
+    }
+    if (prefix == 0 && language_ == kLangCpp && end - start <= 3) {
+        const int raw = CppRawString(start, end);
+        if (raw != kTokNone) {
+            return raw;
+        }
     }
     // A macro of the run is read as what it expands to (not inside a body
     // being kept as written).
@@ -4265,6 +4517,12 @@ int SourceParser::Number() {
     size_t start = linePos_ - 1;
     // Underscores group digits (1_000_000L) and belong to the literal.
     size_t end = ConsumeRun(kLetter | kDigit | kUnderscore);
+    // C++ separates digit groups with quotes (1'000'000, 0xFF'FF): one
+    // between two digits or letters of a number is part of it.
+    while (language_ == kLangCpp && c_ == '\'' && linePos_ < lineLen_ &&
+           (kClasses[line_[linePos_]] & (kLetter | kDigit)) != 0) {
+        end = ConsumeRun(kLetter | kDigit | kUnderscore);
+    }
     std::string_view run(reinterpret_cast<const char*>(line_.data() + start), end - start);
     tokenText_.assign(run.substr(0, Utf8Prefix(run, kMaxTokenLength)));
     return kTokNumber;
@@ -4347,6 +4605,9 @@ int SourceParser::LessThan() {
         return kTokLessEqual;
     }
     if (c_ == '<') {
+        if (language_ == kLangPhp && linePos_ < lineLen_ && line_[linePos_] == '<') {
+            return PhpHeredoc();
+        }
         ReadChar();
         if (c_ == '=') {
             ReadChar();
@@ -4518,19 +4779,31 @@ int SourceParser::NextTok() {
             }
             return kTokGreater;
         case '/':
-            if (c_ == '/') {
+            if (c_ == '/' || c_ == '*') {
+                // A comment after a closing brace on its line (} //
+                // namespace x, }; // class A) speaks of the block it closes:
+                // it is no documentation of what comes next.
+                const bool trailsBrace = braceLine_ == lineCounter_;
+                std::string kept = trailsBrace ? comment_ : std::string();
+                const bool seen = commentSeen_;
+                const int line = commentLine_;
+                const bool block = c_ == '*';
                 ReadChar();
-                if (language_ == kLangCSharp) {
-                    while (c_ == '/') {
-                        ReadChar();
+                if (block) {
+                    BlockComment();
+                } else {
+                    if (language_ == kLangCSharp) {
+                        while (c_ == '/') {
+                            ReadChar();
+                        }
                     }
+                    LineComment();
                 }
-                LineComment();
-                continue;
-            }
-            if (c_ == '*') {
-                ReadChar();
-                BlockComment();
+                if (trailsBrace) {
+                    comment_ = std::move(kept);
+                    commentSeen_ = seen;
+                    commentLine_ = line;
+                }
                 continue;
             }
             if (c_ == '=') {
@@ -4554,7 +4827,9 @@ int SourceParser::NextTok() {
         case '\\':
             return kTokBackslash;
         case '#':
-            if (language_ == kLangPhp) {
+            if (language_ == kLangPhp && c_ == '[') {
+                SkipPhpAttribute();
+            } else if (language_ == kLangPhp) {
                 LineComment();
             } else {
                 PreprocessorLine();
@@ -4568,9 +4843,19 @@ int SourceParser::NextTok() {
                 ReadChar();
                 return StringOverLines("\"\"\"", false);
             }
+            if (language_ == kLangCSharp && c_ == '"' && linePos_ < lineLen_ &&
+                line_[linePos_] == '"') {
+                return CSharpRawString();
+            }
             return StringLiteral(c, true);
         case '\'':
             return StringLiteral(c, false);
+        case '`':
+            // A PHP shell command, a string of its own quote.
+            if (language_ == kLangPhp) {
+                return StringLiteral(c, true);
+            }
+            continue;
         case '@':
             if (language_ == kLangOrvistal) {
                 return OrvistalEscape();

@@ -1083,10 +1083,10 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 
 // The constants of a namespace (const or constexpr, static, inline or
 // neither) become constant attributes of its package with their values,
-// once after a second run, variable templates with their heads apart; its
-// variables and declarations of constants defined elsewhere are no
-// constants of it, and a macro call with a literal before a constant
-// (_Pragma("...")) does not make it a variable.
+// once after a second run, variable templates with their heads apart; so do
+// its variables declared extern (defined elsewhere), the word kept apart as
+// a head is; its other variables are not kept, and a macro call with a
+// literal before a constant (_Pragma("...")) does not make it a variable.
 TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -1100,6 +1100,7 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "constexpr static double kScale = 2.5;\n"
         "int counter;\n"
         "extern const int kElsewhere;\n"
+        "extern char* names[];\n"
         "Item item(1, 2);\n"
         "_Pragma(\"GCC diagnostic push\")\n"
         "template <typename T> constexpr bool kIsPointer = false;\n"
@@ -1124,15 +1125,18 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
                    attribute.name + "=" + attribute.value;
         };
         for (const auto& attribute : v->attributes) {
-            EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
+            if (attribute->container != "extern") {
+                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
+            }
             constants.push_back(text(*attribute));
         }
-        EXPECT_EQ(constants, (std::vector<std::string>{
-                                 "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
-                                 "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
-                                 "const char* kName=\"v\"", "double kScale=2.5",
-                                 "[template <typename T>] bool kIsPointer=false",
-                                 "[template <typename T, int N = 2>] T[N] kPi={3}"}))
+        EXPECT_EQ(constants,
+                  (std::vector<std::string>{
+                      "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
+                      "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
+                      "const char* kName=\"v\"", "double kScale=2.5", "[extern] int kElsewhere=",
+                      "[extern] char*[] names=", "[template <typename T>] bool kIsPointer=false",
+                      "[template <typename T, int N = 2>] T[N] kPi={3}"}))
             << run;
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);

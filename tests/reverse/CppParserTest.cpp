@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace qm {
 namespace {
@@ -416,6 +418,42 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
     for (const Case& c : cases) {
         Reset();
         EXPECT_EQ(Parse(c.source, c.name), c.tree) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
+// Declarations a class may hold that the reader once lost or mistook: each
+// is kept, and the member after it is read.
+TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    };
+    const Case cases[] = {
+        // An operator named in parentheses.
+        {"struct S { R (operator-)(const B& o) const; R (operator())(); int after; };",
+         "S/5/20000{operator-/8/c:R{o/9/0:const B&},operator()/8/4:R,after/7/4:int}"},
+        // A pointer to a function that returns a pointer to a function.
+        {"struct S { int (*(*f)(int))(void); int after; };",
+         "S/5/20000{f/7/4:int(*(*)(int))(void),after/7/4:int}"},
+        // Enumerations named like macros the run does not know.
+        {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
+         "enum SPLIT_NAME\n{ SN_A }; int after; };",
+         "S/5/20000{WRITER_FLAG/13/4{WF_A/9/0=1,WF_B/9/0},LOG_LEVEL/13/4:class : int{LL_X/9/0},"
+         "SPLIT_NAME/13/4{SN_A/9/0},after/7/4:int}"},
+        // A constructor whose body is a function-try-block.
+        {"struct S { S(int* p) try : a(p) { } catch (const E& e) { } catch (...) { }\n"
+         "int* a; };",
+         "S/5/20000{S/8/4:{p/9/0:int*},a/7/4:int*}"},
+        // Using-declarations, of a template base's members too.
+        {"struct S : B<int> { using B<int>::v; using typename B<int>::type; using B::B;\n"
+         "int after; };",
+         "S/5/20000{B/2/0:<int>,v/14/4:using B<int>::v,type/14/4:using typename B<int>::type,"
+         "B/14/4:using B::B,after/7/4:int}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        EXPECT_EQ(Parse(c.source, "S"), c.tree) << c.source;
         EXPECT_EQ(log_.Text(), "") << c.source;
     }
 }

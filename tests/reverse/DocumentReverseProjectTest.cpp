@@ -13,6 +13,7 @@
 #include "drawables/ToolModel.h"
 #include "model/Guid.h"
 #include "model/Members.h"
+#include "platform/Log.h"
 #include "reverse/ReverseDriver.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,42 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
          {{"a.h", "namespace p { namespace q { class D : public B { }; } }\n"},
           {"b.h", "namespace p { class B; }\n"}},
          "p::q::B"},
+        {"a class template whose name is shaped like a macro, used before it is read",
+         {{"a.h", "struct Uses { MAC_CODE<int> code; WRITER_FLAG flag; };\n"},
+          {"b.h", "template <class T> struct MAC_CODE { T t; };\n"},
+          {"c.h", "enum WRITER_FLAG { WF_A, WF_B };\n"}},
+         ""},
+        {"a nested class defined outside its class, read before the class",
+         {{"a.h", "namespace n { struct S::T { int t; }; }\n"},
+          {"b.h", "namespace n { struct S { struct T; int s; }; }\n"}},
+         ""},
+        {"a comment after a namespace's closing brace, and the class after it",
+         {{"a.h", "namespace x { class A { }; } // namespace x\nclass B { int b; };\n"},
+          {"b.h", "/** The B. */\nclass B;\n"}},
+         ""},
+        {"a base brought in by a using-declaration",
+         {{"a.h", "namespace lib { using std::true_type; struct X : true_type { }; }\n"},
+          {"b.h", "namespace lib { struct W : true_type { int w; }; }\n"}},
+         "lib::true_type"},
+        {"a base that a template computes",
+         {{"a.h", "namespace lib { struct Y : std::conditional<true, A, B>::type { }; }\n"},
+          {"b.h", "namespace lib { struct A { }; struct B { }; }\n"}},
+         "std::conditional"},
+        {"a class declared with a comment and defined with another",
+         {{"a.h", "namespace c {\n/** Forward declaration. */\nclass P;\n}\n"},
+          {"b.h", "namespace c {\n/** The casters. */\nclass P { int p; };\n}\n"}},
+         ""},
+        {"a type alias declared again, with a comment and without",
+         {{"fwd.h", "namespace r {\ntemplate <typename E, typename A> class G;\n"
+                    "typedef G<int, long> V;\n}\n"},
+          {"doc.h", "namespace r {\ntemplate <typename E, typename A = long> class G { E e; };\n"
+                    "/** The value. */\ntypedef G<int> V;\n}\n"}},
+         ""},
+        {"classes of one name in two namespaces",
+         {{"a.h", "namespace p { class A { int a; }; }\n"},
+          {"b.h", "namespace q { class A { int b; }; class D : public A { }; }\n"},
+          {"c.h", "class A;\nclass E : public A { };\n"}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,6 +467,30 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// Each syntax error of a run is one line of the log, naming the file and
+// the line where it stands, also when that file is read inside another's
+// class body.
+TEST_F(DocumentReverseProjectTest, AnErrorIsLoggedOnceWhereItStands) {
+    const std::string inner = WriteFile("entries.inc", "int a;\nint b;\nvoid f(;\nint c;\n");
+    const std::string outer = WriteFile("table.h", "// The table.\n\nstruct Table {\n"
+                                                   "#include \"entries.inc\"\n"
+                                                   "  int d;\n};\nclass X : public { };\n");
+    RecordingLogSink log;
+    ScopedLogSink scope(&log);
+    auto doc = NewProject();
+    Run(*doc, {outer});
+    std::vector<std::string> errors;
+    const std::string text = log.Text();
+    for (size_t at = text.find("*** ERROR"); at != std::string::npos;
+         at = text.find("*** ERROR", at + 1)) {
+        errors.push_back(text.substr(at, text.find('\r', at) - at));
+    }
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"*** ERROR in " + inner + "(3): f: ) expected",
+                                        "*** ERROR in " + outer + "(7): X: bad base class list"}))
+        << text;
 }
 
 void DocumentReverseProjectTest::RunTwiceAddsNothing(const std::vector<std::string>& files) {

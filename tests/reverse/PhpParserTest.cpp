@@ -56,6 +56,47 @@ TEST_F(PhpParserTest, AStringOverSeveralLinesIsOneString) {
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
+// A heredoc or nowdoc is one string whatever it holds, and an attribute is
+// no comment: the members after them are read.
+TEST_F(PhpParserTest, HeredocsNowdocsAndAttributesHideNoMembers) {
+    Parse(kLangPhp, "<?php class Help {\n"
+                    "  public function usage() {\n"
+                    "    return <<<'EOF'\n"
+                    "Don't { use \"this\n"
+                    "EOF;\n"
+                    "  }\n"
+                    "  #[Route('/a', methods: ['GET'])]\n"
+                    "  public function text($x) { $t = <<<TXT\n"
+                    "    it's {$x}\n"
+                    "    TXT;\n"
+                    "    return $t; }\n"
+                    "  #[Deprecated(\n"
+                    "    reason: ']'\n"
+                    "  )] public $after = 1;\n"
+                    "}\n");
+    SourceSymbol* help = Top("Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_NE(help->FindChild(kLangPhp, "usage"), nullptr);
+    EXPECT_NE(help->FindChild(kLangPhp, "text"), nullptr);
+    EXPECT_NE(help->FindChild(kLangPhp, "$after"), nullptr);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+// A file that ends inside a body has lost what its reader could not close:
+// one error line says so, also where nothing else was wrong.
+TEST_F(PhpParserTest, AFileEndingInsideABodySaysSo) {
+    const std::pair<int, const char*> cases[] = {
+        {kLangPhp, "<?php class A { function f() { $x = 1;\n"},
+        {kLangJava, "class A { void f() { int x;\n"},
+        {kLangCSharp, "class A { void F() { int x;\n"},
+    };
+    for (const auto& [language, text] : cases) {
+        log_.Clear();
+        Parse(language, text);
+        EXPECT_EQ(Errors(), std::vector<std::string>{"} expected at end of file"}) << text;
+    }
+}
+
 TEST_F(PhpParserTest, FunctionParametersAndDefaults) {
     Parse(kLangPhp, "<?php class A {\n"
                     "  function f($a, $b = 3) { }\n"

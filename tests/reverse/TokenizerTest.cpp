@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,82 @@ TEST(TokenizerTest, LiteralsKeepTheirQuotes) {
     // What follows an ended literal is read normally.
     EXPECT_EQ(Tokens(kLangCpp, "\"a\\\\\"b"), (std::vector<int>{S, I, E}));
     EXPECT_EQ(Tokens(kLangCpp, "\"ab\ncd\""), (std::vector<int>{S, I, S, E}));
+}
+
+// Each language's literals that hold what would otherwise be code (quotes,
+// braces, comment marks, line ends) are one token, and what follows them is
+// read as code again; a literal or comment the end of the file closes says
+// so in an error line.
+TEST(TokenizerTest, EveryLiteralFormIsOneToken) {
+    struct LiteralCase {
+        int language;
+        const char* input;
+        const char* literal; // the text of the one string token
+        std::vector<int> after;
+    };
+    const LiteralCase cases[] = {
+        // PHP heredoc and nowdoc, the closing label indented or followed by code.
+        {kLangPhp,
+         "<?php <<<'EOF'\na \"b { /*\nEOF;\n}",
+         "<<<'EOF'\na \"b { /*\nEOF",
+         {kTokSemicolon, kTokRBrace}},
+        {kLangPhp, "<?php <<<EOT\n  x ' }\n  EOT, y", "<<<EOT\n  x ' }\nEOT", {kTokComma, I}},
+        {kLangPhp, "<?php <<< \"ID\"\nIDX '\nID)", "<<<\"ID\"\nIDX '\nID", {kTokRParen}},
+        {kLangPhp, "<?php `ls \"$d\"` x", "`ls \"$d\"`", {I}},
+        // C++ raw strings with and without a delimiter and an encoding prefix.
+        {kLangCpp, "R\"(a \" } // b)\" x", "R\"(a \" } // b)\"", {I}},
+        {kLangCpp, "u8R\"d(x)\"\n)\" y)d\" z", "u8R\"d(x)\"\n)\" y)d\"", {I}},
+        {kLangCpp, "LR\"--(\\)--\";", "LR\"--(\\)--\"", {kTokSemicolon}},
+        // C# raw strings (single-line and over lines) and verbatim strings.
+        {kLangCSharp, "\"\"\"a \"\" { \"\"\" x", "\"\"\"a \"\" { \"\"\"", {I}},
+        {kLangCSharp,
+         "$\"\"\"\"\n  \"\"\" }\n  \"\"\"\" x",
+         "\"\"\"\"\n  \"\"\" }\n  \"\"\"\"",
+         {I}},
+        {kLangCSharp, "@\"a\"\"}\n\\\" x", "@\"a\"\"}\n\\\"", {I}},
+        // Java text blocks.
+        {kLangJava,
+         "\"\"\"\n  \\\"\"\" } \"\n  \"\"\" x",
+         "\"\"\"\n  \\\"\"\" } \"\n  \"\"\"",
+         {I}},
+    };
+    for (const LiteralCase& c : cases) {
+        SourceParser parser(nullptr, c.language);
+        parser.OpenSourceText("t", c.input);
+        if (parser.GetToken() == kTokPhpOpen) {
+            parser.GetToken();
+        }
+        EXPECT_EQ(parser.Token(), S) << c.input;
+        EXPECT_EQ(parser.CurrentText(), c.literal) << c.input;
+        std::vector<int> after;
+        while (parser.GetToken() != E) {
+            after.push_back(parser.Token());
+        }
+        EXPECT_EQ(after, c.after) << c.input;
+    }
+    // Quotes between digits group them in C++ (and start a character
+    // elsewhere); a PHP attribute is no comment.
+    EXPECT_EQ(Tokens(kLangCpp, "1'000'000 0xFF'FF'u x"), (std::vector<int>{N, N, I, E}));
+    EXPECT_EQ(Tokens(kLangPhp, "<?php #[A(\"]\", [1,\n2])] function f"),
+              (std::vector<int>{kTokPhpOpen, KeywordToken("function"), I, E}));
+
+    RecordingLogSink log;
+    ScopedLogSink scope(&log);
+    const TokenCase unclosed[] = {
+        {kLangPhp, "<?php { <<<EOF\n}\n", {kTokPhpOpen, kTokLBrace, S}},
+        {kLangPhp, "<?php { 'a }", {kTokPhpOpen, kTokLBrace, C}},
+        {kLangCpp, "{ R\"x( }", {kTokLBrace, S}},
+        {kLangCSharp, "{ \"\"\" }", {kTokLBrace, S}},
+        {kLangJava, "{ \"\"\" }", {kTokLBrace, S}},
+        {kLangJava, "{ /* }", {kTokLBrace}},
+    };
+    for (const TokenCase& c : unclosed) {
+        log.Clear();
+        ExpectTokens(c);
+        const std::string text = log.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.input << text;
+        EXPECT_TRUE(text.starts_with("*** ERROR in t(")) << c.input;
+    }
 }
 
 TEST(TokenizerTest, PhpTags) {

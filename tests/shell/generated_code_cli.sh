@@ -342,9 +342,10 @@ CPP
   # kept and written in the namespace's header, each after the constants
   # and types it names, and a class naming one (in an array bound, which
   # takes a constant expression) includes that header. A class's constexpr
-  # member keeps its value, and an array member its bounds. A variable is
-  # not kept; a variable template stays a template, in the namespace and
-  # in a class, and what names it (kIsPointer<T>) comes after it; one
+  # member keeps its value, and an array member its bounds. A variable
+  # defined there is not kept; one declared extern is declared so again
+  # and leaves the namespace a namespace; a variable template stays a
+  # template, in the namespace and in a class, and what names it (kIsPointer<T>) comes after it; one
   # naming a class's member through its parameters (Trait<T>::value) is
   # kept though the class is only declared there. A
   # using-declaration of the namespace (of a type template, of a function)
@@ -477,12 +478,11 @@ CPP
     "const int kTagBits = 2;" 'const char* const kName = "v";' "const double kScale = 2.5;" \
     "const Tag kDefaultTag = kTagA;" "constexpr unsigned int kTags[]{1,2,4};" \
     "template <typename T> const bool kIsPointer = false;" "const bool kIntIsPointer = kIsPointer<int>;" \
-    "template <typename T> const bool kTraitOf = Trait<T>::value;" "using std::enable_if_t;" "using std::begin;"; do
+    "template <typename T> const bool kTraitOf = Trait<T>::value;" "using std::enable_if_t;" "using std::begin;" \
+    "extern const int kElsewhere;"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
-  for name in counter kElsewhere; do
-    grep -qw "$name" "$ns" && fail "$name is kept as a constant"
-  done
+  grep -qw counter "$ns" && fail "counter is kept as a constant"
   slot=$work/nsconst/out/v/internal/Slot.h
   grep -qxF '#include "v/internal.h"' "$slot" ||
     fail "Slot.h does not include the namespace's header: $(grep '#include' "$slot")"

@@ -74,6 +74,82 @@ def is_list(x):
     return isinstance(x, list)
 
 
+# The fields of the project file's records, by name, in the order the
+# program writes them (model/RecordFields.cpp and the records' writers):
+# (master id count access "name" "stereotype" "file" "comment" "namespace"
+# "link" ["imports"] flags (attributes) (methods) (exceptions) (parameters)
+# (types) tool submodel), the imports text only where a class has some.
+MASTER_TEXTS = ("access", "name", "stereotype", "file", "comment", "namespace", "link")
+MASTER_LISTS = ("attributes", "methods", "exceptions", "parameters", "types")
+ATTRIBUTE_FIELDS = ("name", "type", "card", "container", "value", "comment", "access", "mode", "id")
+METHOD_FIELDS = ("name", "returns", "comment", "access", "mode", "parameters")
+TYPE_FIELDS = ("name", "definition", "comment", "access", "kind", "flags", "elements", "id")
+
+
+def master_record(m):
+    """A (master ...) form's fields by name."""
+    rec = {"id": m[1] if len(m) > 1 else None}
+    at = 3
+    for name in MASTER_TEXTS:
+        rec[name] = m[at] if at < len(m) else None
+        at += 1
+    rec["imports"] = ""
+    if at < len(m) and isinstance(m[at], str):
+        rec["imports"] = m[at]
+        at += 1
+    rec["flags"] = m[at] if at < len(m) else None
+    at += 1
+    for name in MASTER_LISTS:
+        # An empty list is written nil.
+        rec[name] = []
+        if at < len(m) and (is_list(m[at]) or m[at] == ("atom", "nil")):
+            rec[name] = m[at] if is_list(m[at]) else []
+            at += 1
+    rec["tool"] = m[at] if at < len(m) else None
+    return rec
+
+
+QUOTED = re.compile(r'"((?:[^"^]|\^.)*)"')
+ID_LENGTH = 15  # an id's text (model/Guid.h)
+
+
+def project_key(path):
+    """A project file's whole text as an order check compares it: each id
+    renamed by its order of first use, every run of blanks and line breaks
+    one blank (a longer id breaks a record's lines elsewhere), and the list
+    of reversed files, which names the files in the order given, sorted."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    at = text.find("(revFiles")
+    if at >= 0:
+        depth, end = 0, at
+        while end < len(text):
+            c = text[end]
+            if c == '"':
+                m = QUOTED.match(text, end)
+                end = m.end() if m else end + 1
+                continue
+            depth += 1 if c == "(" else -1 if c == ")" else 0
+            end += 1
+            if depth == 0:
+                break
+        entries = QUOTED.findall(text, at, end)
+        text = text[:at] + "(revFiles " + " ".join('"%s"' % e for e in sorted(entries)) + ")" + text[end:]
+    ids = {}
+
+    def rename(m):
+        # "^" escapes the character after it; an id's text is ID_LENGTH
+        # characters unescaped (a name of that length is renamed too, the
+        # same way in both files).
+        shown = re.sub(r"\^(.)", r"\1", m.group(1), flags=re.S)
+        if len(shown) != ID_LENGTH:
+            return m.group(0)
+        return '"#%d"' % ids.setdefault(shown, len(ids))
+
+    text = QUOTED.sub(rename, text)
+    return re.sub(r"\s+", " ", text)
+
+
 def project_types(path, language=""):
     """{qualified name: {"fields": {name: type}, "methods": {(name, n): [sig...]}}}
 
@@ -94,62 +170,58 @@ def project_types(path, language=""):
         for x in form:
             walk(x)
 
-    def add_master(m):
-        # (master id flags tool "Name" "stereotype" "file" "comment"
-        #  "namespace" "url" ["imports"] access (attributes) (methods) ...):
-        # the imports text is written only where a class has some.
-        name = m[4]
-        space = m[8] if isinstance(m[8], str) else ""
+    def add_master(form):
+        m = master_record(form)
+        name = m["name"]
+        space = m["namespace"] if isinstance(m["namespace"], str) else ""
         if not isinstance(name, str):
             return
         q = space.replace(".", "::") + "::" + name if space else name
         rec = types.setdefault(q, {"fields": {}, "methods": {}})
-        rec["tool"] = m[3][1] if isinstance(m[3], tuple) else ""
-        at = 10
-        while at < len(m) and isinstance(m[at], str):
-            at += 1
-        m = m[:10] + m[at:]
-        if len(m) < 13:
-            return
-        attrs = m[11] if is_list(m[11]) else []
-        for a in attrs:
-            if is_list(a) and len(a) >= 3 and isinstance(a[0], str):
-                t = a[1] if isinstance(a[1], str) else ""
-                bounds = a[2] if isinstance(a[2], str) else ""
-                # (name type bounds ... comment access mode id): the const of
-                # the member itself is a mode, not part of its type text; an
-                # array's is its elements' (const id* const[]).
-                if bounds:
-                    t += "[" + bounds + "]"
-                if len(a) >= 8 and isinstance(a[7], tuple) and a[7][1].isdigit() and int(a[7][1]) & 2:
-                    split = re.match(r"^(.*?)((?:\s*\[[^\[\]]*\])*)$", t)
-                    element, arrays = split.group(1), split.group(2)
-                    element = element + " const" if top_level_indirection(element) else "const " + element
-                    t = element + arrays
-                rec["fields"][a[0].lstrip("$") if language == "PHP" else a[0]] = t
-        methods = m[12] if is_list(m[12]) else []
-        for me in methods:
-            if is_list(me) and len(me) >= 6 and isinstance(me[0], str):
-                params = me[5] if is_list(me[5]) else []
-                ptypes = [p[1] for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
-                if language == "PHP":
-                    # PHP reads T $x = null as ?T, and so does its reflection.
-                    ptypes = ["?" + p[1] if (len(p) > 2 and isinstance(p[2], str) and p[2].lower() == "null"
-                                             and p[1] and p[1][0] != "?" and "|" not in p[1]
-                                             and p[1] not in ("mixed", "null")) else p[1]
-                              for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
-                rec["methods"].setdefault(me[0], []).append(ptypes)
+        rec["tool"] = m["tool"][1] if isinstance(m["tool"], tuple) else ""
+        for a in m["attributes"]:
+            if not (is_list(a) and len(a) >= 3 and isinstance(a[0], str)):
+                continue
+            a = dict(zip(ATTRIBUTE_FIELDS, a))
+            t = a["type"] if isinstance(a["type"], str) else ""
+            bounds = a["card"] if isinstance(a["card"], str) else ""
+            # The const of the member itself is a mode, not part of its type
+            # text; an array's is its elements' (const id* const[]).
+            if bounds:
+                t += "[" + bounds + "]"
+            mode = a.get("mode")
+            if isinstance(mode, tuple) and mode[1].isdigit() and int(mode[1]) & 2:
+                split = re.match(r"^(.*?)((?:\s*\[[^\[\]]*\])*)$", t)
+                element, arrays = split.group(1), split.group(2)
+                element = element + " const" if top_level_indirection(element) else "const " + element
+                t = element + arrays
+            rec["fields"][a["name"].lstrip("$") if language == "PHP" else a["name"]] = t
+        for me in m["methods"]:
+            if not (is_list(me) and len(me) >= 6 and isinstance(me[0], str)):
+                continue
+            me = dict(zip(METHOD_FIELDS, me))
+            params = me["parameters"] if is_list(me["parameters"]) else []
+            ptypes = [p[1] for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
+            if language == "PHP":
+                # PHP reads T $x = null as ?T, and so does its reflection.
+                ptypes = ["?" + p[1] if (len(p) > 2 and isinstance(p[2], str) and p[2].lower() == "null"
+                                         and p[1] and p[1][0] != "?" and "|" not in p[1]
+                                         and p[1] not in ("mixed", "null")) else p[1]
+                          for p in params if is_list(p) and len(p) > 1 and isinstance(p[1], str)]
+            rec["methods"].setdefault(me["name"], []).append(ptypes)
         # Nested types the run keeps as type records of their class: a
-        # struct type (name definition comment access kind flags (elements)
-        # id) of the struct kind, 3, with its elements (name type value
-        # mode) as fields; in IDL also the exceptions (name comment
+        # struct type of the struct kind, 3, with its elements (name type
+        # value mode) as fields; in IDL also the exceptions (name comment
         # (members) id).
         nested = []
         if language == "IDL":
-            nested = [(e[0], e[2]) for e in (m[13] if len(m) > 13 and is_list(m[13]) else [])
+            nested = [(e[0], e[2]) for e in m["exceptions"]
                       if is_list(e) and len(e) > 2 and isinstance(e[0], str)]
-        nested += [(t[0], t[6]) for t in (m[15] if len(m) > 15 and is_list(m[15]) else [])
-                   if is_list(t) and len(t) > 6 and isinstance(t[0], str) and t[4] == ("atom", "3")]
+        for t in m["types"]:
+            if is_list(t) and len(t) > 6 and isinstance(t[0], str):
+                t = dict(zip(TYPE_FIELDS, t))
+                if t["kind"] == ("atom", "3"):
+                    nested.append((t["name"], t["elements"]))
         for n, members in nested:
             inner = types.setdefault(q + "::" + n, {"fields": {}, "methods": {}, "tool": "type"})
             for e in members if is_list(members) else []:
@@ -362,7 +434,12 @@ def reference_unit(job):
     ok = dump_types(base + [tu], root, unit, deadline)
     if ok is None:
         return {}, [], True
-    if ok or len(part) == 1:
+    if ok:
+        # The unit is an umbrella: the tree's headers its headers include
+        # are read through it, as a compiler reads a header-only library
+        # through its main headers, though they do not compile alone.
+        return unit, list(part) + reached_headers(tu, mode, flags, root), False
+    if len(part) == 1:
         return unit, list(part), False
     # Headers that compile alone may clash together.
     types, done = {}, []
@@ -375,6 +452,20 @@ def reference_unit(job):
         if late:
             return types, done, True
     return types, done, False
+
+
+def reached_headers(tu, mode, flags, root):
+    """The tree's headers a translation unit includes, directly or not (the
+    dependencies clang lists for it), as real paths."""
+    try:
+        out = subprocess.run(["clang", "-M", "-w"] + mode_flags(mode) + flags + [tu],
+                             capture_output=True, text=True, timeout=600)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    if out.returncode != 0:
+        return []
+    deps = out.stdout.replace("\\\n", " ").split()[2:]
+    return [os.path.realpath(d) for d in deps if in_folder(d, root)]
 
 
 # A source location's file in clang's JSON; the one of an "includedFrom" is
@@ -865,8 +956,9 @@ def method_name(name, own, got_methods):
     return name
 
 
-# The tool of the masters a run makes for namespaces and packages.
-PACKAGE_TOOL = "3"
+# The tool of the masters a run makes for namespaces and packages (the
+# package tool of the built-in template; classes are placed with 10).
+PACKAGE_TOOL = "12"
 
 
 def compare(ref, got):
@@ -1055,13 +1147,18 @@ def cpp_tree(tree_arg, args, work):
         return None
     alone.sort()
     ref, read, cut = {}, [], False
+    real_headers = {os.path.realpath(h): h for h in headers}
     for m in ("c", "c++"):
         some = [h for h in alone if mode_of[h] == m]
         if some and not cut:
             part, done, cut = clang_types(some, m, flags, work, folder, deadline, jobs=args.jobs)
             for q, r in part.items():
                 ref.setdefault(q, r)
-            read += done
+            # The headers read through the units that include them count
+            # as read (each once), the tree's own ones only.
+            read += [real_headers.get(os.path.realpath(h), h) for h in done
+                     if os.path.realpath(h) in real_headers]
+    read = list(dict.fromkeys(read))
     # Where the bound cut the reference, the program reads only the headers
     # whose reference was read whole: a type of another would count as
     # invented.
@@ -1572,15 +1669,17 @@ def main():
         if errors or rc:
             print("    exit %d, %d error lines%s" % (rc, len(errors), (": " + errors[0]) if errors else ""))
         if args.shuffle:
-            # Ids and the layout differ from run to run; the classes, their
-            # fields and their methods must not.
+            # Ids differ from run to run; nothing else of the project file
+            # may: classes, members, packages, links, comments, imports and
+            # the layout.
             same = 0
+            first = project_key(pro)
             for k in range(args.shuffle):
                 order = list(files)
                 random.Random(k).shuffle(order)
                 p2, _, _ = run_program(program, order, work, "shuffled%d" % k, language, extra)
-                same += project_types(p2, language) == got
-            print("    shuffled add lists: %d of %d give the same classes and members" % (same, args.shuffle))
+                same += project_key(p2) == first
+            print("    shuffled add lists: %d of %d give the same project file" % (same, args.shuffle))
         if res["types"] <= 50:
             small.append("%s (%d)" % (name, res["types"]))
         elif (pct(res["found"], res["types"]) < 99 or pct(res["members_equal"], res["members"]) < 98):
