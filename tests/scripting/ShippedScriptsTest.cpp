@@ -661,6 +661,33 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
     EXPECT_EQ(BrokenLinks(scratch / "selected"), "");
 }
 
+// Two classes naming each other through type aliases (a container's
+// iterator, the iterator's value type) declare each other rather than
+// include each other: each header compiles alone. A class holding a member
+// of its alias's type includes what the alias names.
+TEST_F(ShippedScriptsTest, CppHeadersOfClassesNamingEachOtherByAliasesCompileAlone) {
+    auto document = Made(R"kest(
+        (setq tBox (VxMakeMaster p (name Box) (tool Class) (namespace lib)))
+        (VxMakeType tBox (name iterator) (kind simple) (def "Cursor") (access public))
+        (VxMakeAttribute tBox (name size) (type "int") (access public))
+        (setq tCursor (VxMakeMaster p (name Cursor) (tool Class) (namespace lib)))
+        (VxMakeType tCursor (name value_type) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tCursor (name at) (type "value_type*") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib)))
+        (VxMakeType tHolder (name Kept) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tHolder (name kept) (type "Kept") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBox) (rect 0 0 100 50))
+        (VxMakePlace m (master tCursor) (rect 200 0 300 50))
+        (VxMakePlace m (master tHolder) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_NE(Read(scratch / "cpp/lib/Holder.h").find("#include \"lib/Box.h\"\n"),
+              std::string::npos);
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
 // Names that hold the characters of a path: every generator writes each of
 // their files inside its target folder, and the run goes on past them.
 TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {
