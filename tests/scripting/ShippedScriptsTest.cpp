@@ -688,6 +688,29 @@ TEST_F(ShippedScriptsTest, CppHeadersOfClassesNamingEachOtherByAliasesCompileAlo
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
 }
 
+// A base the reader only saw named, by a name relative to the deriving
+// class's namespace (Outer::Factory within namespace lib), is named so
+// again: from the global namespace it names nothing.
+TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
+    auto document = Made(R"kest(
+        (setq tOuter (VxMakeMaster p (name Outer) (tool Class) (namespace lib)))
+        (VxMakeAttribute tOuter (name size) (type "int") (access public))
+        (setq tFactory (VxMakeMaster p (name Factory) (tool Class) (namespace "lib::Outer")))
+        (setq tSeen (VxMakeMaster p (name Factory) (tool Class) (namespace Outer) (flags)))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace lib)))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tOuter) (rect 0 0 100 50))
+        (VxMakePlace m (master tFactory) (rect 200 0 300 50))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tMakerPlace (VxMakePlace m (master tMaker) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tMakerPlace) (target tSeenPlace))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string maker = Read(scratch / "cpp/lib/Maker.h");
+    EXPECT_NE(maker.find("class Maker : public Outer::Factory {"), std::string::npos) << maker;
+}
+
 // Names that hold the characters of a path: every generator writes each of
 // their files inside its target folder, and the run goes on past them.
 TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {
