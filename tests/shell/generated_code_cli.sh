@@ -1358,6 +1358,17 @@ CPP
   read_and_write "$work/special" "$work/special/s.h"
   compile_headers "$work/special/out"
 
+  # An include naming a file by its place beside the file read, out of its
+  # folder, where no include folder holds it: from the generated tree the
+  # path names nothing, so it is not written.
+  mkdir -p "$work/relative/lib/api" "$work/relative/lib/detail"
+  printf 'namespace lib { namespace detail { typedef int count_type; } }\n' >"$work/relative/lib/detail/x.hpp"
+  printf '#include "../detail/x.hpp"\nnamespace lib { class Counter { public: int n; }; }\n' \
+    >"$work/relative/lib/api/a.hpp"
+  read_and_write "$work/relative" "$work/relative/lib/api/a.hpp"
+  grep -rqF '../detail/x.hpp' "$work/relative/out" && fail "a path out of the read file's folder is written"
+  compile_headers "$work/relative/out"
+
   # A class's friends are written back: the friend's own header uses the
   # class's private members (a private typedef naming a set of them).
   mkdir -p "$work/friends"
