@@ -661,6 +661,123 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
     EXPECT_EQ(BrokenLinks(scratch / "selected"), "");
 }
 
+// Two classes naming each other through type aliases (a container's
+// iterator, the iterator's value type) declare each other rather than
+// include each other: each header compiles alone. A class holding a member
+// of its alias's type includes what the alias names.
+TEST_F(ShippedScriptsTest, CppHeadersOfClassesNamingEachOtherByAliasesCompileAlone) {
+    auto document = Made(R"kest(
+        (setq tBox (VxMakeMaster p (name Box) (tool Class) (namespace lib)))
+        (VxMakeType tBox (name iterator) (kind simple) (def "Cursor") (access public))
+        (VxMakeAttribute tBox (name size) (type "int") (access public))
+        (setq tCursor (VxMakeMaster p (name Cursor) (tool Class) (namespace lib)))
+        (VxMakeType tCursor (name value_type) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tCursor (name at) (type "value_type*") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib)))
+        (VxMakeType tHolder (name Kept) (kind simple) (def "Box") (access public))
+        (VxMakeAttribute tHolder (name kept) (type "Kept") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBox) (rect 0 0 100 50))
+        (VxMakePlace m (master tCursor) (rect 200 0 300 50))
+        (VxMakePlace m (master tHolder) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_NE(Read(scratch / "cpp/lib/Holder.h").find("#include \"lib/Box.h\"\n"),
+              std::string::npos);
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
+// An alias is needed whole wherever an object of its type is made or
+// destroyed in the header: a parameter's default value makes one (of a
+// class template's instance, through another alias), and destroying an
+// owning container of unique_ptr deletes the class it holds. Each header
+// then includes what the alias names; each compiles alone.
+TEST_F(ShippedScriptsTest, CppHeadersIncludeWhatAnAliasNamesWhereItsObjectIsMade) {
+    auto document = Made(R"kest(
+        (setq tFlags (VxMakeMaster p (name Flags) (tool Class) (namespace lib) (args Enum)))
+        (VxMakeMethod tFlags (name Flags) (access public) (pars ((name flags) (type Enum))))
+        (VxMakeAttribute tFlags (name bits) (type "int") (access private))
+        (setq tSpace (VxMakeMaster p (name Space) (tool Class) (namespace lib)))
+        (VxMakeMethod tSpace (name ~Space) (access public) (mode virtual))
+        (VxMakeAttribute tSpace (name index) (type "int") (access public))
+        (setq tWidget (VxMakeMaster p (name Widget) (tool Class) (namespace lib)))
+        (VxMakeType tWidget (name Mode) (kind enum) (access public) (elems ((name Plain) (value "1"))))
+        (VxMakeType tWidget (name Modes) (kind simple) (def "Flags<Mode>") (access public))
+        (VxMakeType tWidget (name Shown) (kind simple) (def "Modes") (access public))
+        (VxMakeType tWidget (name Spaces) (kind simple) (def "std::vector<std::unique_ptr<Space>>") (access public))
+        (VxMakeMethod tWidget (name render) (returns void) (access public)
+                      (pars ((name modes) (type Shown) (value "Shown(Plain)"))))
+        (VxMakeMethod tWidget (name grow) (returns void) (access public)
+                      (pars ((name spaces) (type Spaces) (value "Spaces()"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tFlags) (rect 0 0 100 50))
+        (VxMakePlace m (master tSpace) (rect 200 0 300 50))
+        (VxMakePlace m (master tWidget) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string widget = Read(scratch / "cpp/lib/Widget.h");
+    for (const char* include : {"#include \"lib/Flags.h\"\n", "#include \"lib/Space.h\"\n"})
+        EXPECT_NE(widget.find(include), std::string::npos) << include << widget;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
+// A trait specialised for a class that names it whole (an array bound
+// through traits<Shape>::size) declares the class rather than including its
+// header, which includes the trait's: each header compiles alone.
+TEST_F(ShippedScriptsTest, CppHeadersOfSpecialisationsCloseNoCycle) {
+    auto document = Made(R"kest(
+        (setq tTraits (VxMakeMaster p (name traits) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tTraits (name size) (type "int") (value "1") (mode static const) (access public))
+        (setq tShapeTraits (VxMakeMaster p (name "traits<Shape>") (tool Class) (namespace lib)))
+        (VxMakeAttribute tShapeTraits (name size) (type "int") (value "4") (mode static const) (access public))
+        (VxMakeAttribute tShapeTraits (name last) (type "Shape*") (access public))
+        (setq tShape (VxMakeMaster p (name Shape) (tool Class) (namespace lib)))
+        (VxMakeAttribute tShape (name corners) (type "int[traits<Shape>::size]") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tTraits) (rect 0 0 100 50))
+        (VxMakePlace m (master tShapeTraits) (rect 200 0 300 50))
+        (VxMakePlace m (master tShape) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
+// A base the reader only saw named, by a name relative to the deriving
+// class's namespace (Outer::Factory within namespace lib), is named so
+// again: from the global namespace it names nothing.
+TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
+    auto document = Made(R"kest(
+        (setq tOuter (VxMakeMaster p (name Outer) (tool Class) (namespace lib)))
+        (VxMakeAttribute tOuter (name size) (type "int") (access public))
+        (setq tFactory (VxMakeMaster p (name Factory) (tool Class) (namespace "lib::Outer")))
+        (setq tSeen (VxMakeMaster p (name Factory) (tool Class) (namespace Outer) (flags)))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace lib)))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tOuter) (rect 0 0 100 50))
+        (VxMakePlace m (master tFactory) (rect 200 0 300 50))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tMakerPlace (VxMakePlace m (master tMaker) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tMakerPlace) (target tSeenPlace))
+        (setq tFalse (VxMakeMaster p (name false_type) (tool Class) (namespace std) (flags)))
+        (setq tStd (VxMakeMaster p (name std) (tool Class) (namespace lib)))
+        (setq tNo (VxMakeMaster p (name No) (tool Class) (namespace lib)))
+        (setq tFalsePlace (VxMakePlace m (master tFalse) (rect 800 0 900 50)))
+        (VxMakePlace m (master tStd) (rect 1000 0 1100 50))
+        (setq tNoPlace (VxMakePlace m (master tNo) (rect 1200 0 1300 50)))
+        (VxMakeLink m (tool Inheritance) (source tNoPlace) (target tFalsePlace))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string maker = Read(scratch / "cpp/lib/Maker.h");
+    EXPECT_NE(maker.find("class Maker : public Outer::Factory {"), std::string::npos) << maker;
+    // The standard library's names are never relative: lib::std is not it.
+    const std::string no = Read(scratch / "cpp/lib/No.h");
+    EXPECT_NE(no.find("class No : public ::std::false_type {"), std::string::npos) << no;
+}
+
 // Names that hold the characters of a path: every generator writes each of
 // their files inside its target folder, and the run goes on past them.
 TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {

@@ -1332,6 +1332,43 @@ CPP
   read_and_write "$work/owned" "$work/owned/o.h"
   compile_headers "$work/owned/out"
 
+  # A trait specialised for a class whose header names the trait's
+  # members through that instance: the specialisation declares the class
+  # (a template argument may be incomplete) rather than include its header,
+  # which includes the specialisation's. A class holding an instance of a
+  # template only declared by value includes the specialisation its
+  # arguments fit.
+  mkdir -p "$work/special"
+  cat >"$work/special/s.h" <<'CPP'
+namespace lib {
+template <typename T> struct traits { static const int value = 0; typedef T type; };
+class Shape;
+template <> struct traits<Shape> { typedef Shape type; enum { size = 4 }; Shape* last; };
+class Shape {
+public:
+    int corners[traits<Shape>::size];
+    traits<Shape>::type* self;
+};
+template <typename T> struct hash;
+class Key { public: int k; };
+template <> struct hash<Key> { int operator()(const Key& k) const; Key kept; };
+class Table { public: hash<Key> h; };
+}
+CPP
+  read_and_write "$work/special" "$work/special/s.h"
+  compile_headers "$work/special/out"
+
+  # An include naming a file by its place beside the file read, out of its
+  # folder, where no include folder holds it: from the generated tree the
+  # path names nothing, so it is not written.
+  mkdir -p "$work/relative/lib/api" "$work/relative/lib/detail"
+  printf 'namespace lib { namespace detail { typedef int count_type; } }\n' >"$work/relative/lib/detail/x.hpp"
+  printf '#include "../detail/x.hpp"\nnamespace lib { class Counter { public: int n; }; }\n' \
+    >"$work/relative/lib/api/a.hpp"
+  read_and_write "$work/relative" "$work/relative/lib/api/a.hpp"
+  grep -rqF '../detail/x.hpp' "$work/relative/out" && fail "a path out of the read file's folder is written"
+  compile_headers "$work/relative/out"
+
   # A class's friends are written back: the friend's own header uses the
   # class's private members (a private typedef naming a set of them).
   mkdir -p "$work/friends"
