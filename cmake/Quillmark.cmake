@@ -49,7 +49,9 @@ endfunction()
 
 # qm_test(<folder> [DEPS <targets>...])
 # Builds every .cpp in tests/<folder> into one GoogleTest executable,
-# test_<folder>, and registers its tests with CTest.
+# test_<folder>, and registers its tests with CTest: each case as its own
+# entry, or with QM_TEST_SHARDS set, that many entries (<folder>.shard<i>)
+# that share the cases between them.
 function(qm_test folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -63,6 +65,22 @@ function(qm_test folder)
   else()
     qm_precompile(test_${folder} ${QM_TEST_PCH_HEADERS})
   endif()
-  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(QM_TEST_SHARDS GREATER 0)
+    # A few processes per program, each running its share of the cases
+    # (GoogleTest's sharding), instead of one process per case: a sanitized
+    # program's start costs about half a second of processor time.
+    math(EXPR last "${QM_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${folder}.shard${shard}
+               COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run_shard.sh"
+                       "$<TARGET_FILE:test_${folder}>")
+      # A shard runs many cases: its limit is that of the slowest of the
+      # command-line tests, not the few minutes a single case is given.
+      set_tests_properties(${folder}.shard${shard} PROPERTIES TIMEOUT 1500 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QM_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

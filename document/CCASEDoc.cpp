@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/PathHelpers.h"
 #include "platform/Prompt.h"
+#include "platform/ReadOnlyMount.h"
 
 #include <algorithm>
 #include <cstring>
@@ -439,7 +440,13 @@ void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes, const std::atomic
             ScopedFailureDeferral shownAtOnce(false);
             if (!FindTemplate(templateName, false))
                 FindTemplate(templateName, true);
-            SetTemplate(context_.templates->AcquireTemplate(templateName));
+            try {
+                SetTemplate(context_.templates->AcquireTemplate(templateName));
+            } catch (const CKestException& error) {
+                // Its error names the template file; it is not the
+                // project's, whose read ends as "bad template" below.
+                ReportSaveLoadException(error);
+            }
         }
         ReportOperationFailure(template_ != nullptr, "bad template", true);
         SetProgress(20);
@@ -637,7 +644,12 @@ void CCASEDoc::SaveToFile(const std::string& path) {
 
 bool CCASEDoc::OnSaveDocument(const std::string& path) {
     if (FileExists(path) && IsReadOnlyFile(path)) {
-        MessageBox("Cannot save: project file is read-only", PromptIcon::Exclamation);
+        // The file's own permissions may allow writing while the file system
+        // it lies on does not: the message says which of the two stops it.
+        MessageBox(IsOnReadOnlyFileSystem(path)
+                       ? "Cannot save: project file is on a read-only file system"
+                       : "Cannot save: project file is read-only",
+                   PromptIcon::Exclamation);
         return false;
     }
     try {

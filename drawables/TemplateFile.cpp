@@ -4,6 +4,7 @@
 #include "drawables/TemplateFile.h"
 
 #include "kernel/Kernel.h"
+#include "kernel/LastError.h"
 #include "kernel/Mark.h"
 #include "platform/Colors.h"
 #include "platform/Errors.h"
@@ -773,7 +774,20 @@ void ReadTemplateLists(NotationTemplate& notation, kest::Channel* in) {
 void ReadTemplateText(NotationTemplate& notation, const std::string& text) {
     notation.builtIn = false;
     kest::LocalChannel in(text, kest::ChanRead);
-    ReadTemplateLists(notation, in.get());
+    kest::clearlasterror();
+    try {
+        ReadTemplateLists(notation, in.get());
+    } catch (const CKestException& error) {
+        // An error of the reader or of a record says where in this file it
+        // stopped: the template is often read inside the read of a project,
+        // whose own name and line would otherwise be all the message gives.
+        std::string reason = error.Message();
+        if (reason == "KestScript Error" && !kest::lasterror().empty())
+            reason = Format("%s (line %d)", kest::lasterror().c_str(), in.get()->line + 1);
+        if (!notation.path.empty())
+            reason += ": " + notation.path;
+        throw CKestException(reason, error.GetCode());
+    }
 }
 
 std::string WriteTemplateText(NotationTemplate& notation) {

@@ -1,5 +1,6 @@
 // Files and folders over std::filesystem and POSIX.
 #include "platform/Files.h"
+#include "platform/ReadOnlyMount.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qm {
@@ -266,6 +268,11 @@ bool IsReadOnlyFile(const std::string& path, unsigned mode) {
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
     return ::access(path.c_str(), W_OK) != 0;
+}
+
+bool IsOnReadOnlyFileSystem(const std::string& path) {
+    struct statvfs fs {};
+    return ::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
 bool MakeBackupCopy(const std::string& path) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test through CTest, headless, with the XDG folders pointed at a
-# fresh temporary folder. The fuzz targets are built with clang and each is run
-# briefly first, as many at a time as there are processors. The last lines are
-# CTest's summary.
+# Builds the test configuration with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer, the same objects also linked into the libFuzzer
+# targets) and runs every test through CTest, headless, with the XDG folders
+# pointed at a fresh temporary folder. Each fuzz target is run briefly first,
+# as many at a time as there are processors. CTest's summary comes last but
+# for the time each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,6 +12,9 @@ root=$(pwd)
 bash scripts/deps.sh
 
 jobs=$(nproc)
+# Each test program runs as this many processes side by side, each with its
+# share of the cases, rather than as one process per case.
+shards=$((jobs < 4 ? 4 : jobs))
 # The compiler cache stays where the user keeps it: the XDG folders below are
 # pointed at a scratch folder for the tests only.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
@@ -35,16 +39,16 @@ phase() {
   echo "ci: $1 after ${SECONDS}s; processor time so far (user, system) of the script, then of its commands:"
   times
 }
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON >/dev/null
-cmake --build build/test -j "$jobs"
-phase build
-# The fuzz targets are built with clang (libFuzzer).
-build=build/fuzz
+# One build serves both: the tree compiled once with clang, sanitized and
+# instrumented for libFuzzer, linked into the test programs and into the fuzz
+# targets (only those link libFuzzer's main). Precompiled headers spare the
+# window layers and the test programs most of their parsing.
+build=build/ci
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_FUZZ=ON \
+  -DQM_PCH=ON -DQM_TEST_SHARDS="$shards" >/dev/null
 cmake --build "$build" -j "$jobs"
-phase "fuzz build"
+phase build
 
 # Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
 # many side by side as there are processors. A failure shows the end of that
@@ -85,4 +89,7 @@ done
 if [ "$failed" -ne 0 ]; then exit 1; fi
 phase fuzz
 
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
+status=0
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || status=$?
+phase tests
+exit "$status"

@@ -51,7 +51,9 @@ class CCASEApp {
     using FrameFactory = std::function<std::unique_ptr<MainFrame>(CCASEApp&)>;
 
     explicit CCASEApp(FrameFactory makeFrame = nullptr);
-    ~CCASEApp();
+    // Virtual: a test's application stands in for the real one through
+    // this class and is destroyed through it.
+    virtual ~CCASEApp();
     CCASEApp(const CCASEApp&) = delete;
     CCASEApp& operator=(const CCASEApp&) = delete;
 

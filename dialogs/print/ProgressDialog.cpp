@@ -61,6 +61,14 @@ void ProgressDialog::Start(int n) {
 
 void ProgressDialog::SetProgress(const std::string& text, int position) {
     text_->setText(QString::fromStdString(text));
+    // The dialog was laid out for the text it had when it was shown; a
+    // longer one widens it now, before the painting at once below (the
+    // layout would otherwise catch up only when the event loop runs, and the
+    // work keeps it busy).
+    if (text_->width() < text_->sizeHint().width()) {
+        layout()->activate();
+        adjustSize();
+    }
     bar_->setValue(std::clamp(position, 0, bar_->maximum()));
     repaint();
 }

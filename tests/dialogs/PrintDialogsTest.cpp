@@ -10,8 +10,10 @@
 #include "tests/dialogs/FindDialogInput.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -237,6 +239,22 @@ TEST(ProgressDialog, StepsByATenthAndKeepsTheBarInRange) {
     EXPECT_EQ(progress.Position(), 2);
     progress.Hide();
     EXPECT_FALSE(progress.isVisible());
+}
+
+// A text longer than the dialog was first laid out for is shown whole, both
+// in the painting at once and after the event loop has run.
+TEST(ProgressDialog, ShowsALongTextWhole) {
+    ProgressDialog progress;
+    progress.Start(0);
+    const std::string text = "Running the script... (Escape or Cancel stops it)";
+    progress.SetProgress(text, 0);
+    auto* label = progress.findChild<QLabel*>("ProgressText");
+    ASSERT_NE(label, nullptr);
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width(), needed);
+    QApplication::processEvents();
+    EXPECT_GE(label->contentsRect().width(), needed);
+    EXPECT_GE(progress.width(), needed);
 }
 
 } // namespace

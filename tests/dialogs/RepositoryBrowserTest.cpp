@@ -71,6 +71,8 @@ class Hosts : public testing::FakeHost, public RepositoryBrowserHost {
         opened.push_back(path);
         return openSucceeds;
     }
+    // The session's closing (with its discard flag) stays the fake host's.
+    using testing::FakeHost::CloseProjectWindows;
     void CloseProjectWindows(const std::string& path) override { closed.push_back(path); }
     void ProjectCheckedIn(const std::string& path, const std::string& itemPath) override {
         stamped.push_back(path + "|" + itemPath);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -111,8 +112,13 @@ TEST_F(SheetClipboardTest, PasteFromASecondProcess) {
     std::filesystem::remove(path);
     const std::string variable = std::string(kChildPath) + "=" + path;
     std::vector<char*> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        environment.push_back(*e);
+    // The child runs the one case named below: a shard of this program's
+    // cases (GoogleTest's sharding variables) need not hold it.
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 &&
+            std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0)
+            environment.push_back(*e);
+    }
     environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);
     std::string filter = "--gtest_filter=SheetClipboardTest.ChildWritesMethods";

@@ -15,13 +15,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm {
@@ -444,6 +448,34 @@ TEST_F(DocumentTest, TemplatesWithoutTheirHiddenBuiltInToolsOpenAndTheirProjects
     EXPECT_FALSE(again.GetTool(4)->IsHidden());
 }
 
+TEST_F(DocumentTest, ATruncatedTemplateIsNamedInItsError) {
+    NotationTemplate builtIn;
+    CreateTemplate(builtIn, kInternalTemplateName);
+    const std::string whole = WriteTemplateText(builtIn);
+    const std::string path = settings.NotationFolder + "/Cut.not";
+    std::string text = EveryRecord();
+    text.replace(text.find("<Internal>"), 10, "Cut.not");
+    const std::string project = WriteFile("cut.pro", text);
+    // Cut inside a record and inside a string.
+    for (size_t end : {whole.size() / 2, whole.find('"') + 3}) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(WriteFileReplacing(path, whole.substr(0, end)));
+        prompts.asked.clear();
+        auto doc = NewDoc();
+        EXPECT_FALSE(doc->OnOpenDocument(project));
+        // The template's error names the template, and only it; the
+        // project's own failure that follows names the project.
+        bool named = false;
+        for (const std::string& message : prompts.asked) {
+            if (message.find(path) == std::string::npos)
+                continue;
+            named = true;
+            EXPECT_EQ(message.find(project), std::string::npos) << message;
+        }
+        EXPECT_TRUE(named) << ::testing::PrintToString(prompts.asked);
+    }
+}
+
 TEST_F(DocumentTest, MissingTemplateFallsBackToTheBuiltInOne) {
     std::string text = kMinimal;
     text.replace(text.find("<Internal>"), 10, "Gone.not");
@@ -504,6 +536,68 @@ TEST_F(DocumentTest, ReadOnlyFilesAreNotSaved) {
     EXPECT_EQ(prompts.asked, std::vector<std::string>{"Cannot save: project file is read-only"});
     EXPECT_EQ(FileText(path), kMinimal);
     ::chmod(path.c_str(), 0644);
+}
+
+// A folder of its own file system, made read-only after the file was
+// written: in a child process with a mount namespace of its own (as root, or
+// as root of a new user namespace where the kernel allows one). Returns false
+// where neither is allowed.
+bool MountReadOnlyWith(const std::string& folder, const std::string& name,
+                       const std::string& text) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    // The files of /proc take one write in place.
+    auto put = [](const char* file, const std::string& line) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool written =
+            fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", folder.c_str(), "tmpfs", 0, nullptr) == 0 &&
+           WriteFileReplacing(folder + "/" + name, text) &&
+           ::mount("none", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+TEST_F(DocumentTest, ASaveOnAReadOnlyFileSystemSaysSo) {
+    const std::string kept = WriteFile("keep", "");
+    const std::string dir = kept.substr(0, kept.rfind('/')) + "/ro";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    auto doc = Load(kMinimal);
+    prompts.asked.clear();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 77: no read-only file system can be had here.
+        if (!MountReadOnlyWith(dir, "ro.pro", kMinimal))
+            ::_exit(77);
+        const std::string path = dir + "/ro.pro";
+        const bool saved = doc->OnSaveDocument(path);
+        const std::vector<std::string> expected{
+            "Cannot save: project file is on a read-only file system"};
+        if (saved || prompts.asked != expected) {
+            for (const std::string& asked : prompts.asked)
+                std::fprintf(stderr, "asked: %s\n", asked.c_str());
+            ::_exit(1);
+        }
+        ::_exit(FileText(path) == kMinimal ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace for a read-only file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DocumentTest, SaveKeepsABackupOfThePreviousFile) {
