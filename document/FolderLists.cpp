@@ -5,8 +5,6 @@
 #include "model/ListRecords.h"
 #include "platform/Errors.h"
 
-#include <algorithm>
-
 namespace qm {
 
 using kest::Cell;
@@ -70,10 +68,45 @@ std::vector<std::string>* FolderLists::Of(int folder) {
     }
 }
 
+bool FolderLists::operator==(const FolderLists& other) const {
+    return codeFiles == other.codeFiles && docFiles == other.docFiles &&
+           otherFiles == other.otherFiles && revFiles == other.revFiles;
+}
+
+bool FolderLists::Holds(const std::vector<std::string>& files, Lookup& lookup,
+                        const std::string& path) {
+    if (lookup.storage != files.data() || lookup.size != files.size() ||
+        (!files.empty() && files.back() != lookup.last)) {
+        lookup.positions.clear();
+        for (size_t i = 0; i < files.size(); ++i)
+            lookup.positions.emplace(files[i], i);
+        lookup.storage = files.data();
+        lookup.size = files.size();
+        lookup.last = files.empty() ? std::string() : files.back();
+    }
+    const auto at = lookup.positions.find(path);
+    return at != lookup.positions.end() && at->second < files.size() && files[at->second] == path;
+}
+
+void FolderLists::Appended(const std::vector<std::string>& files, Lookup& lookup) {
+    lookup.positions.emplace(files.back(), files.size() - 1);
+    lookup.storage = files.data();
+    lookup.size = files.size();
+    lookup.last = files.back();
+}
+
 void FolderLists::Add(int folder, const std::string& path) {
-    if (std::vector<std::string>* files = Of(folder);
-        files != nullptr && std::find(files->begin(), files->end(), path) == files->end())
-        files->push_back(path);
+    std::vector<std::string>* files = Of(folder);
+    if (files == nullptr)
+        return;
+    Lookup& lookup = lookups_[files == &codeFiles    ? 0
+                              : files == &docFiles   ? 1
+                              : files == &otherFiles ? 2
+                                                     : 3];
+    if (Holds(*files, lookup, path))
+        return;
+    files->push_back(path);
+    Appended(*files, lookup);
 }
 
 void FolderLists::Clear(int folder) {

@@ -4,7 +4,10 @@
 // them; the project explorer shows them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kest {
@@ -47,11 +50,35 @@ struct FolderLists {
 
     // The list of a folder index; null for a folder that holds no files.
     std::vector<std::string>* Of(int folder);
-    // Adds path to the folder's list once; empties the folder's list. A
-    // folder that holds no files is left alone.
+    // Adds path to the folder's list once, in a time that does not grow with
+    // the list (a generator adds tens of thousands of files). A folder that
+    // holds no files is left alone.
     void Add(int folder, const std::string& path);
+    // Empties the folder's list.
     void Clear(int folder);
-    bool operator==(const FolderLists&) const = default;
+    // The lists compared; the look-up Add keeps is no part of them.
+    bool operator==(const FolderLists& other) const;
+
+  private:
+    // The paths of a list by their position, as Add last left the list.
+    // The lists are changed directly too (a project read, reverse
+    // engineering), so a look-up whose list no longer has the length, the
+    // storage or the last entry that Add left is built again, and a path it
+    // finds is checked against its list at that position. Only a list whose
+    // entries were overwritten in place, its length, storage and last entry
+    // kept, goes unseen.
+    struct Lookup {
+        std::unordered_map<std::string, size_t> positions;
+        const std::string* storage = nullptr;
+        size_t size = 0;
+        std::string last;
+    };
+    // Whether files holds path, through its look-up.
+    static bool Holds(const std::vector<std::string>& files, Lookup& lookup,
+                      const std::string& path);
+    // Notes in the look-up the path Add appended to files.
+    static void Appended(const std::vector<std::string>& files, Lookup& lookup);
+    std::array<Lookup, 4> lookups_;
 };
 
 } // namespace qm

@@ -2,7 +2,7 @@
 // a person gives them: Select All, an arrow key that nudges every drawable
 // (pressed and released: the release is when the view looks again at what
 // lies under the mouse), Delete, the Undo and Redo of that delete, and a
-// zoom in, at 200, 2,000 and 20,000 classes in the diagram with 1.5 links
+// zoom in, at 2,000, 20,000 and 50,000 classes in the diagram with 1.5 links
 // per class (20,000 classes are 50,000 drawables). Goal: each under 100 ms
 // at 20,000 classes. These time the program's own work in one process.
 // Beside them, the reference measured in the same run: one plain pass over
@@ -176,7 +176,7 @@ void BM_ReferenceFlagPass(benchmark::State& state) {
     }
 }
 
-#define EDIT_SIZES ->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
+#define EDIT_SIZES ->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ReferenceFlagPass) EDIT_SIZES;
 BENCHMARK(BM_SelectAll) EDIT_SIZES;
 BENCHMARK(BM_NudgeAll) EDIT_SIZES;

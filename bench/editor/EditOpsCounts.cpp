@@ -5,7 +5,7 @@
 // (callgrind.out.<pid>.<n>, "Trigger: Client Request: <name>"). The project
 // is the one bench_editor_ops builds: the argument counts classes, with 1.5
 // links per class (20,000 classes are 50,000 drawables). Outside valgrind
-// it prints each command's wall time once. QM_BENCH_REPEAT=n adds n more
+// it prints each command's wall and processor time once. QM_BENCH_REPEAT=n adds n more
 // redo and undo pairs after the six, so that a sampling profiler (perf
 // record -D, past the project's load) sees mostly those two.
 #include "bench/document/ProjectGenerator.h"
@@ -34,11 +34,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 
 namespace qm {
 namespace {
+
+// The processor time of the process so far: on a loaded machine the wall
+// time of an action counts the other programs' turns too.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 int Run(int classes) {
     Profile settings;
@@ -62,13 +71,15 @@ int Run(int classes) {
     auto measure = [](const char* name, const std::function<void()>& action) {
         CALLGRIND_ZERO_STATS;
         CALLGRIND_TOGGLE_COLLECT;
+        const double cpuStart = CpuMs();
         const auto start = std::chrono::steady_clock::now();
         action();
         const auto end = std::chrono::steady_clock::now();
+        const double cpu = CpuMs() - cpuStart;
         CALLGRIND_TOGGLE_COLLECT;
         CALLGRIND_DUMP_STATS_AT(name);
-        std::printf("%-10s %8.2f ms\n", name,
-                    std::chrono::duration<double, std::milli>(end - start).count());
+        std::printf("%-10s %8.2f ms %8.2f ms processor\n", name,
+                    std::chrono::duration<double, std::milli>(end - start).count(), cpu);
     };
     auto command = [&](int id) { return [&view, id] { view->OnCommand(id); }; };
     auto& journal = doc->GetJournal();

@@ -6,21 +6,8 @@
 // both per size and the growth exponent between sizes (log of the time
 // ratio over log of the size ratio: 1 is linear), so that a step that asks
 // the whole diagram for each link shows as an exponent near 2.
-#include "document/CCASEDoc.h"
-#include "document/DocumentContext.h"
-#include "document/Profile.h"
-#include "document/TemplateCache.h"
+#include "bench/scripting/ScriptBench.h"
 #include "drawables/FontFaceTable.h"
-#include "drawables/NotationTemplate.h"
-#include "drawables/ToolModel.h"
-#include "kernel/Kernel.h"
-#include "model/Guid.h"
-#include "model/MasterCollection.h"
-#include "platform/Log.h"
-#include "platform/Prompt.h"
-#include "scripting/References.h"
-#include "scripting/RunContext.h"
-#include "scripting/VxBuiltins.h"
 
 #include <QGuiApplication>
 
@@ -36,69 +23,24 @@
 namespace qm {
 namespace {
 
-struct Environment {
-    Environment() {
-        SetLogSink(&quiet);
-        SetPromptService(&prompts);
-        InstallVxBuiltins();
-        kest::initkernel();
-        SetGuidStoreMode(GuidNoStore);
-        settings.Language = "C++";
-        context.profile = &settings;
-        context.templates = &templates;
-        NotationTemplate* notation = templates.AcquireTemplate("<Internal>");
-        for (const char* name : {"association", "Association", "link", "dependency"}) {
-            ToolModel* tool = notation->FindToolByName(name, false);
-            if (tool != nullptr && tool->IsLinkTool()) {
-                linkTool = tool->name;
-                break;
-            }
-        }
+std::string Script(int classes, const std::string& linkTool) {
+    std::string text = "(setq m (VxMakeModel p (name \"Classes\") (type class)))\n";
+    for (int i = 0; i < classes; ++i) {
+        const std::string n = std::to_string(i);
+        const int x = (i % 100) * 160, y = (i / 100) * 110;
+        text += "(setq c (VxMakeMaster p (name Class" + n + ") (tool class)))\n";
+        text += "(setq at" + n + " (VxMakePlace m (master c) (rect " + std::to_string(x) + " " +
+                std::to_string(y) + " " + std::to_string(x + 100) + " " + std::to_string(y + 60) +
+                ")))\n";
+        if (i > 0)
+            text += "(VxMakeLink m (tool \"" + linkTool + "\") (source at" + std::to_string(i - 1) +
+                    ") (target at" + n + ") (role owner items) (card 1 \"0..*\"))\n";
+        if (i >= 10)
+            text += "(VxMakeLink m (tool \"" + linkTool + "\") (source at" +
+                    std::to_string(i - i / 10) + ") (target at" + n +
+                    ") (role parent child) (card 1 1))\n";
     }
-    std::unique_ptr<CCASEDoc> NewProject() {
-        context.newProjectArmed = true;
-        context.commandLineTemplate = "<Internal>";
-        auto project = std::make_unique<CCASEDoc>(context, true);
-        if (!project->OnNewDocument())
-            std::abort();
-        return project;
-    }
-    std::string Script(int classes) const {
-        std::string text = "(setq m (VxMakeModel p (name \"Classes\") (type class)))\n";
-        for (int i = 0; i < classes; ++i) {
-            const std::string n = std::to_string(i);
-            const int x = (i % 100) * 160, y = (i / 100) * 110;
-            text += "(setq c (VxMakeMaster p (name Class" + n + ") (tool class)))\n";
-            text += "(setq at" + n + " (VxMakePlace m (master c) (rect " + std::to_string(x) + " " +
-                    std::to_string(y) + " " + std::to_string(x + 100) + " " +
-                    std::to_string(y + 60) + ")))\n";
-            if (i > 0)
-                text += "(VxMakeLink m (tool \"" + linkTool + "\") (source at" +
-                        std::to_string(i - 1) + ") (target at" + n +
-                        ") (role owner items) (card 1 \"0..*\"))\n";
-            if (i >= 10)
-                text += "(VxMakeLink m (tool \"" + linkTool + "\") (source at" +
-                        std::to_string(i - i / 10) + ") (target at" + n +
-                        ") (role parent child) (card 1 1))\n";
-        }
-        return text + "t\n";
-    }
-    NullLogSink quiet;
-    HeadlessPrompts prompts;
-    Profile settings;
-    TemplateCache templates;
-    DocumentContext context;
-    std::string linkTool = "association";
-};
-
-kest::Cell* EvalAll(kest::Cell* chancell) {
-    kest::Cell* last = kest::nil;
-    for (;;) {
-        kest::Cell* x = kest::readexpr(chancell->a.chan);
-        if (x == kest::KernelSyms.eof)
-            return last;
-        last = kest::evaluate(x);
-    }
+    return text + "t\n";
 }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
@@ -109,24 +51,9 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 // it); the seconds, negative when the script failed.
 double RunScript(CCASEDoc& project, const std::string& script) {
     const auto start = std::chrono::steady_clock::now();
-    kest::Cell* result = kest::nil;
-    {
-        ScriptRunContext run;
-        run.project = &project;
-        ScopedRunContext scoped(run);
-        kest::savemark();
-        kest::Symbol* p = kest::intern("p");
-        p->kind() = kest::KVariable;
-        p->value() = References().MakeRef(&project, RefProject);
-        kest::LocalChannel channel(script, kest::ChanRead);
-        result = kest::capeval(kest::nil, kest::nil, EvalAll, kest::mkchan(channel.get()));
-        kest::closeallchans();
-        kest::purgesymbols();
-        kest::restoremark();
-        References().Reset();
-    }
+    const bool ok = bench::RunScript(project, script);
     const double seconds = Seconds(start);
-    return result != kest::nil ? seconds : -1;
+    return ok ? seconds : -1;
 }
 
 std::string Exponent(double seconds, double previous, int size, int previousSize) {
@@ -154,7 +81,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(scratch);
     setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
-    Environment env;
+    bench::ScriptEnvironment env;
+    const std::string linkTool = env.LinkTool();
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -166,7 +94,7 @@ int main(int argc, char** argv) {
     int previousSize = 0;
     for (const int size : sizes) {
         std::unique_ptr<CCASEDoc> project = env.NewProject();
-        const double script = RunScript(*project, env.Script(size));
+        const double script = RunScript(*project, Script(size, linkTool));
         if (script < 0) {
             std::fprintf(stderr, "the script failed at %d classes\n", size);
             return 1;

@@ -1,4 +1,4 @@
-// A generation script's walk over a project of 2,000 to 20,000 classes (five
+// A generation script's walk over a project of 2,000, 5,000 and 20,000 classes (five
 // attributes and five methods each): every master listed with VxList, its
 // property list built with VxProps, its attributes listed with VxList and
 // their count summed. Goal: under 1 s at 20,000 classes. Beside it, in the
@@ -7,17 +7,8 @@
 // ends as a script run does: the heap restored to its mark and the
 // reference table reset.
 #include "bench/document/ProjectGenerator.h"
-#include "document/CCASEDoc.h"
-#include "document/Profile.h"
-#include "document/TemplateCache.h"
-#include "kernel/Kernel.h"
-#include "model/Guid.h"
+#include "bench/scripting/ScriptBench.h"
 #include "model/Master.h"
-#include "platform/Log.h"
-#include "platform/Prompt.h"
-#include "scripting/References.h"
-#include "scripting/RunContext.h"
-#include "scripting/VxBuiltins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,17 +25,7 @@ const char* const kWalk = "(setq total 0)"
                           "(mapcar 'visit (VxList 'master))"
                           "total";
 
-struct Environment {
-    Environment() {
-        SetLogSink(&quiet);
-        SetPromptService(&prompts);
-        InstallVxBuiltins();
-        kest::initkernel();
-        SetGuidStoreMode(GuidNoStore);
-        settings.Language = "C++";
-        context.profile = &settings;
-        context.templates = &templates;
-    }
+struct Environment : bench::ScriptEnvironment {
     CCASEDoc& Project(int classes) {
         std::unique_ptr<CCASEDoc>& doc = projects[classes];
         if (!doc) {
@@ -55,11 +36,6 @@ struct Environment {
         }
         return *doc;
     }
-    NullLogSink quiet;
-    HeadlessPrompts prompts;
-    Profile settings;
-    TemplateCache templates;
-    DocumentContext context;
     std::map<int, std::unique_ptr<CCASEDoc>> projects;
 };
 
@@ -68,37 +44,15 @@ Environment& Env() {
     return env;
 }
 
-kest::Cell* EvalAll(kest::Cell* chancell) {
-    kest::Cell* last = kest::nil;
-    for (;;) {
-        kest::Cell* x = kest::readexpr(chancell->a.chan);
-        if (x == kest::KernelSyms.eof)
-            return last;
-        last = kest::evaluate(x);
-    }
-}
-
 void BM_ScriptWalk(benchmark::State& state) {
     const int classes = static_cast<int>(state.range(0));
     CCASEDoc& project = Env().Project(classes);
-    ScriptRunContext run;
-    run.project = &project;
-    ScopedRunContext scoped(run);
     int32_t total = 0;
     for (auto _ : state) {
-        kest::savemark();
-        kest::LocalChannel channel(kWalk, kest::ChanRead);
-        kest::Cell* result =
-            kest::capeval(kest::nil, kest::nil, EvalAll, kest::mkchan(channel.get()));
-        if (result == kest::nil || kest::car(result)->type != kest::TInteger) {
+        if (!bench::RunScript(project, kWalk, &total)) {
             state.SkipWithError("the walk failed");
             break;
         }
-        total = kest::car(result)->a.ival;
-        kest::closeallchans();
-        kest::purgesymbols();
-        kest::restoremark();
-        References().Reset();
     }
     if (total != classes * bench::ProjectShape{}.attributesPerClass)
         state.SkipWithError("wrong attribute count");
@@ -116,8 +70,9 @@ void BM_NativeWalk(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ScriptWalk)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeWalk)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+#define WALK_SIZES ->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ScriptWalk) WALK_SIZES;
+BENCHMARK(BM_NativeWalk) WALK_SIZES;
 
 } // namespace
 } // namespace qm

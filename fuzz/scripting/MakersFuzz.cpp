@@ -11,6 +11,7 @@
 #include "drawables/ToolModel.h"
 #include "fuzz/FuzzGui.h"
 #include "fuzz/document/ProjectFuzzSupport.h"
+#include "kernel/EvalText.h"
 #include "platform/ScopedInstall.h"
 #include "scripting/References.h"
 #include "scripting/RunContext.h"
@@ -163,28 +164,15 @@ std::string Call(Bytes& in, int index) {
     return text + "))";
 }
 
-kest::Cell* EvalAll(kest::Cell* chancell) {
-    kest::Cell* last = kest::nil;
-    for (;;) {
-        kest::Cell* x = kest::readexpr(chancell->a.chan);
-        if (x == kest::KernelSyms.eof)
-            return last;
-        last = kest::evaluate(x);
-    }
-}
-
 enum class Outcome { Ok, Error, Ended };
 
 // Evaluates the text's expressions with script errors caught. A kernel
 // failure (the cell memory exhausted, a stack overflow) ends the run, as it
 // ends a script run of the program, and leaves the process going.
 Outcome Run(const std::string& text) {
-    kest::LocalChannel channel(text, kest::ChanRead);
     bool ok = false;
-    if (!fuzzsupport::Survive([&] {
-            ok = kest::capeval(kest::nil, kest::KernelSyms.t, EvalAll,
-                               kest::mkchan(channel.get())) != kest::nil;
-        }))
+    if (!fuzzsupport::Survive(
+            [&] { ok = kest::capevaltext(text, kest::KernelSyms.t) != kest::nil; }))
         return Outcome::Ended;
     return ok ? Outcome::Ok : Outcome::Error;
 }

@@ -15,9 +15,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -89,6 +93,64 @@ TEST_F(ProjectFileTest, FolderRecordsCheckTheirHeadAndElements) {
     // A revFiles record without its language reads as empty.
     FolderItemsScriptor(&items, FolderReversed, read("(revFiles)"), "");
     EXPECT_EQ(items, std::vector<std::string>{"kept"});
+}
+
+// Add keeps each path once in its folder's list however the list was
+// changed before: by Add, directly (a project read, reverse engineering
+// refilling its list), emptied, copied or moved.
+TEST(FolderListsTest, AddKeepsEachPathOnceWhateverChangedTheList) {
+    FolderLists lists;
+    for (int i = 0; i < 3000; ++i)
+        lists.Add(FolderCode, "gen/File" + std::to_string(i % 2000) + ".h");
+    ASSERT_EQ(lists.codeFiles.size(), 2000u);
+    EXPECT_EQ(lists.codeFiles[1999], "gen/File1999.h");
+    EXPECT_TRUE(lists.docFiles.empty());
+
+    const auto addAll = [&lists](int folder, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths)
+            lists.Add(folder, path);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> added;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"appended directly",
+         [&] {
+             lists.revFiles = {"a.h"};
+             lists.revFiles.push_back("b.h");
+         },
+         {"b.h", "c.h", "a.h"},
+         {"a.h", "b.h", "c.h"}},
+        {"refilled directly to the same length",
+         [&] {
+             lists.revFiles.clear();
+             for (const char* path : {"x.h", "y.h", "z.h"})
+                 lists.revFiles.push_back(path);
+         },
+         {"z.h", "x.h", "a.h", "y.h"},
+         {"x.h", "y.h", "z.h", "a.h"}},
+        {"assigned shorter", [&] { lists.revFiles = {"y.h"}; }, {"x.h", "y.h"}, {"y.h", "x.h"}},
+        {"cleared", [&] { lists.Clear(FolderReversed); }, {"y.h", "y.h"}, {"y.h"}},
+        {"copied", [&] { lists = FolderLists(lists); }, {"y.h", "w.h"}, {"y.h", "w.h"}},
+        {"moved",
+         [&] {
+             FolderLists moved = lists;
+             lists = std::move(moved);
+         },
+         {"w.h", "v.h"},
+         {"y.h", "w.h", "v.h"}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        addAll(FolderReversed, c.added);
+        EXPECT_EQ(lists.revFiles, c.expected) << c.what;
+    }
+    // A folder that holds no files takes none.
+    lists.Add(3, "m.h");
+    EXPECT_EQ(lists.codeFiles.size(), 2000u);
 }
 
 TEST_F(ProjectFileTest, StampIsReadFromTheRecordAfterTheHeader) {

@@ -4,6 +4,7 @@
 // run does, with script errors caught and reported.
 #pragma once
 
+#include "kernel/EvalText.h"
 #include "kernel/Kernel.h"
 #include "model/Guid.h"
 #include "platform/Errors.h"
@@ -48,10 +49,8 @@ class ScriptingTest : public ::testing::Test {
     // evaluation; the last value, or the error report.
     Outcome Run(const std::string& text) {
         log.Clear();
-        kest::LocalChannel channel(text, kest::ChanRead);
         Outcome out;
-        kest::Cell* result =
-            kest::capeval(kest::nil, kest::nil, EvalAll, kest::mkchan(channel.get()));
+        kest::Cell* result = kest::capevaltext(text);
         if (result != kest::nil) {
             out.ok = true;
             out.value = kest::printstring(kest::car(result));
@@ -82,17 +81,6 @@ class ScriptingTest : public ::testing::Test {
     HeadlessPrompts prompts;
     ScopedLogSink scopedLog;
     ScopedPromptService scopedPrompts;
-
-  private:
-    static kest::Cell* EvalAll(kest::Cell* chancell) {
-        kest::Cell* last = kest::nil;
-        for (;;) {
-            kest::Cell* x = kest::readexpr(chancell->a.chan);
-            if (x == kest::KernelSyms.eof)
-                return last;
-            last = kest::evaluate(x);
-        }
-    }
 };
 
 } // namespace qm::test
