@@ -78,28 +78,31 @@ void DrawMultiLineText(DeviceContext& dc, const Looks& own, Looks& imposed, std:
         const int64_t boxTop = top + i * height, boxBottom = top + (i + 1) * height;
         if (boxBottom > int64_t(bottom) + 1)
             break;
-        const Looks saved = imposed;
+        // The line's own style goes onto the font the line resolves to: where
+        // the imposed looks inherit the font, it comes from `own`, and a style
+        // set on the imposed looks alone would be lost.
+        Looks lineLooks;
+        own.Resolve(lineLooks, imposed);
         if (size_t(i) < codes.size()) {
             switch (codes[size_t(i)]) {
             case 'I':
-                imposed.style |= kStyleItalic;
+                lineLooks.style |= kStyleItalic;
                 break;
             case 'U':
-                imposed.style |= kStyleUnderline;
+                lineLooks.style |= kStyleUnderline;
                 break;
             case 'C':
-                imposed.style |= kStyleItalic | kStyleUnderline;
+                lineLooks.style |= kStyleItalic | kStyleUnderline;
                 break;
             case 'D':
-                imposed.textColor = RGB(85, 85, 255);
+                lineLooks.textColor = RGB(85, 85, 255);
                 break;
             default:
                 break;
             }
         }
-        DrawLooksText(dc, own, imposed, line,
+        DrawLooksText(dc, lineLooks, lineLooks, line,
                       CRect(left, int32_t(boxTop), right, int32_t(boxBottom)), zoom, true);
-        imposed = saved;
     }
 }
 

@@ -359,5 +359,24 @@ TEST_F(LooksText, MultiLineText) {
     EXPECT_NE(styled[5].find("/ color=0x000000"), std::string::npos);
 }
 
+// A line's own style (an abstract operation's italics, a class member's
+// underline) shows whatever the place's looks say of the font: a place read
+// from a file usually takes its font from its tool, and the line's style
+// was lost there.
+TEST_F(LooksText, MultiLineStylesShowWhenTheLooksInheritTheFont) {
+    Looks own = Concrete();
+    own.style |= kStyleInherit;
+    Looks imposed = own;
+    RecordingDC dc;
+    DrawMultiLineText(dc, own, imposed, "IUC ", "1\n2\n3\n4", 100, 20, 0, 0, 100, 200, 1.0);
+    EXPECT_EQ(imposed, own);
+    const auto calls = dc.CallsNamed("DrawText");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_NE(calls[0].find("/i color="), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("/u color="), std::string::npos) << calls[1];
+    EXPECT_NE(calls[2].find("/iu color="), std::string::npos) << calls[2];
+    EXPECT_NE(calls[3].find("/ color="), std::string::npos) << calls[3];
+}
+
 } // namespace
 } // namespace qm
