@@ -474,8 +474,9 @@ void SourceParser::ParseCppScope(bool braced) {
 
 // A type alias of a namespace declared again (a library's forwarding
 // header and its main header both declare it): the declaration with a
-// comment is kept, else the shorter text, else the smaller, so that the
-// order the files are read in decides nothing.
+// comment is kept, else the shorter text, else the smaller, else the one
+// with the smaller comment, so that the order the files are read in
+// decides nothing.
 static bool TakesRedeclaredAlias(const SourceSymbol& kept, const SourceSymbol& alias) {
     const bool keptComment = kept.comment && !kept.comment->empty();
     const bool aliasComment = alias.comment && !alias.comment->empty();
@@ -487,7 +488,12 @@ static bool TakesRedeclaredAlias(const SourceSymbol& kept, const SourceSymbol& a
     if (keptText.size() != aliasText.size()) {
         return aliasText.size() < keptText.size();
     }
-    return aliasText < keptText;
+    if (aliasText != keptText) {
+        return aliasText < keptText;
+    }
+    // One text with two comments: the smaller comment, again whatever the
+    // order.
+    return aliasComment && *alias.comment < *kept.comment;
 }
 
 // typedef ... name;   using name = type;   using n::f;   (using namespace n;)

@@ -428,6 +428,12 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
           {"doc.h", "namespace r {\ntemplate <typename E, typename A = long> class G { E e; };\n"
                     "/** The value. */\ntypedef G<int> V;\n}\n"}},
          ""},
+        {"a type alias declared again with the same text and another comment",
+         {{"lowp.h", "namespace r {\ntemplate <typename T> class G { T t; };\n"
+                     "/// Low precision.\ntypedef G<float> V;\n}\n"},
+          {"vec.h", "namespace r {\ntemplate <typename T> class G;\n"
+                    "/// One value.\ntypedef G<float> V;\n}\n"}},
+         ""},
         {"classes of one name in two namespaces",
          {{"a.h", "namespace p { class A { int a; }; }\n"},
           {"b.h", "namespace q { class A { int b; }; class D : public A { }; }\n"},
