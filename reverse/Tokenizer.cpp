@@ -3673,47 +3673,91 @@ void SourceParser::DefineGatheredMacros() {
         // overloads, included by the file that a namespace's body includes).
         // A file nothing in the run includes is read in the global
         // namespace; an #include line of a file already being worked out
-        // (a cycle) adds nothing.
+        // (a cycle) adds nothing, as include guards make it.
+        //
+        // What a file gets through a cycle depends on where the walk
+        // entered the cycle, so only an answer that met no file above it on
+        // the walk is kept for good; one that did is kept only while that
+        // file is still being worked out. Otherwise the answer would depend
+        // on which file the walk began with, i.e. on the order of a hash
+        // table keyed by paths.
+        struct Answer {
+            std::optional<std::string> space;
+            size_t cut = SIZE_MAX; // the highest walk depth a cycle reached
+        };
+        struct Provisional {
+            std::string space;
+            size_t cut;
+            uint64_t serial; // of the walk step at depth cut
+        };
         std::unordered_map<std::string, std::string> spaces;
-        std::unordered_set<std::string> resolving;
+        std::unordered_map<std::string, Provisional> provisional;
+        std::unordered_map<std::string, size_t> resolving; // key -> depth
+        std::vector<uint64_t> walk;                        // serial per depth
+        uint64_t serials = 0;
         const std::string noSpace(NamespaceNesting::kNoSpace);
-        std::function<std::optional<std::string>(const std::string&)> spaceOf =
-            [&](const std::string& key) -> std::optional<std::string> {
+        std::function<Answer(const std::string&)> spaceOf = [&](const std::string& key) -> Answer {
             const auto lines = includers.find(key);
             if (lines == includers.end()) {
-                return std::string();
+                return {std::string(), SIZE_MAX};
             }
             if (const auto known = spaces.find(key); known != spaces.end()) {
-                return known->second;
+                return {known->second, SIZE_MAX};
             }
-            if (!resolving.insert(key).second) {
-                return std::nullopt;
+            if (const auto open = resolving.find(key); open != resolving.end()) {
+                return {std::nullopt, open->second};
             }
+            if (const auto kept = provisional.find(key); kept != provisional.end()) {
+                if (kept->second.cut < walk.size() &&
+                    walk[kept->second.cut] == kept->second.serial) {
+                    return {kept->second.space, kept->second.cut};
+                }
+                provisional.erase(kept);
+            }
+            const size_t depth = walk.size();
+            resolving.emplace(key, depth);
+            walk.push_back(++serials);
+            size_t cut = SIZE_MAX;
             std::optional<std::string> space;
             for (const auto& [from, at] : lines->second) {
-                const std::optional<std::string> outer = spaceOf(from);
-                if (!outer) {
+                const Answer outer = spaceOf(from);
+                cut = std::min(cut, outer.cut);
+                if (!outer.space) {
                     continue;
                 }
-                std::string joined = *outer == noSpace || at == noSpace ? noSpace
-                                     : outer->empty()                   ? at
-                                     : at.empty()                       ? *outer
-                                                                        : *outer + "::" + at;
+                std::string joined = *outer.space == noSpace || at == noSpace ? noSpace
+                                     : outer.space->empty()                   ? at
+                                     : at.empty()                             ? *outer.space
+                                                  : *outer.space + "::" + at;
                 if (space && *space != joined) {
                     space = noSpace;
                     break;
                 }
                 space = std::move(joined);
             }
+            walk.pop_back();
             resolving.erase(key);
             // Included only by files that it includes in turn: read first,
             // at the top of the file level, as include guards make it.
-            spaces.emplace(key, space.value_or(std::string()));
-            return spaces.at(key);
+            std::string answer = space.value_or(std::string());
+            if (cut >= depth) {
+                spaces.emplace(key, answer);
+                return {std::move(answer), SIZE_MAX};
+            }
+            provisional.insert_or_assign(key, Provisional{answer, cut, walk[cut]});
+            return {std::move(answer), cut};
         };
         runFileNamespaces_.clear();
-        for (const auto& [key, lines] : includers) {
-            const std::optional<std::string> space = spaceOf(key);
+        std::vector<std::string_view> included;
+        included.reserve(includers.size());
+        for (const auto& entry : includers) {
+            included.emplace_back(entry.first);
+        }
+        std::ranges::sort(included); // one walk order whatever the hash table's
+        for (const std::string_view view : included) {
+            const std::string key(view);
+            provisional.clear();
+            const std::optional<std::string> space = spaceOf(key).space;
             if (space && !space->empty() && *space != noSpace) {
                 runFileNamespaces_.emplace(key, *space);
             }
