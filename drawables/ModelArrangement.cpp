@@ -300,6 +300,9 @@ void Model::Reposition(ModelDocument* document, int mode, CRect& repaint) {
         return;
     NumberByPosition(drawables_, 1);
     JournalChange change(document, ChangeKind::AutoSize);
+    // The links, tags and junctions the new rectangles reroute are kept as
+    // they were: undo gives back their saved geometry, not a new route.
+    Journal().SaveFollowers(document, this);
     repaint.SetRectEmpty();
     CRect all;
     all.SetRectEmpty();
@@ -419,6 +422,8 @@ void Model::AutoSize(ModelDocument* document, CRect& repaint) {
     NoteChanged();
     BorrowedDC borrowed(document);
     JournalChange change(document, ChangeKind::AutoSize);
+    // As for Reposition: what follows the resized drawables is kept.
+    Journal().SaveFollowers(document, this);
     repaint.SetRectEmpty();
     for (Drawable* drawable : selection_) {
         drawable->SaveBounds();

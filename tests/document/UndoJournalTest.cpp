@@ -126,6 +126,14 @@ class UndoJournalTest : public test::DocumentTest {
         }
         return in;
     }
+    // Lays out the labels of the places of these ids as the model does.
+    void LayOutPlaces(const std::vector<const char*>& ids) {
+        for (const char* id : ids) {
+            auto* place = dynamic_cast<Drawable*>(doc->IdMap().Lookup(id));
+            ASSERT_NE(place, nullptr) << id;
+            place->SetBounds(place->bounds);
+        }
+    }
     using Apply = std::function<void(UndoJournalTest&)>;
     struct Operation {
         const char* name;
@@ -855,6 +863,27 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              circle->SetBounds(circle->bounds);
              t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
              t.model->ChangeLinksLooks(t.doc.get(), 0, true);
+         }},
+        // The places' labels as the model lays them out, but the link and
+        // the junction as the file has them, not as the model would route
+        // them: undo gives back what was saved, not a new route.
+        {"auto size of places whose link keeps its saved route",
+         [](UndoJournalTest& t) {
+             Model* in = t.SelectIn("Classes", {"p-circle-0001", "p-shape-00001"});
+             CRect repaint;
+             in->AutoSize(t.doc.get(), repaint);
+         },
+         [](UndoJournalTest& t) {
+             t.LayOutPlaces({"p-circle-0001", "p-shape-00001"});
+         }},
+        {"reposition of places whose link keeps its saved route",
+         [](UndoJournalTest& t) {
+             Model* in = t.SelectIn("Classes", {"p-circle-0001", "p-shape-00001"});
+             CRect repaint;
+             in->Reposition(t.doc.get(), RmAlignLeft | RmSameHeight, repaint);
+         },
+         [](UndoJournalTest& t) {
+             t.LayOutPlaces({"p-circle-0001", "p-shape-00001"});
          }},
         {"auto-size a place",
          [](UndoJournalTest& t) {
