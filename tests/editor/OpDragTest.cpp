@@ -1,7 +1,9 @@
 // Moving the selection and the rubber band: the links that follow, the
 // limit rectangle, carrying places into and out of swimlanes, and the one
 // "Drag Drawables" entry whose undo gives back the saved text.
+#include "document/DocumentIntegrity.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ProjectIntegrity.h"
 #include "tests/editor/OpFixture.h"
 
 #include <algorithm>
@@ -228,6 +230,56 @@ TEST_F(OpDragTest, DropIntoAGroupRedoesToTheTextTheDragLeft) {
 // A selection that spans lists (a place of the model, a place inside a
 // group) moves the list of the first selected one; its record names only
 // what moved, so undo and redo replay it to the texts before and after.
+// A group dragged past the page's edge stops there while the point goes on,
+// and the point may then come over a place group the dragged group holds
+// (one level down or two). That place group is no drop target: the group
+// that holds it would then hold itself, and the next move of it never
+// ended. The drag moves the group as any other, and undo gives back the text.
+TEST_F(OpDragTest, AGroupStoppedAtTheEdgeIsNotDroppedIntoAGroupItHolds) {
+    for (const bool twoLevels : {false, true}) {
+        SCOPED_TRACE(twoLevels ? "two levels down" : "one level down");
+        UseEveryDrawable();
+        // The circle level with the place group, so that a point over the
+        // circle that goes on to the right comes over the place group.
+        auto* circle = Find<Place>("p-circle-0001");
+        auto* inner = AsPlaceGroup(Find("pg-000000001"));
+        ASSERT_NE(inner, nullptr);
+        CRect repaint;
+        model->SetDrawableBounds(circle, CRect(300, 280, 400, 340), repaint);
+        std::vector<std::string> ids = {"pg-000000001", "p-circle-0001"};
+        for (int level = 0; level < (twoLevels ? 2 : 1); ++level) {
+            model->DeselectAll(nullptr, false);
+            for (const std::string& id : ids)
+                model->Select(Find(id.c_str()), true, nullptr, false);
+            ASSERT_NE(model->Group(doc.get(), nullptr, repaint, true, nullptr, nullptr, 0, nullptr,
+                                   ChangeKind::GroupAsPlace, "Group as Place"),
+                      nullptr);
+            ASSERT_EQ(model->Selection().size(), 1u);
+            ids = {model->Selection().front()->Id().Text(), "s-user-000001"};
+        }
+        Drawable* outer = model->Selection().front();
+        journal().Reset();
+        const std::string before = Saved();
+        const CPoint from(350, 310);
+        const CPoint far(from.x + 5000, from.y);
+        host.SetCurrentTool(24);
+        // Once to find where the edge stops the place group, then again to
+        // end over it there.
+        Drag(DM_DRAG_DRAWABLES, circle, -1, HpBody, {from, CPoint(from.x + 10, from.y), far});
+        const CPoint stopped = inner->bounds.CenterPoint();
+        ASSERT_TRUE(Undo());
+        ASSERT_TRUE(test::SameText(Saved(), before));
+        journal().Reset();
+        Drag(DM_DRAG_DRAWABLES, circle, -1, HpBody,
+             {from, CPoint(from.x + 10, from.y), far, stopped});
+        EXPECT_EQ(outer->Parent(), nullptr) << "the outer group stays in the model's list";
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        EXPECT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(Saved(), before));
+    }
+}
+
 TEST_F(OpDragTest, ASelectionAcrossListsMovesAndUndoesTheFirstList) {
     UseEveryDrawable();
     auto* shape = Find<Drawable>("p-shape-00001");
