@@ -1076,23 +1076,31 @@ void TContent::EditLabel(Drawable* drawable) {
         // the page): nothing is recorded, so no journal group is opened, whose
         // end would compare every drawable of the diagram for nothing.
         labelEdited_ = {};
+        labelModel_ = {};
         labelEditor_->hide();
         return;
     }
+    // The edit is recorded in the model it was begun in; when that model is
+    // gone, the edit ends unrecorded.
+    Model* editedModel = edited != nullptr ? labelModel_.As<Model>() : nullptr;
     CRect labelRect;
     {
         JournalGroup group(ScopeJournal(document_));
-        if (edited != nullptr && model != nullptr) {
+        if (edited != nullptr && editedModel != nullptr) {
             labelRect = edited->labelRect;
             labelEdited_ = {};
+            labelModel_ = {};
             const CPoint scroll = ScrollPosition();
-            ModelObject* changed = EditDrawableText(document_, *model, *edited, *labelEditor_,
-                                                    scroll.x, scroll.y, model->zoom, false);
+            ModelObject* changed = EditDrawableText(document_, *editedModel, *edited, *labelEditor_,
+                                                    scroll.x, scroll.y, editedModel->zoom, false);
             if (changed != nullptr) {
                 host_.LabelCommitted();
                 if (edited->IsPlace()) {
                     NotifyChange(VcPlace, changed, false);
-                    InvalidateModelRect(GrowEditedPlace(EditContext(), *edited));
+                    OperationContext context = EditContext();
+                    context.model = editedModel;
+                    context.zoom = editedModel->zoom;
+                    InvalidateModelRect(GrowEditedPlace(context, *edited));
                 } else if (edited->IsLink())
                     NotifyChange(VcLink, edited, false);
                 else if (edited->IsFloater())
@@ -1104,6 +1112,7 @@ void TContent::EditLabel(Drawable* drawable) {
             }
         } else {
             labelEdited_ = {};
+            labelModel_ = {};
             labelEditor_->hide();
         }
         if (drawable != nullptr && model != nullptr) {
@@ -1120,6 +1129,7 @@ void TContent::EditLabel(Drawable* drawable) {
                 EditDrawableText(document_, *model, *drawable, *labelEditor_, scroll.x, scroll.y,
                                  model->zoom, true);
                 labelEdited_ = Handle(drawable);
+                labelModel_ = Handle(model);
             }
         }
     }
@@ -1440,6 +1450,7 @@ void TContent::ObjectsRemoved(const std::vector<Guid>&) {
     // a removed drawable ends without recording.
     if (!labelEdited_.IsEmpty() && labelEdited_.Get() == nullptr) {
         labelEdited_ = {};
+        labelModel_ = {};
         labelEditor_->hide();
     }
     // An undo or redo under way of a gesture (a key while the button is

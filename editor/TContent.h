@@ -342,6 +342,9 @@ class TContent : public QAbstractScrollArea,
     CSize autoScroll_;
     TEdit* labelEditor_ = nullptr;
     ObjectHandle labelEdited_;
+    // The model the label edit was begun in: the edit ends there, even when
+    // an undo or redo has shown another model (a tool's design) meanwhile.
+    ObjectHandle labelModel_;
     QPlainTextEdit* textView_ = nullptr;
     std::string shownFile_;
     QMenu* contextMenu_ = nullptr;

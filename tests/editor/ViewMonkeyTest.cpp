@@ -15,6 +15,8 @@
 // hand.
 #include "editor/TContent.h"
 
+#include "document/DocumentIntegrity.h"
+#include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
 #include "drawables/TemplateFile.h"
 #include "editor/TEdit.h"
@@ -739,6 +741,38 @@ TEST_F(ViewMonkeyTest, AGroupTurnedWithItsMemberUndoesAndRedoesExactly) {
         view->SelectList({group});
         view->OnCommand(cmd::Ungroup);
     }
+}
+
+// A label edit belongs to the diagram it was begun in: an undo that shows
+// a tool's design while the editor is open leaves the edit in the diagram,
+// so the edit's record names the diagram and undoes (it named the design
+// shown, and its undo looked for the label's drawable among the notation's).
+TEST_F(NotationMonkeyTest, ALabelEditEndedAfterAnUndoShowedADesignUndoes) {
+    Model* other = doc->FindTool(10);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(view->ShowModel(other));
+    view->OnCommand(cmd::EditSelectAll);
+    ASSERT_FALSE(other->Selection().empty());
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Nudge Drawables"});
+    ASSERT_TRUE(view->ShowModel(model));
+    auto* text = Find<Drawable>("text-1");
+    QWidget* port = view->viewport();
+    last = ClientOf(text->labelRect.IsRectEmpty() ? text->bounds.CenterPoint()
+                                                  : text->labelRect.CenterPoint());
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, last);
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, last);
+    ASSERT_TRUE(view->IsEditingLabel());
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(replays, 1);
+    ASSERT_EQ(view->CurrentModel(), other) << "the undo shows the diagram it changed";
+    const std::string undone = Saved();
+    QTest::keyClicks(view->LabelEditor(), "x");
+    QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+    EXPECT_FALSE(view->IsEditingLabel());
+    ASSERT_EQ(Descriptions().back(), "Text Edit");
+    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+    EXPECT_TRUE(UndoRedoUndo(undone, Saved()));
 }
 
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
