@@ -201,7 +201,11 @@ TEST_F(ScopeCopyTest, EveryCopyBetweenScopesLeavesTheProjectWholeAndPointsAtItse
 }
 
 // A merge copies each version's objects into a new project: what it holds
-// points into that project alone, never into base, mine or theirs.
+// points into that project alone, never into base, mine or theirs. The
+// merge itself is no step of the journal; a step over everything it made
+// (a delete of its whole class diagram, links and tags with their places)
+// keeps the project whole after the step, its undo and its redo, and the
+// undo gives back the merged text.
 TEST_F(ScopeCopyTest, AMergedProjectIsWholeAndHoldsOnlyItsOwnObjects) {
     auto base = Load(Fixture());
     auto mine = Load(Fixture());
@@ -220,6 +224,24 @@ TEST_F(ScopeCopyTest, AMergedProjectIsWholeAndHoldsOnlyItsOwnObjects) {
     EXPECT_TRUE(Whole(*result));
     EXPECT_NE(result->FindModelByName("Classes")->FindObjectById(made->Id().Text()), nullptr);
     EXPECT_TRUE(Whole(*Load(result->StoreText())));
+
+    doc = std::move(result);
+    context.document = doc.get();
+    UseModel("Classes");
+    const std::string merged = Saved();
+    for (Drawable* drawable : TopLevel(*model))
+        model->Select(drawable, true, nullptr, false);
+    CRect repaint;
+    model->DeleteDrawables(doc.get(), &repaint, ChangeKind::Delete, false);
+    ASSERT_EQ(journal().Position(), 1);
+    EXPECT_TRUE(model->Drawables().empty());
+    EXPECT_TRUE(Whole(*doc)) << "after the delete";
+    ASSERT_TRUE(Undo());
+    EXPECT_TRUE(Whole(*doc)) << "after undo";
+    EXPECT_TRUE(test::SameText(Saved(), merged));
+    ASSERT_TRUE(Redo());
+    EXPECT_TRUE(Whole(*doc)) << "after redo";
+    EXPECT_TRUE(model->Drawables().empty());
 }
 
 } // namespace
