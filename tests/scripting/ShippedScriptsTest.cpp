@@ -773,6 +773,27 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatItsArrayBoundsNeedWhol
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
 }
 
+// A namespace's alias template whose parameter's default calls a function
+// of the namespace, named in brackets as in noexcept((Check)(x)), comes
+// after the function's declaration.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsCallingIt) {
+    auto document = Made(R"kest(
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Comparable) (kind simple) (def "Result") (access public)
+                    (elems ((name T))
+                           ((name Result) (value "std::integral_constant<bool, noexcept((Check)(std::declval<const T&>() == std::declval<const T&>()))>"))))
+        (VxMakeMethod tLib (name Check) (returns void) (access public) (mode noexcept) (pars ((name "") (type bool))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h");
+}
+
 // A base the reader only saw named, by a name relative to the deriving
 // class's namespace (Outer::Factory within namespace lib), is named so
 // again: from the global namespace it names nothing.
