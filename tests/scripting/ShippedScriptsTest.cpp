@@ -745,6 +745,55 @@ TEST_F(ShippedScriptsTest, CppHeadersOfSpecialisationsCloseNoCycle) {
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
 }
 
+// A namespace's variable whose array bound names a member of a class of
+// the project (extern const unsigned char keys[Traits::kBytes]) needs the
+// class whole, which the namespace's header only declares: the header
+// leaves it out, as it does a constant whose type or value names one, and
+// every class header including the namespace's still compiles.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatItsArrayBoundsNeedWhole) {
+    auto document = Made(R"kest(
+        (setq tTraits (VxMakeMaster p (name Traits) (tool Class) (namespace lib)))
+        (VxMakeAttribute tTraits (name kBytes) (type "int") (value "16") (mode static const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name kKeys) (type "const unsigned char") (card "Traits::kBytes")
+                         (container "extern") (access public))
+        (VxMakeAttribute tLib (name kTable) (type "const int") (card "4") (container "extern") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tTraits) (rect 0 0 100 50))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_EQ(lib.find("kKeys"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("kTable[4]"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
+// A namespace's alias template whose parameter's default calls a function
+// of the namespace, named in brackets as in noexcept((Check)(x)), comes
+// after the function's declaration.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsCallingIt) {
+    auto document = Made(R"kest(
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Comparable) (kind simple) (def "Result") (access public)
+                    (elems ((name T))
+                           ((name Result) (value "std::integral_constant<bool, noexcept((Check)(std::declval<const T&>() == std::declval<const T&>()))>"))))
+        (VxMakeMethod tLib (name Check) (returns void) (access public) (mode noexcept) (pars ((name "") (type bool))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h");
+}
+
 // A base the reader only saw named, by a name relative to the deriving
 // class's namespace (Outer::Factory within namespace lib), is named so
 // again: from the global namespace it names nothing.
