@@ -1356,6 +1356,13 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
             Drawable* link = project->FindLink(model, linkTool, "", place, target);
             if (link == nullptr) {
                 link = project->AddLink(model, linkTool, linkName, place, target);
+                // A realization is drawn dashed: with the inheritance tool
+                // (a template without a tool of its own for it) the link's
+                // own line says so.
+                if (link != nullptr && c->kind == kNodeImplements &&
+                    linkTool == InheritanceTool()) {
+                    project->DrawLinkDashed(link);
+                }
             }
             // A template base's arguments are the link's type.
             if (link != nullptr && c->text1) {
