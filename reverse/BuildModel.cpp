@@ -72,11 +72,27 @@ ParameterList TakeElements(SourceSymbol& node) {
     return list;
 }
 
-std::unique_ptr<MasterType> TypeOf(SourceSymbol& node, int typeKind, Master* owner) {
+// A member's access code. One written without an access word has its
+// language's default: package access in Java, and a C# member that is only
+// internal is open to its assembly, its package; elsewhere the code of no
+// word stays (private in a C# class, set by the reader where C++ and the
+// other languages read a default).
+int AccessOf(const SourceSymbol& node, int language) {
+    const int access = MemberAccessAndFlags(node).first;
+    if (access != 0) {
+        return access;
+    }
+    if (language == kLangJava || (language == kLangCSharp && (node.flags & kModInternal) != 0)) {
+        return AccessPackage;
+    }
+    return access;
+}
+
+std::unique_ptr<MasterType> TypeOf(SourceSymbol& node, int typeKind, Master* owner, int language) {
     auto type = std::make_unique<MasterType>();
     type->name = node.name;
-    auto [access, mode] = MemberAccessAndFlags(node);
-    type->access = access;
+    const int mode = MemberAccessAndFlags(node).second;
+    type->access = AccessOf(node, language);
     type->mode = mode;
     type->comment = TextOf(node.comment);
     type->kind = typeKind;
@@ -109,14 +125,14 @@ std::unique_ptr<MasterType> TypeOf(SourceSymbol& node, int typeKind, Master* own
 // access and mode, its parameters and the exceptions and contexts it names.
 // The node's code and comment are taken, not copied: each method node makes
 // one record.
-std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner) {
+std::unique_ptr<MasterMethod> MethodOf(SourceSymbol& node, Master* owner, int language) {
     auto method = std::make_unique<MasterMethod>();
+    method->access = AccessOf(node, language);
     method->name = std::move(node.name);
     method->returnType = TakeText(node.text1);
     method->code = TakeText(node.text2);
     method->comment = TakeText(node.comment);
-    auto [access, mode] = MemberAccessAndFlags(node);
-    method->access = access;
+    const int mode = MemberAccessAndFlags(node).second;
     method->mode = mode;
     size_t parameters = 0;
     for (const SourceSymbol* p = node.firstChild.get(); p != nullptr; p = p->next.get()) {
@@ -727,9 +743,8 @@ std::unique_ptr<MasterAttribute> SourceParser::AttributeOf(SourceSymbol& node,
     attribute->cardinality = std::move(bounds);
     attribute->value = TakeText(node.text2);
     attribute->comment = TakeText(node.comment);
-    auto [access, mode] = MemberAccessAndFlags(node);
-    attribute->access = access;
-    attribute->mode = mode;
+    attribute->access = AccessOf(node, language_);
+    attribute->mode = MemberAccessAndFlags(node).second;
     attribute->owner = owner;
     return attribute;
 }
@@ -789,7 +804,7 @@ void SourceParser::AddNamespaceFunctions(ReverseProject* project, Model* model) 
             node.reset();
             continue;
         }
-        std::unique_ptr<MasterMethod> method = MethodOf(*node, package);
+        std::unique_ptr<MasterMethod> method = MethodOf(*node, package, language_);
         auto [known, first] = signatures.try_emplace(package);
         if (first) {
             for (const std::unique_ptr<MasterMethod>& old : package->methods) {
@@ -831,8 +846,8 @@ void SourceParser::AddGlobalTypes(ReverseProject* project, Model* model) {
             !known.insert(name).second) {
             continue;
         }
-        package->types.push_back(
-            TypeOf(*node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package));
+        package->types.push_back(TypeOf(
+            *node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package, language_));
     }
     cppGlobalTypes_.clear();
 }
@@ -1081,7 +1096,7 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
             break;
         }
         case kNodeMethod:
-            master->methods.push_back(MethodOf(*c, master));
+            master->methods.push_back(MethodOf(*c, master, language_));
             // Nothing after this reads a method's node: it goes now, and
             // the records made next take its memory instead of fresh pages.
             c = node->DeleteChildAfter(previous);
@@ -1102,14 +1117,14 @@ void SourceParser::BuildMasterFromNode(ReverseProject* project, Model* model, So
                                            c->kind == kNodeEnumeration ? TypeEnum
                                            : c->kind == kNodeOtherType ? TypeStruct
                                                                        : TypeSimple,
-                                           master));
+                                           master, language_));
             // Nor a type's, which the links pass passes over.
             c = node->DeleteChildAfter(previous);
             continue;
         case kNodeClass:
         case kNodeInterface:
             if ((c->flags & kModStruct) != 0 && IsPlainRecord(c)) {
-                master->types.push_back(TypeOf(*c, TypeStruct, master));
+                master->types.push_back(TypeOf(*c, TypeStruct, master, language_));
             } else {
                 BuildMasterFromNode(project, project->EnsureSubmodel(master, model), c);
             }
@@ -1153,7 +1168,7 @@ void SourceParser::AddNamespaceType(ReverseProject* project, SourceSymbol* node,
         return;
     }
     package->types.push_back(
-        TypeOf(*node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package));
+        TypeOf(*node, node->kind == kNodeEnumeration ? TypeEnum : TypeSimple, package, language_));
 }
 
 Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* model,
@@ -1341,6 +1356,13 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
             Drawable* link = project->FindLink(model, linkTool, "", place, target);
             if (link == nullptr) {
                 link = project->AddLink(model, linkTool, linkName, place, target);
+                // A realization is drawn dashed: with the inheritance tool
+                // (a template without a tool of its own for it) the link's
+                // own line says so.
+                if (link != nullptr && c->kind == kNodeImplements &&
+                    linkTool == InheritanceTool()) {
+                    project->DrawLinkDashed(link);
+                }
             }
             // A template base's arguments are the link's type.
             if (link != nullptr && c->text1) {
@@ -1366,7 +1388,7 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
             }
             Drawable* link = project->AddLink(model, linkTool, c->name, place, target);
             if (link != nullptr) {
-                project->SetLinkDetails(link, MemberAccessAndFlags(*c).first, byValue ? 0 : 0x20,
+                project->SetLinkDetails(link, AccessOf(*c, language_), byValue ? 0 : 0x20,
                                         isArray ? "1" : "", isArray ? "n" : "");
             }
         }

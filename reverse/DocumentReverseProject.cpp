@@ -27,6 +27,8 @@ namespace {
 // The template's semantics codes of the tools a run uses.
 constexpr int kLinkInheritance = 1;
 constexpr int kLinkRealization = 2;
+// The first row of the line kinds: a dashed line one unit wide.
+constexpr uint8_t kLineKindDash = 0;
 constexpr int kLinkComposition = 4;
 constexpr int kLinkAggregation = 5;
 
@@ -385,6 +387,12 @@ void DocumentReverseProject::SetLinkDetails(Drawable* drawable, int access, uint
 void DocumentReverseProject::SetLinkType(Drawable* drawable, const std::string& type) {
     if (auto* link = dynamic_cast<Link*>(drawable)) {
         link->type = type;
+    }
+}
+
+void DocumentReverseProject::DrawLinkDashed(Drawable* drawable) {
+    if (auto* link = dynamic_cast<Link*>(drawable)) {
+        link->looks.lineKind = kLineKindDash;
     }
 }
 

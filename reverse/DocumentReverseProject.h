@@ -79,6 +79,7 @@ class DocumentReverseProject : public ReverseProject {
                       Drawable* target) override;
     // Empty end labels leave the link's own end texts as they are.
     void SetLinkType(Drawable* link, const std::string& type) override;
+    void DrawLinkDashed(Drawable* link) override;
     void SetLinkDetails(Drawable* link, int access, uint32_t flagBits,
                         const std::string& firstLabel, const std::string& secondLabel) override;
     void DiscardMembers(Master::MemberRecords records) override;

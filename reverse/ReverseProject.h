@@ -90,6 +90,10 @@ class ReverseProject : public ReverseDocument {
                                 const std::string& firstLabel, const std::string& secondLabel) = 0;
     // Sets the type text of a link (the arguments of a template base).
     virtual void SetLinkType(Drawable* link, const std::string& type) = 0;
+    // Draws the link with a dashed line whatever its tool's line: an
+    // implemented interface drawn with the inheritance tool, where the
+    // template has no tool of its own for it.
+    virtual void DrawLinkDashed(Drawable* link) = 0;
     // Member records a run replaces; the project detaches them from its ids.
     virtual void DiscardMembers(Master::MemberRecords records) = 0;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace qm {
 namespace {
@@ -1315,6 +1316,76 @@ TEST_F(BuildModelTest, NodesBecomeMasterFieldsAndMemberRecords) {
     ASSERT_EQ(bind->parameters.size(), 1u);
     EXPECT_EQ(bind->parameters[0]->name, "T");
     EXPECT_EQ(bind->attributes.size(), 1u);
+}
+
+// A member's access code is what its sign is drawn from: one written
+// without an access word has its language's default, not the private
+// access a code of 0 is shown as.
+TEST_F(BuildModelTest, AMemberWithoutAnAccessWordHasItsLanguagesDefaultAccess) {
+    struct Case {
+        int language;
+        const char* source;
+        std::vector<std::pair<std::string, int>> access; // member name, access
+    };
+    const Case cases[] = {
+        {kLangJava,
+         "class A {\n  int a;\n  private int b;\n  protected int c;\n  public int d;\n"
+         "  void f() { }\n  public void g() { }\n}\n",
+         {{"a", AccessPackage},
+          {"b", AccessPrivate},
+          {"c", AccessProtected},
+          {"d", AccessPublic},
+          {"f", AccessPackage},
+          {"g", AccessPublic}}},
+        // An interface's members are public whatever is written.
+        {kLangJava,
+         "interface A { int a = 1; void f(); }",
+         {{"a", AccessPublic}, {"f", AccessPublic}}},
+        {kLangCSharp,
+         "class A { int a; internal int b; protected internal int c; public int d;\n"
+         "  internal void f() { } void g() { } }",
+         {{"a", 0},
+          {"b", AccessPackage},
+          {"c", AccessProtected},
+          {"d", AccessPublic},
+          {"f", AccessPackage},
+          {"g", 0}}},
+    };
+    for (const Case& c : cases) {
+        FakeProject project(0);
+        SourceParser parser(&project, c.language);
+        parser.OpenSourceText("A", c.source);
+        if (c.language == kLangJava) {
+            ParseJavaInput(parser);
+        } else {
+            ParseCSharpInput(parser);
+        }
+        parser.CloseSourceFile();
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        Master* a = Placed(project, project.CurrentModel(), "A");
+        ASSERT_NE(a, nullptr) << c.source;
+        std::map<std::string, int> found;
+        for (const auto& attribute : a->attributes) {
+            found[attribute->name] = attribute->access;
+        }
+        for (const auto& method : a->methods) {
+            found[method->name] = method->access;
+        }
+        for (const auto& [name, access] : c.access) {
+            ASSERT_EQ(found.count(name), 1u) << name << " in " << c.source;
+            EXPECT_EQ(found[name], access) << name << " in " << c.source;
+        }
+    }
+    // A field drawn as a link gives the link its access.
+    FakeProject project(kLinks);
+    SourceParser parser(&project, kLangJava);
+    parser.OpenSourceText("A.java", "class A { B b; }\nclass B { }\n");
+    ParseJavaInput(parser);
+    parser.CloseSourceFile();
+    parser.BuildModelFromParse(&project, project.CurrentModel());
+    std::vector<FakeLink*> links = project.Links(project.CurrentModel());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]->access, AccessPackage);
 }
 
 TEST_F(BuildModelTest, IdlInterfacesModulesAndParameterDirections) {

@@ -168,7 +168,8 @@ TEST_F(DocumentReverseProjectTest, JavaBasesStaticsAndEnumerationsOnTheBuiltInTe
     const std::vector<std::string> files = {
         WriteFile("T.java", "package p;\n"
                             "interface Shape { }\n"
-                            "public final class T implements Shape {\n"
+                            "abstract class Base { }\n"
+                            "public final class T extends Base implements Shape {\n"
                             "  public static final T ZERO = new T(null);\n"
                             "  private final Shape other;\n"
                             "  T(Shape s) { other = s; }\n"
@@ -192,6 +193,18 @@ TEST_F(DocumentReverseProjectTest, JavaBasesStaticsAndEnumerationsOnTheBuiltInTe
         }
     }
     EXPECT_EQ(links, (std::vector<std::pair<std::string, int>>{{"", 1}, {"other", 4}}));
+    // The built-in template has no realization tool: the implemented
+    // interface is drawn with the inheritance tool and a dashed line of its
+    // own, the base class with a solid one.
+    Place* base = PlaceNamed(p, "Base");
+    ASSERT_NE(base, nullptr);
+    std::map<std::string, int> lineKinds;
+    for (const Link* link : Links(p)) {
+        if (link->GetSource() == t && link->name.empty()) {
+            lineKinds[link->GetTarget() == base ? "Base" : "Shape"] = link->looks.lineKind;
+        }
+    }
+    EXPECT_EQ(lineKinds, (std::map<std::string, int>{{"Base", kLineKindSolid1}, {"Shape", 0}}));
     ASSERT_EQ(t->master->attributes.size(), 1u);
     EXPECT_EQ(t->master->attributes[0]->name, "ZERO");
     EXPECT_EQ(t->master->attributes[0]->value, "new T(null)");

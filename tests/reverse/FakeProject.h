@@ -46,6 +46,7 @@ class FakeLink : public Drawable {
     int access = 0;
     uint32_t linkFlags = 0;
     std::string firstLabel, secondLabel;
+    bool dashed = false;
 };
 
 class FakeProject : public ReverseProject {
@@ -189,6 +190,7 @@ class FakeProject : public ReverseProject {
     void SetLinkType(Drawable* link, const std::string& type) override {
         dynamic_cast<FakeLink*>(link)->type = type;
     }
+    void DrawLinkDashed(Drawable* link) override { dynamic_cast<FakeLink*>(link)->dashed = true; }
     void DiscardMembers(Master::MemberRecords records) override {
         discarded += records.attributes.size() + records.methods.size() + records.types.size() +
                      records.exceptions.size() + records.parameters.size();

@@ -926,7 +926,10 @@ def own_name(t, own, own_args=None):
     (`GenericValue<Encoding, SourceAllocator>`) is another type."""
     def plain(m):
         if own_args is None or re.sub(r"\s+", "", m.group(1)) == own_args:
-            return own
+            # The closing bracket parted the name from a word after it
+            # (`qua<T,Q>const&`): a blank parts them now.
+            after = m.string[m.end():m.end() + 1]
+            return own + " " if re.match(r"\w", after) else own
         return m.group(0)
     return re.sub(r"\b%s<([^<>]*(?:<[^<>]*>[^<>]*)*)>" % re.escape(own), plain, t)
 
