@@ -372,6 +372,12 @@ void PlaceLabelNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRect
 bool SegmentMeetsRect(const CPoint& a, const CPoint& b, const CRect& rect) {
     if (rect.IsRectEmpty())
         return false;
+    // A segment whose bounding box lies wholly beside the rectangle cannot
+    // meet it: most of the segments a label placement asks about are far
+    // away, and this answers them in integers.
+    if (std::max(a.x, b.x) < rect.left || std::min(a.x, b.x) > rect.right ||
+        std::max(a.y, b.y) < rect.top || std::min(a.y, b.y) > rect.bottom)
+        return false;
     // The segment clipped against each side in turn (Liang-Barsky): what is
     // left of the parameter range [0, 1] lies inside.
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;

@@ -2,7 +2,10 @@
 // 20,000 classes in 100 diagrams: filling each (goal: under 200 ms), beside
 // the reference of a plain tree widget filled with as many text rows; then
 // one master's change sent through the document's events, with the number
-// of lister rows it redrew (goal: one) and its time.
+// of lister rows it redrew (goal: one) and its time; and a generator's file
+// items added one by one to an explorer folder at three sizes, beside a plain
+// tree widget given the same rows and sorted once, with the growth exponent
+// between sizes (goal: near 1, as the plain widget).
 //
 // usage: bench_panes [classes]
 #include "bench/document/ProjectGenerator.h"
@@ -23,10 +26,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +142,43 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %10.1f ms\n", "reference: plain tree widget, as many rows", reference);
     std::printf("  %-44s %10.2f ms, %d row(s) redrawn per change\n", "one master changed (event)",
                 event, redrawn / 5);
+
+    // A generator's files, added as a run adds them: in an order that is not
+    // the tree's (every seventh path of the sorted list), each added twice.
+    std::printf("  file items added one by one to a folder (each twice):\n");
+    double previousAdd = 0;
+    double previousPlain = 0;
+    int previousCount = 0;
+    for (const int count : {5000, 20000, 50000}) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i)
+            paths.push_back("gen/Class" + std::to_string((i * 7919L) % count) + ".h");
+        const double add = BestOf(3, [&] {
+            explorer.DeleteFolderChildren(qm::EfCode);
+            for (const std::string& path : paths)
+                explorer.AddFileItem(qm::EfCode, path);
+            for (const std::string& path : paths)
+                explorer.AddFileItem(qm::EfCode, path);
+        });
+        const double plainAdd = BestOf(3, [&] {
+            plain.clear();
+            QList<QTreeWidgetItem*> rows;
+            for (const std::string& path : paths)
+                rows.push_back(new QTreeWidgetItem(QStringList(QString::fromStdString(path))));
+            plain.addTopLevelItems(rows);
+            plain.sortItems(0, Qt::AscendingOrder);
+        });
+        std::printf("  %8d files: explorer %10.1f ms, plain widget %8.1f ms", count, add, plainAdd);
+        if (previousCount > 0) {
+            const double scale = std::log(double(count) / previousCount);
+            std::printf(", growth n^%.2f (plain n^%.2f)", std::log(add / previousAdd) / scale,
+                        std::log(plainAdd / previousPlain) / scale);
+        }
+        std::printf(", %d items\n", explorer.Folder(qm::EfCode)->childCount());
+        previousAdd = add;
+        previousPlain = plainAdd;
+        previousCount = count;
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

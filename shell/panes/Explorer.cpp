@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -445,14 +446,40 @@ void TExplorer::DeleteFolderChildren(int folder) {
 void TExplorer::AddFileItem(int folder, const std::string& path) {
     if (folder < 0 || folder >= EfFolderCount || folders_[size_t(folder)] == nullptr)
         return;
+    QTreeWidgetItem* parent = folders_[size_t(folder)];
+    const QString text = QString::fromStdString(path);
     // The document keeps the generated and reversed lists the project file
     // stores; the tree shows them.
     document_.Folders().Add(folder, path);
-    auto* item = new QTreeWidgetItem(folders_[size_t(folder)]);
-    item->setText(0, QString::fromStdString(path));
+    auto item = std::make_unique<QTreeWidgetItem>();
+    item->setText(0, text);
     item->setData(0, kKindRole, ItemFile);
     item->setIcon(0, PaneImage(PiFile));
-    folders_[size_t(folder)]->sortChildren(0, Qt::AscendingOrder);
+    if (document_.Folders().Of(folder) == nullptr) {
+        // The other folders are filled in listing or model order; a file added
+        // there sorts the whole folder once, as it always has.
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (KindOfItem(parent->child(i)) == ItemFile && parent->child(i)->text(0) == text)
+                return;
+        parent->addChild(item.release());
+        parent->sortChildren(0, Qt::AscendingOrder);
+        return;
+    }
+    // A file folder is kept sorted by its fill and by every add, so the new
+    // item goes in at its place by binary search with the tree's own order; a
+    // generator adds tens of thousands of files one by one.
+    int low = 0;
+    int high = parent->childCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (*parent->child(middle) < *item)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < parent->childCount() && parent->child(low)->text(0) == text)
+        return;
+    parent->insertChild(low, item.release());
 }
 
 void TExplorer::ExpandFolder(int folder, bool expand) {

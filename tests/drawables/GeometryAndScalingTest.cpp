@@ -473,5 +473,33 @@ TEST(ZoomDrawing, SubmodelMarkerNeedsTheOptionAndASubmodel) {
     }
 }
 
+TEST(ShapeGeometry, SegmentMeetsRectCountsTheEdgesAndOnlyWhatReachesThem) {
+    const CRect rect(100, 100, 200, 150);
+    const struct {
+        CPoint a, b;
+        bool meets;
+    } cases[] = {
+        {{0, 0}, {99, 300}, false},     // wholly left
+        {{201, 0}, {400, 400}, false},  // wholly right
+        {{0, 0}, {400, 99}, false},     // wholly above
+        {{0, 151}, {400, 400}, false},  // wholly below
+        {{50, 100}, {100, 100}, true},  // ends on the top-left corner
+        {{200, 150}, {260, 190}, true}, // starts on the bottom-right corner
+        {{200, 0}, {200, 400}, true},   // runs along the right edge
+        {{0, 125}, {400, 125}, true},   // crosses, neither end inside
+        {{150, 125}, {150, 125}, true}, // a point inside
+        {{99, 125}, {99, 125}, false},  // a point just outside
+        {{0, 140}, {120, 260}, false},  // its box meets the rectangle, the line passes beside
+        {{90, 300}, {260, 40}, true},   // diagonal through a corner region
+        {{-2147483647, 125}, {2147483647, 125}, true}, // the widest span
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SegmentMeetsRect(c.a, c.b, rect), c.meets)
+            << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(SegmentMeetsRect(c.b, c.a, rect), c.meets) << "reversed";
+    }
+    EXPECT_FALSE(SegmentMeetsRect({0, 0}, {400, 400}, CRect(10, 10, 10, 50))) << "empty";
+}
+
 } // namespace
 } // namespace qm

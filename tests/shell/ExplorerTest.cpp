@@ -247,5 +247,31 @@ TEST_F(ExplorerTest, ScriptBuiltinsFillTheFileFolders) {
     EXPECT_EQ(window->opened.back(), "doc/a.html");
 }
 
+TEST_F(ExplorerTest, AFileFolderStaysSortedAndListsEachPathOnce) {
+    // Each row: the paths added one by one to an emptied folder, then the
+    // folder's items as they must read.
+    const struct {
+        std::vector<std::string> added;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {{"c.h", "a.h", "b.h", "a.h", "c.h"}, {"a.h", "b.h", "c.h"}},
+        {{"b/x.h", "B/x.h", "a/x.h", "b/x.h"}, {"B/x.h", "a/x.h", "b/x.h"}},
+        {{"z.h", "y.h", "x.h", "w.h", "z.h", "w.h"}, {"w.h", "x.h", "y.h", "z.h"}},
+        {{"same.h", "same.h", "same.h"}, {"same.h"}},
+    };
+    for (const auto& row : rows) {
+        explorer->DeleteFolderChildren(EfReversed);
+        for (const std::string& path : row.added)
+            explorer->AddFileItem(EfReversed, path);
+        EXPECT_EQ(ChildTexts(explorer->Folder(EfReversed)), row.shown);
+        EXPECT_EQ(doc->Folders().revFiles.size(), row.shown.size());
+    }
+    // A path the project file listed is not added a second time either.
+    ASSERT_GT(explorer->Folder(EfCode)->childCount(), 0);
+    const std::vector<std::string> before = ChildTexts(explorer->Folder(EfCode));
+    explorer->AddFileItem(EfCode, before.front());
+    EXPECT_EQ(ChildTexts(explorer->Folder(EfCode)), before);
+}
+
 } // namespace
 } // namespace qm::test
