@@ -203,10 +203,16 @@ std::string FindSubfolderNoCase(const std::string& folder, const std::string& na
     const std::string exact = JoinPath(folder, name);
     if (fs::is_directory(exact, error))
         return exact;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.is_directory(error) && EqualNoCase(entry.path().filename().string(), name))
-            return entry.path().string();
-    return "";
+    // Of several spellings (a folder copied twice), the first by name: a
+    // directory's listing order differs between file systems and machines.
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string entryName = entry.path().filename().string();
+        if (entry.is_directory(error) && EqualNoCase(entryName, name) &&
+            (found.empty() || entry.path().string() < found))
+            found = entry.path().string();
+    }
+    return found;
 }
 
 std::vector<std::string> ListScriptFiles(const std::string& folder) {

@@ -62,8 +62,8 @@ ScriptOptionList& TaskScriptOptions();
 int ScriptTaskKindOfFolder(const std::string& folder);
 
 // The subfolder of folder called name in any letter case (the exact
-// spelling first), for script folders copied from systems that ignore case;
-// "" when there is none.
+// spelling first, then the first spelling by name), for script folders copied
+// from systems that ignore case; "" when there is none.
 std::string FindSubfolderNoCase(const std::string& folder, const std::string& name);
 
 // The names of the script files ("*.vxs", the extension in any letter case)

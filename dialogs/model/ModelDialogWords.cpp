@@ -104,9 +104,13 @@ uint32_t RepositionWord(HorizontalChoice horizontal, bool sameWidth, VerticalCho
 std::vector<std::string> TemplateEntries(const std::string& folder) {
     std::vector<std::string> entries = ListFiles(folder, "*.not");
     entries.emplace_back(kInternalTemplate);
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+    // Names that differ only in case follow each other by their bytes, not
+    // in the order the folder happens to list them.
+    std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+        const std::string lowerA = Lower(a);
+        const std::string lowerB = Lower(b);
+        return lowerA != lowerB ? lowerA < lowerB : a < b;
+    });
     return entries;
 }
 

@@ -188,6 +188,25 @@ TEST_F(TemplateDialogTest, TheTemplatesAreListedSortedWithTheDefaultChosen) {
     EXPECT_EQ(CTemplateDialog::GetChosenTemplate(), "");
 }
 
+// Templates whose names differ only in case come in one order, by their
+// bytes, whatever order the folder lists them in.
+TEST_F(TemplateDialogTest, NamesDifferingOnlyInCaseAreListedInOneOrder) {
+    const std::string folder = scratch / "Cased";
+    MakeDirectories(folder);
+    std::vector<std::string> spellings;
+    for (int bits = 0; bits < 8; ++bits) {
+        std::string name = "uml.not";
+        for (int i = 0; i < 3; ++i)
+            if ((bits & (1 << i)) != 0)
+                name[size_t(i)] = static_cast<char>(name[size_t(i)] - 'a' + 'A');
+        WriteFile("Cased/" + name, "");
+        spellings.push_back(name);
+    }
+    std::sort(spellings.begin(), spellings.end());
+    spellings.insert(spellings.begin(), "<Internal>");
+    EXPECT_EQ(TemplateEntries(folder), spellings);
+}
+
 class ModelDialogTest : public test::DocumentTest {
   public:
     ModelDialogTest() : prompts(&headless) { doc = Load(Project()); }

@@ -140,8 +140,14 @@ std::vector<std::string> listeners(uint16_t port) {
     return found;
 }
 
+// How long a wait for an event (a process listening, a line written, a
+// reply) goes on before the test gives up. Each wait ends as soon as its
+// event comes: the bound only ends a broken run, and leaves a loaded machine
+// starting sanitized processes side by side all the time it needs.
+constexpr auto kEventWait = 60s;
+
 bool waitlistening(uint16_t port) {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + kEventWait;
     while (Clock::now() < end) {
         if (!listeners(port).empty())
             return true;
@@ -151,7 +157,7 @@ bool waitlistening(uint16_t port) {
 }
 
 bool waitfor(const fs::path& file, const std::string& text) {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + kEventWait;
     while (Clock::now() < end) {
         if (readfile(file).find(text) != std::string::npos)
             return true;
@@ -207,7 +213,7 @@ class NetworkTest : public ::testing::Test {
         const fs::path file = folder / (name + ".kest");
         std::ofstream(file, std::ios::binary) << script;
         Kest client({file.string()}, folder / (name + ".out"), folder / (name + ".err"));
-        EXPECT_EQ(client.Wait(20s), 0) << readfile(folder / (name + ".err"));
+        EXPECT_EQ(client.Wait(kEventWait), 0) << readfile(folder / (name + ".err"));
         std::vector<std::string> lines;
         std::istringstream out(readfile(folder / (name + ".out")));
         for (std::string line; std::getline(out, line);)
@@ -288,7 +294,7 @@ class RawClient {
     }
     // The next reply line without its line end; "<timeout>" or "<closed>".
     std::string Reply() {
-        const auto end = Clock::now() + 10s;
+        const auto end = Clock::now() + kEventWait;
         for (;;) {
             size_t lf = held_.find('\n');
             if (lf != std::string::npos) {

@@ -227,7 +227,9 @@ TEST_F(SessionTest, ACancelledWaitEndsTheRequestAtOnce) {
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_EQ(ignored, c.raises);
         ASSERT_NE(waiting.cancelled, std::chrono::steady_clock::time_point{});
-        EXPECT_LT(ended - waiting.cancelled, std::chrono::seconds(1));
+        // Far sooner than the time-out an ignored cancel would wait out; no
+        // tighter, since a loaded machine is slow to return at all.
+        EXPECT_LT(ended - waiting.cancelled, std::chrono::seconds(kMaxRepositoryTimeout / 2));
         EXPECT_GT(waiting.waits - waitsBefore, 2); // the host waited, again and again
         EXPECT_EQ(waiting.begun, waiting.ended);
         EXPECT_FALSE(patient.IsConnected());

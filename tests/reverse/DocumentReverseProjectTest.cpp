@@ -488,6 +488,70 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
     }
 }
 
+// The same tree of sources read from folders of other names and depths
+// gives one project and one log, but for the folder's name: the reader
+// keeps files in tables keyed by their paths, and no answer (a file's
+// namespace through an include cycle, a name's kind, which declaration comes
+// first) may follow the order such a table takes from the paths' hashes.
+TEST_F(DocumentReverseProjectTest, TheSameTreeInAnyFolderGivesOneProjectAndOneLog) {
+    const std::pair<const char*, const char*> tree[] = {
+        {"all.h", "#pragma once\nnamespace lib {\n#include \"mid.h\"\n}\n#include \"macros.h\"\n"},
+        {"mid.h", "#include \"all.h\"\n#include \"box.h\"\n#include \"detail/impl.h\"\n"},
+        {"box.h", "#include \"base.h\"\n/** A box. */\nclass LIB_API Box : public Base {\n"
+                  "  Item* items; MAC_CODE<int> code; int size;\n};\n"},
+        {"base.h", "class Base { protected: int kept; };\n"},
+        {"macros.h", "#define LIB_API\ntemplate <class T> struct MAC_CODE { T t; };\n"},
+        {"detail/impl.h",
+         "namespace detail {\nclass Impl : public Box { WRITER_FLAG flag; };\n}\n"},
+        {"z.h", "namespace zed {\n#include \"a.h\"\n}\n"},
+        {"a.h", "#include \"z.h\"\n#include \"item.h\"\n"},
+        {"item.h", "class Item { int id; };\nenum WRITER_FLAG { WF_A, WF_B };\n"},
+        {"broken.h", "class Broken { void f(; };\nclass After : public { };\n"},
+    };
+    const char* const folders[] = {"r",
+                                   "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
+                                   "x/y/z",
+                                   "Q9",
+                                   "tree-of-sources",
+                                   "a/bb/ccc/dddd/eeeee"};
+    std::string firstProject;
+    std::string firstLog;
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string root = scratch / folder;
+        std::vector<std::string> files;
+        for (const auto& [name, text] : tree) {
+            std::filesystem::create_directories(
+                std::filesystem::path(root + "/" + name).parent_path());
+            files.push_back(WriteFile(std::string(folder) + "/" + name, text));
+        }
+        std::sort(files.begin(), files.end());
+        RecordingLogSink log;
+        ScopedLogSink scope(&log);
+        auto doc = NewProject();
+        Run(*doc, files, {{"ShowRelationshipsGraphically", "true"}});
+        // The folder's own name, wherever the project or the log gives it.
+        auto withoutFolder = [&root](std::string text) {
+            for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
+                text.replace(at, root.size(), "<folder>");
+            }
+            return text;
+        };
+        const std::string project = withoutFolder(IdsByFirstUse(doc->StoreText()));
+        const std::string logged = withoutFolder(log.Text());
+        if (firstProject.empty()) {
+            firstProject = project;
+            firstLog = logged;
+            // The tree is read: its classes and its error are there to differ.
+            EXPECT_NE(project.find("Impl"), std::string::npos);
+            EXPECT_NE(logged.find("*** ERROR in <folder>/broken.h"), std::string::npos) << logged;
+            continue;
+        }
+        EXPECT_EQ(project, firstProject);
+        EXPECT_EQ(logged, firstLog);
+    }
+}
+
 // Each syntax error of a run is one line of the log, naming the file and
 // the line where it stands, also when that file is read inside another's
 // class body.

@@ -108,6 +108,24 @@ class ScriptRunnersTest : public ScriptingTest {
     RecordingExplorer explorer;
 };
 
+// A task folder found in any letter case: the exact spelling when there is
+// one, else the first spelling by name, whatever order the folder lists its
+// entries in.
+TEST_F(ScriptRunnersTest, ATaskFolderSpeltSeveralWaysIsFoundTheSameWayEveryTime) {
+    const std::string scripts = scratch / "Scripts";
+    for (int bits = 1; bits < 16; ++bits) {
+        std::string name = "task";
+        for (int i = 0; i < 4; ++i)
+            if ((bits & (1 << i)) != 0)
+                name[size_t(i)] = static_cast<char>(name[size_t(i)] - 'a' + 'A');
+        ASSERT_TRUE(MakeDirectories(JoinPath(scripts, name)));
+    }
+    EXPECT_EQ(FindSubfolderNoCase(scripts, "task"), JoinPath(scripts, "TASK"));
+    EXPECT_EQ(FindSubfolderNoCase(scripts, "Other"), "");
+    ASSERT_TRUE(MakeDirectories(JoinPath(scripts, "task")));
+    EXPECT_EQ(FindSubfolderNoCase(scripts, "task"), JoinPath(scripts, "task"));
+}
+
 TEST_F(ScriptRunnersTest, KestMainTakesTheScopeTheProjectNameAndTheFolders) {
     const std::string script = Script("echo.vxs", kEchoScript);
     const struct {

@@ -1272,13 +1272,16 @@ TEST_F(Frames, EveryDrawingToolNamesItselfWhenTheMouseRestsOnIt) {
     ASSERT_NE(sequence, nullptr);
     BarHand hand(frame);
     hand.EnterTheWindow();
-    // The tip shown once the mouse has come to rest at `at`, or "".
+    // The tip shown once the mouse has come to rest at `at`, or "". The
+    // waits end when the tip comes or goes; their bound only stops a broken
+    // run, and is generous for a loaded machine.
+    constexpr int kTipWaitMs = 30000;
     auto tipAt = [&](QPoint at) {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kTipWaitMs));
         hand.Move(at);
         hand.Move(at + QPoint(1, 0));
-        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000))
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, kTipWaitMs))
             return std::string();
         return QToolTip::text().toStdString();
     };
@@ -1807,7 +1810,9 @@ TEST_F(Frames, AboutBoxAndSplash) {
     splash->show();
     EXPECT_TRUE(splash->OkButton()->isHidden());
     EXPECT_TRUE(splash->AgreementButton()->isHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+    // The splash closes itself on its own timer; the wait ends when it has
+    // gone, and its bound is only there to stop a broken run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 30000));
 }
 
 // The doors of showing a model keep their own ways. By index (a project

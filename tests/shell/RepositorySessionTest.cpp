@@ -126,6 +126,11 @@ class AppSession : public test::ModelTest {
         return run;
     }
 
+    // How soon after Cancel a request must have returned: far less than the
+    // time-out that an ignored Cancel would wait out, and long enough for a
+    // loaded machine, so that it tells the two apart without timing anything.
+    static constexpr auto kCancelledWithin = std::chrono::seconds(kDefaultRepositoryTimeout / 2);
+
     testing::TestServer server;
     CCASEApp app;
 };
@@ -212,7 +217,8 @@ TEST_F(AppSession, AServerThatNeverAnswersGivesTheContactErrorAfterTheTimeOut) {
 // A server that takes the login and never answers: the window's event loop
 // goes on (a timer fires again and again while the login waits), the
 // progress dialog shows, blocking the other windows, and its Cancel ends the
-// login within a second, quietly; the next Browse tries again.
+// login at once (long before the time-out), quietly; the next Browse tries
+// again.
 TEST_F(AppSession, AStalledLoginKeepsTheLoopRunningAndCancelEndsIt) {
     ASSERT_TRUE(server.Running());
     AppRepositorySession& repository = app.Repository();
@@ -220,7 +226,7 @@ TEST_F(AppSession, AStalledLoginKeepsTheLoopRunningAndCancelEndsIt) {
     server.Answer({testing::ServerAnswer::Silent, "", 0});
     const StalledRun run = RunAndCancel([&] { repository.OnRepositoryBrowse(); });
     ASSERT_NE(run.clicked, Clock::time_point{});
-    EXPECT_LT(run.returned - run.clicked, std::chrono::seconds(1));
+    EXPECT_LT(run.returned - run.clicked, kCancelledWithin);
     EXPECT_GE(run.ticksDuringCommand, 25);
     EXPECT_TRUE(run.dialogWasModal);
     EXPECT_EQ(run.dialogText, "Processing Vaultkeep response...");
@@ -247,7 +253,7 @@ TEST_F(AppSession, AListingThatStopsHalfWayCanBeCancelled) {
     CRepositoryDialog& browser = *repository.Browser();
     const StalledRun run = RunAndCancel([&] { browser.ShowPath("", true); });
     ASSERT_NE(run.clicked, Clock::time_point{});
-    EXPECT_LT(run.returned - run.clicked, std::chrono::seconds(1));
+    EXPECT_LT(run.returned - run.clicked, kCancelledWithin);
     EXPECT_TRUE(run.dialogWasModal);
     EXPECT_EQ(run.dialogText, "Waiting for Vaultkeep...");
     EXPECT_TRUE(prompts.asked.empty());

@@ -70,12 +70,16 @@ done
 [ -z "$(ls "$journals"/*.jnl 2>/dev/null)" ] || fail "journals are left: $(ls "$journals")"
 
 # A batch run whose script loops ends on SIGTERM, says so, and leaves no journal.
-printf '(def KestMain (lam (s n tg e a b) (prog () loop (go loop))))\n' >"$scripts/$script"
+# The script marks that it has begun, and the signal waits for the mark: a
+# loaded machine may take longer than any fixed wait to reach the loop.
+printf '(def KestMain (lam (s n tg e a b)\n  (setq c (open "%s/looping" "w")) (close c)\n  (prog () loop (go loop))))\n' \
+  "$work" >"$scripts/$script"
 "$app" project.pro -batch -exit -script=CodeGen/$script "-scope=All Models" \
   -folder="$work" >"$work/loop.out" 2>"$work/loop.err" &
 pid=$!
 await_journals 1 || fail "the batch run made no journal"
-sleep 1
+for _ in $(seq 600); do [ -e "$work/looping" ] && break; sleep 0.1; done
+[ -e "$work/looping" ] || fail "the looping script did not begin"
 kill -TERM "$pid"
 wait "$pid"
 rc=$?
