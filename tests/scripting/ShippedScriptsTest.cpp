@@ -794,6 +794,35 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h");
 }
 
+// An enumeration of a namespace whose values call a function of the
+// project (Kind = ToBit('c')) is left out of the namespace's header, and
+// so is what names it: the function is written without constexpr, so the
+// values are no constant expressions, and every class header including
+// the namespace's would fail with it. An enumeration of plain values stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCallAFunction) {
+    auto document = Made(R"kest(
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeMethod tLib (name ToBit) (returns "unsigned long") (access public) (pars ((name c) (type char))))
+        (VxMakeType tLib (name Conv) (kind enum) (def "class : unsigned long") (access public)
+                    (elems ((name c) (value "ToBit('c')")) ((name s) (value "ToBit('s')"))))
+        (VxMakeType tLib (name ConvSet) (kind simple) (def "Conv") (access public))
+        (VxMakeType tLib (name Plain) (kind enum) (access public) (elems ((name kOne) (value "1 << 2"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* gone : {"Conv", "ConvSet"})
+        EXPECT_EQ(lib.find(std::string(" ") + gone + " "), std::string::npos) << gone << lib;
+    EXPECT_NE(lib.find("kOne = 1 << 2"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("ToBit(char c)"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
 // A base the reader only saw named, by a name relative to the deriving
 // class's namespace (Outer::Factory within namespace lib), is named so
 // again: from the global namespace it names nothing.
