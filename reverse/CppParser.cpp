@@ -1065,6 +1065,9 @@ int SourceParser::ParseCppException(SourceSymbol* enclosing, OwnedText comment) 
     return ParseIdlExceptionBody(node);
 }
 
+static void KeepSmallerParameterNames(SourceSymbol* node,
+                                      const std::vector<std::unique_ptr<SourceSymbol>>& params);
+
 // (class | struct) [attributes] [macro] [Scope::]Name [<arguments>] [final]
 //     (; | [: bases] { members } ;)
 // The class node is found or made at the top level (under the namespace, or
@@ -1294,6 +1297,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                 node->AppendChild(std::move(param));
             }
         } else {
+            if (!node->text2) {
+                KeepSmallerParameterNames(node, params);
+            }
             AddCppClassDefaults(node, params);
         }
         if (token_ == kTokSemicolon) {
@@ -1389,6 +1395,30 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
         if (same == nullptr || same->kind != kNodeParameter) {
             node->AppendChild(std::move(param));
         }
+    }
+}
+
+// A class template declared only, in two headers that name its parameters
+// differently (template <class... Ts> class variant; and template <class...
+// Types> class variant;): the smaller list of names is kept, so that the
+// class is the same whichever header comes first.
+static void KeepSmallerParameterNames(SourceSymbol* node,
+                                      const std::vector<std::unique_ptr<SourceSymbol>>& params) {
+    const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
+    if (existing.size() != params.size()) {
+        return;
+    }
+    std::string oldNames;
+    std::string newNames;
+    for (size_t i = 0; i < params.size(); ++i) {
+        oldNames += existing[i]->name + '\0';
+        newNames += params[i]->name + '\0';
+    }
+    if (newNames >= oldNames) {
+        return;
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        node->RenameChild(*existing[i], params[i]->name);
     }
 }
 
@@ -1879,8 +1909,23 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
                             std::find(values.begin(), values.end(), tokenText_) != values.end();
             GetToken();
         };
-        while (token_ != kTokSemicolon && token_ != kTokEnd && token_ != kTokLBrace) {
+        while (token_ != kTokSemicolon && token_ != kTokEnd &&
+               (token_ != kTokLBrace || EmptyBracesInValue())) {
             const int t = token_;
+            if (t == kTokLBrace) {
+                // A value's braces (is_enum<T>{} && ...): the "{}" is
+                // part of the parameter's text.
+                for (int brace = 0; brace < 2; ++brace) {
+                    if (!inDefault) {
+                        flush();
+                        type.AppendToken(token_, tokenText_);
+                    } else {
+                        byDefault.AppendToken(token_, tokenText_);
+                    }
+                    next();
+                }
+                continue;
+            }
             if (parens > 0) {
                 parens += (t == kTokLParen || t == kTokLBracket) ? 1 : 0;
                 parens -= (t == kTokRParen || t == kTokRBracket) ? 1 : 0;

@@ -484,6 +484,19 @@ int SourceParser::SkipGenericArguments(TypeText& typeText, bool append) {
     bool previousValue = false; // the token before was a template's value parameter
     for (;;) {
         int token = token_;
+        if (cpp && count > 0 && token == kTokLBrace && EmptyBracesInValue()) {
+            // A value's braces (is_x<T>{}>), not the body after a list
+            // whose "<" compared.
+            for (int brace = 0; brace < 2; ++brace) {
+                if (append) {
+                    typeText.AppendToken(token_, tokenText_);
+                }
+                GetToken();
+            }
+            previous = kTokRBrace;
+            previousValue = false;
+            continue;
+        }
         if (cpp && count > 0 && count <= inner &&
             (token == kTokSemicolon || (token == kTokLBrace && previous == kTokGreater))) {
             return 1;

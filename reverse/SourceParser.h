@@ -737,6 +737,10 @@ class SourceParser : public SourceSymbolTable {
     CppConditionMacros ConditionMacros() const;
     bool RestOfLineIsBlank() const;
     int NextCharOnLine() const;
+    // Whether the "{" just read and a "}" after it are a value's braces
+    // that an expression or a list goes on after on this line
+    // (is_enum<T>{} && ..., T{}>), not a body.
+    bool EmptyBracesInValue() const;
     // Whether a "*" or "&" comes next on the line, or an object-like macro
     // of the run whose text begins with one; after a word that is the whole
     // type of a declaration (typeWord), also a word in capitals the run does

@@ -363,6 +363,24 @@ int SourceParser::NextCharOnLine() const {
     return -1;
 }
 
+bool SourceParser::EmptyBracesInValue() const {
+    size_t i = linePos_;
+    int c = c_;
+    auto advance = [&] { c = i < lineLen_ ? line_[i++] : -1; };
+    auto skipBlanks = [&] {
+        while (c >= 0 && c != '\n' && IsBlank(c)) {
+            advance();
+        }
+    };
+    skipBlanks();
+    if (c != '}') {
+        return false;
+    }
+    advance();
+    skipBlanks();
+    return c > 0 && std::strchr(">,)]&|?=!.+-*/%^", c) != nullptr;
+}
+
 bool SourceParser::PointerDeclaratorFollows(bool typeWord, bool inParens) const {
     // The rest of the line from the current character, bounded: a
     // declarator's opening words are short.

@@ -1061,6 +1061,40 @@ TEST_F(BuildModelTest, AClassTwoFilesDefineIsOneFilesDefinitionInAnyOrder) {
     }
 }
 
+// A class template two headers only declare, each naming its parameters
+// its own way, and specialised: its master's parameters are the same
+// whichever header is read first, and a definition's names win over both.
+TEST_F(BuildModelTest, AClassTemplateDeclaredTwiceHasOneParameterListInAnyOrder) {
+    const char* first = "namespace n { template <class... Types> class variant; }\n";
+    const char* second = "namespace n { template <typename... Ts> class variant;\n"
+                         "template <class T0, class... Tn> class variant<T0, Tn...> { }; }\n";
+    const char* defined = "namespace n { template <class... Alts> class variant { }; }\n";
+    struct Case {
+        std::vector<const char*> files;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{first, second}, "Ts"},
+        {{second, first}, "Ts"},
+        {{first, defined, second}, "Alts"},
+        {{second, first, defined}, "Alts"},
+    };
+    for (const Case& c : cases) {
+        FakeProject project(0);
+        std::vector<std::string> files(c.files.begin(), c.files.end());
+        BuildRun(project, files);
+        Master* n = Placed(project, project.CurrentModel(), "n");
+        ASSERT_NE(n, nullptr);
+        Master* variant = Placed(project, dynamic_cast<Model*>(n->submodel), "variant");
+        ASSERT_NE(variant, nullptr) << c.names;
+        std::string names;
+        for (const auto& p : variant->parameters) {
+            names += (names.empty() ? "" : ",") + p->name;
+        }
+        EXPECT_EQ(names, c.names) << files[0];
+    }
+}
+
 // A class template declared in one file and specialised in another is a
 // class of the project whichever file is read first: the specialisation
 // makes its template a class the run knows, read before or after it.

@@ -1120,6 +1120,42 @@ TEST_F(CppParserTest, AComparisonInTemplateArgumentsOpensNoList) {
     }
 }
 
+// Braces inside a template's arguments are a value (is_enum<T>{}), where
+// they stand in a parameter's default, a base's arguments or a member's
+// type: the declaration and what follows it are read whole, without a
+// message.
+TEST_F(CppParserTest, BracesInTemplateArgumentsAreValues) {
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"class A {\n"
+         "  template <typename T, typename = typename std::enable_if<\n"
+         "                std::is_enum<T>{} && !std::is_convertible<T, int>{}>::type>\n"
+         "  A(T e) : A(1) {}\n"
+         "  int after;\n"
+         "};\n",
+         "A", "A/5/0{A/8/1:template <typename T, typename>{e/9/0:T},after/7/1:int}"},
+        {"template <typename T, T v = T{}> struct B { int after; };\n", "B",
+         "B/5/20000{after/7/4:int,T/9/0,v/9/0:T=T{}}"},
+        {"template <typename T> struct C : integral_constant<bool, is_x<T>{}> { int after; };\n",
+         "C", "C/5/20000{integral_constant/2/0:<bool,is_x<T>{}>,after/7/4:int,T/9/0}"},
+        {"struct D { integral_constant<bool, is_x<int>{}> flag; int after; };\n", "D",
+         "D/5/20000{flag/7/4:integral_constant<bool,is_x<int>{}>,after/7/4:int}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, std::string(c.source) + "struct Next { int n; };\n");
+        const SourceSymbol* node = Top(c.name);
+        ASSERT_NE(node, nullptr) << c.source;
+        EXPECT_EQ(DumpNode(*node), c.tree) << c.source;
+        EXPECT_NE(Top("Next"), nullptr) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
 // A word shaped like a macro that no file defines is the name where only a
 // name fits: a base, a parameter's type (template parameters are so named);
 // before the name it is passed over, as after a template parameter's name.

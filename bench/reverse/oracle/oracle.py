@@ -833,8 +833,9 @@ def canon_type(t, parameter_names=False):
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
     t = re.sub(r"\bfinal\s+", "", t)
     t = re.sub(r"(?<![\w>])\\?(\w+\\)*(?=\w)", "", t)
-    # A function type's "(void)" declares no parameter: it is "()".
-    t = re.sub(r"(?<=\))\s*\(\s*void\s*\)", "()", t)
+    # A function type's "(void)" declares no parameter: it is "()", after
+    # a declarator's brackets or a return type (function<void(void)>).
+    t = re.sub(r"(?<=[\w)>*&])\s*\(\s*void\s*\)", "()", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
@@ -877,7 +878,7 @@ def spelling(ref_t, got_t):
         if canon_type(ref_t, True) == canon_type(got_t, True):
             if norm_type(int_spelling(ref_t)) == norm_type(int_spelling(got_t)):
                 return "integer spelling"
-            no_void = r"(?<=\))\s*\(\s*void\s*\)"
+            no_void = r"(?<=[\w)>*&])\s*\(\s*void\s*\)"
             if norm_type(re.sub(no_void, "()", ref_t)) == norm_type(re.sub(no_void, "()", got_t)):
                 return "(void) as ()"
             return "const or volatile placement"
@@ -966,7 +967,8 @@ PACKAGE_TOOL = "12"
 
 def compare(ref, got):
     res = {"types": len(ref), "found": 0, "missing": [], "invented": [], "misnamed": [],
-           "members": 0, "members_found": 0, "members_equal": 0, "unequal": [], "causes": []}
+           "members": 0, "members_found": 0, "members_equal": 0, "unequal": [], "lost": [],
+           "causes": []}
     causes = res["causes"]
 
     def same(ref_t, got_t):
@@ -1012,6 +1014,7 @@ def compare(ref, got):
             res["members"] += 1
             if name not in g["fields"]:
                 causes.append("member not found: field")
+                res["lost"].append("%s.%s" % (q, name))
                 continue
             res["members_found"] += 1
             if same(t, plain_owners(g["fields"][name])):
@@ -1028,6 +1031,7 @@ def compare(ref, got):
                 res["members"] += 1
                 if name not in g["methods"]:
                     causes.append("member not found: method")
+                    res["lost"].append("%s::%s(%s)" % (q, name, ", ".join(s)))
                     continue
                 res["members_found"] += 1
                 if any(len(x) == len(s) and all(map(same_parameter, s, x)) for x in gs):
@@ -1094,7 +1098,7 @@ def report(name, res, show, out, breakdown=False):
         for c, n in sorted(counts.items(), key=lambda x: (x[0].split(":")[0], -x[1], x[0])):
             out.write("    %6d  %s\n" % (n, c))
     if show:
-        for key in ("missing", "invented", "misnamed", "unequal"):
+        for key in ("missing", "invented", "misnamed", "lost", "unequal"):
             for x in res[key][:show]:
                 out.write("    %s: %s\n" % (key, x))
 
