@@ -22,7 +22,10 @@
 // load average at the end of each size. When an action opens a question,
 // "asked" is shown beside it and the question is answered No (Escape)
 // before the next action. Goal: every action within 100 ms at 20,000
-// classes.
+// classes. Before the actions, once per size: the time from the start of the
+// program to the last change of the screen while it opens the project (before
+// the screen stays the same for the quiet time), and the processor time it
+// took, the quiet time included (the open to a shown window).
 //
 // usage: bench_window <quillmark> [classes...]
 #include "bench/document/ProjectGenerator.h"
@@ -285,9 +288,19 @@ int main(int argc, char** argv) {
                 (folder / ("p" + std::to_string(classes) + ".pro")).string();
             qm::WriteFileReplacing(project, qm::bench::GenerateProject(shape));
 
+            screen.Changed();
+            const Clock::time_point opening = Clock::now();
             const pid_t app = Spawn({program, project});
-            std::this_thread::sleep_for(1s);
-            if (Settle(screen, Clock::now(), 300s) == Clock::time_point{}) {
+            // The screen is watched from the start: the first change is the
+            // window appearing, and it is settled from there.
+            while (!screen.Changed() && Clock::now() - opening < 300s)
+                std::this_thread::sleep_for(1ms);
+            const Clock::time_point appeared = Clock::now();
+            const Clock::time_point shown = Settle(screen, appeared, 300s);
+            // Open to window: from the start of the program to the last change
+            // of the screen while it opens the project (once per size).
+            const double openCpu = CpuMs(app);
+            if (shown == Clock::time_point{}) {
                 std::fprintf(stderr, "the window did not settle at %d classes\n", classes);
                 Stop(app);
                 status = 1;
@@ -335,6 +348,8 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+            std::printf("%8d  %-16s %9.1f %9s %9.0f %9s\n", classes, "Open to window",
+                        Ms(shown - opening), "-", openCpu, "-");
             for (size_t a = 0; a < std::size(kActions); ++a) {
                 if (!kActions[a].reported)
                     continue;
