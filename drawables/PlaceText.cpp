@@ -409,14 +409,13 @@ void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect, const MeasuredCompar
     CSize fitted;
     if (!FitTextSize(dc, labelRect, fitted, measured))
         return;
-    // A place is at least half its tool's drawing; a lifeline's head, which
-    // holds the name only, at least the size a new one is given.
-    const NotationTool* tool = ToolOf(master);
-    CRect least = tool->SampleFrame();
-    if (ShowsHeadOnly())
-        least = tool->LabelFrame();
-    else
-        least = CRect(0, 0, least.Width() / 2, least.Height() / 2);
+    // A place is at least half its tool's drawing at real size, the size a
+    // new place is given; a lifeline's head, which holds the name only, at
+    // least that whole size. The sample the tool is drawn in is scaled up
+    // for editing, and half of it is twice a new place: a short name would
+    // grow its place to that.
+    const CRect real = ToolOf(master)->LabelFrame();
+    const CRect least = ShowsHeadOnly() ? real : CRect(0, 0, real.Width() / 2, real.Height() / 2);
     const int64_t width = std::max<int64_t>(fitted.cx, least.Width());
     const int64_t height = std::max<int64_t>(fitted.cy, least.Height());
     rect = bounds;

@@ -141,10 +141,13 @@ class ToolModel : public Model, public MasterTool, public NotationTool {
         return frame;
     }
     CRect DrawingExtent() const override { return sampleFrame; }
-    // The frame at scale 1 (80 x 30 for a link tool when a record left it empty).
+    // The frame at scale 1 (80 x 30 for a link tool, 70 x 50 for a place
+    // tool when a record left it empty).
     CRect LabelFrame() const override {
-        return printFrame.IsRectEmpty() ? CRect(0, 0, kLinkSampleWidth, kLinkSampleHeight)
-                                        : printFrame;
+        if (!printFrame.IsRectEmpty())
+            return printFrame;
+        return IsLinkTool() ? CRect(0, 0, kLinkSampleWidth, kLinkSampleHeight)
+                            : CRect(0, 0, kPlaceSampleWidth, kPlaceSampleHeight);
     }
     int LineKind() const override { return lineKind; }
     uint32_t LineColour() const override { return uint32_t(lineColour); }

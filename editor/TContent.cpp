@@ -14,7 +14,6 @@
 #include "editor/TContent.h"
 
 #include "document/CCASEDoc.h"
-#include "document/UndoJournal.h"
 #include "drawables/CustomModel.h"
 #include "drawables/DiagramView.h"
 #include "drawables/DrawableKinds.h"
@@ -223,18 +222,16 @@ PointerEvent TContent::HitAt(QPoint client, uint32_t flags, bool excludePressed)
 // ---- the mouse state machine ----
 
 // Runs input, a key or a mouse button the view handles, and lets the frame's
-// commands follow when it recorded or dropped journal records (a nudge,
-// Delete, a drag) or changed the selection (Cut, Copy and Delete follow it):
-// a page scroll or a click that changes nothing leaves them to the next idle
-// pass rather than asking every command's rule at once.
+// commands follow when the document told of a change it made (a nudge,
+// Delete, a drag: every recorded change, undo and redo sends its events
+// before it returns) or of a change of the selection (Cut, Copy and Delete
+// follow it): a page scroll or a click that changes nothing leaves them to
+// the next idle pass rather than asking every command's rule at once.
 template <class Input> void TContent::FollowedByCommands(Input input) {
-    const UndoJournal& journal = document_.GetJournal();
-    const int32_t position = journal.Position();
-    const size_t records = journal.Records().size();
+    const uint64_t changes = changeNotices_;
     const uint64_t selections = selectionNotices_;
     input();
-    if (journal.Position() != position || journal.Records().size() != records ||
-        selectionNotices_ != selections)
+    if (changeNotices_ != changes || selectionNotices_ != selections)
         host_.EditedOutsideCommands();
 }
 
@@ -1436,16 +1433,27 @@ void TContent::EndRenumberMessages() {
 // ---- document events ----
 
 void TContent::ModelsChanged(ModelsChange, const std::vector<Model*>&) {
+    ++changeNotices_;
     UpdateScrollSizes(true);
 }
 
+void TContent::MastersChanged(const std::vector<Master*>&) {
+    ++changeNotices_;
+}
+
 void TContent::DrawablesChanged(Model& model, const CRect& area) {
+    ++changeNotices_;
     if (&model != CurrentModel())
         return;
     InvalidateModelRect(area);
 }
 
+void TContent::ToolChanged(Model&) {
+    ++changeNotices_;
+}
+
 void TContent::ObjectsRemoved(const std::vector<Guid>&) {
+    ++changeNotices_;
     // Handles resolve to nothing once their object is gone; a label edit of
     // a removed drawable ends without recording.
     if (!labelEdited_.IsEmpty() && labelEdited_.Get() == nullptr) {
@@ -1507,6 +1515,7 @@ void TContent::CurrentModelChanged(Model*) {
 }
 
 void TContent::ReplayShows(Model& model, const std::vector<Drawable*>& select) {
+    ++changeNotices_;
     if (&model != CurrentModel())
         return;
     // The replay of an icon edit shows the tool model in icon editing

@@ -189,7 +189,9 @@ class TContent : public QAbstractScrollArea,
 
     // ---- DocumentObserver ----
     void ModelsChanged(ModelsChange change, const std::vector<Model*>& models) override;
+    void MastersChanged(const std::vector<Master*>& masters) override;
     void DrawablesChanged(Model& model, const CRect& area) override;
+    void ToolChanged(Model& tool) override;
     void ObjectsRemoved(const std::vector<Guid>& ids) override;
     void SelectionChanged(Model& model) override;
     void CurrentModelChanged(Model* model) override;
@@ -324,8 +326,10 @@ class TContent : public QAbstractScrollArea,
     bool dragBegun_ = false;
     bool scrollSizesPending_ = true;
     bool knobsInverted_ = false;
-    // Counts the selection changes of the current model this view heard of.
+    // Counts the selection changes of the current model this view heard of,
+    // and the document's other change events (of any model, master or tool).
     uint64_t selectionNotices_ = 0;
+    uint64_t changeNotices_ = 0;
     bool accumulating_ = false;
     bool skipNextClick_ = false;
     // True while a phase of the operation runs: what it removes itself does

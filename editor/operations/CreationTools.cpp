@@ -154,9 +154,8 @@ Drawable* CreatePlaceIn(OperationContext& context, Master* master, int tool, con
 
 // The tool's default rectangle centred on point (integer halves).
 CRect DefaultRectAt(const ToolModel* tool, CPoint point) {
-    CRect rect = tool != nullptr ? tool->printFrame : CRect();
-    if (rect.IsRectEmpty())
-        rect = CRect(0, 0, kPlaceSampleWidth, kPlaceSampleHeight);
+    CRect rect =
+        tool != nullptr ? tool->LabelFrame() : CRect(0, 0, kPlaceSampleWidth, kPlaceSampleHeight);
     rect.OffsetRect(point.x - rect.Width() / 2, point.y - rect.Height() / 2);
     return rect;
 }

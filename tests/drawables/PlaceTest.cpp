@@ -502,14 +502,18 @@ TEST_F(PlaceTextTest, AutoSize) {
     EXPECT_EQ(p->labelRect, CRect(167, 117, 233, 163));
     master.flags &= ~uint32_t(MoToolMissing);
 
-    // Otherwise the place keeps its centre and is at least half the sample.
+    // Otherwise the place keeps its centre, fits its name and is at least
+    // half the tool's drawing at real size (70 x 50), not half its enlarged
+    // sample (280 x 200).
     RecordingDC dc;
     dc.SetFixedMetrics(7, 14);
     Place* q = NewPlace(CRect(0, 0, 40, 40));
     q->ComputeAutoSize(&dc, r);
     EXPECT_EQ(r.CenterPoint(), CPoint(20, 20));
-    EXPECT_GE(r.Width(), 140);
-    EXPECT_GE(r.Height(), 100);
+    EXPECT_GE(r.Width(), 35);
+    EXPECT_GE(r.Height(), 25);
+    EXPECT_LT(r.Width(), 140);
+    EXPECT_LT(r.Height(), 100);
 }
 
 TEST_F(PlaceTextTest, TheSymbolDrawsTheToolDrawingNameAndCompartments) {

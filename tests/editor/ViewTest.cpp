@@ -708,6 +708,44 @@ TEST_F(ViewTest, ANameTypedInPlaceGrowsThePlaceToHoldIt) {
     EXPECT_EQ(place->bounds, before);
 }
 
+// With automatic sizing, a new place renamed to a short name keeps the size
+// it was made with, which holds that name: it does not grow to half the
+// tool's enlarged sample. Sized to its text, it is no smaller than half the
+// size a new place is given.
+TEST_F(ViewTest, AShortNameKeepsANewPlacesSizeWithAutomaticSizing) {
+    auto* diagram = dynamic_cast<CustomModel*>(classes);
+    ASSERT_NE(diagram, nullptr);
+    ToolModel* tool = doc->FindTool(10);
+    ASSERT_NE(tool, nullptr);
+    const uint32_t toolFlags = tool->modelFlags;
+    tool->modelFlags |= 0x2;
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    CRect made = tool->LabelFrame();
+    made.OffsetRect(600, 600);
+    auto* place = dynamic_cast<Place*>(diagram->CreatePlaceOfTool(doc.get(), 10, "?", "", made));
+    ASSERT_NE(place, nullptr);
+    ASSERT_EQ(place->bounds, made);
+    for (const char* name : {"DVD", "CD"}) {
+        view->EditLabel(place);
+        view->LabelEditor()->selectAll();
+        QTest::keyClicks(view->LabelEditor(), name);
+        view->EditLabel(nullptr);
+        ASSERT_EQ(place->master->name, name);
+        EXPECT_EQ(place->bounds, made) << name;
+    }
+    CRect natural;
+    {
+        BorrowedDC borrowed(doc.get());
+        place->ComputeAutoSize(&borrowed.dc(), natural);
+    }
+    EXPECT_LE(natural.Width(), made.Width());
+    EXPECT_LE(natural.Height(), made.Height());
+    EXPECT_GE(natural.Width(), made.Width() / 2);
+    EXPECT_GE(natural.Height(), made.Height() / 2);
+    EXPECT_GE(natural.Width(), place->nameRect.Width());
+    tool->modelFlags = toolFlags;
+}
+
 TEST_F(ViewTest, EditingAPlacesLabelRenamesOrSwitchesItsMasterInOneStep) {
     Master* own = shape->master;
     view->SelectList({circle});
