@@ -936,7 +936,23 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     }
     if (token_ == kTokClass || token_ == kTokStruct ||
         (token_ == kTokUnion && enclosing == nullptr)) {
-        return ParseCppClass(enclosing, access, std::move(comment), params);
+        if (enclosing != nullptr || isTemplate) {
+            return ParseCppClass(enclosing, access, std::move(comment), params);
+        }
+        // "struct tm" is the type of what is declared here, a function or
+        // a variable (struct tm ToTM(Time t); struct tm* now();): the
+        // declaration goes on as one whose type begins with it.
+        TypeText elaborated;
+        std::string declarator;
+        OwnedText kept = comment;
+        const int result =
+            ParseCppClass(nullptr, access, std::move(comment), params, &elaborated, &declarator);
+        if (result != 2) {
+            return result;
+        }
+        ParseCppNamespaceFunction(std::move(kept), nullptr, &elaborated, constexprRead,
+                                  std::move(declarator));
+        return 1;
     }
     // In a class body the closing brace belongs to the class; at file level
     // a brace opens a block that the scope passes over.
@@ -1197,9 +1213,12 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             (inTypedef || token_ != kTokSemicolon || macroWord.front() == '_')) {
             previous = macroWord;
         }
-        const bool named = !previous.empty() && (token_ == kTokSemicolon || token_ == kTokComma ||
-                                                 token_ == kTokAssign || token_ == kTokLBracket ||
-                                                 token_ == kTokLParen || token_ == kTokColon);
+        // A ":" after the names is a bit field's in a class, and a base
+        // list's at namespace level, where no bit field is.
+        const bool named = !previous.empty() &&
+                           (token_ == kTokSemicolon || token_ == kTokComma ||
+                            token_ == kTokAssign || token_ == kTokLBracket ||
+                            token_ == kTokLParen || (token_ == kTokColon && enclosing != nullptr));
         if (named || (token_ != kTokColon && token_ != kTokLBrace && token_ != kTokSemicolon)) {
             AppendClassKey(*elaborated, isStruct, isUnion);
             if (named) {
@@ -1746,7 +1765,8 @@ static bool QualifiesAnotherScope(std::string_view type) {
 // guide), or for a function read before with the same template parameter
 // kinds and parameter types (its definition after its declaration).
 void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
-                                             const TypeText* leading, bool constexprRead) {
+                                             const TypeText* leading, bool constexprRead,
+                                             std::string name) {
     SourceSymbol holder{std::string(), std::nullopt};
     int access = 0;
     const std::string head = params != nullptr ? CppTemplateHeadText(*params, true) : std::string();
@@ -1764,7 +1784,8 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     // one read before (a macro call such as _Pragma("GCC diagnostic pop"))
     // says nothing of a constant that follows.
     cppValueArgument_ = false;
-    ParseCppMember(&holder, access, std::move(comment), head, leading, constexprRead);
+    ParseCppMember(&holder, access, std::move(comment), head, leading, constexprRead,
+                   std::move(name));
     quietErrors_ = quiet;
     if (cppValueArgument_) {
         return; // a variable with its constructor's arguments: Item item(1, 2);
@@ -2429,7 +2450,7 @@ int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags,
 // body.
 int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment,
                                  std::string functionTemplate, const TypeText* leading,
-                                 bool constexprRead) {
+                                 bool constexprRead, std::string pendingName) {
     cppMacroWord_.clear();
     const ListCutBack values{cppValueParams_, cppValueParams_.size()};
     for (;;) {
@@ -2469,8 +2490,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     // "exception" before a name declares an exception; before anything
     // else it is the name of a class (the standard library's: its
     // constructor "exception()", a type "exception&").
-    std::string pendingName; // a member's name read with its class's
-    if (token_ == kTokException) {
+    // pendingName: a member's name read with its class's words
+    if (pendingName.empty() && token_ == kTokException) {
         GetToken();
         if (token_ == kTokIdentifier) {
             return ParseCppException(cls, std::move(comment));

@@ -793,9 +793,12 @@ class SourceParser : public SourceSymbolTable {
     using PackageNames = std::unordered_map<const Master*, std::unordered_set<std::string>>;
     void AddNamespaceType(ReverseProject* project, SourceSymbol* node, PackageNames& typeNames);
     // With leading, the words of the return type already read ("enum E");
-    // constexprRead, the declaration's "constexpr" was read before it.
+    // constexprRead, the declaration's "constexpr" was read before it;
+    // name, the declaration's name when it was read with them (struct tm
+    // ToTM(Time t);).
     void ParseCppNamespaceFunction(OwnedText comment, const SymbolList* params,
-                                   const TypeText* leading = nullptr, bool constexprRead = false);
+                                   const TypeText* leading = nullptr, bool constexprRead = false,
+                                   std::string name = std::string());
     void AddNamespaceFunctions(ReverseProject* project, Model* model);
     std::unique_ptr<MasterAttribute> AttributeOf(SourceSymbol& node, Master* owner) const;
     int ParseCppDeclaration(SourceSymbol* enclosing, int access);
@@ -826,7 +829,8 @@ class SourceParser : public SourceSymbolTable {
     // read itself, and whether it read "constexpr" before them.
     int ParseCppMember(SourceSymbol* cls, int& access, OwnedText comment = std::nullopt,
                        std::string functionTemplate = std::string(),
-                       const TypeText* leading = nullptr, bool constexprRead = false);
+                       const TypeText* leading = nullptr, bool constexprRead = false,
+                       std::string pendingName = std::string());
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,

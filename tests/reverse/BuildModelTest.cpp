@@ -849,6 +849,8 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
         "template void Sort<int>(int*);\n"
         "template <> void Sort<long>(long* p) { }\n"
         "class Impl* Lost();\n"
+        "struct tm ToTM(Time t);\n"
+        "struct tm* Now();\n"
         "REGISTER(Item);\n"
         "class After { int x; };\n"
         "namespace q { template <typename... Ts> void Log(Ts&&... ts); }\n"
@@ -874,9 +876,10 @@ TEST_F(BuildModelTest, FunctionsOfANamespaceBecomeMethodsOfItsPackage) {
                       "template <typename C> char Test(long ;)",
                       "std::string Name(const Item& item;int width=4;)",
                       "bool operator==(Item a;Item b;)", "void Fill(const char[] a;size_t n;)",
-                      "void Pair(A a;B b;)", "void Pair(AB ab;)"}))
+                      "void Pair(A a;B b;)", "void Pair(AB ab;)", "class Impl* Lost()",
+                      "struct tm ToTM(Time t;)", "struct tm* Now()"}))
             << run;
-        ASSERT_EQ(p->methods.size(), 7u);
+        ASSERT_EQ(p->methods.size(), 10u);
         EXPECT_EQ(p->methods[0]->comment, "Picks the first overload for containers. ");
         EXPECT_NE(p->methods[3]->mode & ModeStatic, 0);
         EXPECT_EQ(p->methods[0]->owner, p);
