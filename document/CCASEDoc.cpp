@@ -598,13 +598,8 @@ std::exception_ptr CCASEDoc::ReadDocument(const std::string& path) {
         try {
             LoadFrom(in.get(), file.Size(), &file.Taken());
         } catch (const CKestException& error) {
-            // A script error of the reader or of a record ends the read as
-            // "KestScript Error"; its own message says what was wrong, and
-            // the line the reader had come to says where.
-            std::string reason = error.Message();
-            if (reason == "KestScript Error" && !kest::lasterror().empty())
-                reason = Format("%s (line %d)", kest::lasterror().c_str(), in.get()->line + 1);
-            throw CKestException(reason + ": " + path, error.GetCode());
+            throw CKestException(kest::readfailure(error.Message(), in.get()) + ": " + path,
+                                 error.GetCode());
         }
     } catch (const std::exception&) {
         return std::current_exception();

@@ -744,9 +744,13 @@ void ReadTemplateLists(NotationTemplate& notation, kest::Channel* in) {
         Cell* header = kest::readexpr(in);
         kest::fileheader(false, kest::sym::notation, kest::ispair(header) ? header : nil, &version);
     }
-    for (;;) {
+    for (bool first = true;; first = false) {
         ListMark mark;
         Cell* list = kest::readexpr(in);
+        // A file that holds nothing past its header was cut short: read as
+        // it is, it would be a template without a diagram type or a tool.
+        if (list == kest::KernelSyms.eof && first)
+            throw CKestException(Format("unexpected end of file (line %d)", in->line + 1));
         if (list == kest::KernelSyms.eof)
             break;
         Cell* head = kest::ispair(list) ? kest::car(list) : nullptr;
@@ -781,9 +785,7 @@ void ReadTemplateText(NotationTemplate& notation, const std::string& text) {
         // An error of the reader or of a record says where in this file it
         // stopped: the template is often read inside the read of a project,
         // whose own name and line would otherwise be all the message gives.
-        std::string reason = error.Message();
-        if (reason == "KestScript Error" && !kest::lasterror().empty())
-            reason = Format("%s (line %d)", kest::lasterror().c_str(), in.get()->line + 1);
+        std::string reason = kest::readfailure(error.Message(), in.get());
         if (!notation.path.empty())
             reason += ": " + notation.path;
         throw CKestException(reason, error.GetCode());

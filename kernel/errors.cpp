@@ -2,6 +2,7 @@
 #include "kernel/Errors.h"
 #include "kernel/LastError.h"
 
+#include "kernel/Channel.h"
 #include "kernel/Eval.h"
 #include "kernel/Init.h"
 #include "kernel/Printer.h"
@@ -73,6 +74,12 @@ const std::string& lasterror() {
 
 void clearlasterror() {
     lastmessage.clear();
+}
+
+std::string readfailure(const std::string& message, const Channel* in) {
+    if (message != "KestScript Error" || lastmessage.empty() || in == nullptr)
+        return message;
+    return qm::Format("%s (line %d)", lastmessage.c_str(), in->line + 1);
 }
 
 NestingGuard::NestingGuard() {

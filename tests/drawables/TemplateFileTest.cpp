@@ -172,6 +172,11 @@ TEST_F(TemplateFileTest, MalformedFilesFailCleanly) {
         {"too many blocks", bitmap("16 15 1 8 100 240", 2), bad},
         {"block not a chunk", head + "(bitmap 16 15 1 8 100 240 \"x\")\n", bad},
         {"truncated record", head + "(bitmap 16 15 1)\n", "bad bitmap record: ends before"},
+        {"nothing after the header", text.substr(0, text.find('\n') + 1),
+         "unexpected end of file (line 2)"},
+        {"header alone, no line feed", text.substr(0, text.find('\n')),
+         "unexpected end of file (line 1)"},
+        {"cut inside a tool", text.substr(0, zero + 20), "unexpected end of file"},
         {"built-in tool out of its entry", toolsOneAndZero, "incorrect no. of tools in template"},
         {"wrong header", Replace(text, "notation)", "project)"), "bad file header"},
     };
