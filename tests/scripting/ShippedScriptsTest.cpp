@@ -823,6 +823,27 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCa
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
+// A class template whose parameter's default names the template itself
+// (class Info = Scheme<K, int>) is declared once without its defaults
+// before the declaration giving them; a class deriving from an instance
+// leaving the default out compiles.
+TEST_F(ShippedScriptsTest, CppHeadersDeclareATemplateBeforeTheDefaultNamingItself) {
+    auto document = Made(R"kest(
+        (setq tScheme (VxMakeMaster p (name Scheme) (tool Class) (namespace lib) (args K Info)
+                                    (kinds (Info "typename" "Scheme<K,int>"))))
+        (VxMakeAttribute tScheme (name key) (type "K") (access public))
+        (setq tRsa (VxMakeMaster p (name Rsa) (tool Class) (namespace lib)))
+        (VxMakeMethod tRsa (name size) (returns int) (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq pScheme (VxMakePlace m (master tScheme) (rect 0 0 100 50)))
+        (setq pRsa (VxMakePlace m (master tRsa) (rect 200 0 300 50)))
+        (VxMakeLink m (tool Inheritance) (source pRsa) (target pScheme) (type "<long>"))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Rsa.h");
+}
+
 // A base the reader only saw named, by a name relative to the deriving
 // class's namespace (Outer::Factory within namespace lib), is named so
 // again: from the global namespace it names nothing.
