@@ -78,29 +78,30 @@ void EndLabelIndex::Enter(const Drawable& drawable) {
         AddRect(drawable, NodeArea(drawable), Node);
 }
 
-void EndLabelIndex::AddRect(const Drawable& owner, const CRect& rect, PieceKind kind) {
+uint32_t EndLabelIndex::AddPiece(const Drawable& owner, Piece piece) {
     const auto id = uint32_t(pieces_.size());
-    Piece piece;
-    piece.rect = rect;
     piece.owner = &owner;
-    piece.kind = kind;
     pieces_.push_back(piece);
     seen_.push_back(0);
     of_[&owner].push_back(id);
+    return id;
+}
+
+void EndLabelIndex::AddRect(const Drawable& owner, const CRect& rect, PieceKind kind) {
+    Piece piece;
+    piece.rect = rect;
+    piece.kind = kind;
+    const uint32_t id = AddPiece(owner, piece);
     File(id, CellOf(rect.left), CellOf(rect.top), CellOf(rect.right), CellOf(rect.bottom));
 }
 
 void EndLabelIndex::AddSegment(const Drawable& owner, const CPoint& a, const CPoint& b) {
-    const auto id = uint32_t(pieces_.size());
     Piece piece;
     RectFromCorners(a.x, a.y, b.x, b.y, piece.rect);
     piece.a = a;
     piece.b = b;
-    piece.owner = &owner;
     piece.kind = Segment;
-    pieces_.push_back(piece);
-    seen_.push_back(0);
-    of_[&owner].push_back(id);
+    const uint32_t id = AddPiece(owner, piece);
     const int64_t c0 = CellOf(std::min(a.x, b.x)), c1 = CellOf(std::max(a.x, b.x));
     const int64_t r0 = CellOf(std::min(a.y, b.y)), r1 = CellOf(std::max(a.y, b.y));
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells || a.y == b.y || a.x == b.x) {

@@ -68,6 +68,8 @@ class EndLabelIndex {
 
     void Enter(const Drawable& drawable);
     void Drop(const Drawable& drawable);
+    // Keeps piece as owner's and answers its number; the callers file it.
+    uint32_t AddPiece(const Drawable& owner, Piece piece);
     void AddRect(const Drawable& owner, const CRect& rect, PieceKind kind);
     void AddSegment(const Drawable& owner, const CPoint& a, const CPoint& b);
     // Files piece number id in the cells from (c0, r0) to (c1, r1), or

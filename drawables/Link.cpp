@@ -509,8 +509,13 @@ void Link::LayoutEndLabels(const LabelObstacles* others) {
     // the target's no clear place, the target's goes first instead, and the
     // order that leaves the less covered pair wins.
     LabelObstacles with = others != nullptr ? *others : LabelObstacles();
+    // The link's own name is as much in a label's way as another's: a label
+    // on it could not be told from it.
+    if (const CRect name = ShownNameRect(); !name.IsRectEmpty())
+        with.rects.push_back(name);
+    const size_t given = with.rects.size();
     const auto inOrder = [&](int first, CRect& a, CRect& b) {
-        with.rects.resize(others != nullptr ? others->rects.size() : 0);
+        with.rects.resize(given);
         int64_t cost = PlaceEndLabel(first, a, &with);
         if (!a.IsRectEmpty())
             with.rects.push_back(a);

@@ -50,9 +50,9 @@ void DrawLooksText(DeviceContext& dc, const Looks& own, const Looks& imposed, st
     dc.SelectFont(previousFont);
 }
 
-void DrawMultiLineText(DeviceContext& dc, const Looks& own, Looks& imposed, std::string_view codes,
-                       std::string_view text, int maxLength, int lineHeight, int left, int top,
-                       int right, int bottom, double zoom) {
+void DrawMultiLineText(DeviceContext& dc, const Looks& own, const Looks& imposed,
+                       std::string_view codes, std::string_view text, int maxLength, int lineHeight,
+                       int left, int top, int right, int bottom, double zoom) {
     // The scan ends at a zero character, the end of the view, or after
     // maxLength + 1 characters.
     size_t limit = text.size();

@@ -26,11 +26,11 @@ constexpr size_t kMultiLineBufferSize = 1024;
 // last line not drawn; a line wider than its box cut at the box's side) in
 // boxes lineHeight high from (left, top), stopping
 // before a line whose box ends more than 1 below bottom. The character of
-// codes at a line's index changes imposed for that line: "I" italic, "U"
-// underline, "C" both, "D" the direct colour (85, 85, 255). The scan stops at
+// codes at a line's index adds to that line's looks (own under imposed):
+// "I" italic, "U" underline, "C" both, "D" the direct colour (85, 85, 255). The scan stops at
 // a zero character, at the end of text, or after maxLength + 1 characters.
-void DrawMultiLineText(DeviceContext& dc, const Looks& own, Looks& imposed, std::string_view codes,
-                       std::string_view text, int maxLength, int lineHeight, int left, int top,
-                       int right, int bottom, double zoom);
+void DrawMultiLineText(DeviceContext& dc, const Looks& own, const Looks& imposed,
+                       std::string_view codes, std::string_view text, int maxLength, int lineHeight,
+                       int left, int top, int right, int bottom, double zoom);
 
 } // namespace qm
