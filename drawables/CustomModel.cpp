@@ -108,6 +108,10 @@ Link* CustomModel::CreateLink(ModelDocument* document, int toolId, const std::st
     link->Connect(toolId, tool, source, target, LinkStyleFromModelFlags(modelFlags));
     if (tool == nullptr)
         link->BindTool(templateMap, toolId);
+    // As a link drawn by hand: its line, colours and font follow its tool
+    // (a realization's dashed line) until someone sets them.
+    const TextPrimitive* nameText = tool != nullptr ? tool->FindNameText() : nullptr;
+    link->looks.InitFromTool(true, nameText != nullptr ? &nameText->looks : nullptr);
     link->name = text;
     link->LayoutName();
     link->UpdateRepaintRect();

@@ -59,6 +59,22 @@ class DocumentReverseProjectTest : public test::DocumentProjectTest {
         }
         return places;
     }
+    // The line kind each link from t without a name is drawn with, by its
+    // target ("Base" for base, else "Shape"): its own, or its tool's where its
+    // looks follow the tool.
+    static std::map<std::string, int> DrawnBaseLines(Model* model, Place* t, Place* base) {
+        std::map<std::string, int> kinds;
+        for (const Link* link : Links(model)) {
+            if (link->GetSource() == t && link->name.empty()) {
+                int kind = link->looks.lineKind;
+                if (kind == kLineKindInherit) {
+                    kind = link->Tool() != nullptr ? link->Tool()->LineKind() : kLineKindSolid1;
+                }
+                kinds[link->GetTarget() == base ? "Base" : "Shape"] = kind;
+            }
+        }
+        return kinds;
+    }
     static std::vector<Link*> Links(const Model* model) {
         std::vector<Link*> links;
         for (const auto& drawable : model->Drawables()) {
@@ -158,6 +174,37 @@ TEST_F(DocumentReverseProjectTest, QualifiedClassesFromTwoFilesGoIntoPackageSubm
     EXPECT_EQ(loaded->Folders().revFiles, files);
 }
 
+// On the shipped notation, which has a realization tool drawn dashed, an
+// implemented interface is drawn dashed by its tool: the links reverse
+// engineering makes follow their tools' looks, as links drawn by hand do.
+TEST_F(DocumentReverseProjectTest, LinksMadeFromSourcesAreDrawnAsTheirToolsDraw) {
+    const std::vector<std::string> files = {
+        WriteFile("T.java", "package p;\n"
+                            "interface Shape { }\n"
+                            "abstract class Base { }\n"
+                            "public final class T extends Base implements Shape { }\n")};
+    context.newProjectArmed = true;
+    context.commandLineTemplate =
+        std::string(QM_FIXTURES) + "/../../resources/Notations/UML2.1.not";
+    auto doc = NewDoc(true);
+    ASSERT_TRUE(doc->OnNewDocument());
+    Model* main = doc->NewModel(MkClass, nullptr);
+    doc->SetCurrentModel(main);
+    DocumentReverseProject project(*doc);
+    ReverseEngineerFiles(project, "Java", "", &files, nullptr, nullptr);
+    Model* p = doc->FindModelByName("p");
+    ASSERT_NE(p, nullptr);
+    Place* t = PlaceNamed(p, "T");
+    Place* base = PlaceNamed(p, "Base");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(DrawnBaseLines(p, t, base),
+              (std::map<std::string, int>{{"Base", kLineKindSolid1}, {"Shape", 0}}));
+    for (const Link* link : Links(p)) {
+        EXPECT_EQ(link->looks.lineKind, kLineKindInherit) << link->name;
+    }
+}
+
 // Java on the built-in template, which has no realization tool: an
 // implemented interface is drawn with the inheritance tool, so it still reads
 // as a base. Under the relationships-as-links option only instance fields
@@ -198,13 +245,8 @@ TEST_F(DocumentReverseProjectTest, JavaBasesStaticsAndEnumerationsOnTheBuiltInTe
     // own, the base class with a solid one.
     Place* base = PlaceNamed(p, "Base");
     ASSERT_NE(base, nullptr);
-    std::map<std::string, int> lineKinds;
-    for (const Link* link : Links(p)) {
-        if (link->GetSource() == t && link->name.empty()) {
-            lineKinds[link->GetTarget() == base ? "Base" : "Shape"] = link->looks.lineKind;
-        }
-    }
-    EXPECT_EQ(lineKinds, (std::map<std::string, int>{{"Base", kLineKindSolid1}, {"Shape", 0}}));
+    EXPECT_EQ(DrawnBaseLines(p, t, base),
+              (std::map<std::string, int>{{"Base", kLineKindSolid1}, {"Shape", 0}}));
     ASSERT_EQ(t->master->attributes.size(), 1u);
     EXPECT_EQ(t->master->attributes[0]->name, "ZERO");
     EXPECT_EQ(t->master->attributes[0]->value, "new T(null)");
