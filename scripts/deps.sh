@@ -4,11 +4,9 @@
 set -euo pipefail
 
 packages=(
-  # build tools; g++ also compiles the code the shipped generators write
-  # (shell.generated_code_compiles)
+  # compilers and build tools
   g++ cmake ninja-build ccache pkg-config
-  # the compiler of the test build: clang with its libFuzzer and sanitizer
-  # runtimes
+  # fuzzing: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # the linker the clang build uses
   lld
