@@ -1,6 +1,6 @@
 // The fixture of the reverse engineer's tests on a real project document: the
-// document fixture plus a new project on the built-in template whose one
-// class diagram "Main" is the current model.
+// document fixture plus a new project (on the built-in template unless told
+// another) whose one class diagram "Main" is the current model.
 #pragma once
 
 #include "drawables/Model.h"
@@ -12,9 +12,11 @@ namespace qm::test {
 
 class DocumentProjectTest : public DocumentTest {
   protected:
-    std::unique_ptr<CCASEDoc> NewProject(bool hidden = true) {
+    // notation: the template's path, or "<Internal>" for the built-in one.
+    std::unique_ptr<CCASEDoc> NewProject(bool hidden = true,
+                                         const std::string& notation = "<Internal>") {
         context.newProjectArmed = true;
-        context.commandLineTemplate = "<Internal>";
+        context.commandLineTemplate = notation;
         auto doc = NewDoc(hidden);
         EXPECT_TRUE(doc->OnNewDocument());
         Model* main = doc->NewModel(MkClass, nullptr);

@@ -183,13 +183,7 @@ TEST_F(DocumentReverseProjectTest, LinksMadeFromSourcesAreDrawnAsTheirToolsDraw)
                             "interface Shape { }\n"
                             "abstract class Base { }\n"
                             "public final class T extends Base implements Shape { }\n")};
-    context.newProjectArmed = true;
-    context.commandLineTemplate =
-        std::string(QM_FIXTURES) + "/../../resources/Notations/UML2.1.not";
-    auto doc = NewDoc(true);
-    ASSERT_TRUE(doc->OnNewDocument());
-    Model* main = doc->NewModel(MkClass, nullptr);
-    doc->SetCurrentModel(main);
+    auto doc = NewProject(true, std::string(QM_FIXTURES) + "/../../resources/Notations/UML2.1.not");
     DocumentReverseProject project(*doc);
     ReverseEngineerFiles(project, "Java", "", &files, nullptr, nullptr);
     Model* p = doc->FindModelByName("p");
