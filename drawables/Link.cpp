@@ -812,9 +812,10 @@ int Link::KeepStepped(CRect& dirty, int16_t* knob) {
     return 1;
 }
 
-bool Link::StepAroundPlaces(const RouteObstacles& obstacles) {
+bool Link::RouteAroundPlaces(const RouteObstacles& obstacles) {
     auto* target = dynamic_cast<NodeDrawable*>(target_);
-    if ((options & LoStepped) == 0 || source_ == nullptr || target == nullptr || target == source_)
+    if ((options & LoMessageEnds) != 0 || source_ == nullptr || target == nullptr ||
+        target == source_)
         return false;
     const CRect s = source_->bounds, t = target->bounds;
     bool blocked = false;

@@ -148,10 +148,12 @@ class Link : public Drawable {
     // after are united into dirty, which keeps what it held. Returns
     // whether anything changed.
     int KeepStepped(CRect& dirty, int16_t* knob);
-    // A stepped path that runs through a place other than its own two (one
-    // of obstacles) is routed around them when a clear route exists; the
-    // ends keep to their places' outlines. Returns whether the path changed.
-    bool StepAroundPlaces(const RouteObstacles& obstacles);
+    // A path that runs through a place other than its own two (one of
+    // obstacles) is routed around them, in horizontal and vertical legs,
+    // when a clear route exists; the ends keep to their places' outlines.
+    // A message (its ends on lifelines) or a link to itself or to a link
+    // keeps its path. Returns whether the path changed.
+    bool RouteAroundPlaces(const RouteObstacles& obstacles);
     void SetTool(NotationTool* tool);
     // After reading: a tool that is not a link tool of the template is
     // replaced by link tool 9 of templateMap, flagged and reported.

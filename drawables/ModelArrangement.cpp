@@ -809,7 +809,7 @@ void Model::ChangeLinksLooks(ModelDocument* document, uint32_t style, bool noJou
                         rects.push_back(other->bounds);
                 places.emplace(std::move(rects));
             }
-            link->StepAroundPlaces(*places);
+            link->RouteAroundPlaces(*places);
             link->Reroute(0x3, false);
             LayoutEndLabelsAmong(*link, drawables_, &labels);
         } else if (!stepped && wasStepped) {

@@ -23,7 +23,9 @@
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/ModelEditing.h"
+#include "drawables/OrthogonalRouting.h"
 #include "drawables/Place.h"
+#include "drawables/ShapeGeometry.h"
 #include "drawables/Tag.h"
 #include "model/ModelDocument.h"
 
@@ -161,6 +163,143 @@ std::vector<std::vector<Drawable*>> ComponentMembers(const DrawableList& drawabl
         }
     }
     return members;
+}
+
+// How far around a link's two places the places lie that its route round
+// the places in its way keeps clear of, and the most of them: a link with
+// more places about it keeps its line.
+constexpr int32_t kRouteArea = 60;
+constexpr size_t kMostPlacesAbout = 24;
+// The edge of a cell of the grid that finds the places about a line.
+constexpr int64_t kWayCell = 128;
+
+int64_t WayCellOf(int64_t v) {
+    return v >= 0 ? v / kWayCell : -((-v + kWayCell - 1) / kWayCell);
+}
+
+// The places of one component filed in coarse cells, so that the places in
+// a line's way, or about two places, are found by walking the cells there:
+// what a query costs follows the line's length or the area and what lies
+// there, not the number of places.
+class PlaceCells {
+  public:
+    explicit PlaceCells(const std::vector<Drawable*>& places) {
+        for (Drawable* place : places) {
+            const auto id = uint32_t(rects_.size());
+            const CRect& r = place->bounds;
+            rects_.push_back(r);
+            owners_.push_back(place);
+            seen_.push_back(0);
+            for (int64_t row = WayCellOf(r.top); row <= WayCellOf(r.bottom); ++row)
+                for (int64_t column = WayCellOf(r.left); column <= WayCellOf(r.right); ++column)
+                    cells_[Key(column, row)].push_back(id);
+        }
+    }
+
+    // Whether the segment a-b meets a place other than source and target.
+    bool InWay(const CPoint& a, const CPoint& b, const Drawable* source, const Drawable* target) {
+        ++query_;
+        // Row by row of cells; in each row only the columns the segment
+        // crosses within the row's band.
+        const int64_t r0 = WayCellOf(std::min(a.y, b.y)), r1 = WayCellOf(std::max(a.y, b.y));
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        for (int64_t row = r0; row <= r1; ++row) {
+            double x0 = a.x, x1 = b.x;
+            if (dy != 0) {
+                const double y0 = std::max<double>(double(row * kWayCell), std::min(a.y, b.y));
+                const double y1 =
+                    std::min<double>(double(row * kWayCell + kWayCell), std::max(a.y, b.y));
+                x0 = a.x + (y0 - a.y) * dx / dy;
+                x1 = a.x + (y1 - a.y) * dx / dy;
+            }
+            const int64_t from = WayCellOf(int64_t(std::floor(std::min(x0, x1))) - 1);
+            const int64_t to = WayCellOf(int64_t(std::ceil(std::max(x0, x1))) + 1);
+            for (int64_t column = from; column <= to; ++column) {
+                const auto found = cells_.find(Key(column, row));
+                if (found == cells_.end())
+                    continue;
+                for (uint32_t id : found->second) {
+                    if (seen_[id] == query_)
+                        continue;
+                    seen_[id] = query_;
+                    if (owners_[id] != source && owners_[id] != target &&
+                        SegmentMeetsRect(a, b, rects_[id]))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The places that meet area, or nothing when there are more than most.
+    std::vector<CRect> About(const CRect& area, size_t most) {
+        ++query_;
+        std::vector<CRect> out;
+        CRect common;
+        for (int64_t row = WayCellOf(area.top); row <= WayCellOf(area.bottom); ++row)
+            for (int64_t column = WayCellOf(area.left); column <= WayCellOf(area.right); ++column) {
+                const auto found = cells_.find(Key(column, row));
+                if (found == cells_.end())
+                    continue;
+                for (uint32_t id : found->second) {
+                    if (seen_[id] == query_)
+                        continue;
+                    seen_[id] = query_;
+                    if (!common.IntersectRect(rects_[id], area))
+                        continue;
+                    if (out.size() == most)
+                        return {};
+                    out.push_back(rects_[id]);
+                }
+            }
+        return out;
+    }
+
+  private:
+    static uint64_t Key(int64_t column, int64_t row) {
+        return (uint64_t(uint32_t(int32_t(column))) << 32) | uint32_t(int32_t(row));
+    }
+
+    std::vector<CRect> rects_;
+    std::vector<const Drawable*> owners_;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+    std::vector<uint32_t> seen_;
+    uint32_t query_ = 0;
+};
+
+// Routes a straight link between two places that runs through another
+// place round the places about its two (as Step Links routes a stepped
+// one), when a clear route exists; a link with more than two points, a
+// stepped one (routed when its style is set) and one whose line is clear
+// keep their paths, and so does one with too many places about it, so that
+// the effort per link is bounded. The route is taken only when it runs
+// through no place of the component.
+void RouteRoundPlaces(Link& link, PlaceCells& places) {
+    NodeDrawable* source = link.GetSource();
+    const Drawable* target = link.GetTarget();
+    if (link.VertexCount() != 2 || source == nullptr || target == nullptr || source == target ||
+        (link.options & LoStepped) != 0)
+        return;
+    const std::vector<CPoint> straight = link.Vertices();
+    if (!places.InWay(straight[0], straight[1], source, target))
+        return;
+    CRect area;
+    area.UnionRect(source->bounds, target->bounds);
+    area.InflateRect(kRouteArea, kRouteArea);
+    std::vector<CRect> about = places.About(area, kMostPlacesAbout);
+    if (about.empty())
+        return;
+    const RouteObstacles obstacles(std::move(about));
+    if (!link.RouteAroundPlaces(obstacles))
+        return;
+    const std::vector<CPoint>& path = link.Vertices();
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        if (places.InWay(path[i], path[i + 1], source, target)) {
+            link.SetVertices(straight);
+            link.LayoutName();
+            link.UpdateRepaintRect();
+            return;
+        }
 }
 
 } // namespace
@@ -341,6 +480,16 @@ void Model::LayoutComponent(DeviceContext& dc, BitGrid& grid, int component,
         link->UpdateRepaintRect();
         settled.push_back(link);
     }
+    // A straight link that runs through a third place of the component
+    // goes round it: the places were packed without regard to the lines
+    // between them, so a line from the edge of the packing to the hub, or
+    // across it, often crosses a place packed in between. Only the
+    // component's own places can be in the way: its rectangle holds no
+    // other. Links with a loop or a bend keep them.
+    PlaceCells inWay(places);
+    for (Link* link : settled)
+        if (!link->IsMarked() && ComponentOf(link) == component)
+            RouteRoundPlaces(*link, inWay);
     // With every path final, the component stands where it stays: its
     // places and paths enter the neighbourhood of the ends, and the end
     // labels go beside their lines at their ends, clear of what lies there,

@@ -154,6 +154,58 @@ TEST_F(ModelLayoutTest, OfTwoParallelLinksTheFirstIsBentAndTheSecondStraight) {
     EXPECT_EQ(second->VertexCount(), 2);
 }
 
+std::string NameOf(const Drawable* drawable) {
+    const auto* place = dynamic_cast<const Place*>(drawable);
+    return place != nullptr && place->master != nullptr ? place->master->name : "?";
+}
+
+// The places a laid-out link's path runs through besides its own two ends,
+// one line each.
+std::vector<std::string> PlacesCrossed(const Model& model) {
+    std::vector<std::string> crossed;
+    for (const auto& d : model.Drawables()) {
+        const auto* link = dynamic_cast<const Link*>(d.get());
+        if (link == nullptr)
+            continue;
+        const std::vector<CPoint>& path = link->Vertices();
+        for (const auto& other : model.Drawables()) {
+            const auto* place = dynamic_cast<const Place*>(other.get());
+            if (place == nullptr || place == link->GetSource() || place == link->GetTarget())
+                continue;
+            for (size_t s = 0; s + 1 < path.size(); ++s)
+                if (SegmentMeetsRect(path[s], path[s + 1], place->bounds)) {
+                    crossed.push_back(NameOf(link->GetSource()) + " to " +
+                                      NameOf(link->GetTarget()) + " runs through " + NameOf(place));
+                    break;
+                }
+        }
+    }
+    return crossed;
+}
+
+// The places are packed without regard to the lines between them: around a
+// hub, a line from one class to another across the hub, or from the edge of
+// the packing to the hub past a class packed in between, would run through
+// a box. Such a link goes round the boxes; a link with a clear line keeps it.
+TEST_F(ModelLayoutTest, NoLaidOutLinkRunsThroughAPlaceOtherThanItsEnds) {
+    Place* hub = NewPlace(CRect(0, 0, 120, 80), "Account");
+    std::vector<Place*> around;
+    for (const char* name : {"Payment", "Card", "Transfer", "Ledger", "Statement"})
+        around.push_back(NewPlace(CRect(0, 0, 100, 60), name));
+    for (Place* place : around)
+        NewLink(place, hub);
+    // Every class with every other.
+    for (size_t i = 0; i < around.size(); ++i)
+        for (size_t j = i + 1; j < around.size(); ++j)
+            NewLink(around[i], around[j]);
+    model.SetPageMatrix(CRect(0, 0, 0, 0));
+
+    LayoutModel(&document, &model, false, false);
+
+    for (const std::string& fault : PlacesCrossed(model))
+        ADD_FAILURE() << fault;
+}
+
 TEST_F(ModelLayoutTest, ASelfLinkGetsALoopThatMovesWithItsPlace) {
     Place* a = NewPlace(CRect(600, 600, 700, 660));
     Link* self = NewLink(a, a);
@@ -242,9 +294,10 @@ namespace {
 // fixed places and a tag, laid out; the hash covers where every place and
 // tag stands and how many points each link has (the side a parallel link's
 // bend goes to may follow the addresses of its ends, so link paths are left
-// out). The value was taken from the first-fit layout as it stood before its
-// search and component walks were made faster, so any change to where the
-// layout puts things shows here.
+// out). The places' positions are those of the first-fit layout as it stood
+// before its search and component walks were made faster; the point counts
+// include the routes of the links that go round a place in their way, so
+// any change to where the layout puts things shows here.
 TEST_F(ModelLayoutTest, AGeneratedDiagramKeepsItsPositions) {
     uint32_t seed = 2024;
     auto next = [&seed](uint32_t n) {
@@ -289,7 +342,7 @@ TEST_F(ModelLayoutTest, AGeneratedDiagramKeepsItsPositions) {
         mix(d->bounds.right);
         mix(d->bounds.bottom);
     }
-    EXPECT_EQ(hash, 13498705163238527612ull);
+    EXPECT_EQ(hash, 12197858793979817819ull);
 }
 
 // Layout with natural sizes resizes every place and then brings the links

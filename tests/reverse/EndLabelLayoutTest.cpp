@@ -18,11 +18,10 @@ namespace {
 
 class EndLabelLayoutTest : public test::DocumentProjectTest {};
 
-// Disabled while one fault remains: a source label of "subjects" is laid
-// on the name of "borrower", another link. A label on its own link's name
-// (two of them here before) is mended; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(EndLabelLayoutTest, DISABLED_EveryEndLabelOfAReverseEngineeredDiagramStaysAtItsEndApart) {
+// The lines that ran through the classes packed between their ends brought
+// other links' names among the labels at a crowded end ("subjects" on
+// "borrower"); the lines now go round those classes.
+TEST_F(EndLabelLayoutTest, EveryEndLabelOfAReverseEngineeredDiagramStaysAtItsEndApart) {
     auto doc = NewProject();
     const std::vector<std::string> files = {QM_FIXTURES "/reverse/Lending.h"};
     const std::vector<NameValuePair> options = {{"ShowRelationshipsGraphically", "true"}};
