@@ -377,10 +377,11 @@ void DocumentReverseProject::SetLinkDetails(Drawable* drawable, int access, uint
     }
     link->access = access;
     link->options |= static_cast<int32_t>(flagBits);
+    // The labels take their room and their places when the diagram is laid
+    // out, clear of the other links' labels and names, as drawn links' do.
     if (!firstLabel.empty() || !secondLabel.empty()) {
         link->sourceEnd = firstLabel;
         link->targetEnd = secondLabel;
-        link->LayoutEndLabels();
     }
 }
 
