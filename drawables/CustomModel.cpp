@@ -68,9 +68,7 @@ Drawable* CustomModel::CreatePlace(ModelDocument* document, Master* master, cons
     if (document != nullptr)
         document_ = document;
     std::unique_ptr<Place> place = NewPlace();
-    NotationTool* tool = ToolOf(master);
-    TextPrimitive* nameText = tool != nullptr ? tool->FindNameText() : nullptr;
-    place->looks.InitFromTool(true, nameText != nullptr ? &nameText->looks : nullptr);
+    place->looks = LooksFollowingTool(ToolOf(master));
     const int code =
         master != nullptr && master->ToolNumber() >= 0 ? master->ToolNumber() : int(TkFirstPlace);
     place->Setup(code, rect.IsRectEmpty() ? kNewPlaceRect : rect, master, true);
@@ -110,8 +108,7 @@ Link* CustomModel::CreateLink(ModelDocument* document, int toolId, const std::st
         link->BindTool(templateMap, toolId);
     // As a link drawn by hand: its line, colours and font follow its tool
     // (a realization's dashed line) until someone sets them.
-    const TextPrimitive* nameText = tool != nullptr ? tool->FindNameText() : nullptr;
-    link->looks.InitFromTool(true, nameText != nullptr ? &nameText->looks : nullptr);
+    link->looks = LooksFollowingTool(tool);
     link->name = text;
     link->LayoutName();
     link->UpdateRepaintRect();

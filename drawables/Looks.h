@@ -25,6 +25,7 @@ constexpr uint8_t kStyleInherit = 0x20; // face, alignment, height and style
 constexpr uint8_t kStyleHyperlink = 0x40;
 
 // Line kinds: rows of the line-kind table.
+constexpr uint8_t kLineKindDash = 0; // dashed, one unit wide
 constexpr uint8_t kLineKindSolid1 = 4;
 constexpr uint8_t kLineKindInherit = 12;
 constexpr int kLineKindCount = 13;
@@ -83,11 +84,6 @@ struct Looks {
     // inherit; colours and line kind inherit (18, 12, 18, 18) when inherit,
     // else black line, solid 1, white fill, black text.
     void Init(bool inherit, const Looks* base);
-    // Init with the looks of a tool's name text as base (the caller finds
-    // them with ToolModel::FindNameText); null when the tool or text is missing.
-    void InitFromTool(bool inherit, const Looks* toolNameTextLooks) {
-        Init(inherit, toolNameTextLooks);
-    }
     bool Equals(const Looks& other) const;
     // The effective looks when imposed is laid over this record, which gives
     // the fall-back values: face, alignment, height and style as a unit from

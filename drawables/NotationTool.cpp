@@ -22,6 +22,16 @@ constexpr int kClassSemantics = 1;
 
 } // namespace
 
+Looks LooksFollowingText(const Drawable* nameText) {
+    Looks looks;
+    looks.Init(true, nameText != nullptr ? &nameText->looks : nullptr);
+    return looks;
+}
+
+Looks LooksFollowingTool(const NotationTool* tool) {
+    return LooksFollowingText(tool != nullptr ? tool->FindNameText() : nullptr);
+}
+
 TextPrimitive* NotationTool::FindText(int32_t flagBit) const {
     for (const auto& d : Drawing()) {
         auto* text = dynamic_cast<TextPrimitive*>(d.get());

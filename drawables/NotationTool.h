@@ -68,6 +68,14 @@ class NotationTool {
     void ComputeNameRect(const CRect& nameRect, CRect& placeRect) const;
 };
 
+// The looks of a new place or link that follow what draws it: line kind
+// and colours inherit (the tool's line, a realization's dashes), and the
+// font is that of the text naming it (the tool's name text, a library
+// symbol's text) until someone sets them. LooksFollowingTool takes the
+// name text of tool; a null tool or text gives the default font.
+Looks LooksFollowingText(const Drawable* nameText);
+Looks LooksFollowingTool(const NotationTool* tool);
+
 // The notation tool behind a master's tool (null when it has none).
 class Master;
 NotationTool* ToolOf(const Master* master);

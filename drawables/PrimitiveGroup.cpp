@@ -208,7 +208,7 @@ void PrimitiveGroup::Draw(DeviceContext& dc, const Looks* imposed, double zoom,
         dc.FillSolidRect(ScaleByZoom(bounds, zoom), RGB(224, 224, 224));
     if (IsOutlineOnly()) {
         Looks outline = effective;
-        outline.lineKind = 0;
+        outline.lineKind = kLineKindDash;
         outline.lineColor = 0;
         outline.fillColor = 17;
         Drawable::Draw(dc, &outline, zoom, fromFrame, toFrame, flag);

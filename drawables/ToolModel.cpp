@@ -623,7 +623,7 @@ void BuildDefaultToolPalette(ToolModel& tool, NotationTemplate& notation, int to
     if (!builtin.generatesCode)
         tool.modelFlags &= ~uint32_t(MfGenCode);
     if (toolId == 8)
-        tool.lineKind = 0;
+        tool.lineKind = kLineKindDash;
     GuidMap* map = &notation.guidMap;
     for (const SamplePart& part : builtin.parts) {
         std::unique_ptr<Drawable> drawable;

@@ -27,8 +27,6 @@ namespace {
 // The template's semantics codes of the tools a run uses.
 constexpr int kLinkInheritance = 1;
 constexpr int kLinkRealization = 2;
-// The first row of the line kinds: a dashed line one unit wide.
-constexpr uint8_t kLineKindDash = 0;
 constexpr int kLinkComposition = 4;
 constexpr int kLinkAggregation = 5;
 

@@ -202,10 +202,7 @@ class CreateLink : public OperationBase {
         if (sequence)
             style |= 8;
         link->Connect(tool_, tool, node, node, style);
-        const TextPrimitive* nameText = tool != nullptr ? tool->FindNameText() : nullptr;
-        Looks looks;
-        looks.Init(true, nameText != nullptr ? &nameText->looks : nullptr);
-        link->looks = looks;
+        link->looks = LooksFollowingTool(tool);
         std::vector<CPoint> vertices{event.point, event.point};
         if (orthogonal_)
             vertices.push_back(event.point);
@@ -883,7 +880,7 @@ class CreateSymbolFromLibrary : public OneShot {
             auto place = std::make_unique<PlaceGroup>(&context.document->IdMap());
             place->CopySymbol(*group, master);
             place->placeFlags |= 0x20;
-            place->looks.Init(true, textMember != nullptr ? &textMember->looks : nullptr);
+            place->looks = LooksFollowingText(textMember);
             made = std::move(place);
         } else {
             made = ClonePrimitive(context.document, context.model, *library.symbol);
