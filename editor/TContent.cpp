@@ -1063,6 +1063,16 @@ TEdit* TContent::NewLabelEditor(int alignment) {
     return editor;
 }
 
+void TContent::ForgetLabelEdit() {
+    labelEdited_ = {};
+    labelModel_ = {};
+}
+
+void TContent::CloseLabelEditor() {
+    ForgetLabelEdit();
+    labelEditor_->hide();
+}
+
 void TContent::EditLabel(Drawable* drawable) {
     Model* model = CurrentModel();
     auto* edited = labelEdited_.As<Drawable>();
@@ -1072,9 +1082,7 @@ void TContent::EditLabel(Drawable* drawable) {
         // No label to end and none to begin (a zoom, a scroll, a click on
         // the page): nothing is recorded, so no journal group is opened, whose
         // end would compare every drawable of the diagram for nothing.
-        labelEdited_ = {};
-        labelModel_ = {};
-        labelEditor_->hide();
+        CloseLabelEditor();
         return;
     }
     // The edit is recorded in the model it was begun in; when that model is
@@ -1085,8 +1093,7 @@ void TContent::EditLabel(Drawable* drawable) {
         JournalGroup group(ScopeJournal(document_));
         if (edited != nullptr && editedModel != nullptr) {
             labelRect = edited->labelRect;
-            labelEdited_ = {};
-            labelModel_ = {};
+            ForgetLabelEdit();
             const CPoint scroll = ScrollPosition();
             ModelObject* changed = EditDrawableText(document_, *editedModel, *edited, *labelEditor_,
                                                     scroll.x, scroll.y, editedModel->zoom, false);
@@ -1108,9 +1115,7 @@ void TContent::EditLabel(Drawable* drawable) {
                     NotifyChange(VcOther, edited, false);
             }
         } else {
-            labelEdited_ = {};
-            labelModel_ = {};
-            labelEditor_->hide();
+            CloseLabelEditor();
         }
         if (drawable != nullptr && model != nullptr) {
             CRect rect;
@@ -1456,11 +1461,8 @@ void TContent::ObjectsRemoved(const std::vector<Guid>&) {
     ++changeNotices_;
     // Handles resolve to nothing once their object is gone; a label edit of
     // a removed drawable ends without recording.
-    if (!labelEdited_.IsEmpty() && labelEdited_.Get() == nullptr) {
-        labelEdited_ = {};
-        labelModel_ = {};
-        labelEditor_->hide();
-    }
+    if (!labelEdited_.IsEmpty() && labelEdited_.Get() == nullptr)
+        CloseLabelEditor();
     // An undo or redo under way of a gesture (a key while the button is
     // held, or while a link or line is built point by point) may take away
     // what the operation works on: the operation ends, undoing what it did.

@@ -212,6 +212,11 @@ class TContent : public QAbstractScrollArea,
   private:
     // A label editor whose Enter ends the edit in this view.
     TEdit* NewLabelEditor(int alignment);
+    // The label edit is over: what was edited and where are forgotten.
+    // CloseLabelEditor also hides the editor, for an edit that ends
+    // without its text being taken.
+    void ForgetLabelEdit();
+    void CloseLabelEditor();
     // ---- the mouse state machine ----
     void OnLButtonDown(uint32_t flags, QPoint client);
     void OnMouseMove(uint32_t flags, QPoint client);
