@@ -16,6 +16,7 @@
 #include "platform/Prompt.h"
 #include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 
 #include <QTest>
 
@@ -67,13 +68,7 @@ class FindEngineTest : public test::DocumentTest {
         }
         return walked;
     }
-    std::string Saved() {
-        const bool modified = doc->IsModified();
-        doc->SetModifiedFlag(false);
-        std::string text = doc->StoreText();
-        doc->SetModifiedFlag(modified);
-        return text;
-    }
+    std::string Saved() { return test::SavedText(*doc); }
 
     HeadlessPrompts headless;
     ScopedPromptService prompts;

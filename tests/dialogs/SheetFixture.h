@@ -10,6 +10,7 @@
 #include "drawables/Place.h"
 #include "platform/Prompt.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 
 #include <QTest>
 #include <QWidget>
@@ -55,14 +56,7 @@ class SheetTest : public DocumentTest {
             --master->refCount;
         return master;
     }
-    // The project's saved text without the modified flag's trace.
-    std::string Saved() {
-        const bool modified = doc->IsModified();
-        doc->SetModifiedFlag(false);
-        std::string text = doc->StoreText();
-        doc->SetModifiedFlag(modified);
-        return text;
-    }
+    std::string Saved() { return test::SavedText(*doc); }
 
     HeadlessPrompts prompts;
     ScopedPromptService promptScope;

@@ -14,6 +14,7 @@
 #include "model/Master.h"
 #include "platform/PainterDC.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 
 #include <algorithm>
 #include <functional>
@@ -24,15 +25,6 @@ namespace {
 
 std::string EveryRecord() {
     return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
-
-// The project's saved text, the modified flag left out.
-std::string Saved(CCASEDoc& project) {
-    const bool modified = project.IsModified();
-    project.SetModifiedFlag(false);
-    std::string text = project.StoreText();
-    project.SetModifiedFlag(modified);
-    return text;
 }
 
 // Draws every model of the project and every tool's design of its notation,
@@ -79,7 +71,9 @@ class ToolDesignTest : public test::DocumentTest {
     UndoJournal& journal() { return doc->GetJournal(); }
     // What an undo or redo in a tool's design must give back: the notation
     // and the project, both.
-    std::string Text() { return WriteTemplateText(*doc->Template()) + "\n" + Saved(*doc); }
+    std::string Text() {
+        return WriteTemplateText(*doc->Template()) + "\n" + test::SavedText(*doc);
+    }
 
     std::unique_ptr<CCASEDoc> doc;
     Model* classes = nullptr;
@@ -92,7 +86,7 @@ class ToolDesignTest : public test::DocumentTest {
 TEST_F(ToolDesignTest, APasteIntoAToolDesignKeepsNothingOfTheProject) {
     ToolModel* other = doc->FindTool(11);
     ASSERT_NE(other, nullptr);
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     const size_t shapes = other->Drawables().size();
     CopyClasses(*doc);
     ASSERT_TRUE(doc->PasteFromClipboardFile(true, other, CPoint(5, 5)));
@@ -100,11 +94,11 @@ TEST_F(ToolDesignTest, APasteIntoAToolDesignKeepsNothingOfTheProject) {
     EXPECT_EQ(other->Drawables().size(), shapes + 2) << "the text and the box";
     // The project is as it was (its masters count only its own places) and
     // the notation is what changed.
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(doc->Template()->modified);
-    auto reloaded = Load(Saved(*doc));
-    EXPECT_EQ(Saved(*reloaded), Saved(*doc));
+    auto reloaded = Load(test::SavedText(*doc));
+    EXPECT_EQ(test::SavedText(*reloaded), test::SavedText(*doc));
 
     auto second = Load(EveryRecord());
     ASSERT_EQ(second->Template(), doc->Template());

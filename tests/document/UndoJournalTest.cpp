@@ -19,6 +19,7 @@
 #include "model/Master.h"
 #include "platform/TextHelpers.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -48,15 +49,6 @@ class UndoJournalTest : public test::DocumentTest {
     }
 
     UndoJournal& journal() { return doc->GetJournal(); }
-    // The project's saved text; the check-in stamp's changed flag, which
-    // follows the modified flag, is left out of the comparison.
-    static std::string Saved(CCASEDoc& project) {
-        const bool modified = project.IsModified();
-        project.SetModifiedFlag(false);
-        std::string text = project.StoreText();
-        project.SetModifiedFlag(modified);
-        return text;
-    }
     std::string journalText() { return FileText(journal().FileName()); }
     // Copies the Shape place and pastes it into the class diagram, moved.
     void PastePlace() {
@@ -261,7 +253,7 @@ TEST_F(UndoJournalTest, GroupsSetTheirFlagsAndReplayWhole) {
     journal().EndGroup();
     EXPECT_EQ(journal().Records()[0].flags, 0);
 
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     journal().BeginGroup();
     for (size_t member : {1, 2, 3})
         ToggleMember(member);
@@ -272,14 +264,14 @@ TEST_F(UndoJournalTest, GroupsSetTheirFlagsAndReplayWhole) {
         flags.push_back(record.flags);
     EXPECT_EQ(flags, (std::vector<uint16_t>{0, 2, 3, 1}));
 
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     const std::string bytes = journalText();
     ASSERT_TRUE(journal().Replay(1, false));
     EXPECT_EQ(journal().Position(), 1);
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     ASSERT_TRUE(journal().Replay(1, true));
     EXPECT_EQ(journal().Position(), 4);
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
     EXPECT_EQ(journalText(), bytes);
 }
 
@@ -287,7 +279,7 @@ TEST_F(UndoJournalTest, GroupsSetTheirFlagsAndReplayWhole) {
 // the edit's group is open) joins it: the inner end used to close the outer
 // group, so the records before it were undone apart from the rest.
 TEST_F(UndoJournalTest, AGroupInsideAGroupJoinsIt) {
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     journal().BeginGroup();
     ToggleMember(0);
     journal().BeginGroup();
@@ -304,7 +296,7 @@ TEST_F(UndoJournalTest, AGroupInsideAGroupJoinsIt) {
     EXPECT_EQ(flags, (std::vector<uint16_t>{2, 3, 3, 1}));
     ASSERT_TRUE(journal().Replay(1, false));
     EXPECT_EQ(journal().Position(), 0);
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     // An end without a begin changes nothing.
     journal().EndGroup();
     EXPECT_EQ(journal().GroupStart(), -1);
@@ -421,10 +413,10 @@ TEST_F(UndoJournalTest, ARecordTheFileRefusesIsDroppedWithTheUndoneRecordsItReac
     const std::string text = journalText();
     EXPECT_EQ(text, first + ";; Annotation:\n(model \"d-class-00001\" \"p-shape-00001\" 3)\n\n");
     EXPECT_EQ(journal().Records()[1].end, text.size());
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     ASSERT_TRUE(journal().Replay(2, false));
     ASSERT_TRUE(journal().Replay(2, true));
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
 }
 
 // Each operation applied to the project, recorded, undone (the saved text is
@@ -453,7 +445,9 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
         ASSERT_EQ(doc->GetModelIndex(model), 1u);
         if (c.prepare)
             c.prepare(*this);
-        auto text = [&] { return c.tool ? Saved(*doc) + TemplateText() : Saved(*doc); };
+        auto text = [&] {
+            return c.tool ? test::SavedText(*doc) + TemplateText() : test::SavedText(*doc);
+        };
         const std::string before = text();
         c.apply(*this);
         ExpectWhole("after the operation");
@@ -1593,7 +1587,7 @@ TEST_F(UndoJournalTest, AMasterSwitchUndoTakesAwayOnlyTheMasterItMade) {
         circle->UpdateRepaintRect();
         journal().Reset();
         const size_t masters = doc->Masters().Count();
-        const std::string before = Saved(*doc);
+        const std::string before = test::SavedText(*doc);
 
         journal().BeginChange(ChangeKind::PlaceMasterSwitch);
         Master* switched = doc->RenamePlaceMaster(circle, c.text, "geo", false);
@@ -1607,17 +1601,17 @@ TEST_F(UndoJournalTest, AMasterSwitchUndoTakesAwayOnlyTheMasterItMade) {
         journal().RecordChange(ChangeKind::PlaceMasterSwitch, "Place Master Switch", model, circle);
         ASSERT_EQ(doc->Masters().Count(), masters + (c.made ? 1 : 0));
         const std::string id = switched->Id().Text();
-        const std::string after = Saved(*doc);
+        const std::string after = test::SavedText(*doc);
 
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(journal().Replay(1, false)) << testing::PrintToString(prompts.asked);
-            EXPECT_EQ(Saved(*doc), before);
+            EXPECT_EQ(test::SavedText(*doc), before);
             EXPECT_EQ(circle->master, own);
             EXPECT_EQ(doc->Masters().FindByGuid(id.c_str()) == nullptr, c.made);
             if (round == 1)
                 break;
             ASSERT_TRUE(journal().Replay(1, true)) << testing::PrintToString(prompts.asked);
-            EXPECT_EQ(Saved(*doc), after);
+            EXPECT_EQ(test::SavedText(*doc), after);
             ASSERT_NE(circle->master, nullptr);
             EXPECT_EQ(circle->master->Id().Text(), id);
             EXPECT_EQ(circle->master->refCount, c.made ? 1 : 2);
@@ -1639,7 +1633,7 @@ TEST_F(UndoJournalTest, GroupAsPlaceCountsItsMasterOnce) {
     const std::string id = master->Id().Text();
     EXPECT_EQ(master->refCount, 1);
     // A file whose record says 2 reads back with the one use the places make.
-    std::string text = Saved(*doc);
+    std::string text = test::SavedText(*doc);
     // The id as the file writes it: a quote in it stands escaped.
     std::string written;
     for (char c : id)
@@ -1768,11 +1762,11 @@ TEST_F(UndoJournalTest, AMoveRecordThatPutsAGroupIntoItselfFails) {
     ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), ssize_t(text.size()));
     ::close(fd);
 
-    const std::string saved = Saved(*doc);
+    const std::string saved = test::SavedText(*doc);
     prompts.asked.clear();
     EXPECT_FALSE(journal().Replay(1, false));
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"The undo journal record cannot be read"}));
-    EXPECT_EQ(Saved(*doc), saved);
+    EXPECT_EQ(test::SavedText(*doc), saved);
     EXPECT_EQ(journal().Position(), 1);
 }
 
@@ -1820,7 +1814,7 @@ TEST_F(UndoJournalTest, PasteKeepsItsIdsAcrossUndoAndRedo) {
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_NE(ids[0], "p-shape-00001");
     ASSERT_EQ(journal().Records().back().description, "Paste");
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
 
     ASSERT_TRUE(journal().Replay(1, false));
     EXPECT_EQ(doc->IdMap().Lookup(ids[0].c_str()), nullptr);
@@ -1829,12 +1823,12 @@ TEST_F(UndoJournalTest, PasteKeepsItsIdsAcrossUndoAndRedo) {
     ASSERT_NE(back, nullptr);
     EXPECT_NE(FindIn(model->Drawables(), back), model->Drawables().end());
     EXPECT_EQ(journal().ToSelect(), std::vector<Drawable*>{back});
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
     // Twice more: the ids hold on every round.
     ASSERT_TRUE(journal().Replay(1, false));
     ASSERT_TRUE(journal().Replay(1, true));
     EXPECT_NE(doc->IdMap().Lookup(ids[0].c_str()), nullptr);
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
 }
 
 // The record keeps the operation's code; undo turns the other way.
@@ -1866,10 +1860,10 @@ TEST_F(UndoJournalTest, APastedMasterAndItsSubmodelPointAtEachOther) {
     EXPECT_EQ(copy->parentMaster, pasted->master);
     EXPECT_EQ(shape->submodel, submodel);
     EXPECT_EQ(submodel->parentMaster, shape);
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     ASSERT_TRUE(journal().Replay(1, false));
     ASSERT_TRUE(journal().Replay(1, true));
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
 }
 
 TEST_F(UndoJournalTest, FlipAndRotateRecordTheirCodeAndUndoTurnsBack) {
@@ -1917,7 +1911,7 @@ TEST_F(UndoJournalTest, RenumberMessagesUndoesAndRedoesEveryPick) {
     // Labels fit their texts, as renumbering measures them.
     for (Floater* floater : {first, second})
         floater->MeasureLabel(doc.get(), diagram.zoom);
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
 
     CRect rect;
     diagram.ToggleRenumberMessages();
@@ -1927,14 +1921,14 @@ TEST_F(UndoJournalTest, RenumberMessagesUndoesAndRedoesEveryPick) {
     diagram.ToggleRenumberMessages();
     ASSERT_EQ(journal().Position(), 1);
     EXPECT_EQ(journal().Records()[0].description, "Renumber Messages");
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     ASSERT_NE(before, after);
 
     ASSERT_TRUE(journal().Replay(1, false));
     EXPECT_EQ(first->text, "7. a()");
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     ASSERT_TRUE(journal().Replay(1, true));
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
     EXPECT_EQ(journal().ToSelect().size(), 3u);
 }
 
@@ -1959,7 +1953,7 @@ TEST_F(UndoJournalTest, ARecordAfterAnUndoOrRedoReadsNoObjectOfAnEarlierChange) 
     for (const bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "create, undo, redo, save" : "create, undo, save");
         journal().Reset();
-        const std::string before = Saved(*doc);
+        const std::string before = test::SavedText(*doc);
         Journal().BeginChange(doc.get(), ChangeKind::Create);
         Drawable* made =
             diagram->CreatePlaceOfTool(doc.get(), 10, "Fresh", "", CRect(5, 5, 60, 40));
@@ -1967,7 +1961,7 @@ TEST_F(UndoJournalTest, ARecordAfterAnUndoOrRedoReadsNoObjectOfAnEarlierChange) 
         Journal().AddChangedObject(doc.get(), dynamic_cast<Place*>(made)->master, nullptr);
         Journal().AddChangedObject(doc.get(), made, nullptr);
         Journal().RecordChange(doc.get(), ChangeKind::Create, "Create Place", model, made);
-        const std::string after = Saved(*doc);
+        const std::string after = test::SavedText(*doc);
         ASSERT_TRUE(journal().Replay(1, false));
         if (redo) {
             ASSERT_TRUE(journal().Replay(1, true));
@@ -2000,7 +1994,7 @@ TEST_F(UndoJournalTest, APasteBindsToAMasterOfTheSameNameOnlyWhileItIsRead) {
         return made;
     };
     journal().Reset();
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     // The copy names the first "Fresh" master, which undo then frees.
     Drawable* first = create();
     model->DeselectAll(nullptr, false);
@@ -2015,7 +2009,7 @@ TEST_F(UndoJournalTest, APasteBindsToAMasterOfTheSameNameOnlyWhileItIsRead) {
     // Undo the paste and the second master's creation: that master goes.
     ASSERT_TRUE(journal().Replay(2, false));
     ASSERT_EQ(doc->ProjectMap()->Lookup(secondMaster.c_str()), nullptr);
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     // The same copy pasted again makes its own master.
     model->DeselectAll(nullptr, false);
     ASSERT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(500, 500)));
@@ -2027,7 +2021,7 @@ TEST_F(UndoJournalTest, APasteBindsToAMasterOfTheSameNameOnlyWhileItIsRead) {
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(doc->Masters().FindByGuid(pasted->master->Id().Text()), pasted->master);
     ASSERT_TRUE(journal().Replay(1, false));
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
 }
 
 // A lane copied from the middle of a chain and pasted keeps no link to the
@@ -2047,7 +2041,7 @@ TEST_F(UndoJournalTest, APastedLaneKeepsOnlyLinksItsNeighboursHoldToo) {
     in->Select(second, true, nullptr, false);
     in->CopySelection(doc.get(), false);
     journal().Reset();
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     in->DeselectAll(nullptr, false);
     ASSERT_TRUE(doc->PasteFromClipboardFile(true, in, CPoint(0, 0)));
     Swimlane* pasted = nullptr;
@@ -2060,11 +2054,11 @@ TEST_F(UndoJournalTest, APastedLaneKeepsOnlyLinksItsNeighboursHoldToo) {
     EXPECT_EQ(pasted->NextLane(), nullptr);
     EXPECT_EQ(first->NextLane(), second);
     EXPECT_EQ(second->PreviousLane(), first);
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     ASSERT_TRUE(journal().Replay(1, false));
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     ASSERT_TRUE(journal().Replay(1, true));
-    EXPECT_EQ(Saved(*doc), after);
+    EXPECT_EQ(test::SavedText(*doc), after);
 }
 
 TEST_F(UndoJournalTest, AChangeInAToolModelMarksTheTemplateNotTheDocument) {
@@ -2110,12 +2104,12 @@ TEST_F(UndoJournalTest, ARecordOfManyDrawablesHoldsEachOnALineOfItsOwn) {
     size_t places = 0;
     for (Drawable* drawable : many)
         places += drawable->IsLink() ? 0 : 1;
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     model->DeselectAll(nullptr, false);
     for (Drawable* drawable : many)
         model->Select(drawable, true, nullptr, false);
     EXPECT_TRUE(model->DeleteDrawables(doc.get(), nullptr, ChangeKind::Delete, false).empty());
-    const std::string after = Saved(*doc);
+    const std::string after = test::SavedText(*doc);
     ASSERT_EQ(journal().Records().size(), 1u);
 
     std::istringstream lines(journalText());
@@ -2133,9 +2127,9 @@ TEST_F(UndoJournalTest, ARecordOfManyDrawablesHoldsEachOnALineOfItsOwn) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(journal().Replay(1, false)) << testing::PrintToString(prompts.asked);
-        EXPECT_EQ(Saved(*doc), before);
+        EXPECT_EQ(test::SavedText(*doc), before);
         ASSERT_TRUE(journal().Replay(1, true)) << testing::PrintToString(prompts.asked);
-        EXPECT_EQ(Saved(*doc), after);
+        EXPECT_EQ(test::SavedText(*doc), after);
     }
 }
 
@@ -2262,7 +2256,7 @@ TEST_F(UndoJournalTest, FailedUndoShowsWhyAndLeavesTheProjectAsItWas) {
         place = dynamic_cast<Place*>(doc->IdMap().Lookup("p-shape-00001"));
         ToggleMember(1);
         c.record(*this);
-        const std::string text = Saved(*doc);
+        const std::string text = test::SavedText(*doc);
         const int32_t position = journal().Position();
         ASSERT_EQ(position, 2);
         prompts.asked.clear();
@@ -2270,7 +2264,7 @@ TEST_F(UndoJournalTest, FailedUndoShowsWhyAndLeavesTheProjectAsItWas) {
         EXPECT_FALSE(journal().Replay(1, false));
         EXPECT_EQ(prompts.asked, (std::vector<std::string>{c.message}));
         EXPECT_EQ(journal().Position(), c.position);
-        EXPECT_EQ(Saved(*doc), text);
+        EXPECT_EQ(test::SavedText(*doc), text);
         EXPECT_FALSE(doc->IsModified());
         // The journal stays usable: a new change records and undoes.
         ToggleMember(2);
@@ -2292,10 +2286,10 @@ TEST_F(UndoJournalTest, AGroupThatFailsPartWayIsRevertedWhole) {
     ASSERT_EQ(::pwrite(fd, "(((", 3, first.start + 15), 3);
     ::close(fd);
 
-    const std::string text = Saved(*doc);
+    const std::string text = test::SavedText(*doc);
     EXPECT_FALSE(journal().Replay(1, false));
     EXPECT_EQ(journal().Position(), 4);
-    EXPECT_EQ(Saved(*doc), text);
+    EXPECT_EQ(test::SavedText(*doc), text);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/TextHelpers.h"
 #include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,11 +39,7 @@ inline std::string PreparedSavedText(CCASEDoc& doc, Model& model) {
     model.CollectAllDrawables(all);
     for (Drawable* drawable : all)
         drawable->PrepareDrawing();
-    const bool modified = doc.IsModified();
-    doc.SetModifiedFlag(false);
-    std::string text = doc.StoreText();
-    doc.SetModifiedFlag(modified);
-    return text;
+    return SavedText(doc);
 }
 
 // A view that keeps what the operations ask of it.

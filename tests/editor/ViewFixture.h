@@ -104,13 +104,6 @@ class ViewTest : public DocumentTest {
         EXPECT_TRUE(target.OnUpdateCommand(id, state)) << id;
         return state.enabled;
     }
-    static std::string Saved(CCASEDoc& project) {
-        const bool modified = project.IsModified();
-        project.SetModifiedFlag(false);
-        std::string text = project.StoreText();
-        project.SetModifiedFlag(modified);
-        return text;
-    }
 
     FixedUserSettings userSettings;
     const UserSettings* previousSettings = nullptr;

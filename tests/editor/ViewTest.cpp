@@ -27,6 +27,7 @@
 #include "platform/PainterDC.h"
 #include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
+#include "tests/document/SavedText.h"
 #include "tests/editor/OpFixture.h"
 #include "tests/editor/ViewFixture.h"
 
@@ -349,7 +350,7 @@ TEST_F(ViewTest, ALinkSavedWithPlaceholderAreasIsDrawnByPartialRepaintsAfterAScr
     auto* link = Find<Link>("l-inherit-001");
     ASSERT_EQ(link->bounds, CRect(0, 0, 10, 10));
     view->SetZoom(2.0);
-    const std::string saved = Saved(*doc);
+    const std::string saved = test::SavedText(*doc);
     view->horizontalScrollBar()->setValue(300);
     view->verticalScrollBar()->setValue(0);
     ASSERT_EQ(view->ScrollPosition(), CPoint(300, 0));
@@ -395,7 +396,7 @@ TEST_F(ViewTest, ALinkSavedWithPlaceholderAreasIsDrawnByPartialRepaintsAfterAScr
     QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_EQ(Selected(), std::vector<std::string>{"l-inherit-001"});
     // Nothing was saved differently for having been drawn.
-    EXPECT_EQ(Saved(*doc), saved);
+    EXPECT_EQ(test::SavedText(*doc), saved);
     // Nudged with its ends and put back by undo, the link still covers its
     // path and the project saves as it was read.
     view->SelectList({shape, circle, link});
@@ -403,17 +404,17 @@ TEST_F(ViewTest, ALinkSavedWithPlaceholderAreasIsDrawnByPartialRepaintsAfterAScr
     ASSERT_TRUE(doc->GetJournal().Replay(1, false));
     for (const CPoint& v : link->Vertices())
         EXPECT_TRUE(link->repaintRect.PtInRect(v)) << v.x << "," << v.y;
-    EXPECT_EQ(Saved(*doc), saved);
+    EXPECT_EQ(test::SavedText(*doc), saved);
 }
 
 TEST_F(ViewTest, DragBelowTheThresholdMovesNothing) {
-    const std::string before = Saved(*doc);
+    const std::string before = test::SavedText(*doc);
     Click(CPoint(370, 250));
     // A wobble of a pixel or two keeps the snapped point and stays under the
     // platform's drag distance.
     Drag(At(CPoint(370, 250)), At(CPoint(372, 251)));
     EXPECT_EQ(circle->bounds, CRect(300, 200, 400, 260));
-    EXPECT_EQ(Saved(*doc), before);
+    EXPECT_EQ(test::SavedText(*doc), before);
     EXPECT_TRUE(doc->GetJournal().Records().empty());
     EXPECT_EQ(Selected(), std::vector<std::string>{"p-circle-0001"});
     // Past the threshold a press on the place (not selected, so not on its
@@ -533,19 +534,19 @@ TEST_F(SwimlaneViewTest, TwoSelectedWithALaneAreRefusedWithTheirMessage) {
 }
 
 TEST_F(ViewTest, DeleteAllThenUndoAndRedoGiveBackTheSavedText) {
-    const std::string saved = Saved(*doc);
+    const std::string saved = test::SavedText(*doc);
     view->OnCommand(cmd::EditSelectAll);
     EXPECT_EQ(classes->Selection().size(), classes->Drawables().size());
     view->OnCommand(cmd::EditDelete);
     EXPECT_TRUE(classes->Drawables().empty());
-    const std::string deleted = Saved(*doc);
+    const std::string deleted = test::SavedText(*doc);
     UndoJournal& journal = doc->GetJournal();
     ASSERT_TRUE(journal.Replay(1, false));
-    EXPECT_EQ(Saved(*doc), saved);
+    EXPECT_EQ(test::SavedText(*doc), saved);
     ASSERT_TRUE(journal.Replay(1, true));
-    EXPECT_EQ(Saved(*doc), deleted);
+    EXPECT_EQ(test::SavedText(*doc), deleted);
     ASSERT_TRUE(journal.Replay(1, false));
-    EXPECT_EQ(Saved(*doc), saved);
+    EXPECT_EQ(test::SavedText(*doc), saved);
     // The view shows the drawables again and holds no stale ones.
     view->repaint();
     Click(CPoint(900, 700));
@@ -2117,13 +2118,6 @@ TEST_F(EverythingViewTest, AJunctionLabelTypedInPlaceShowsItsTextAndKeepsOffTheB
 // geometry without laying anything into it (a free text's label, the label
 // of the group holding a place group's or a lane's members).
 TEST_F(EverythingViewTest, PointingAtAndPaintingADrawableLeaveTheSavedTextAlone) {
-    const auto savedText = [&] {
-        const bool modified = project->IsModified();
-        project->SetModifiedFlag(false);
-        std::string text = project->StoreText();
-        project->SetModifiedFlag(modified);
-        return text;
-    };
     const struct {
         const char* what;
         const char* id;
@@ -2143,7 +2137,7 @@ TEST_F(EverythingViewTest, PointingAtAndPaintingADrawableLeaveTheSavedTextAlone)
         auto* drawable = dynamic_cast<Drawable*>(project->IdMap().Lookup(c.id));
         ASSERT_NE(drawable, nullptr);
         second->viewport()->repaint();
-        const std::string before = savedText();
+        const std::string before = test::SavedText(*project);
         const CPoint at =
             c.atLabel ? drawable->labelRect.CenterPoint() : drawable->bounds.CenterPoint();
         int part = 0;
@@ -2154,7 +2148,7 @@ TEST_F(EverythingViewTest, PointingAtAndPaintingADrawableLeaveTheSavedTextAlone)
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(second->viewport(), &move);
         second->viewport()->repaint();
-        EXPECT_TRUE(test::SameText(savedText(), before));
+        EXPECT_TRUE(test::SameText(test::SavedText(*project), before));
     }
 }
 
