@@ -112,6 +112,8 @@ struct MainFrameTable {
         {cmd::ToolsOptions, cmd::ToolsOptions, "&Tools", "&Options...", &F::OnToolsOptions,
          nullptr},
         {cmd::FirstTask, cmd::LastTask, "", "", &F::OnTask, &F::OnUpdateTask},
+        {cmd::FirstRecentFile, cmd::LastRecentFile, "", "", &F::OnRecentFile,
+         &F::OnUpdateRecentFile},
         {cmd::HelpContents, cmd::HelpContents, "&Help", "&Contents...", &F::OnHelpContents,
          nullptr},
         {cmd::HelpIndex, cmd::HelpIndex, "&Help", "&Index...", &F::OnHelpIndex, nullptr},
@@ -350,13 +352,12 @@ void CMainFrame::FillRecentFiles() {
         const int id = cmd::FirstRecentFile + static_cast<int>(i);
         if (id > cmd::LastRecentFile)
             break;
-        const std::string path = recent[i];
         auto* action = new QAction(
-            QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(path).replace("&", "&&")),
+            QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent[i]).replace("&", "&&")),
             fileMenu_);
+        // Through the command table, as every other item: its rule enables it.
         action->setData(id);
-        QObject::connect(action, &QAction::triggered,
-                         [this, path] { app_.RunCommand([&] { app_.OpenDocumentFile(path); }); });
+        QObject::connect(action, &QAction::triggered, [this, id] { RouteCommand(id); });
         fileMenu_->insertAction(exit, action);
     }
     QAction* separator = fileMenu_->insertSeparator(exit);
@@ -994,6 +995,21 @@ void CMainFrame::OnTask(int id) {
     WaitCursor wait;
     ScriptRunProgress progress(*this);
     RunTaskScript(taskScripts_[index], *document, explorer);
+}
+
+void CMainFrame::OnRecentFile(int id) {
+    const std::vector<std::string>& recent = app_.Env()->Documents().RecentFiles();
+    const size_t index = static_cast<size_t>(id - cmd::FirstRecentFile);
+    if (index >= recent.size())
+        return;
+    // A copy: opening the file moves it to the head of the list.
+    const std::string path = recent[index];
+    app_.OpenDocumentFile(path);
+}
+
+void CMainFrame::OnUpdateRecentFile(int id, CommandState& state) {
+    state.enabled = static_cast<size_t>(id - cmd::FirstRecentFile) <
+                    app_.Env()->Documents().RecentFiles().size();
 }
 
 void CMainFrame::OnUpdateTask(int id, CommandState& state) {

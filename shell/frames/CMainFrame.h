@@ -206,6 +206,8 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     void OnUpdateRepository(int, CommandState& state);
     void OnTask(int id);
     void OnUpdateTask(int id, CommandState& state);
+    void OnRecentFile(int id);
+    void OnUpdateRecentFile(int id, CommandState& state);
     LogWindow& EnsureLogWindow();
     // Asks the targets of the chain in turn until one answers true.
     bool WalkChain(CommandTarget* origin, CChildFrame* child,

@@ -1520,6 +1520,39 @@ TEST_F(Frames, FileMenuListsAndOpensRecentFiles) {
     EXPECT_EQ(app->Env()->ActiveDocument()->GetPathName(), other);
 }
 
+// With no project open (the new one of the start closed), a recent file's
+// item stays enabled after any command brings the items up to date, and
+// opens its file: its rule is in the command table like every other item's.
+TEST_F(Frames, RecentFileItemIsEnabledWithNoProjectOpen) {
+    CMainFrame& frame = Start({});
+    DocumentManager& documents = app->Env()->Documents();
+    documents.AddToRecentFiles(project);
+    QMenu* file = nullptr;
+    for (QAction* top : frame.menuBar()->actions())
+        if (PlainLabel(top->text().toStdString()) == "File")
+            file = top->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    ASSERT_NE(app->Env()->ActiveDocument(), nullptr);
+    ASSERT_TRUE(frame.RouteCommand(cmd::FileClose));
+    ASSERT_EQ(app->Env()->ActiveDocument(), nullptr);
+    QAction* recent = nullptr;
+    for (QAction* action : file->actions())
+        if (action->data().toInt() == cmd::FirstRecentFile)
+            recent = action;
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isEnabled());
+    emit file->aboutToShow();
+    for (QAction* action : file->actions())
+        if (action->data().toInt() == cmd::FirstRecentFile)
+            recent = action;
+    frame.UpdateCommandStates();
+    ASSERT_TRUE(recent->isEnabled());
+    recent->trigger();
+    ASSERT_NE(app->Env()->ActiveDocument(), nullptr);
+    EXPECT_EQ(app->Env()->ActiveDocument()->GetPathName(), project);
+}
+
 // The CAP, NUM and SCRL panes follow the lock keys, as the window system
 // reports them: a pane shows its text while its key is on.
 TEST_F(Frames, LockKeyPanesFollowTheKeys) {
