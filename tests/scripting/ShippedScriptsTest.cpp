@@ -141,9 +141,15 @@ class ShippedScriptsTest : public ScriptingTest {
     // given); the compiler's report of the first that does not. True where
     // no g++ is installed.
     static std::string CompileErrors(const std::string& folder, const std::string& flags = "") {
+        return CompileErrors(folder, flags, FilesUnder(folder));
+    }
+
+    // The same for the named headers only.
+    static std::string CompileErrors(const std::string& folder, const std::string& flags,
+                                     const std::vector<std::string>& headers) {
         if (std::system("command -v g++ >/dev/null 2>&1") != 0)
             return "";
-        for (const std::string& header : FilesUnder(folder)) {
+        for (const std::string& header : headers) {
             Write(folder + "/one.cpp", "#include \"" + header + "\"\n");
             const std::string command = "g++ -std=c++17 -fsyntax-only " + flags + " -I'" + folder +
                                         "' '" + folder + "/one.cpp' >'" + folder + "/gcc.txt' 2>&1";
@@ -795,11 +801,13 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
 }
 
 // An enumeration of a namespace whose values call a function of the
-// project (Kind = ToBit('c')) is left out of the namespace's header, and
-// so is what names it: the function is written without constexpr, so the
-// values are no constant expressions, and every class header including
-// the namespace's would fail with it. An enumeration of plain values stays.
-TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCallAFunction) {
+// project (Kind = ToBit('c')) cannot be written whole: the function is
+// written without constexpr, so the values are no constant expressions,
+// and every class header including the namespace's would fail with it.
+// One whose underlying type is fixed (scoped, or with a base) is declared
+// without its values, and only what names a value is left out; any other
+// is left out with what names it. An enumeration of plain values stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCallingAFunction) {
     auto document = Made(R"kest(
         (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
         (VxMakeAttribute tUser (name size) (type "int") (access public))
@@ -808,6 +816,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCa
         (VxMakeType tLib (name Conv) (kind enum) (def "class : unsigned long") (access public)
                     (elems ((name c) (value "ToBit('c')")) ((name s) (value "ToBit('s')"))))
         (VxMakeType tLib (name ConvSet) (kind simple) (def "Conv") (access public))
+        (VxMakeAttribute tLib (name kChar) (type "Conv") (value "Conv::c") (mode const) (access public))
+        (VxMakeType tLib (name Kind) (kind enum) (access public) (elems ((name kBit) (value "ToBit('k')"))))
+        (VxMakeType tLib (name KindSet) (kind simple) (def "Kind") (access public))
+        (VxMakeAttribute tLib (name kFirst) (type "int") (value "kBit") (mode const) (access public))
         (VxMakeType tLib (name Plain) (kind enum) (access public) (elems ((name kOne) (value "1 << 2"))))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
@@ -816,11 +828,99 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCa
     Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     const std::string lib = Read(scratch / "cpp/lib.h");
-    for (const char* gone : {"Conv", "ConvSet"})
-        EXPECT_EQ(lib.find(std::string(" ") + gone + " "), std::string::npos) << gone << lib;
-    EXPECT_NE(lib.find("kOne = 1 << 2"), std::string::npos) << lib;
-    EXPECT_NE(lib.find("ToBit(char c)"), std::string::npos) << lib;
+    for (const char* kept : {"enum class Conv : unsigned long;", "typedef Conv ConvSet;",
+                             "kOne = 1 << 2", "ToBit(char c)"})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    for (const char* gone : {"ToBit('", "kChar", " Kind ", "KindSet", "kFirst"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
+// A class template whose head names what the namespace's header leaves out
+// (a parameter of an enumeration left out) is not declared there either,
+// and what names the template goes with it; one naming an enumeration
+// declared without its values is declared, after it.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatItLeavesOut) {
+    auto document = Made(R"kest(
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args K) (kinds (K "Kind..."))))
+        (VxMakeAttribute tHolder (name size) (type "int") (access public))
+        (setq tFormat (VxMakeMaster p (name Format) (tool Class) (namespace "lib::detail") (args C)
+                                     (kinds (C "Conv..."))))
+        (VxMakeAttribute tFormat (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeMethod tLib (name ToBit) (returns "unsigned long") (access public) (pars ((name c) (type char))))
+        (VxMakeType tLib (name Kind) (kind enum) (access public) (elems ((name kBit) (value "ToBit('k')"))))
+        (VxMakeType tLib (name Conv) (kind enum) (def "class : unsigned long") (access public)
+                    (elems ((name c) (value "ToBit('c')"))))
+        (VxMakeType tLib (name AnyHolder) (kind simple) (def "Holder<>") (access public))
+        (VxMakeType tLib (name HolderPtr) (kind simple) (def "AnyHolder*") (access public))
+        (VxMakeType tLib (name AnyFormat) (kind simple) (def "detail::Format<>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tUser) (rect 0 0 100 50))
+        (VxMakePlace m (master tHolder) (rect 200 0 300 50))
+        (VxMakePlace m (master tFormat) (rect 400 0 500 50))
+        (VxMakePlace m (master tLib) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* gone : {"Holder", "AnyHolder"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_NE(lib.find("class Format;"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("AnyFormat"), std::string::npos) << lib;
+    // Holder's own header needs Kind, which nothing declares: it alone fails.
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h", "lib/detail/Format.h"}),
+              "")
+        << lib;
+}
+
+// What names an item that another namespace's header leaves out goes as
+// well: a constant of an inner namespace needing a class whole (and what
+// is worked out from it), a value of an inner enumeration declared without
+// its values, named from the outer namespace. So does a constant or alias
+// naming, with its arguments, an alias template that stands for a member
+// of a class (identity_t<long>): the namespace's header only declares the
+// class; a function template naming it with its own parameter stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatNamesAnotherNamespacesLeftOutItems) {
+    auto document = Made(R"kest(
+        (setq tRep (VxMakeMaster p (name Rep) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tRep (name size) (type "int") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeAttribute tDetail (name kOverhead) (type "unsigned long") (value "sizeof(Rep)") (mode const) (access public))
+        (VxMakeAttribute tDetail (name kMax) (type "unsigned long") (value "4096 - kOverhead") (mode const) (access public))
+        (VxMakeAttribute tDetail (name kMin) (type "unsigned long") (value "32") (mode const) (access public))
+        (VxMakeMethod tDetail (name ToBit) (returns "unsigned long") (access public) (pars ((name c) (type char))))
+        (VxMakeType tDetail (name Conv) (kind enum) (def "class : unsigned long") (access public)
+                    (elems ((name c) (value "ToBit('c')"))))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Size) (kind enum) (def "class") (access public)
+                    (elems ((name kSmall) (value "detail::kMin")) ((name kLarge) (value "detail::kMax * 4"))))
+        (VxMakeType tLib (name Sizes) (kind simple) (def "Size") (access public))
+        (VxMakeAttribute tLib (name kChar) (type "detail::Conv") (value "detail::Conv::c") (mode const) (access public))
+        (VxMakeAttribute tLib (name kTiny) (type "unsigned long") (value "detail::kMin / 2") (mode const) (access public))
+        (setq tIdentity (VxMakeMaster p (name identity) (tool Class) (namespace "lib::detail") (args T)))
+        (VxMakeType tIdentity (name type) (kind simple) (def "T") (access public))
+        (VxMakeType tDetail (name identity_t) (kind simple) (def "typename identity<T>::type") (access public)
+                    (elems ((name T))))
+        (VxMakeAttribute tLib (name kNpos) (type "detail::identity_t<long>") (value "-1") (mode const) (access public))
+        (VxMakeType tLib (name Index) (kind simple) (def "detail::identity_t<int>") (access public))
+        (VxMakeMethod tLib (name implicit_cast) (returns "template <typename To> To") (access public)
+                      (pars ((name to) (type "typename detail::identity_t<To>"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tRep) (rect 0 0 100 50))
+        (VxMakePlace m (master tDetail) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* gone : {"Size", "kChar", "kNpos", "Index"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    for (const char* kept : {"kTiny", "implicit_cast"})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/detail.h");
 }
 
 // A class template whose parameter's default names the template itself
