@@ -923,6 +923,40 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatNamesAnotherNamespaces
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/detail.h");
 }
 
+// A class template holding a member of a class through its parameters
+// (Block<T, kBlocks> m_state;) only declares that class: the member is
+// made where an instance is, as the header of a class deriving from one
+// makes it. That header includes the class, also through a base of the
+// base, and compiles alone.
+TEST_F(ShippedScriptsTest, CppHeaderOfAClassDerivingFromAnInstanceIncludesWhatItsMembersHold) {
+    auto document = Made(R"kest(
+        (setq tBlock (VxMakeMaster p (name Block) (tool Class) (namespace lib) (args T S)
+                                   (kinds (T "typename") (S "unsigned int"))))
+        (VxMakeAttribute tBlock (name data) (type "T") (card "S") (access public))
+        (setq tHash (VxMakeMaster p (name Hash) (tool Class) (namespace lib) (args W)))
+        (VxMakeAttribute tHash (name kBlocks) (type "int") (value "4") (mode static const) (access protected))
+        (VxMakeAttribute tHash (name m_state) (type "Block<W,kBlocks>") (access protected))
+        (setq tTransform (VxMakeMaster p (name Transform) (tool Class) (namespace lib) (args W)))
+        (VxMakeMethod tTransform (name Size) (returns "unsigned int") (access public) (mode const))
+        (setq tSha (VxMakeMaster p (name Sha) (tool Class) (namespace lib)))
+        (VxMakeMethod tSha (name Name) (returns "const char*") (access public) (mode static))
+        (setq tSha2 (VxMakeMaster p (name Sha2) (tool Class) (namespace lib)))
+        (VxMakeMethod tSha2 (name Name) (returns "const char*") (access public) (mode static))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq pBlock (VxMakePlace m (master tBlock) (rect 0 0 100 50)))
+        (setq pHash (VxMakePlace m (master tHash) (rect 200 0 300 50)))
+        (setq pTransform (VxMakePlace m (master tTransform) (rect 400 0 500 50)))
+        (setq pSha (VxMakePlace m (master tSha) (rect 600 0 700 50)))
+        (setq pSha2 (VxMakePlace m (master tSha2) (rect 800 0 900 50)))
+        (VxMakeLink m (tool Inheritance) (source pTransform) (target pHash) (type "<W>"))
+        (VxMakeLink m (tool Inheritance) (source pSha) (target pHash) (type "<unsigned int>"))
+        (VxMakeLink m (tool Inheritance) (source pSha2) (target pTransform) (type "<unsigned long>"))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Sha.h");
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
