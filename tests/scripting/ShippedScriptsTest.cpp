@@ -957,6 +957,33 @@ TEST_F(ShippedScriptsTest, CppHeaderOfAClassDerivingFromAnInstanceIncludesWhatIt
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Sha.h");
 }
 
+// A class's alias template of a class (template <typename T> using
+// is_hashable = lib::is_hashable<T>;) makes nothing until it is used with
+// arguments: the class's header declares the class it names rather than
+// including its header, which here includes the first one's through a
+// third, and each header compiles alone.
+TEST_F(ShippedScriptsTest, CppHeaderDeclaresWhatAnAliasTemplateNames) {
+    auto document = Made(R"kest(
+        (setq tBase (VxMakeMaster p (name Base) (tool Class) (namespace lib) (args H)))
+        (VxMakeType tBase (name is_hashable) (kind simple) (def "lib::is_hashable<T>") (access public)
+                    (elems ((name T))))
+        (VxMakeMethod tBase (name combine) (returns "H") (access public) (mode static) (pars ((name state) (type H))))
+        (setq tHashable (VxMakeMaster p (name is_hashable) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tHashable (name select) (type "Select") (access public))
+        (setq tSelect (VxMakeMaster p (name Select) (tool Class) (namespace lib)))
+        (VxMakeAttribute tSelect (name state) (type "Base<int>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBase) (rect 0 0 100 50))
+        (VxMakePlace m (master tHashable) (rect 200 0 300 50))
+        (VxMakePlace m (master tSelect) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string base = Read(scratch / "cpp/lib/Base.h");
+    EXPECT_EQ(base.find("#include \"lib/is_hashable.h\""), std::string::npos) << base;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << base;
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
