@@ -984,6 +984,37 @@ TEST_F(ShippedScriptsTest, CppHeaderDeclaresWhatAnAliasTemplateNames) {
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << base;
 }
 
+// A class template whose default names a member of an earlier argument
+// (POLICY_INTERFACE = typename BASE::PolicyInterface), named leaving that
+// argument out, needs the argument's class whole where it is named, even
+// through a pointer or in a class template's alias naming its own
+// parameter elsewhere: the header includes that class.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatATemplatesDefaultNamesAMemberOf) {
+    auto document = Made(R"kest(
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args POLICY BASE POLICY_INTERFACE)
+                                    (kinds (POLICY "typename") (BASE "typename")
+                                           (POLICY_INTERFACE "typename" "typename BASE::PolicyInterface"))))
+        (VxMakeAttribute tHolder (name policy) (type "POLICY_INTERFACE*") (access public))
+        (setq tCipher (VxMakeMaster p (name Cipher) (tool Class) (namespace lib) (args BASE)))
+        (VxMakeType tCipher (name PolicyInterface) (kind simple) (def "int") (access public))
+        (setq tEmpty (VxMakeMaster p (name Empty) (tool Class) (namespace lib)))
+        (setq tMode (VxMakeMaster p (name Mode) (tool Class) (namespace lib) (args CIPHER)))
+        (VxMakeType tMode (name Encryption) (kind simple)
+                    (def "Holder<typename CIPHER::Encryption,Cipher<Empty>>") (access public))
+        (setq tPlain (VxMakeMaster p (name Plain) (tool Class) (namespace lib)))
+        (VxMakeAttribute tPlain (name held) (type "Holder<Empty,Cipher<int>>*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tHolder) (rect 0 0 100 50))
+        (VxMakePlace m (master tCipher) (rect 200 0 300 50))
+        (VxMakePlace m (master tEmpty) (rect 400 0 500 50))
+        (VxMakePlace m (master tMode) (rect 600 0 700 50))
+        (VxMakePlace m (master tPlain) (rect 800 0 900 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Mode.h");
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
