@@ -1015,6 +1015,26 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatATemplatesDefaultNamesAMemberOf)
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Mode.h");
 }
 
+// A member named through the class's own alias of another class
+// (typedef Tracker::Method Method; after typedef detail::Tracker Tracker;)
+// needs that class whole, in an alias too: the header includes it.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnAliasNamesAMemberThrough) {
+    auto document = Made(R"kest(
+        (setq tTracker (VxMakeMaster p (name Tracker) (tool Class) (namespace "lib::detail")))
+        (VxMakeType tTracker (name Method) (kind enum) (access public) (elems ((name kAppend) (value "1"))))
+        (setq tCord (VxMakeMaster p (name Cord) (tool Class) (namespace lib)))
+        (VxMakeType tCord (name Tracker) (kind simple) (def "detail::Tracker") (access private))
+        (VxMakeType tCord (name Method) (kind simple) (def "Tracker::Method") (access private))
+        (VxMakeMethod tCord (name size) (returns int) (access public) (mode const))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tTracker) (rect 0 0 100 50))
+        (VxMakePlace m (master tCord) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Cord.h");
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
