@@ -1035,6 +1035,34 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnAliasNamesAMemberThrough) {
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Cord.h");
 }
 
+// A "*" that multiplies in a template argument (Block<int, 20+8*32>)
+// makes no pointer: the member holds the class by value, and the header
+// includes it, in a class template and in a plain class. A pointer to an
+// instance (Block<int, 2*2>* next) still only needs it declared.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesAClassWhoseArgumentsMultiply) {
+    auto document = Made(R"kest(
+        (setq tBlock (VxMakeMaster p (name Block) (tool Class) (namespace lib) (args T S)
+                                   (kinds (T "typename") (S "unsigned int"))))
+        (VxMakeAttribute tBlock (name data) (type "T") (card "S") (access public))
+        (setq tPanama (VxMakeMaster p (name Panama) (tool Class) (namespace lib) (args B)))
+        (VxMakeAttribute tPanama (name m_state) (type "Block<int,20+8*32>") (access protected))
+        (setq tSquare (VxMakeMaster p (name Square) (tool Class) (namespace lib)))
+        (VxMakeAttribute tSquare (name m_key) (type "Block<unsigned, sizeof(int) * 4>") (access protected))
+        (setq tList (VxMakeMaster p (name List) (tool Class) (namespace lib)))
+        (VxMakeAttribute tList (name next) (type "Block<int,2*2>*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBlock) (rect 0 0 100 50))
+        (VxMakePlace m (master tPanama) (rect 200 0 300 50))
+        (VxMakePlace m (master tSquare) (rect 400 0 500 50))
+        (VxMakePlace m (master tList) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string list = Read(scratch / "cpp/lib/List.h");
+    EXPECT_EQ(list.find("#include \"lib/Block.h\""), std::string::npos) << list;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Panama.h");
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
