@@ -1063,6 +1063,32 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesAClassWhoseArgumentsMultiply) {
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Panama.h");
 }
 
+// A member held by value through another class's alias (Ctr::Encryption
+// m_ctr; where Ctr has typedef Final<Policy> Encryption;) needs what the
+// alias names whole, which Ctr's header only declares: the header
+// includes it, and what it holds through its parameters.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnotherClasssAliasNamesForAMember) {
+    auto document = Made(R"kest(
+        (setq tFinal (VxMakeMaster p (name Final) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tFinal (name inner) (type "T") (access public))
+        (setq tPolicy (VxMakeMaster p (name Policy) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tPolicy (name rounds) (type "int") (access public))
+        (setq tCtr (VxMakeMaster p (name Ctr) (tool Class) (namespace lib)))
+        (VxMakeType tCtr (name Encryption) (kind simple) (def "Final<detail::Policy>") (access public))
+        (VxMakeMethod tCtr (name size) (returns int) (access public) (mode const))
+        (setq tCcm (VxMakeMaster p (name Ccm) (tool Class) (namespace lib)))
+        (VxMakeAttribute tCcm (name m_ctr) (type "Ctr::Encryption") (access protected))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tFinal) (rect 0 0 100 50))
+        (VxMakePlace m (master tPolicy) (rect 200 0 300 50))
+        (VxMakePlace m (master tCtr) (rect 400 0 500 50))
+        (VxMakePlace m (master tCcm) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Ccm.h");
+}
+
 // A class template whose parameter's default names the template itself
 // (class Info = Scheme<K, int>) is declared once without its defaults
 // before the declaration giving them; a class deriving from an instance
