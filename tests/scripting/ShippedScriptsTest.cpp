@@ -141,9 +141,15 @@ class ShippedScriptsTest : public ScriptingTest {
     // given); the compiler's report of the first that does not. True where
     // no g++ is installed.
     static std::string CompileErrors(const std::string& folder, const std::string& flags = "") {
+        return CompileErrors(folder, flags, FilesUnder(folder));
+    }
+
+    // The same for the named headers only.
+    static std::string CompileErrors(const std::string& folder, const std::string& flags,
+                                     const std::vector<std::string>& headers) {
         if (std::system("command -v g++ >/dev/null 2>&1") != 0)
             return "";
-        for (const std::string& header : FilesUnder(folder)) {
+        for (const std::string& header : headers) {
             Write(folder + "/one.cpp", "#include \"" + header + "\"\n");
             const std::string command = "g++ -std=c++17 -fsyntax-only " + flags + " -I'" + folder +
                                         "' '" + folder + "/one.cpp' >'" + folder + "/gcc.txt' 2>&1";
@@ -795,11 +801,13 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
 }
 
 // An enumeration of a namespace whose values call a function of the
-// project (Kind = ToBit('c')) is left out of the namespace's header, and
-// so is what names it: the function is written without constexpr, so the
-// values are no constant expressions, and every class header including
-// the namespace's would fail with it. An enumeration of plain values stays.
-TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCallAFunction) {
+// project (Kind = ToBit('c')) cannot be written whole: the function is
+// written without constexpr, so the values are no constant expressions,
+// and every class header including the namespace's would fail with it.
+// One whose underlying type is fixed (scoped, or with a base) is declared
+// without its values, and only what names a value is left out; any other
+// is left out with what names it. An enumeration of plain values stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCallingAFunction) {
     auto document = Made(R"kest(
         (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
         (VxMakeAttribute tUser (name size) (type "int") (access public))
@@ -808,6 +816,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCa
         (VxMakeType tLib (name Conv) (kind enum) (def "class : unsigned long") (access public)
                     (elems ((name c) (value "ToBit('c')")) ((name s) (value "ToBit('s')"))))
         (VxMakeType tLib (name ConvSet) (kind simple) (def "Conv") (access public))
+        (VxMakeAttribute tLib (name kChar) (type "Conv") (value "Conv::c") (mode const) (access public))
+        (VxMakeType tLib (name Kind) (kind enum) (access public) (elems ((name kBit) (value "ToBit('k')"))))
+        (VxMakeType tLib (name KindSet) (kind simple) (def "Kind") (access public))
+        (VxMakeAttribute tLib (name kFirst) (type "int") (value "kBit") (mode const) (access public))
         (VxMakeType tLib (name Plain) (kind enum) (access public) (elems ((name kOne) (value "1 << 2"))))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
@@ -816,11 +828,265 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnEnumerationWhoseValuesCa
     Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     const std::string lib = Read(scratch / "cpp/lib.h");
-    for (const char* gone : {"Conv", "ConvSet"})
-        EXPECT_EQ(lib.find(std::string(" ") + gone + " "), std::string::npos) << gone << lib;
-    EXPECT_NE(lib.find("kOne = 1 << 2"), std::string::npos) << lib;
-    EXPECT_NE(lib.find("ToBit(char c)"), std::string::npos) << lib;
+    for (const char* kept : {"enum class Conv : unsigned long;", "typedef Conv ConvSet;",
+                             "kOne = 1 << 2", "ToBit(char c)"})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    for (const char* gone : {"ToBit('", "kChar", " Kind ", "KindSet", "kFirst"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
+// A class template whose head names what the namespace's header leaves out
+// (a parameter of an enumeration left out) is not declared there either,
+// and what names the template goes with it; one naming an enumeration
+// declared without its values is declared, after it.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatItLeavesOut) {
+    auto document = Made(R"kest(
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args K) (kinds (K "Kind..."))))
+        (VxMakeAttribute tHolder (name size) (type "int") (access public))
+        (setq tFormat (VxMakeMaster p (name Format) (tool Class) (namespace "lib::detail") (args C)
+                                     (kinds (C "Conv..."))))
+        (VxMakeAttribute tFormat (name size) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeMethod tLib (name ToBit) (returns "unsigned long") (access public) (pars ((name c) (type char))))
+        (VxMakeType tLib (name Kind) (kind enum) (access public) (elems ((name kBit) (value "ToBit('k')"))))
+        (VxMakeType tLib (name Conv) (kind enum) (def "class : unsigned long") (access public)
+                    (elems ((name c) (value "ToBit('c')"))))
+        (VxMakeType tLib (name AnyHolder) (kind simple) (def "Holder<>") (access public))
+        (VxMakeType tLib (name HolderPtr) (kind simple) (def "AnyHolder*") (access public))
+        (VxMakeType tLib (name AnyFormat) (kind simple) (def "detail::Format<>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tUser) (rect 0 0 100 50))
+        (VxMakePlace m (master tHolder) (rect 200 0 300 50))
+        (VxMakePlace m (master tFormat) (rect 400 0 500 50))
+        (VxMakePlace m (master tLib) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* gone : {"Holder", "AnyHolder"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_NE(lib.find("class Format;"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("AnyFormat"), std::string::npos) << lib;
+    // Holder's own header needs Kind, which nothing declares: it alone fails.
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h", "lib/detail/Format.h"}),
+              "")
+        << lib;
+}
+
+// What names an item that another namespace's header leaves out goes as
+// well: a constant of an inner namespace needing a class whole (and what
+// is worked out from it), a value of an inner enumeration declared without
+// its values, named from the outer namespace. So does a constant or alias
+// naming, with its arguments, an alias template that stands for a member
+// of a class (identity_t<long>): the namespace's header only declares the
+// class; a function template naming it with its own parameter stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatNamesAnotherNamespacesLeftOutItems) {
+    auto document = Made(R"kest(
+        (setq tRep (VxMakeMaster p (name Rep) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tRep (name size) (type "int") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeAttribute tDetail (name kOverhead) (type "unsigned long") (value "sizeof(Rep)") (mode const) (access public))
+        (VxMakeAttribute tDetail (name kMax) (type "unsigned long") (value "4096 - kOverhead") (mode const) (access public))
+        (VxMakeAttribute tDetail (name kMin) (type "unsigned long") (value "32") (mode const) (access public))
+        (VxMakeMethod tDetail (name ToBit) (returns "unsigned long") (access public) (pars ((name c) (type char))))
+        (VxMakeType tDetail (name Conv) (kind enum) (def "class : unsigned long") (access public)
+                    (elems ((name c) (value "ToBit('c')"))))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Size) (kind enum) (def "class") (access public)
+                    (elems ((name kSmall) (value "detail::kMin")) ((name kLarge) (value "detail::kMax * 4"))))
+        (VxMakeType tLib (name Sizes) (kind simple) (def "Size") (access public))
+        (VxMakeAttribute tLib (name kChar) (type "detail::Conv") (value "detail::Conv::c") (mode const) (access public))
+        (VxMakeAttribute tLib (name kTiny) (type "unsigned long") (value "detail::kMin / 2") (mode const) (access public))
+        (setq tIdentity (VxMakeMaster p (name identity) (tool Class) (namespace "lib::detail") (args T)))
+        (VxMakeType tIdentity (name type) (kind simple) (def "T") (access public))
+        (VxMakeType tDetail (name identity_t) (kind simple) (def "typename identity<T>::type") (access public)
+                    (elems ((name T))))
+        (VxMakeAttribute tLib (name kNpos) (type "detail::identity_t<long>") (value "-1") (mode const) (access public))
+        (VxMakeType tLib (name Index) (kind simple) (def "detail::identity_t<int>") (access public))
+        (VxMakeMethod tLib (name implicit_cast) (returns "template <typename To> To") (access public)
+                      (pars ((name to) (type "typename detail::identity_t<To>"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tRep) (rect 0 0 100 50))
+        (VxMakePlace m (master tDetail) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* gone : {"Size", "kChar", "kNpos", "Index"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    for (const char* kept : {"kTiny", "implicit_cast"})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/detail.h");
+}
+
+// A class template holding a member of a class through its parameters
+// (Block<T, kBlocks> m_state;) only declares that class: the member is
+// made where an instance is, as the header of a class deriving from one
+// makes it. That header includes the class, also through a base of the
+// base, and compiles alone.
+TEST_F(ShippedScriptsTest, CppHeaderOfAClassDerivingFromAnInstanceIncludesWhatItsMembersHold) {
+    auto document = Made(R"kest(
+        (setq tBlock (VxMakeMaster p (name Block) (tool Class) (namespace lib) (args T S)
+                                   (kinds (T "typename") (S "unsigned int"))))
+        (VxMakeAttribute tBlock (name data) (type "T") (card "S") (access public))
+        (setq tHash (VxMakeMaster p (name Hash) (tool Class) (namespace lib) (args W)))
+        (VxMakeAttribute tHash (name kBlocks) (type "int") (value "4") (mode static const) (access protected))
+        (VxMakeAttribute tHash (name m_state) (type "Block<W,kBlocks>") (access protected))
+        (setq tTransform (VxMakeMaster p (name Transform) (tool Class) (namespace lib) (args W)))
+        (VxMakeMethod tTransform (name Size) (returns "unsigned int") (access public) (mode const))
+        (setq tSha (VxMakeMaster p (name Sha) (tool Class) (namespace lib)))
+        (VxMakeMethod tSha (name Name) (returns "const char*") (access public) (mode static))
+        (setq tSha2 (VxMakeMaster p (name Sha2) (tool Class) (namespace lib)))
+        (VxMakeMethod tSha2 (name Name) (returns "const char*") (access public) (mode static))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq pBlock (VxMakePlace m (master tBlock) (rect 0 0 100 50)))
+        (setq pHash (VxMakePlace m (master tHash) (rect 200 0 300 50)))
+        (setq pTransform (VxMakePlace m (master tTransform) (rect 400 0 500 50)))
+        (setq pSha (VxMakePlace m (master tSha) (rect 600 0 700 50)))
+        (setq pSha2 (VxMakePlace m (master tSha2) (rect 800 0 900 50)))
+        (VxMakeLink m (tool Inheritance) (source pTransform) (target pHash) (type "<W>"))
+        (VxMakeLink m (tool Inheritance) (source pSha) (target pHash) (type "<unsigned int>"))
+        (VxMakeLink m (tool Inheritance) (source pSha2) (target pTransform) (type "<unsigned long>"))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Sha.h");
+}
+
+// A class's alias template of a class (template <typename T> using
+// is_hashable = lib::is_hashable<T>;) makes nothing until it is used with
+// arguments: the class's header declares the class it names rather than
+// including its header, which here includes the first one's through a
+// third, and each header compiles alone.
+TEST_F(ShippedScriptsTest, CppHeaderDeclaresWhatAnAliasTemplateNames) {
+    auto document = Made(R"kest(
+        (setq tBase (VxMakeMaster p (name Base) (tool Class) (namespace lib) (args H)))
+        (VxMakeType tBase (name is_hashable) (kind simple) (def "lib::is_hashable<T>") (access public)
+                    (elems ((name T))))
+        (VxMakeMethod tBase (name combine) (returns "H") (access public) (mode static) (pars ((name state) (type H))))
+        (setq tHashable (VxMakeMaster p (name is_hashable) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tHashable (name select) (type "Select") (access public))
+        (setq tSelect (VxMakeMaster p (name Select) (tool Class) (namespace lib)))
+        (VxMakeAttribute tSelect (name state) (type "Base<int>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBase) (rect 0 0 100 50))
+        (VxMakePlace m (master tHashable) (rect 200 0 300 50))
+        (VxMakePlace m (master tSelect) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string base = Read(scratch / "cpp/lib/Base.h");
+    EXPECT_EQ(base.find("#include \"lib/is_hashable.h\""), std::string::npos) << base;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << base;
+}
+
+// A class template whose default names a member of an earlier argument
+// (POLICY_INTERFACE = typename BASE::PolicyInterface), named leaving that
+// argument out, needs the argument's class whole where it is named, even
+// through a pointer or in a class template's alias naming its own
+// parameter elsewhere: the header includes that class.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatATemplatesDefaultNamesAMemberOf) {
+    auto document = Made(R"kest(
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args POLICY BASE POLICY_INTERFACE)
+                                    (kinds (POLICY "typename") (BASE "typename")
+                                           (POLICY_INTERFACE "typename" "typename BASE::PolicyInterface"))))
+        (VxMakeAttribute tHolder (name policy) (type "POLICY_INTERFACE*") (access public))
+        (setq tCipher (VxMakeMaster p (name Cipher) (tool Class) (namespace lib) (args BASE)))
+        (VxMakeType tCipher (name PolicyInterface) (kind simple) (def "int") (access public))
+        (setq tEmpty (VxMakeMaster p (name Empty) (tool Class) (namespace lib)))
+        (setq tMode (VxMakeMaster p (name Mode) (tool Class) (namespace lib) (args CIPHER)))
+        (VxMakeType tMode (name Encryption) (kind simple)
+                    (def "Holder<typename CIPHER::Encryption,Cipher<Empty>>") (access public))
+        (setq tPlain (VxMakeMaster p (name Plain) (tool Class) (namespace lib)))
+        (VxMakeAttribute tPlain (name held) (type "Holder<Empty,Cipher<int>>*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tHolder) (rect 0 0 100 50))
+        (VxMakePlace m (master tCipher) (rect 200 0 300 50))
+        (VxMakePlace m (master tEmpty) (rect 400 0 500 50))
+        (VxMakePlace m (master tMode) (rect 600 0 700 50))
+        (VxMakePlace m (master tPlain) (rect 800 0 900 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Mode.h");
+}
+
+// A member named through the class's own alias of another class
+// (typedef Tracker::Method Method; after typedef detail::Tracker Tracker;)
+// needs that class whole, in an alias too: the header includes it.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnAliasNamesAMemberThrough) {
+    auto document = Made(R"kest(
+        (setq tTracker (VxMakeMaster p (name Tracker) (tool Class) (namespace "lib::detail")))
+        (VxMakeType tTracker (name Method) (kind enum) (access public) (elems ((name kAppend) (value "1"))))
+        (setq tCord (VxMakeMaster p (name Cord) (tool Class) (namespace lib)))
+        (VxMakeType tCord (name Tracker) (kind simple) (def "detail::Tracker") (access private))
+        (VxMakeType tCord (name Method) (kind simple) (def "Tracker::Method") (access private))
+        (VxMakeMethod tCord (name size) (returns int) (access public) (mode const))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tTracker) (rect 0 0 100 50))
+        (VxMakePlace m (master tCord) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Cord.h");
+}
+
+// A "*" that multiplies in a template argument (Block<int, 20+8*32>)
+// makes no pointer: the member holds the class by value, and the header
+// includes it, in a class template and in a plain class. A pointer to an
+// instance (Block<int, 2*2>* next) still only needs it declared.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesAClassWhoseArgumentsMultiply) {
+    auto document = Made(R"kest(
+        (setq tBlock (VxMakeMaster p (name Block) (tool Class) (namespace lib) (args T S)
+                                   (kinds (T "typename") (S "unsigned int"))))
+        (VxMakeAttribute tBlock (name data) (type "T") (card "S") (access public))
+        (setq tPanama (VxMakeMaster p (name Panama) (tool Class) (namespace lib) (args B)))
+        (VxMakeAttribute tPanama (name m_state) (type "Block<int,20+8*32>") (access protected))
+        (setq tSquare (VxMakeMaster p (name Square) (tool Class) (namespace lib)))
+        (VxMakeAttribute tSquare (name m_key) (type "Block<unsigned, sizeof(int) * 4>") (access protected))
+        (setq tList (VxMakeMaster p (name List) (tool Class) (namespace lib)))
+        (VxMakeAttribute tList (name next) (type "Block<int,2*2>*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBlock) (rect 0 0 100 50))
+        (VxMakePlace m (master tPanama) (rect 200 0 300 50))
+        (VxMakePlace m (master tSquare) (rect 400 0 500 50))
+        (VxMakePlace m (master tList) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string list = Read(scratch / "cpp/lib/List.h");
+    EXPECT_EQ(list.find("#include \"lib/Block.h\""), std::string::npos) << list;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Panama.h");
+}
+
+// A member held by value through another class's alias (Ctr::Encryption
+// m_ctr; where Ctr has typedef Final<Policy> Encryption;) needs what the
+// alias names whole, which Ctr's header only declares: the header
+// includes it, and what it holds through its parameters.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnotherClasssAliasNamesForAMember) {
+    auto document = Made(R"kest(
+        (setq tFinal (VxMakeMaster p (name Final) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tFinal (name inner) (type "T") (access public))
+        (setq tPolicy (VxMakeMaster p (name Policy) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tPolicy (name rounds) (type "int") (access public))
+        (setq tCtr (VxMakeMaster p (name Ctr) (tool Class) (namespace lib)))
+        (VxMakeType tCtr (name Encryption) (kind simple) (def "Final<detail::Policy>") (access public))
+        (VxMakeMethod tCtr (name size) (returns int) (access public) (mode const))
+        (setq tCcm (VxMakeMaster p (name Ccm) (tool Class) (namespace lib)))
+        (VxMakeAttribute tCcm (name m_ctr) (type "Ctr::Encryption") (access protected))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tFinal) (rect 0 0 100 50))
+        (VxMakePlace m (master tPolicy) (rect 200 0 300 50))
+        (VxMakePlace m (master tCtr) (rect 400 0 500 50))
+        (VxMakePlace m (master tCcm) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Ccm.h");
 }
 
 // A class template whose parameter's default names the template itself
