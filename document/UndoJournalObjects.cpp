@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -393,9 +394,31 @@ template <class Read> auto Reading(Read read) {
 }
 
 // A record read from its text one element at a time.
+// A record's text read from a position on, so that a reader may skip what
+// was read before without the text being copied or moved in memory.
+class RecordTextFile final : public kest::FileObject {
+  public:
+    RecordTextFile(std::string text, size_t from)
+        : text_(std::move(text)), position_(std::min(from, text_.size())) {}
+    size_t Read(char* buffer, size_t n) override {
+        n = std::min(n, text_.size() - position_);
+        std::memcpy(buffer, text_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+    void Write(const char*, size_t) override {}
+    void Close() override {}
+
+  private:
+    std::string text_;
+    size_t position_;
+};
+
 class JournalRecordReader {
   public:
-    explicit JournalRecordReader(std::string text) : in_(std::move(text), kest::ChanRead) {
+    // Reads the list that opens at text[from].
+    explicit JournalRecordReader(std::string text, size_t from = 0)
+        : file_(std::move(text), from), in_(file_, kest::ChanRead) {
         open_ = Reading([&] { return kest::readlistopen(in_.get()); });
         if (open_ == 0)
             throw CKestException(kDamaged);
@@ -419,6 +442,7 @@ class JournalRecordReader {
     }
 
   private:
+    RecordTextFile file_;
     kest::LocalChannel in_;
     int open_ = 0;
 };
@@ -479,9 +503,15 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
     // and the reader goes on behind it; any other is read from its cells.
     ObjectsHeaderText read;
     const size_t headerEnd = ReadHeaderText(text, read);
-    if (headerEnd != 0)
-        text.replace(0, headerEnd, "(");
-    JournalRecordReader reader(std::move(text));
+    // The reader starts at the header's last character, made the opening
+    // bracket of what follows: a record of megabytes is not moved to drop
+    // its header.
+    size_t from = 0;
+    if (headerEnd != 0) {
+        from = headerEnd - 1;
+        text[from] = '(';
+    }
+    JournalRecordReader reader(std::move(text), from);
     Cell* header = headerEnd != 0 ? kest::mklist(read.head, nullptr) : reader.Element();
     Cell* masters = reader.Element();
     Cell* models = reader.Element();

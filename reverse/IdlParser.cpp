@@ -177,17 +177,23 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing, bool inTypedef) {
     } else {
         // A module is a scope: what it declares is qualified by its path
         // ("Outer.Inner"), so that one name in two modules stays two.
-        OwnedText scope = enclosing->kind == kNodePackage
-                              ? OwnedText(NestedQualifier(*enclosing, "."))
-                              : OwnedText();
+        // Made where it is handed over, as a fresh value: a named optional
+        // text moved from on one branch only is what the optimiser cannot
+        // follow (it then warns that the text may be read uninitialised).
+        const auto scope = [enclosing]() -> OwnedText {
+            if (enclosing->kind == kNodePackage) {
+                return NestedQualifier(*enclosing, ".");
+            }
+            return std::nullopt;
+        };
         if (kind == kNodePackage || kind == kNodeOtherType || kind == kNodeClass ||
             kind == kNodeInterface) {
             // A module opened again, or a type declared again (a forward
             // declaration, then the definition), is the same node.
             node = enclosing->FindChild(language_, name);
             if (node == nullptr || node->kind != kind) {
-                node = enclosing->AddChild(language_, name, std::move(scope), kind, flags,
-                                           std::nullopt, std::nullopt, std::move(comment));
+                node = enclosing->AddChild(language_, name, scope(), kind, flags, std::nullopt,
+                                           std::nullopt, std::move(comment));
                 NoteIdlPlace(node);
             } else {
                 node->flags |= flags;
@@ -196,7 +202,7 @@ int SourceParser::ParseIdlDefinition(SourceSymbol* enclosing, bool inTypedef) {
                 }
             }
         } else {
-            node = enclosing->AddChild(language_, name, std::move(scope), kind, 0, std::nullopt,
+            node = enclosing->AddChild(language_, name, scope(), kind, 0, std::nullopt,
                                        std::nullopt, std::move(comment));
             NoteIdlPlace(node);
         }

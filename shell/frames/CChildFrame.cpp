@@ -306,18 +306,40 @@ class CChildFrame::DocumentFollower : public DocumentObserver {
     ~DocumentFollower() override { frame_.document_.Events().RemoveObserver(this); }
     DocumentFollower(const DocumentFollower&) = delete;
     DocumentFollower& operator=(const DocumentFollower&) = delete;
-    void ModelsChanged(ModelsChange, const std::vector<Model*>&) override { frame_.UpdateTitle(); }
-    void CurrentModelChanged(Model*) override { frame_.UpdateTitle(); }
-    void ReplayShows(Model&, const std::vector<Drawable*>&) override { frame_.UpdateTitle(); }
-    void ProjectTreeChanged() override { frame_.RefillProjectTree(); }
+    // Every event may change a command's rule (what can be undone, what is
+    // selected, the current model, the modified flag): the menus and buttons
+    // follow once the change has been handled.
+    void ModelsChanged(ModelsChange, const std::vector<Model*>&) override {
+        frame_.UpdateTitle();
+        Follow();
+    }
+    void MastersChanged(const std::vector<Master*>&) override { Follow(); }
+    void DrawablesChanged(Model&, const CRect&) override { Follow(); }
+    void ObjectsRemoved(const std::vector<Guid>&) override { Follow(); }
+    void SelectionChanged(Model&) override { Follow(); }
+    void ModifiedChanged(bool) override { Follow(); }
+    void CurrentModelChanged(Model*) override {
+        frame_.UpdateTitle();
+        Follow();
+    }
+    void ReplayShows(Model&, const std::vector<Drawable*>&) override {
+        frame_.UpdateTitle();
+        Follow();
+    }
+    void ProjectTreeChanged() override {
+        frame_.RefillProjectTree();
+        Follow();
+    }
     // An icon painted, pasted or cut, or its undo: the custom bar of the
     // active window takes the template's strip again.
     void ToolChanged(Model&) override {
         if (frame_.mainFrame_.ActiveChild() == &frame_)
             frame_.LoadToolBarBitmaps();
+        Follow();
     }
 
   private:
+    void Follow() { frame_.mainFrame_.ScheduleCommandStates(); }
     CChildFrame& frame_;
 };
 

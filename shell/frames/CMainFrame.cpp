@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/PathHelpers.h"
 #include "platform/Prompt.h"
+#include "platform/TempFolder.h"
 #include "platform/UserSettings.h"
 #include "platform/WaitCursor.h"
 #include "scripting/ScriptRunners.h"
@@ -33,7 +34,9 @@
 #include "shell/panes/LogWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -226,15 +229,40 @@ CMainFrame::CMainFrame(CCASEApp& app)
     keepAliveTimer_ = new QTimer(this);
     QObject::connect(keepAliveTimer_, &QTimer::timeout, [this] { OnKeepAliveTimer(); });
     StartKeepAlive();
-    // Menu items and tool-bar buttons follow the state when the application
-    // is idle.
+    // Menu items and tool-bar buttons follow the state once the events of a
+    // change have been handled: something that may change a command's rule
+    // (input, focus and activation, a window shown or closed, a document's
+    // events, the clipboard) asks for one pass, and nothing runs while
+    // nothing happens.
     idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_, &QTimer::timeout, [this] {
         UpdateCommandStates();
-        UpdateIndicators();
+        if (indicatorsDue_) {
+            indicatorsDue_ = false;
+            UpdateIndicators();
+        }
     });
     qApp->installEventFilter(this);
-    idleTimer_->start(300);
+    // The clipboard: a copy here or in another instance changes the desktop
+    // clipboard, and the clipboard file comes or goes in the private folder.
+    // Other files of that folder (the journals of every open project, this
+    // instance's and others') come and go too: only the clipboard file's
+    // coming or going asks for a pass.
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+                     [this] { ScheduleCommandStates(); });
+    clipboardWatch_ = new QFileSystemWatcher(this);
+    if (const std::string folder = PrivateTempFolder(); !folder.empty())
+        clipboardWatch_->addPath(QString::fromStdString(folder));
+    clipboardFileSeen_ = CCASEDoc::ClipboardFileExists();
+    QObject::connect(clipboardWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        const bool exists = CCASEDoc::ClipboardFileExists();
+        if (exists != clipboardFileSeen_) {
+            clipboardFileSeen_ = exists;
+            ScheduleCommandStates();
+        }
+    });
+    ScheduleCommandStates(true);
 
     QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* window) {
         // Windows removed while the environment ends activate nothing.
@@ -244,6 +272,7 @@ CMainFrame::CMainFrame(CCASEApp& app)
         // is read, never written, by the windows (the state of one window
         // left behind is no choice the user made for all of them).
         auto* child = dynamic_cast<CChildFrame*>(window);
+        ScheduleCommandStates();
         undoList_->SetDocument(child != nullptr ? &child->Document() : nullptr);
         if (child == nullptr)
             return;
@@ -597,14 +626,54 @@ void CMainFrame::UpdateCommandStates() {
             UpdateMenuItems(*menu, routing_);
 }
 
+void CMainFrame::ScheduleCommandStates(bool indicators) {
+    if (timersStopped_)
+        return;
+    indicatorsDue_ = indicatorsDue_ || indicators;
+    if (!idleTimer_->isActive())
+        idleTimer_->start(0);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    // A shortcut hangs on its menu item, which lets it through only while
-    // enabled: before the key is matched, the items with that key follow
-    // their rule as it is now.
-    if (event->type() == QEvent::ShortcutOverride && app_.Env() != nullptr) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QKeyCombination keys(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-        UpdateShortcutItems(*menuBar(), QKeySequence(keys), routing_);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A shortcut hangs on its menu item, which lets it through only while
+        // enabled: before the key is matched, the items with that key follow
+        // their rule as it is now.
+        if (app_.Env() != nullptr) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeyCombination keys(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+            UpdateShortcutItems(*menuBar(), QKeySequence(keys), routing_);
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // The lock keys' lights are asked of the window system only when
+        // one of them was pressed.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        ScheduleCommandStates(key == Qt::Key_CapsLock || key == Qt::Key_NumLock ||
+                              key == Qt::Key_ScrollLock);
+        break;
+    }
+    // A lock key may have changed while another program had the keyboard.
+    case QEvent::ApplicationStateChange:
+    case QEvent::WindowActivate:
+        ScheduleCommandStates(true);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+        ScheduleCommandStates();
+        break;
+    default:
+        break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -812,6 +881,7 @@ void CMainFrame::StartKeepAlive() {
 }
 
 void CMainFrame::StopTimers() {
+    timersStopped_ = true;
     for (QTimer* timer : {autoSaveTimer_, keepAliveTimer_, idleTimer_})
         if (timer != nullptr)
             timer->stop();

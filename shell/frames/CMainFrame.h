@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
@@ -80,11 +81,16 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     // The state of a command by the same walk (disabled when nobody takes it).
     CommandState RouteUpdate(int id, CommandTarget* origin = nullptr, CChildFrame* child = nullptr);
     const CommandRouting& Routing() const { return routing_; }
-    // Brings the tool bars' buttons up to date (done on idle, too).
+    // Brings the tool bars' buttons up to date.
     void UpdateToolBars();
-    // Brings the tool bars' buttons and the menus' items up to date: on
-    // idle and after every routed command.
+    // Brings the tool bars' buttons and the menus' items up to date: after
+    // every routed command, and once the events that may have changed a
+    // command's rule have been handled (ScheduleCommandStates).
     void UpdateCommandStates();
+    // Asks for one UpdateCommandStates when the events now waiting have been
+    // handled (several asks before then make one pass); indicators: the lock
+    // keys' indicators are brought up to date too. Nothing after StopTimers.
+    void ScheduleCommandStates(bool indicators = false);
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
     static std::span<const CommandRow<CMainFrame>> CommandTable();
@@ -114,7 +120,8 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     // Shows text in the message pane; "" shows "Ready" again.
     void SetStatusText(const std::string& text);
     // The CAP, NUM and SCRL panes follow the lock keys: a pane shows its text
-    // while its key is on and is blank otherwise. Run when idle.
+    // while its key is on and is blank otherwise. Run after a lock key's
+    // event and when the application is activated.
     void UpdateIndicators();
     QLabel* Indicator(size_t index) const { return indicators_.at(index); }
     // Where the lock keys' states come from (the window system; tests put
@@ -231,7 +238,14 @@ class CMainFrame : public QMainWindow, public MainFrame, public CommandTarget {
     std::array<QLabel*, 3> indicators_{};
     QTimer* autoSaveTimer_ = nullptr;
     QTimer* keepAliveTimer_ = nullptr;
+    // The one pass of ScheduleCommandStates, and whether it brings the
+    // indicators up to date too.
     QTimer* idleTimer_ = nullptr;
+    bool indicatorsDue_ = false;
+    bool timersStopped_ = false;
+    // The private folder, where the clipboard file comes and goes.
+    QFileSystemWatcher* clipboardWatch_ = nullptr;
+    bool clipboardFileSeen_ = false;
     COptionSheet* optionSheet_ = nullptr;
     std::unique_ptr<LogWindow> logWindow_;
     std::unique_ptr<ScopedLogSink> logInstall_;

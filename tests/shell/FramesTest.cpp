@@ -34,6 +34,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +57,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace qm {
 namespace {
@@ -1585,6 +1587,70 @@ TEST_F(Frames, LockKeyPanesFollowTheKeys) {
     frame.UpdateIndicators();
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(frame.Indicator(i)->text(), QString()) << i;
+}
+
+// The menus and buttons are brought up to date by what happens, never by a
+// timer: while nothing happens nothing runs (a button shown against its rule
+// stays so, the lock keys are not asked), and a change made with no input
+// (a recorded edit, a lock key, the clipboard file coming and going) shows
+// on its button all the same.
+TEST_F(Frames, CommandStatesFollowChangesAndRestWhileNothingHappens) {
+    // A private folder of this test's own, where the clipboard file comes and
+    // goes without touching other tests'.
+    const std::string run = scratch / "run";
+    ASSERT_TRUE(std::filesystem::create_directory(run));
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", run.c_str());
+    CMainFrame& frame = Start({project});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // The splash going is a change of its own.
+    const auto splashShown = [&] {
+        for (QDialog* dialog : frame.findChildren<QDialog*>())
+            if (dynamic_cast<AboutDialog*>(dialog) != nullptr)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !splashShown(); }, AboutDialog::kSplashMilliseconds * 5));
+    LockKeys keys;
+    int asked = 0;
+    frame.lockKeys = [&](LockKeys& out) {
+        ++asked;
+        out = keys;
+        return true;
+    };
+    frame.ActiveChild()->View()->setFocus();
+    QTest::qWait(50);
+    frame.UpdateCommandStates();
+    QAction* undo = frame.MainToolBar()->ActionOf(cmd::UndoButton);
+    QAction* paste = frame.MainToolBar()->ActionOf(cmd::EditPaste);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(paste, nullptr);
+    ASSERT_FALSE(Document().GetJournal().CanUndo());
+    ASSERT_FALSE(undo->isEnabled());
+    ASSERT_FALSE(paste->isEnabled());
+
+    ToggleMember(0);
+    ASSERT_TRUE(Document().GetJournal().CanUndo());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+
+    undo->setEnabled(false);
+    asked = 0;
+    QTest::qWait(1000);
+    EXPECT_FALSE(undo->isEnabled()) << "the states were updated with nothing changed";
+    EXPECT_EQ(asked, 0) << "the lock keys were asked with no key pressed";
+
+    keys.caps = true;
+    QTest::keyClick(frame.ActiveChild()->View(), Qt::Key_CapsLock);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.Indicator(0)->text() == "CAP"; }, 5000));
+    EXPECT_TRUE(undo->isEnabled());
+
+    const std::string clipboard = CCASEDoc::ClipboardFile();
+    ASSERT_EQ(clipboard.rfind(run, 0), 0u) << clipboard;
+    ASSERT_TRUE(WriteFileReplacing(clipboard, "()"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 5000));
+    ASSERT_TRUE(DeleteFile(clipboard));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 5000));
 }
 
 TEST_F(Frames, KeepAliveRunsOnlyWhileLoggedIn) {
