@@ -806,16 +806,21 @@ void UndoJournal::ReplayMove(ChangeKind /*kind*/, Model* model, Cell* fields, bo
         throw CKestException(kDamaged);
 
     if (!drawables.empty()) {
-        // The drawables of one list move together, through the model.
-        Drawable* container = drawables.front()->Parent();
-        model->DeselectAll(nullptr, false);
+        // The drawables of one list move together, through the model. A
+        // drop into a group may have taken some of them into the group and
+        // left others (a link whose far end stayed behind): undo finds them
+        // in two lists, and each list's part moves.
+        std::vector<Drawable*> containers;
         for (Drawable* drawable : drawables) {
-            if (drawable->Parent() != container)
-                throw CKestException(kDamaged);
+            if (std::find(containers.begin(), containers.end(), drawable->Parent()) ==
+                containers.end())
+                containers.push_back(drawable->Parent());
         }
+        model->DeselectAll(nullptr, false);
         for (Drawable* drawable : drawables)
             model->Select(drawable, true, nullptr, false);
-        model->MoveDrawables(container, redo ? dx : -dx, redo ? dy : -dy, false);
+        for (Drawable* container : containers)
+            model->MoveDrawables(container, redo ? dx : -dx, redo ? dy : -dy, false);
         model->MarkAll(0);
     }
     if (!transferred.empty()) {

@@ -338,6 +338,25 @@ TEST_F(OpDragTest, ADropIntoTheGroupOfAnotherSelectedDrawableRedoes) {
     EXPECT_TRUE(UndoRedoUndo(before, after));
 }
 
+// A selected link whose far end stays behind is moved by the drag but not
+// taken into the group its selected end is dropped into: undo finds the
+// drawables it moved in two lists and moves each list's part back.
+TEST_F(OpDragTest, ADropThatLeavesASelectedLinkBehindUndoes) {
+    UseEveryDrawable();
+    auto* shape = Find<Drawable>("p-shape-00001");
+    auto* link = Find<Drawable>("l-inherit-001");
+    auto* group = Find<PlaceGroup>("pg-000000001");
+    const std::string before = Saved();
+    SelectOnly(shape);
+    model->Select(link, true, nullptr, false);
+    Move(shape, shape->bounds.CenterPoint(), CPoint(450, 285));
+    ASSERT_EQ(shape->Parent(), &group->MemberGroup()) << "dropped into the group";
+    ASSERT_EQ(link->Parent(), nullptr) << "the link stays in the model";
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+    const std::string after = Saved();
+    EXPECT_TRUE(UndoRedoUndo(before, after));
+}
+
 // A tag (a drawable no group takes) dragged across an empty lane it never
 // belonged to, and dropped on the page or in another lane, stays where it
 // was: undo moves it back without putting it into the lane the drag began
