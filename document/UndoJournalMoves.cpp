@@ -94,12 +94,13 @@ bool InsideAny(Drawable* drawable, const std::unordered_set<const Drawable*>& th
 // ---- the followers of a move ----
 
 // A follower's words: its bounds and label rectangle; a link adds its name
-// segment, its name and end-label rectangles and its vertices (count
-// first); a tag its anchor; a message floater its segment and the points of
+// segment, its name and end-label rectangles, its repaint rectangle (saved
+// with it, and laid out by other rules than a replay would use) and its
+// vertices (count first); a tag its anchor; a message floater its segment and the points of
 // its arrow and of the segment's frame; a junction its side, its point and
 // its repaint rectangle (laid out when its glyph was drawn).
 constexpr size_t kBaseWords = 8;
-constexpr size_t kLinkWords = 14;
+constexpr size_t kLinkWords = 18;
 constexpr size_t kTagWords = 2;
 constexpr size_t kFloaterWords = 15;
 constexpr size_t kJunctionWords = 7;
@@ -168,6 +169,7 @@ void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
         rect(link->nameRect);
         rect(link->sourceLabelRect);
         rect(link->targetLabelRect);
+        rect(link->repaintRect);
         *at++ = static_cast<int32_t>(vertices.size());
         for (const CPoint& vertex : vertices) {
             at[0] = vertex.x;
@@ -258,6 +260,7 @@ void WalkShape(const Drawable* drawable, const std::vector<int32_t>& words, CPoi
     rect();
     if (drawable->IsLink()) {
         keep(at++);
+        rect();
         rect();
         rect();
         rect();
@@ -358,11 +361,13 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
     const CRect shape = rect();
     drawable->bounds = shape;
     const CRect label = rect();
+    CRect repaint;
     if (auto* link = dynamic_cast<Link*>(drawable)) {
         const auto segment = uint8_t(words[at++]);
         link->nameRect = rect();
         link->sourceLabelRect = rect();
         link->targetLabelRect = rect();
+        repaint = rect();
         std::vector<CPoint> vertices(static_cast<size_t>(words[at++]));
         for (CPoint& vertex : vertices)
             vertex = point();
@@ -390,11 +395,12 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
         return;
     }
     model.SetLabelRect(drawable, label);
-    // A link takes back its path, name and bounds exactly as recorded (laying
-    // out its name again would move a name the file placed elsewhere); its
-    // repaint rectangle covers what it then draws.
-    if (auto* link = dynamic_cast<Link*>(drawable)) {
-        link->CoverRepaintRect();
+    // A link takes back its path, name, bounds and repaint rectangle exactly
+    // as recorded: laying out its name again would move a name the file
+    // placed elsewhere, and a repaint rectangle laid out anew would cover
+    // other parts than the one the change left.
+    if (drawable->IsLink()) {
+        model.SetRepaintRect(drawable, repaint);
         return;
     }
     // A place group lays out its repaint rectangle with the group of its
@@ -800,16 +806,21 @@ void UndoJournal::ReplayMove(ChangeKind /*kind*/, Model* model, Cell* fields, bo
         throw CKestException(kDamaged);
 
     if (!drawables.empty()) {
-        // The drawables of one list move together, through the model.
-        Drawable* container = drawables.front()->Parent();
-        model->DeselectAll(nullptr, false);
+        // The drawables of one list move together, through the model. A
+        // drop into a group may have taken some of them into the group and
+        // left others (a link whose far end stayed behind): undo finds them
+        // in two lists, and each list's part moves.
+        std::vector<Drawable*> containers;
         for (Drawable* drawable : drawables) {
-            if (drawable->Parent() != container)
-                throw CKestException(kDamaged);
+            if (std::find(containers.begin(), containers.end(), drawable->Parent()) ==
+                containers.end())
+                containers.push_back(drawable->Parent());
         }
+        model->DeselectAll(nullptr, false);
         for (Drawable* drawable : drawables)
             model->Select(drawable, true, nullptr, false);
-        model->MoveDrawables(container, redo ? dx : -dx, redo ? dy : -dy, false);
+        for (Drawable* container : containers)
+            model->MoveDrawables(container, redo ? dx : -dx, redo ? dy : -dy, false);
         model->MarkAll(0);
     }
     if (!transferred.empty()) {

@@ -113,17 +113,26 @@ class DragDrawables : public OperationBase {
         if (!messageDrag_)
             UpdateDropTarget(context, 2, event.point);
         model.SetSelectionDragFlag(false);
-        if (event.point == press_)
+        // A release at the press point has moved nothing, unless a move on
+        // the way pulled the selection inside its limit (a selection lying
+        // partly off the page): what it moved then is recorded like any
+        // other drag, else it would stay moved with no record to undo.
+        if (event.point == press_ && total_ == CPoint())
             return false;
         PlaceGroup* source = source_.As<PlaceGroup>();
+        // The drawables the drag moved are those of the first selected
+        // one's list as it stands before the drop: a drop into a group can
+        // bring them into one list with selected drawables of another,
+        // which the drag never moved and whose redo would fail.
+        const std::vector<Drawable*> moved = SelectionInFirstList(model);
         UndoJournal& journal = JournalOf(context);
         JournalChange change(journal, ChangeKind::MoveDrawables);
         journal.SetFollowersBefore(std::move(followers_));
         journal.SetSwimlanes(source, source != nullptr ? source->bounds : CRect(), target,
                              target != nullptr ? target->bounds : CRect());
         if (!messageDrag_)
-            TransferBetweenGroups(context, source, target, event.point);
-        for (Drawable* drawable : SelectionInFirstList(model))
+            TransferBetweenGroups(context, source, target, event.point, moved);
+        for (Drawable* drawable : moved)
             journal.AddChangedObject(drawable, nullptr);
         journal.SetOffset(total_);
         change.Record("Drag Drawables", &model, nullptr);
@@ -247,7 +256,7 @@ class DragDrawables : public OperationBase {
     }
 
     void TransferBetweenGroups(OperationContext& context, PlaceGroup* source, PlaceGroup* target,
-                               CPoint point) {
+                               CPoint point, const std::vector<Drawable*>& moved) {
         Model& model = *context.model;
         Drawable* pressed = pressed_.As<Drawable>();
         if (source != nullptr &&
@@ -307,8 +316,19 @@ class DragDrawables : public OperationBase {
         model.UpdateLinkGeometry(nullptr, dirty, false);
         Repaint(context, dirty);
         if (refit) {
+            // The group pulls in what the drag moved, and only that: other
+            // selected drawables the group already held stay where they
+            // are, as the record of the drag leaves them.
+            const std::vector<Drawable*> selected(model.Selection().begin(),
+                                                  model.Selection().end());
+            model.DeselectAll(nullptr, false);
+            for (Drawable* drawable : moved)
+                model.Select(drawable, true, nullptr, false);
             dragRect_ = PulledBounds(model);
             last_ = ApplyDragOffset(context, point);
+            model.DeselectAll(nullptr, false);
+            for (Drawable* drawable : selected)
+                model.Select(drawable, true, nullptr, false);
         }
     }
 

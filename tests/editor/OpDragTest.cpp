@@ -79,6 +79,28 @@ TEST_F(OpDragTest, AReleaseAtThePressPointRecordsNothing) {
     EXPECT_TRUE(test::SameText(Saved(), before));
 }
 
+// A selection lying partly off the page is pulled inside it by the first
+// move; a release back at the press point then ends a drag that moved it,
+// and the move is recorded like any other, so that undo takes it back.
+TEST_F(OpDragTest, AReleaseAtThePressPointAfterThePageEdgePulledTheSelectionIsRecorded) {
+    auto* circle = Find<Place>("p-circle-0001");
+    SelectOnly(circle);
+    CRect dirty;
+    circle->MoveBy(model->pageMatrix.left - 20 - circle->bounds.left, 0, dirty);
+    CRect links;
+    model->UpdateLinkGeometry(nullptr, links, false);
+    const std::string before = Saved();
+    const CRect start = circle->bounds;
+    const CPoint press = start.CenterPoint();
+    host.SetCurrentTool(24);
+    Drag(DM_DRAG_DRAWABLES, circle, -1, HpBody, {press, CPoint(press.x + 70, press.y + 30), press});
+    EXPECT_EQ(circle->bounds.left, model->pageMatrix.left) << "pulled inside the page";
+    EXPECT_EQ(circle->bounds.top, start.top);
+    const std::string after = Saved();
+    EXPECT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+    EXPECT_TRUE(UndoRedoUndo(before, after));
+}
+
 TEST_F(OpDragTest, ASwimlaneIsRefusedWithTheModelsMessage) {
     UseModel("Interaction");
     CRect repaint;
@@ -294,6 +316,44 @@ TEST_F(OpDragTest, ASelectionAcrossListsMovesAndUndoesTheFirstList) {
     ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
     const std::string after = Saved();
     ASSERT_NE(after, before);
+    EXPECT_TRUE(UndoRedoUndo(before, after));
+}
+
+// Dropped into the group that holds the other selected drawable, the
+// dragged place joins that drawable's list; the record names only what the
+// drag moved, so that its redo finds it in the list it moves from.
+TEST_F(OpDragTest, ADropIntoTheGroupOfAnotherSelectedDrawableRedoes) {
+    UseEveryDrawable();
+    auto* shape = Find<Drawable>("p-shape-00001");
+    auto* inner = Find<Drawable>("p-inner-00001");
+    auto* group = Find<PlaceGroup>("pg-000000001");
+    ASSERT_EQ(inner->Parent(), &group->MemberGroup());
+    const std::string before = Saved();
+    SelectOnly(shape);
+    model->Select(inner, true, nullptr, false);
+    Move(shape, shape->bounds.CenterPoint(), CPoint(450, 285));
+    ASSERT_EQ(shape->Parent(), &group->MemberGroup()) << "dropped into the group";
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+    const std::string after = Saved();
+    EXPECT_TRUE(UndoRedoUndo(before, after));
+}
+
+// A selected link whose far end stays behind is moved by the drag but not
+// taken into the group its selected end is dropped into: undo finds the
+// drawables it moved in two lists and moves each list's part back.
+TEST_F(OpDragTest, ADropThatLeavesASelectedLinkBehindUndoes) {
+    UseEveryDrawable();
+    auto* shape = Find<Drawable>("p-shape-00001");
+    auto* link = Find<Drawable>("l-inherit-001");
+    auto* group = Find<PlaceGroup>("pg-000000001");
+    const std::string before = Saved();
+    SelectOnly(shape);
+    model->Select(link, true, nullptr, false);
+    Move(shape, shape->bounds.CenterPoint(), CPoint(450, 285));
+    ASSERT_EQ(shape->Parent(), &group->MemberGroup()) << "dropped into the group";
+    ASSERT_EQ(link->Parent(), nullptr) << "the link stays in the model";
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+    const std::string after = Saved();
     EXPECT_TRUE(UndoRedoUndo(before, after));
 }
 

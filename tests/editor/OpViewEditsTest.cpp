@@ -42,8 +42,11 @@ TEST_F(OpViewEditsTest, ANudgeIsOneEntryAndANudgeByNothingRecordsNone) {
 // A link whose ends both move with a nudge moves by the nudge alone: its
 // record entry is that offset, not its two shapes, also when its name and
 // end labels are not laid out yet (as a generated or older file leaves
-// them), which stay unset; a link only one of whose ends moves is rerouted
-// and keeps both shapes. Undo and redo give back the texts either way.
+// them), which stay unset, and when its repaint rectangle is not the one a
+// layout would make of its parts (the file's own, or one laid out by other
+// rules), which undo and redo give back as it was; a link only one of whose
+// ends moves is rerouted and keeps both shapes. Undo and redo give back the
+// texts either way.
 TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
     struct Case {
         const char* name;
@@ -51,6 +54,7 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
         CPoint by;
         bool offsetAlone;
         bool labelsUnset = false;
+        bool repaintOfItsOwn = false;
     };
     const Case cases[] = {
         {"both ends", {"p-circle-0001", "p-shape-00001"}, CPoint(10, -10), true},
@@ -62,6 +66,12 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
          {"p-circle-0001", "p-shape-00001"},
          CPoint(10, -10),
          true,
+         true},
+        {"both ends, a repaint rectangle of its own",
+         {"p-circle-0001", "p-shape-00001"},
+         CPoint(-10, 10),
+         true,
+         false,
          true},
         {"one end", {"p-circle-0001"}, CPoint(10, -10), false},
     };
@@ -82,6 +92,11 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
         ASSERT_NE(link, nullptr);
         if (c.labelsUnset)
             link->nameRect = link->sourceLabelRect = link->targetLabelRect = CRect(0, 0, 0, 0);
+        if (c.repaintOfItsOwn) {
+            CRect own = link->bounds;
+            own.InflateRect(1, 1);
+            link->repaintRect = own;
+        }
         const std::string before = Saved();
         NudgeSelection(context, c.by.x, c.by.y);
         const std::string after = Saved();
@@ -257,6 +272,23 @@ TEST_F(OpViewEditsTest, APlaceResizedAndUndoneGivesBackItsJunctionsExactly) {
         ASSERT_NE(circle->bounds, c.rect);
         EXPECT_TRUE(UndoRedoUndo(before, Saved()));
     }
+}
+
+// A place whose label rectangle is not the one its tool's name frame gives
+// it now (a file saved under another design of the tool, or a design changed
+// since) grown to its text: undo gives back the label it had rather than
+// lay one out, and redo the one the growth gave.
+TEST_F(OpViewEditsTest, APlaceGrownToItsTextUndoesToItsOwnLabel) {
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_NE(circle, nullptr);
+    circle->SetBounds(CRect(300, 200, 317, 213));
+    circle->labelRect = CRect(301, 201, 309, 207);
+    circle->UpdateRepaintRect();
+    doc->GetJournal().Reset();
+    const std::string before = Saved();
+    GrowEditedPlace(context, *circle);
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Auto-size Place"});
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
 // Step Links turns every link of the model right-angled; a link whose

@@ -267,16 +267,35 @@ class ViewMonkeyTest : public test::OperationTest {
         }
         // A line built point by point ends with a click where its last
         // point went: a new point, then a click on it. A link goes on
-        // taking points until it reaches a place or its vertex limit.
+        // taking points until it reaches a place or its vertex limit; a
+        // click on its own source before its first bend adds none, so a
+        // click that added nothing is followed by one beside the source (a
+        // tall source, a lane, would otherwise take every click).
         for (int i = 0; i < 2 * kMaxLinkVertices + 8 && view->Mode() != DM_NONE; ++i) {
             if (i % 2 == 0)
                 MoveTo(last + QPoint(i % 4 == 0 ? 30 : -30, 30), Qt::NoModifier);
+            const Link* building = LinkBeingBuilt();
+            const int count = building != nullptr ? building->VertexCount() : 0;
             QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, last);
+            if (building != nullptr && view->Mode() != DM_NONE && LinkBeingBuilt() == building &&
+                building->VertexCount() == count && building->GetSource() != nullptr) {
+                const CRect source = building->GetSource()->bounds;
+                const CPoint beside(source.right + 20, source.top + source.Height() / 2);
+                MoveTo(ClientOf(beside), Qt::NoModifier);
+            }
         }
         ASSERT_EQ(view->Mode(), DM_NONE);
         view->EditLabel(nullptr);
         monkeyHost.SetCurrentTool(TkPointer);
         QApplication::processEvents();
+    }
+
+    // The link a point-by-point creation is building: the last drawable
+    // of the model, while the view creates points.
+    const Link* LinkBeingBuilt() const {
+        if (view->Mode() != DM_CREATE_POINTS || view->CurrentModel()->Drawables().empty())
+            return nullptr;
+        return dynamic_cast<const Link*>(view->CurrentModel()->Drawables().back().get());
     }
 
     std::mt19937 random;
