@@ -1861,6 +1861,14 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
          "#define TA long\n#endif\n#if !defined(MOVE_CAST)\n#define MOVE_CAST(t) t\n"
          "#define TA short\n#define TB short\n#endif\n#if ! defined TC\n#define TC char\n#endif\n",
          "Box/5/0{a/7/1:long,b/7/1:TB,c/7/1:char}"},
+        // A switch that may not be set by hand: its #ifdef branch stops
+        // the compiler, the #elif after it defines the switch.
+        {"a switch an #ifdef refuses before the branch defining it",
+         "#ifdef HAS_WIDE\n#error HAS_WIDE cannot be set\n#elif defined(__x86_64__)\n"
+         "#define HAS_WIDE 1\n#endif\n#if HAS_WIDE\n#define TA long\n#else\n#define TA int\n"
+         "#endif\n#if defined(HAS_SSE) // by hand\n#error\n#elif defined(__SSE2__)\n"
+         "#define HAS_SSE 1\n#endif\n#if HAS_SSE\n#define TB long\n#endif\n",
+         "Box/5/0{a/7/1:long,b/7/1:long,c/7/1:TC}"},
         {"a branch after two false ones",
          "#if defined(X) || defined(Y)\n#define TA int\n#elif 0\n#define TB long\n#else\n"
          "#define TC char\n#define X\n#endif\n",
@@ -1971,6 +1979,24 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "",
          {},
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        // A file that includes what it needs reads what that gives it, not
+        // the macros of a header nobody includes that it never reaches (a
+        // library's other header naming its own declarations so).
+        {"a file nobody includes, and a file that includes its own",
+         {{"lone.h", "#define TA int\n#define TB long\n"}, {"own.h", "#define TC char\n"}},
+         "#include \"own.h\"\n",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+        {"a file nobody includes, and a file that includes one outside the run",
+         {{"lone.h", "#define TA int\n"}},
+         "#include \"outside.h\"\n",
+         {{"outside.h", "#define TB long\n"}},
+         "Box/5/0{a/7/1:TA,b/7/1:long,c/7/1:TC}"},
+        {"a file nobody includes that includes the file read",
+         {{"lone.h", "#define TA int\n#include \"box.h\"\n"}, {"own.h", "#define TC char\n"}},
+         "#include \"own.h\"\n",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:char}"},
         // A file that others include holds where the compiler sees it.
         {"a file another includes that the file read never reaches",
          {{"entry.h", "#include \"term.h\"\n"}, {"term.h", "#define TA int\n#define TB long\n"}},
