@@ -424,7 +424,8 @@ void SourceParser::ParseCppScope(bool braced) {
                 GetToken();
             }
             if (token_ != kTokLBrace && token_ != kTokTemplate && token_ != kTokExtern &&
-                (StartsCppType(token_) || IsSpecifierWord(token_, tokenText_))) {
+                (StartsCppType(token_) || token_ == kTokClass ||
+                 IsSpecifierWord(token_, tokenText_))) {
                 // A variable declared here and defined elsewhere (extern
                 // int count;) is kept with its namespace, the word with its
                 // type, as the compiler needs it to be declared again; a
@@ -945,8 +946,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         TypeText elaborated;
         std::string declarator;
         OwnedText kept = comment;
-        const int result =
-            ParseCppClass(nullptr, access, std::move(comment), params, &elaborated, &declarator);
+        const int result = ParseCppClass(nullptr, access, std::move(comment), params, &elaborated,
+                                         &declarator, nullptr, nullptr, constexprRead);
         if (result != 2) {
             return result;
         }
@@ -1092,7 +1093,8 @@ static void KeepSmallerParameterNames(SourceSymbol* node,
 // names the class: a class known from nothing else makes no master.
 int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment,
                                 SymbolList& params, TypeText* elaborated, std::string* declarator,
-                                std::unique_ptr<SourceSymbol>* anonymous, bool* declarators) {
+                                std::unique_ptr<SourceSymbol>* anonymous, bool* declarators,
+                                bool variable) {
     const bool isStruct = token_ == kTokStruct;
     const bool isUnion = token_ == kTokUnion;
     const int defaultAccess = static_cast<int>(isStruct || isUnion ? kModPublic : kModPrivate);
@@ -1215,10 +1217,11 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         // A ":" after the names is a bit field's in a class, and a base
         // list's at namespace level, where no bit field is.
-        const bool named = !previous.empty() &&
-                           (token_ == kTokSemicolon || token_ == kTokComma ||
-                            token_ == kTokAssign || token_ == kTokLBracket ||
-                            token_ == kTokLParen || (token_ == kTokColon && enclosing != nullptr));
+        const bool named =
+            !previous.empty() &&
+            (token_ == kTokSemicolon || token_ == kTokComma || token_ == kTokAssign ||
+             token_ == kTokLBracket || token_ == kTokLParen || (token_ == kTokLBrace && variable) ||
+             (token_ == kTokColon && enclosing != nullptr));
         if (named || (token_ != kTokColon && token_ != kTokLBrace && token_ != kTokSemicolon)) {
             AppendClassKey(*elaborated, isStruct, isUnion);
             if (named) {
@@ -2554,7 +2557,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         std::unique_ptr<SourceSymbol> anonymous;
         bool declarators = false;
         const int result = ParseCppClass(cls, access, std::move(comment), none, &type, &pendingName,
-                                         &anonymous, &declarators);
+                                         &anonymous, &declarators, declaredConstexpr);
         if (anonymous != nullptr) {
             // Its ";" is read unless declarators follow.
             const std::string written =
@@ -2743,7 +2746,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     type.SetLength(type.Length() - 1);
                     name = std::string("~").append(name);
                 }
-                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags);
+                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                      nullptr, declaredConstexpr);
             }
             // A brace after a typed name initialises it: int count{0};
             if (token_ == kTokComma || token_ == kTokAssign || token_ == kTokSemicolon ||
@@ -2773,7 +2777,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         if (t == kTokOperator) {
             std::string name = ParseCppOperatorName();
             if (token_ == kTokLParen) {
-                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags);
+                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                      nullptr, declaredConstexpr);
             }
             type.AppendToken(kTokIdentifier, name);
             continue;
@@ -2877,8 +2882,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                         if (!scope.IsEmpty()) {
                             type.AppendToken(kTokIdentifier, scope.Text());
                         }
-                        return ParseCppMethod(cls, std::move(name), std::move(comment), type,
-                                              flags);
+                        return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                              nullptr, declaredConstexpr);
                     }
                 }
                 return ReportParseError(nullptr, "bad function type");
@@ -2893,7 +2898,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     if (!scope.IsEmpty()) {
                         type.AppendToken(kTokIdentifier, scope.Text());
                     }
-                    return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags);
+                    return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags,
+                                          nullptr, declaredConstexpr);
                 }
                 return ReportParseError(nullptr, "bad function type");
             }
@@ -2907,7 +2913,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 // A function that returns a pointer to a function:
                 // int (*comparator(const T&))(const void*, const void*);
                 return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
-                                      &declarator);
+                                      &declarator, declaredConstexpr);
             }
             // An array of pointers to functions: void (*table[8])(void);
             while (token_ == kTokLBracket) {
@@ -3199,12 +3205,13 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
 // A name followed by anything else was a macro call standing in the class
 // body: its node is dropped, with a parenthesised group and ";" after it.
 int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment,
-                                 const TypeText& type, int flags,
-                                 const TypeText* pointerDeclarator) {
+                                 const TypeText& type, int flags, const TypeText* pointerDeclarator,
+                                 bool constexprDeclared) {
     // Built apart and added once it is known to be a method.
     auto method = std::make_unique<SourceSymbol>(std::move(name), std::nullopt);
     method->kind = kNodeMethod;
     method->flags = flags;
+    method->cppConstexpr = constexprDeclared;
     method->text1 = type.ToHeapString();
     if (!cppMemberTemplate_.empty()) {
         const std::string& returns = *method->text1;

@@ -792,6 +792,7 @@ constexpr std::array<MemberFlagRow, 13> kMemberFlagBits = {{
 constexpr int kMemberFlagsBase = 16;
 constexpr int kMemberNoexcept = 0x10000;
 constexpr int kMemberDeleted = 0x20000;
+constexpr int kMemberConstexpr = 0x40000;
 
 } // namespace
 
@@ -838,6 +839,9 @@ std::pair<int, int> MemberAccessAndFlags(const SourceSymbol& symbol) {
     }
     if (symbol.cppDeleted) {
         memberFlags |= kMemberDeleted;
+    }
+    if (symbol.cppConstexpr) {
+        memberFlags |= kMemberConstexpr;
     }
     return {access, memberFlags};
 }
