@@ -1369,7 +1369,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     }
     int result = ParseCppClassBody(again ? again.get() : node, defaultAccess, enclosing, opened,
                                    declarators);
-    if (again && opened && filePath_ < *node->text2) {
+    // The template parameters' names are the kept definition's too.
+    const bool kept = !again || (opened && filePath_ < *node->text2);
+    if (again && kept) {
         node->TakeDeclarationOf(*again);
     }
     cppClassParams_.resize(outerParams);
@@ -1378,7 +1380,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         AppendClassKey(*elaborated, isStruct, isUnion);
         elaborated->AppendToken(kTokIdentifier, name);
     }
-    if (opened) {
+    if (opened && kept) {
         AddCppClassParameters(node, params);
     }
     return result;
