@@ -112,6 +112,10 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // and the members are kept.
         {"struct H : decltype((w::check)(std::declval<T>())), B { int x; };", "H",
          "H/5/20000{B/2/0,x/7/4:int}"},
+        // The compiler's 128-bit integer after its signedness is one type.
+        {"class I { I(unsigned __int128 v); void f(const signed __int128& r, __int128 w); };", "I",
+         "I/5/0{I/8/1:{v/9/0:unsigned __int128},f/8/1:void{r/9/0:const signed __int128&,"
+         "w/9/0:__int128}}"},
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
