@@ -707,10 +707,22 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
-    if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr) &&
-        !(node->kind == kNodeClass && node->IsBareBaseReference())) {
+    // Two files that each define the alias (a library's test helpers, never
+    // included together): the first by path gives it, whatever the order.
+    const std::string key = *space + "::" + alias->name;
+    if (node->kind == kNodeTypedef && node->firstChild != nullptr) {
+        const auto kept = cppAliasFiles_.find(key);
+        if (kept == cppAliasFiles_.end() || filePath_ >= kept->second) {
+            return;
+        }
+        while (node->firstChild != nullptr) {
+            node->DeleteChildAfter(nullptr);
+        }
+    } else if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr) &&
+               !(node->kind == kNodeClass && node->IsBareBaseReference())) {
         return;
     }
+    cppAliasFiles_.insert_or_assign(key, filePath_);
     node->kind = kNodeTypedef;
     node->baseOnly = false;
     node->text1 = alias->text1;

@@ -344,6 +344,9 @@ class SourceParser : public SourceSymbolTable {
         OwnedText space;
     };
     std::vector<OutOfClassDefinition> cppOutOfClassDefinitions_;
+    // The file each alias template of a namespace was kept from (by its
+    // qualified name): of two files defining one, the first by path wins.
+    std::unordered_map<std::string, std::string> cppAliasFiles_;
     static constexpr size_t kMaxOutOfClassDefinitions = 1 << 16;
     void ResolveOutOfClassDefinitions();
 
