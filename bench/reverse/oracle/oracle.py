@@ -962,6 +962,11 @@ def method_name(name, own, got_methods):
     # without its arguments (`operator less` for `operator
     # std::less<std::string>`, `operator basic_string` for `operator
     # std::string`): the source's conversion to a class of that name is it.
+    if name.startswith("operator ") and name not in got_methods:
+        # clang writes a blank before a conversion's "*" (operator void *)
+        for g in sorted(got_methods):
+            if re.sub(r"\s+", "", g) == re.sub(r"\s+", "", name):
+                return g
     base = conversion_base(name)
     if base and name not in got_methods:
         for g in sorted(got_methods):
