@@ -1539,6 +1539,9 @@ void SourceParser::ResolveOutOfClassDefinitions() {
         }
         OwnedText comment = child->comment;
         child->TakeDeclarationOf(*node);
+        // A nested class has no imports of its own: its class's file has
+        // them, as when the class is read first.
+        child->ClearImports();
         child->flags |= access;
         if (!child->comment) {
             child->comment = std::move(comment);
@@ -3153,6 +3156,18 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
                 return 0;
             }
             if (!initializer.IsEmpty()) {
+                last->text2 = initializer.Text();
+            }
+        }
+        if (token_ == kTokAssign && language_ == kLangCpp) {
+            // Each declarator's value ends at the "," that begins the next
+            // declarator: uint64_t h0 = 0, h1 = 0; declares both.
+            GetToken();
+            TypeText initializer(TypeText::kMaxValueLength);
+            if (SkipCppValue(initializer) == 0) {
+                return 0;
+            }
+            if (last != nullptr && named && !initializer.IsEmpty()) {
                 last->text2 = initializer.Text();
             }
         }

@@ -95,6 +95,12 @@ void SourceSymbol::SetImports(std::string imports) {
     Rare().imports = std::move(imports);
 }
 
+void SourceSymbol::ClearImports() {
+    if (rare_ != nullptr) {
+        rare_->imports = OwnedText();
+    }
+}
+
 // The children of a long list by name, each name's in list order. It stays
 // right while children are only appended through AppendChild; taking a child
 // out or renaming one drops it, and a list changed from outside (its first or

@@ -174,6 +174,7 @@ class SourceSymbol {
     // the run ("<vector>"); none for a type only named, not declared.
     const OwnedText& Imports() const;
     void SetImports(std::string imports);
+    void ClearImports();
 
   private:
     // The children of a node with a long list, by name (see the .cpp).
