@@ -3162,10 +3162,19 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
         if (token_ == kTokAssign && language_ == kLangCpp) {
             // Each declarator's value ends at the "," that begins the next
             // declarator: uint64_t h0 = 0, h1 = 0; declares both.
+            // A "<" before the "," may open template arguments holding it,
+            // or compare: such a value runs to the ";" as one.
             GetToken();
             TypeText initializer(TypeText::kMaxValueLength);
-            if (SkipCppValue(initializer) == 0) {
+            if (SkipBalanced(initializer, false, true) == 0) {
                 return 0;
+            }
+            if (token_ == kTokComma && initializer.Text().find('<') != std::string::npos) {
+                initializer.AppendToken(token_, tokenText_);
+                GetToken();
+                if (SkipBalanced(initializer, false, false) == 0) {
+                    return 0;
+                }
             }
             if (last != nullptr && named && !initializer.IsEmpty()) {
                 last->text2 = initializer.Text();

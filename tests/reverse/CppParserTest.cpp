@@ -112,10 +112,13 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // and the members are kept.
         {"struct H : decltype((w::check)(std::declval<T>())), B { int x; };", "H",
          "H/5/20000{B/2/0,x/7/4:int}"},
-        // Each declarator of a list keeps its own value.
-        {"class V { int a = 1, b = f<1, 2>(3, 4), c{5}, d; static const int e = 6, g = 7; };", "V",
-         "V/5/0{a/7/1:int=1,b/7/1:int=f<1,2>(3,4),c/7/1:int={5},d/7/1:int,e/7/19:int=6,"
-         "g/7/19:int=7}"},
+        // Each declarator of a list keeps its own value; one with a "<"
+        // before a "," (template arguments, or a comparison) runs to the ";".
+        {"class V { int a = 1, b = f(3, 4), c{5}, d; static const int e = 6, g = 7; "
+         "static const bool h = alignof(A) < alignof(B); int i = N<1, 2>::v; };",
+         "V",
+         "V/5/0{a/7/1:int=1,b/7/1:int=f(3,4),c/7/1:int={5},d/7/1:int,e/7/19:int=6,"
+         "g/7/19:int=7,h/7/19:bool=alignof(A)<alignof(B),i/7/1:int=N<1,2>::v}"},
         // The compiler's 128-bit integer after its signedness is one type.
         {"class I { I(unsigned __int128 v); void f(const signed __int128& r, __int128 w); };", "I",
          "I/5/0{I/8/1:{v/9/0:unsigned __int128},f/8/1:void{r/9/0:const signed __int128&,"
