@@ -989,7 +989,7 @@ def conversion_base(name):
                "void", "wchar_t", "char8_t", "char16_t", "char32_t", "__int128", "new", "delete"}
     if not t or any(w in builtin for w in t.split()):
         return None
-    return t
+    return re.sub(r"\s+", "", t)
 
 
 # The tool of the masters a run makes for namespaces and packages (the
