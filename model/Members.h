@@ -52,10 +52,11 @@ enum MemberMode : int {
     ModeSynchronized = 0x800,
     ModeNative = 0x1000,
     ModeMacro = 0x2000,
-    ModeExplicit = 0x4000,  // a C++ constructor or conversion that converts only when asked
-    ModeOverride = 0x8000,  // a C++ method declared to override a base's
-    ModeNoexcept = 0x10000, // a C++ method declared to throw nothing
-    ModeDeleted = 0x20000,  // a C++ function declared deleted (= delete)
+    ModeExplicit = 0x4000,   // a C++ constructor or conversion that converts only when asked
+    ModeOverride = 0x8000,   // a C++ method declared to override a base's
+    ModeNoexcept = 0x10000,  // a C++ method declared to throw nothing
+    ModeDeleted = 0x20000,   // a C++ function declared deleted (= delete)
+    ModeConstexpr = 0x40000, // a C++ function declared constexpr
 };
 
 // ParamDirection bits.

@@ -424,7 +424,8 @@ void SourceParser::ParseCppScope(bool braced) {
                 GetToken();
             }
             if (token_ != kTokLBrace && token_ != kTokTemplate && token_ != kTokExtern &&
-                (StartsCppType(token_) || IsSpecifierWord(token_, tokenText_))) {
+                (StartsCppType(token_) || token_ == kTokClass ||
+                 IsSpecifierWord(token_, tokenText_))) {
                 // A variable declared here and defined elsewhere (extern
                 // int count;) is kept with its namespace, the word with its
                 // type, as the compiler needs it to be declared again; a
@@ -706,10 +707,22 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
-    if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr) &&
-        !(node->kind == kNodeClass && node->IsBareBaseReference())) {
+    // Two files that each define the alias (a library's test helpers, never
+    // included together): the first by path gives it, whatever the order.
+    const std::string key = *space + "::" + alias->name;
+    if (node->kind == kNodeTypedef && node->firstChild != nullptr) {
+        const auto kept = cppAliasFiles_.find(key);
+        if (kept == cppAliasFiles_.end() || filePath_ >= kept->second) {
+            return;
+        }
+        while (node->firstChild != nullptr) {
+            node->DeleteChildAfter(nullptr);
+        }
+    } else if (node->kind != 0 && !(node->kind == kNodeTypedef && node->firstChild == nullptr) &&
+               !(node->kind == kNodeClass && node->IsBareBaseReference())) {
         return;
     }
+    cppAliasFiles_.insert_or_assign(key, filePath_);
     node->kind = kNodeTypedef;
     node->baseOnly = false;
     node->text1 = alias->text1;
@@ -945,8 +958,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         TypeText elaborated;
         std::string declarator;
         OwnedText kept = comment;
-        const int result =
-            ParseCppClass(nullptr, access, std::move(comment), params, &elaborated, &declarator);
+        const int result = ParseCppClass(nullptr, access, std::move(comment), params, &elaborated,
+                                         &declarator, nullptr, nullptr, constexprRead);
         if (result != 2) {
             return result;
         }
@@ -1092,7 +1105,8 @@ static void KeepSmallerParameterNames(SourceSymbol* node,
 // names the class: a class known from nothing else makes no master.
 int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment,
                                 SymbolList& params, TypeText* elaborated, std::string* declarator,
-                                std::unique_ptr<SourceSymbol>* anonymous, bool* declarators) {
+                                std::unique_ptr<SourceSymbol>* anonymous, bool* declarators,
+                                bool variable) {
     const bool isStruct = token_ == kTokStruct;
     const bool isUnion = token_ == kTokUnion;
     const int defaultAccess = static_cast<int>(isStruct || isUnion ? kModPublic : kModPrivate);
@@ -1215,10 +1229,11 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         // A ":" after the names is a bit field's in a class, and a base
         // list's at namespace level, where no bit field is.
-        const bool named = !previous.empty() &&
-                           (token_ == kTokSemicolon || token_ == kTokComma ||
-                            token_ == kTokAssign || token_ == kTokLBracket ||
-                            token_ == kTokLParen || (token_ == kTokColon && enclosing != nullptr));
+        const bool named =
+            !previous.empty() &&
+            (token_ == kTokSemicolon || token_ == kTokComma || token_ == kTokAssign ||
+             token_ == kTokLBracket || token_ == kTokLParen || (token_ == kTokLBrace && variable) ||
+             (token_ == kTokColon && enclosing != nullptr));
         if (named || (token_ != kTokColon && token_ != kTokLBrace && token_ != kTokSemicolon)) {
             AppendClassKey(*elaborated, isStruct, isUnion);
             if (named) {
@@ -1366,7 +1381,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     }
     int result = ParseCppClassBody(again ? again.get() : node, defaultAccess, enclosing, opened,
                                    declarators);
-    if (again && opened && filePath_ < *node->text2) {
+    // The template parameters' names are the kept definition's too.
+    const bool kept = !again || (opened && filePath_ < *node->text2);
+    if (again && kept) {
         node->TakeDeclarationOf(*again);
     }
     cppClassParams_.resize(outerParams);
@@ -1375,7 +1392,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         AppendClassKey(*elaborated, isStruct, isUnion);
         elaborated->AppendToken(kTokIdentifier, name);
     }
-    if (opened) {
+    if (opened && kept) {
         AddCppClassParameters(node, params);
     }
     return result;
@@ -1522,6 +1539,9 @@ void SourceParser::ResolveOutOfClassDefinitions() {
         }
         OwnedText comment = child->comment;
         child->TakeDeclarationOf(*node);
+        // A nested class has no imports of its own: its class's file has
+        // them, as when the class is read first.
+        child->ClearImports();
         child->flags |= access;
         if (!child->comment) {
             child->comment = std::move(comment);
@@ -2554,7 +2574,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         std::unique_ptr<SourceSymbol> anonymous;
         bool declarators = false;
         const int result = ParseCppClass(cls, access, std::move(comment), none, &type, &pendingName,
-                                         &anonymous, &declarators);
+                                         &anonymous, &declarators, declaredConstexpr);
         if (anonymous != nullptr) {
             // Its ";" is read unless declarators follow.
             const std::string written =
@@ -2743,7 +2763,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     type.SetLength(type.Length() - 1);
                     name = std::string("~").append(name);
                 }
-                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags);
+                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                      nullptr, declaredConstexpr);
             }
             // A brace after a typed name initialises it: int count{0};
             if (token_ == kTokComma || token_ == kTokAssign || token_ == kTokSemicolon ||
@@ -2773,7 +2794,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         if (t == kTokOperator) {
             std::string name = ParseCppOperatorName();
             if (token_ == kTokLParen) {
-                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags);
+                return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                      nullptr, declaredConstexpr);
             }
             type.AppendToken(kTokIdentifier, name);
             continue;
@@ -2877,8 +2899,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                         if (!scope.IsEmpty()) {
                             type.AppendToken(kTokIdentifier, scope.Text());
                         }
-                        return ParseCppMethod(cls, std::move(name), std::move(comment), type,
-                                              flags);
+                        return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
+                                              nullptr, declaredConstexpr);
                     }
                 }
                 return ReportParseError(nullptr, "bad function type");
@@ -2893,7 +2915,8 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     if (!scope.IsEmpty()) {
                         type.AppendToken(kTokIdentifier, scope.Text());
                     }
-                    return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags);
+                    return ParseCppMethod(cls, std::move(word), std::move(comment), type, flags,
+                                          nullptr, declaredConstexpr);
                 }
                 return ReportParseError(nullptr, "bad function type");
             }
@@ -2907,7 +2930,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 // A function that returns a pointer to a function:
                 // int (*comparator(const T&))(const void*, const void*);
                 return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
-                                      &declarator);
+                                      &declarator, declaredConstexpr);
             }
             // An array of pointers to functions: void (*table[8])(void);
             while (token_ == kTokLBracket) {
@@ -3136,6 +3159,27 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
                 last->text2 = initializer.Text();
             }
         }
+        if (token_ == kTokAssign && language_ == kLangCpp) {
+            // Each declarator's value ends at the "," that begins the next
+            // declarator: uint64_t h0 = 0, h1 = 0; declares both.
+            // A "<" before the "," may open template arguments holding it,
+            // or compare: such a value runs to the ";" as one.
+            GetToken();
+            TypeText initializer(TypeText::kMaxValueLength);
+            if (SkipBalanced(initializer, false, true) == 0) {
+                return 0;
+            }
+            if (token_ == kTokComma && initializer.Text().find('<') != std::string::npos) {
+                initializer.AppendToken(token_, tokenText_);
+                GetToken();
+                if (SkipBalanced(initializer, false, false) == 0) {
+                    return 0;
+                }
+            }
+            if (last != nullptr && named && !initializer.IsEmpty()) {
+                last->text2 = initializer.Text();
+            }
+        }
         if (token_ != kTokComma) {
             break;
         }
@@ -3199,12 +3243,13 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
 // A name followed by anything else was a macro call standing in the class
 // body: its node is dropped, with a parenthesised group and ";" after it.
 int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment,
-                                 const TypeText& type, int flags,
-                                 const TypeText* pointerDeclarator) {
+                                 const TypeText& type, int flags, const TypeText* pointerDeclarator,
+                                 bool constexprDeclared) {
     // Built apart and added once it is known to be a method.
     auto method = std::make_unique<SourceSymbol>(std::move(name), std::nullopt);
     method->kind = kNodeMethod;
     method->flags = flags;
+    method->cppConstexpr = constexprDeclared;
     method->text1 = type.ToHeapString();
     if (!cppMemberTemplate_.empty()) {
         const std::string& returns = *method->text1;

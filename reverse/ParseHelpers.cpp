@@ -1102,7 +1102,14 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
     }
 
     if (token_ == kTokIdentifier || IsTypeKeyword(token_)) {
+        const bool signedness =
+            cpp && (token_ == KeywordToken("unsigned") || token_ == KeywordToken("signed"));
         take();
+        // The compiler's 128-bit integer is a word of the type after its
+        // signedness (unsigned __int128 v), not the parameter's name.
+        if (signedness && token_ == kTokIdentifier && tokenText_ == "__int128") {
+            take();
+        }
         // A const written after the type's name belongs to it as one
         // written before does, also before a declarator in parentheses:
         // T const (&items)[N], char const* (*fp)(int).

@@ -344,6 +344,9 @@ class SourceParser : public SourceSymbolTable {
         OwnedText space;
     };
     std::vector<OutOfClassDefinition> cppOutOfClassDefinitions_;
+    // The file each alias template of a namespace was kept from (by its
+    // qualified name): of two files defining one, the first by path wins.
+    std::unordered_map<std::string, std::string> cppAliasFiles_;
     static constexpr size_t kMaxOutOfClassDefinitions = 1 << 16;
     void ResolveOutOfClassDefinitions();
 
@@ -812,10 +815,13 @@ class SourceParser : public SourceSymbolTable {
     // With declarators (a member of a class being read), a body followed by
     // declarators ("struct S { ... } s, *p;") sets it and leaves them to be
     // read as members typed with the class's words in elaborated.
+    // variable: the words before the class key declare a variable
+    // (constexpr), so that two names and a brace are a variable initialised
+    // with braces (constexpr struct Size kZero{0};), no class's body.
     int ParseCppClass(SourceSymbol* enclosing, int access, OwnedText comment, SymbolList& params,
                       TypeText* elaborated = nullptr, std::string* declarator = nullptr,
                       std::unique_ptr<SourceSymbol>* anonymous = nullptr,
-                      bool* declarators = nullptr);
+                      bool* declarators = nullptr, bool variable = false);
     void AddCppClassParameters(SourceSymbol* node, SymbolList& params);
     static void AddCppClassDefaults(SourceSymbol* node, const SymbolList& params);
     int ParseCppTemplateParams(SymbolList& params, bool keepUnnamed = false);
@@ -833,8 +839,10 @@ class SourceParser : public SourceSymbolTable {
                        std::string pendingName = std::string());
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
+    // constexprDeclared: the declaration's "constexpr" was read before the name.
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,
-                       int flags, const TypeText* pointerDeclarator = nullptr);
+                       int flags, const TypeText* pointerDeclarator = nullptr,
+                       bool constexprDeclared = false);
     int ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params = nullptr,
                       std::pair<std::string, std::string>* declared = nullptr);
     // With unresolved, set when no class of that name is known in any of

@@ -95,6 +95,12 @@ void SourceSymbol::SetImports(std::string imports) {
     Rare().imports = std::move(imports);
 }
 
+void SourceSymbol::ClearImports() {
+    if (rare_ != nullptr) {
+        rare_->imports = OwnedText();
+    }
+}
+
 // The children of a long list by name, each name's in list order. It stays
 // right while children are only appended through AppendChild; taking a child
 // out or renaming one drops it, and a list changed from outside (its first or
@@ -792,6 +798,7 @@ constexpr std::array<MemberFlagRow, 13> kMemberFlagBits = {{
 constexpr int kMemberFlagsBase = 16;
 constexpr int kMemberNoexcept = 0x10000;
 constexpr int kMemberDeleted = 0x20000;
+constexpr int kMemberConstexpr = 0x40000;
 
 } // namespace
 
@@ -838,6 +845,9 @@ std::pair<int, int> MemberAccessAndFlags(const SourceSymbol& symbol) {
     }
     if (symbol.cppDeleted) {
         memberFlags |= kMemberDeleted;
+    }
+    if (symbol.cppConstexpr) {
+        memberFlags |= kMemberConstexpr;
     }
     return {access, memberFlags};
 }

@@ -152,6 +152,9 @@ class SourceSymbol {
     // from the flags, whose word has no bit left.
     bool cppNoexcept = false;
     bool cppDeleted = false; // declared "= delete"
+    // A C++ function declared constexpr: what a generator writes back
+    // must be usable in constant expressions again.
+    bool cppConstexpr = false;
     // A base reference whose name was written with the names of the types
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.
@@ -171,6 +174,7 @@ class SourceSymbol {
     // the run ("<vector>"); none for a type only named, not declared.
     const OwnedText& Imports() const;
     void SetImports(std::string imports);
+    void ClearImports();
 
   private:
     // The children of a node with a long list, by name (see the .cpp).

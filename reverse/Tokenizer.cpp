@@ -1786,6 +1786,25 @@ std::string_view DirectiveWord(std::string_view text) {
     return text.substr(at, end - at);
 }
 
+// Whether a condition holds exactly where the name is defined ("ifdef
+// NAME", "if defined(NAME)", a trailing comment aside): a branch after it
+// is read where the name is not defined yet, as one under "!defined(NAME)"
+// is.
+bool TestsDefinedAlone(std::string_view text, std::string_view name) {
+    const std::string_view word = DirectiveWord(text);
+    if (word != "ifdef" && word != "if" && word != "elif") {
+        return false;
+    }
+    text.remove_prefix(text.find(word) + word.size());
+    for (const char* opener : {"//", "/*"}) {
+        text = text.substr(0, text.find(opener));
+    }
+    if (word == "ifdef") {
+        return OperandMacro(text) == name;
+    }
+    return LeadingName(Trimmed(text)) == "defined" && OperandMacro(text) == name;
+}
+
 // Whether a /* */ comment is open at the end of a line of code, given
 // whether one was open at its start: comments open at "/*" and close at
 // "*/", a "//" outside one ends the line's code, and a string or character
@@ -3351,24 +3370,29 @@ void SourceParser::DefineGatheredMacros() {
         return listRead[listOf[i]] != 0 && takenBack[i] == 0 && fileIsRead(fileOf[i]);
     };
     // A condition that a name is not yet defined, around the #define of
-    // that name ("#if !defined(HAS_MOVE)" ... "#define HAS_MOVE 1"), is
-    // weighed as the compiler reads it there: before its own #define
-    // lines, so with the name defined only where another file, or a line of
-    // its file before them, defines it (else the set never settles and the
-    // last round decides).
+    // that name ("#if !defined(HAS_MOVE)" ... "#define HAS_MOVE 1", or the
+    // #elif after "#ifdef HAS_MOVE" ... "#error set by hand"), is weighed as
+    // the compiler reads it there: before its own #define lines, so with
+    // the name defined only where another file, or a line of its file
+    // before them, defines it (else the set never settles and the last
+    // round decides).
     std::vector<std::vector<size_t>> ownNames(texts.size());
     std::vector<size_t> firstUnder(texts.size(), kNoBody);
     std::vector<size_t> ownTexts;
+    auto testsNotDefined = [&](size_t term, std::string_view name) {
+        const std::string_view text = texts[terms[term].first];
+        return terms[term].second ? TestsNotDefined(text, name) : TestsDefinedAlone(text, name);
+    };
     for (size_t l = 0; l < lists.size(); ++l) {
         for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
             const size_t t = terms[term].first;
-            if (!terms[term].second) {
-                continue;
-            }
             for (const size_t i : definesOfList[l]) {
-                firstUnder[t] = std::min(firstUnder[t], i);
+                if (terms[term].second) {
+                    firstUnder[t] = std::min(firstUnder[t], i);
+                }
                 if (std::ranges::find(ownNames[t], nameOf[i]) == ownNames[t].end() &&
-                    TestsNotDefined(texts[t], gathered_[i].name)) {
+                    testsNotDefined(term, gathered_[i].name)) {
+                    firstUnder[t] = std::min(firstUnder[t], i);
                     if (ownNames[t].empty()) {
                         ownTexts.push_back(t);
                     }
@@ -3417,7 +3441,8 @@ void SourceParser::DefineGatheredMacros() {
         }
         const size_t l = listOf[i];
         for (size_t term = l == 0 ? 0 : termEnds[l - 1]; term < termEnds[l]; ++term) {
-            if (terms[term].first == t && terms[term].second) {
+            if (terms[term].first == t &&
+                (terms[term].second || TestsDefinedAlone(texts[t], gathered_[i].name))) {
                 return true;
             }
         }
@@ -3848,6 +3873,18 @@ void SourceParser::DefineGatheredMacros() {
         }
         return seen->second;
     };
+    // The macros of a file no other includes reach what it includes, and
+    // the files that include nothing the reader follows: such a file can
+    // only be read after another header a user includes first (one that
+    // declares what it uses), while one that includes what it needs reads
+    // what those give it and nothing of a header it never reaches (a
+    // library's other header, whose macros name its own declarations).
+    std::vector<uint64_t> fragments((runFiles + 63) / 64, 0);
+    for (uint32_t f = 0; f < runFiles; ++f) {
+        if (includes[f].empty()) {
+            fragments[f / 64] |= uint64_t(1) << (f % 64);
+        }
+    }
     {
         std::map<std::vector<uint32_t>, uint32_t> groupOf;
         constexpr uint32_t kEverywhere = ~uint32_t(0);
@@ -3859,7 +3896,7 @@ void SourceParser::DefineGatheredMacros() {
                 if (!defines(i)) {
                     continue;
                 }
-                if (fileOf[i] == kNoFile || includedBy[fileOf[i]].empty()) {
+                if (fileOf[i] == kNoFile) {
                     everywhere = true;
                     break;
                 }
@@ -3877,6 +3914,11 @@ void SourceParser::DefineGatheredMacros() {
                     const std::vector<uint64_t>& by = filesSeeing(file);
                     for (size_t w = 0; w < seen.size(); ++w) {
                         seen[w] |= by[w];
+                    }
+                    if (includedBy[file].empty()) {
+                        for (size_t w = 0; w < seen.size(); ++w) {
+                            seen[w] |= fragments[w];
+                        }
                     }
                 }
                 size_t seeing = 0;

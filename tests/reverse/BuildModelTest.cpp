@@ -1123,8 +1123,9 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 // neither) become constant attributes of its package with their values,
 // once after a second run, variable templates with their heads apart; so do
 // its variables declared extern (defined elsewhere), the word kept apart as
-// a head is; its other variables are not kept, and a macro call with a
-// literal before a constant (_Pragma("...")) does not make it a variable.
+// a head is, whether or not their type is written with its class key; its
+// other variables are not kept, and a macro call with a literal before a
+// constant (_Pragma("...")) does not make it a variable.
 TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -1147,6 +1148,12 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "template <int D> const unsigned char Table<D>::kBits[4] = {0, 1, 0, 1};\n"
         "template <char... Cs> const char Str<Cs...>::str[sizeof...(Cs) + 1] = {Cs..., 0};\n"
         "const int Outer::kPair[2] = {1, 2};\n"
+        "extern class Peer peer;\n"
+        "extern struct Item items[], *first;\n"
+        "constexpr struct Size kZero{0};\n"
+        "struct Item plain;\n"
+        "extern enum Mode mode;\n"
+        "extern union Cell cell;\n"
         "class After { int x;\n"
         "  template <class U> static constexpr bool kBig = sizeof(U) > 8; };\n"
         "}\n";
@@ -1174,7 +1181,10 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
                       "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
                       "const char* kName=\"v\"", "double kScale=2.5", "[extern] int kElsewhere=",
                       "[extern] char*[] names=", "[template <typename T>] bool kIsPointer=false",
-                      "[template <typename T, int N = 2>] T[N] kPi={3}"}))
+                      "[template <typename T, int N = 2>] T[N] kPi={3}",
+                      "[extern] class Peer peer=", "[extern] struct Item[] items=",
+                      "[extern] struct Item* first=", "struct Size kZero={0}",
+                      "[extern] enum Mode mode=", "[extern] union Cell cell="}))
             << run;
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);
@@ -1270,6 +1280,44 @@ TEST_F(BuildModelTest, AMethodThatThrowsNothingKeepsIt) {
         }
     }
     EXPECT_EQ(throwsNothing, (std::vector<std::string>{"what", "swap", "old", "Count"}));
+}
+
+// A C++ function declared constexpr keeps it, in a class and in a
+// namespace, whatever stands before or after the word, so that a header
+// generated from the model can be used in constant expressions again; a
+// constexpr variable stays a constant, and a const method is not constexpr.
+TEST_F(BuildModelTest, AConstexprFunctionKeepsIt) {
+    FakeProject project(0);
+    BuildRun(project, {"struct S {\n"
+                       "  constexpr int size() const { return 1; }\n"
+                       "  static constexpr S zero() { return S(); }\n"
+                       "  constexpr explicit S(int v) : v_(v) { }\n"
+                       "  template <typename T> constexpr T as() const;\n"
+                       "  [[nodiscard]] constexpr bool empty() const noexcept;\n"
+                       "  constexpr auto (parenthesised)(int t) -> int;\n"
+                       "  int plain() const;\n"
+                       "  static constexpr int kN = 3;\n"
+                       "  int v_;\n"
+                       "};\n"
+                       "namespace n { constexpr int Twice(int x) { return 2 * x; }\n"
+                       "inline constexpr int kTwo = 2; int Runtime(int x); }\n"});
+    std::vector<std::string> declared;
+    for (Master* master : {Placed(project, project.CurrentModel(), "S"),
+                           Placed(project, project.CurrentModel(), "n")}) {
+        ASSERT_NE(master, nullptr);
+        for (const auto& method : master->methods) {
+            if ((method->mode & ModeConstexpr) != 0) {
+                declared.push_back(method->name);
+            }
+        }
+        for (const auto& attribute : master->attributes) {
+            EXPECT_NE(attribute->name == "kN" || attribute->name == "kTwo",
+                      (attribute->mode & ModeConst) == 0)
+                << attribute->name;
+        }
+    }
+    EXPECT_EQ(declared, (std::vector<std::string>{"size", "zero", "S", "as", "empty",
+                                                  "parenthesised", "Twice"}));
 }
 
 // A header read twice in one run (named by two paths, "a.h" and

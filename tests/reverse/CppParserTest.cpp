@@ -112,6 +112,17 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // and the members are kept.
         {"struct H : decltype((w::check)(std::declval<T>())), B { int x; };", "H",
          "H/5/20000{B/2/0,x/7/4:int}"},
+        // Each declarator of a list keeps its own value; one with a "<"
+        // before a "," (template arguments, or a comparison) runs to the ";".
+        {"class V { int a = 1, b = f(3, 4), c{5}, d; static const int e = 6, g = 7; "
+         "static const bool h = alignof(A) < alignof(B); int i = N<1, 2>::v; };",
+         "V",
+         "V/5/0{a/7/1:int=1,b/7/1:int=f(3,4),c/7/1:int={5},d/7/1:int,e/7/19:int=6,"
+         "g/7/19:int=7,h/7/19:bool=alignof(A)<alignof(B),i/7/1:int=N<1,2>::v}"},
+        // The compiler's 128-bit integer after its signedness is one type.
+        {"class I { I(unsigned __int128 v); void f(const signed __int128& r, __int128 w); };", "I",
+         "I/5/0{I/8/1:{v/9/0:unsigned __int128},f/8/1:void{r/9/0:const signed __int128&,"
+         "w/9/0:__int128}}"},
         // "(void)" is no parameter; a pointer to void is one.
         {"class A { int f(void); void g(void*); int h(void) const; };", "A",
          "A/5/0{f/8/1:int,g/8/1:void{/9/0:void*},h/8/9:int}"},
@@ -1861,6 +1872,14 @@ TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
          "#define TA long\n#endif\n#if !defined(MOVE_CAST)\n#define MOVE_CAST(t) t\n"
          "#define TA short\n#define TB short\n#endif\n#if ! defined TC\n#define TC char\n#endif\n",
          "Box/5/0{a/7/1:long,b/7/1:TB,c/7/1:char}"},
+        // A switch that may not be set by hand: its #ifdef branch stops
+        // the compiler, the #elif after it defines the switch.
+        {"a switch an #ifdef refuses before the branch defining it",
+         "#ifdef HAS_WIDE\n#error HAS_WIDE cannot be set\n#elif defined(__x86_64__)\n"
+         "#define HAS_WIDE 1\n#endif\n#if HAS_WIDE\n#define TA long\n#else\n#define TA int\n"
+         "#endif\n#if defined(HAS_SSE) // by hand\n#error\n#elif defined(__SSE2__)\n"
+         "#define HAS_SSE 1\n#endif\n#if HAS_SSE\n#define TB long\n#endif\n",
+         "Box/5/0{a/7/1:long,b/7/1:long,c/7/1:TC}"},
         {"a branch after two false ones",
          "#if defined(X) || defined(Y)\n#define TA int\n#elif 0\n#define TB long\n#else\n"
          "#define TC char\n#define X\n#endif\n",
@@ -1971,6 +1990,24 @@ TEST_F(CppParserTest, DefinitionsOfAnIncludedFileHoldWhereItIsIncluded) {
          "",
          {},
          "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:TC}"},
+        // A file that includes what it needs reads what that gives it, not
+        // the macros of a header nobody includes that it never reaches (a
+        // library's other header naming its own declarations so).
+        {"a file nobody includes, and a file that includes its own",
+         {{"lone.h", "#define TA int\n#define TB long\n"}, {"own.h", "#define TC char\n"}},
+         "#include \"own.h\"\n",
+         {},
+         "Box/5/0{a/7/1:TA,b/7/1:TB,c/7/1:char}"},
+        {"a file nobody includes, and a file that includes one outside the run",
+         {{"lone.h", "#define TA int\n"}},
+         "#include \"outside.h\"\n",
+         {{"outside.h", "#define TB long\n"}},
+         "Box/5/0{a/7/1:TA,b/7/1:long,c/7/1:TC}"},
+        {"a file nobody includes that includes the file read",
+         {{"lone.h", "#define TA int\n#include \"box.h\"\n"}, {"own.h", "#define TC char\n"}},
+         "#include \"own.h\"\n",
+         {},
+         "Box/5/0{a/7/1:int,b/7/1:TB,c/7/1:char}"},
         // A file that others include holds where the compiler sees it.
         {"a file another includes that the file read never reaches",
          {{"entry.h", "#include \"term.h\"\n"}, {"term.h", "#define TA int\n#define TB long\n"}},

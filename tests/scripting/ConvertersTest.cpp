@@ -121,7 +121,7 @@ TEST_F(ConvertersTest, BitSetsComeOutInTheReverseOfTheTableOrder) {
          "(mode macro native synchronized transient volatile final abstract annotate virtual "
          "getset const static)"},
         // C++ forms of a method.
-        {MemberModeToList(0x3C000), "(mode deleted noexcept override explicit)"},
+        {MemberModeToList(0x7C000), "(mode constexpr deleted noexcept override explicit)"},
         // Bits outside the table are not named.
         {MemberModeToList(0x60), "(mode)"},
         {ParamDirectionToList(3), "(out in)"},

@@ -397,6 +397,23 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteAUnionAsAUnion) {
     EXPECT_NE(holder.find("union Value;"), std::string::npos) << holder;
 }
 
+// A method read as constexpr is declared constexpr again, after static and
+// before its return type, and one without the mode is not.
+TEST_F(ShippedScriptsTest, CppHeadersDeclareAConstexprMethodConstexpr) {
+    auto document = Made(R"(
+        (setq tSize (VxMakeMaster p (name Size) (tool Class) (namespace lib)))
+        (VxMakeMethod tSize (name Width) (returns int) (access public) (mode constexpr const))
+        (VxMakeMethod tSize (name Zero) (returns Size) (access public) (mode constexpr static))
+        (VxMakeMethod tSize (name Area) (returns int) (access public) (mode const))
+    )");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string size = Read(scratch / "cpp/lib/Size.h");
+    EXPECT_NE(size.find("    constexpr int Width() const;\n"), std::string::npos) << size;
+    EXPECT_NE(size.find("    static constexpr Size Zero();\n"), std::string::npos) << size;
+    EXPECT_NE(size.find("    int Area() const;\n"), std::string::npos) << size;
+}
+
 // What every generator makes of a class diagram: an interface's operations
 // are pure virtual in C++ and a class realising it declares them; a link
 // that is no class relation (a message) is no field and no relation; a

@@ -957,7 +957,39 @@ def method_name(name, own, got_methods):
         for g in got_methods:
             if re.fullmatch(pattern, re.sub(r"\s+", "", g)):
                 return g
+    # A conversion to a class names the class as clang prints it, without
+    # the scope the source writes and, for a template's instance, often
+    # without its arguments (`operator less` for `operator
+    # std::less<std::string>`, `operator basic_string` for `operator
+    # std::string`): the source's conversion to a class of that name is it.
+    if name.startswith("operator ") and name not in got_methods:
+        # clang writes a blank before a conversion's "*" (operator void *)
+        for g in sorted(got_methods):
+            if re.sub(r"\s+", "", g) == re.sub(r"\s+", "", name):
+                return g
+    base = conversion_base(name)
+    if base and name not in got_methods:
+        for g in sorted(got_methods):
+            if conversion_base(g) == base or (base == "basic_string" and conversion_base(g) == "string"):
+                return g
     return name
+
+
+def conversion_base(name):
+    """The class a conversion operator's name converts to, without its scope
+    and template arguments (`less` of `operator std::less<T>`); None for any
+    other name, and for a conversion to a builtin type."""
+    if not name.startswith("operator "):
+        return None
+    t = re.sub(r"\b(const|volatile)\b", "", name[len("operator "):]).strip()
+    if not t or not (t[0].isalpha() or t[0] == "_" or t[0] == ":"):
+        return None
+    t = t.split("<", 1)[0].strip().split("::")[-1].strip()
+    builtin = {"bool", "char", "int", "long", "short", "float", "double", "signed", "unsigned",
+               "void", "wchar_t", "char8_t", "char16_t", "char32_t", "__int128", "new", "delete"}
+    if not t or any(w in builtin for w in t.split()):
+        return None
+    return re.sub(r"\s+", "", t)
 
 
 # The tool of the masters a run makes for namespaces and packages (the
