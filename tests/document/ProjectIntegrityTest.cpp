@@ -20,9 +20,7 @@ namespace {
 
 using test::DocumentTest;
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
 Drawable* FindIn(CCASEDoc& doc, const char* model, const char* id) {
     Model* found = doc.FindModelByName(model);

@@ -22,9 +22,7 @@
 namespace qm {
 namespace {
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
 // The project's saved text, the modified flag left out.
 std::string Saved(CCASEDoc& project) {
