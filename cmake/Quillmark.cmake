@@ -65,6 +65,14 @@ function(qm_test folder)
   else()
     qm_precompile(test_${folder} ${QM_TEST_PCH_HEADERS})
   endif()
+  if(QM_UNITY)
+    # A test source is mostly the headers it includes (GoogleTest, the
+    # fixtures, the folder's classes): compiled a batch at a time, they are
+    # parsed once per batch. The sources keep their helpers apart by name,
+    # as the batch is one unit with one anonymous namespace.
+    set_target_properties(test_${folder} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH})
+  endif()
   if(QM_TEST_SHARDS GREATER 0)
     # A few processes per program, each running its share of the cases
     # (GoogleTest's sharding), instead of one process per case: a sanitized

@@ -66,21 +66,16 @@ class Checker {
   private:
     void Find(std::string text) { findings_.push_back(std::move(text)); }
 
-    // Enters the object under its id: a second holder of an id, an id the
-    // file cannot write back, or a map that does not answer the id with the
-    // object are findings.
+    // Enters the object under its id: no id, a second holder of an id, or a
+    // map that does not answer the id with the object are findings. Any
+    // characters are fine: the file writes an id as a string, with carets
+    // before the controls, quotes and carets it holds, and reads it back as
+    // it was (a project read from a file may hold ids no generator made).
     void Enter(const ModelObject* object, const std::string& name, bool registered = true) {
         const char* id = object->guid.Text();
         if (object->guid.IsEmpty()) {
             Find(name + " has no id");
             return;
-        }
-        for (const char* c = id; *c != '\0'; ++c) {
-            if (static_cast<unsigned char>(*c) < 32 || static_cast<unsigned char>(*c) > 126 ||
-                *c == '^') {
-                Find(name + " has an id the file cannot write back");
-                break;
-            }
         }
         auto [it, added] = ids_.emplace(std::string_view(id), name);
         if (!added)

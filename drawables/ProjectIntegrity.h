@@ -1,9 +1,9 @@
 // The integrity checker of a project: the invariants every saved project
 // holds (unique ids, references that resolve to an object of the right kind
-// in the right scope, counts that agree, ids the file can write back),
-// tested over the masters collection and the model list. Random-input runs,
-// the journal's tests and the test build's saves call it after each step, so
-// that a broken invariant is caught where it is made.
+// in the right scope, counts that agree), tested over the masters collection
+// and the model list. Random-input runs, the journal's tests and the test
+// build's saves call it after each step, so that a broken invariant is
+// caught where it is made.
 #pragma once
 
 #include <span>

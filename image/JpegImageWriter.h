@@ -136,14 +136,14 @@ inline uint64_t JpegNonzeroMask(const int16_t* values) {
 }
 
 // Forms the Huffman symbols of one block of quantized coefficients (natural
-// order) and hands each to emit(table class, symbol, value bits, bit count):
+// order) and hands each to sink(table class, symbol, value bits, bit count):
 // the DC difference against the prediction (which becomes the block's DC),
 // then the AC run/size symbols in zigzag order with 0xF0 for each run of 16
 // zeros before a nonzero value and 0x00 (end of block) when zeros end the
 // block. Table class 0 is DC, 1 is AC; the bit count is 0 when a symbol has
 // no value bits.
 template <typename Emit>
-inline void FormJpegBlockSymbols(const int16_t* block, int32_t& prediction, Emit&& emit) {
+inline void FormJpegBlockSymbols(const int16_t* block, int32_t& prediction, Emit&& sink) {
     const auto sizeAndBits = [](int32_t value, uint32_t& bits) {
         const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
         const uint32_t size = static_cast<uint32_t>(std::bit_width(magnitude));
@@ -154,11 +154,11 @@ inline void FormJpegBlockSymbols(const int16_t* block, int32_t& prediction, Emit
     prediction = block[0];
     uint32_t bits = 0;
     uint32_t size = sizeAndBits(diff, bits);
-    emit(0, size, bits, size);
+    sink(0, size, bits, size);
 
     // A block of DC alone (flat areas) ends at once.
     if ((JpegNonzeroMask(block) & ~uint64_t{1}) == 0) {
-        emit(1, 0x00, 0, 0);
+        sink(1, 0x00, 0, 0);
         return;
     }
     // The AC coefficients in zigzag order and a mask of the nonzero ones, so
@@ -174,15 +174,15 @@ inline void FormJpegBlockSymbols(const int16_t* block, int32_t& prediction, Emit
         nonzero &= nonzero - 1;
         uint32_t run = k - last - 1;
         while (run >= 16) {
-            emit(1, 0xF0, 0, 0);
+            sink(1, 0xF0, 0, 0);
             run -= 16;
         }
         size = sizeAndBits(zigzag[k], bits);
-        emit(1, (run << 4) + size, bits, size);
+        sink(1, (run << 4) + size, bits, size);
         last = k;
     }
     if (last < 63) {
-        emit(1, 0x00, 0, 0);
+        sink(1, 0x00, 0, 0);
     }
 }
 

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 packages=(
-  # compilers and build tools
+  # build tools; g++ also compiles the code the shipped generators write
+  # (shell.generated_code_compiles)
   g++ cmake ninja-build ccache pkg-config
-  # fuzzing: clang with its libFuzzer and sanitizer runtimes
+  # the compiler of the test build: clang with its libFuzzer and sanitizer
+  # runtimes
   clang libclang-rt-14-dev
   # the linker the clang build uses
   lld

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test through CTest, headless, with the XDG folders pointed at a
-# fresh temporary folder. The fuzz targets are built with clang and each is run
-# briefly first, as many at a time as there are processors. CTest's summary
-# comes last but for the time each phase took.
+# Builds the test configuration once, with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer: the same sanitized objects make the test programs
+# and the libFuzzer targets. Each fuzz target is run briefly first, as many at
+# a time as there are processors, then every test runs through CTest,
+# headless, with the XDG folders pointed at a fresh temporary folder. CTest's
+# summary comes last but for the time each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -38,18 +39,19 @@ phase() {
   echo "ci: $1 after ${SECONDS}s; processor time so far (user, system) of the script, then of its commands:"
   times
 }
-# The tests run from the gcc build; each test program runs as a few sharded
-# processes rather than one process per case.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON -DQM_TEST_SHARDS="$shards" >/dev/null
-cmake --build build/test -j "$jobs"
-phase build
-# The fuzz targets are built with clang (libFuzzer).
-build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_FUZZ=ON >/dev/null
+# One build serves the tests and the fuzz targets: clang instruments every
+# library for the fuzzer as well as for the sanitizers, so the tree is
+# compiled once and the tests run on the very objects the fuzz targets
+# explore. The headers most sources share are precompiled, and each test
+# program's sources are compiled a batch at a time. Each test program runs as
+# a few sharded processes rather than one process per case. The folder is
+# its own: a developer's build/test keeps the compiler it was made with.
+build=build/ci
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_SANITIZE=ON -DQM_WERROR=ON \
+  -DQM_TESTS=ON -DQM_FUZZ=ON -DQM_PCH=ON -DQM_UNITY=ON -DQM_TEST_SHARDS="$shards" >/dev/null
 cmake --build "$build" -j "$jobs"
-phase "fuzz build"
+phase build
 
 # Fuzz targets: a short run of each, seeded from its corpus of fixtures, as
 # many side by side as there are processors. A failure shows the end of that
@@ -91,6 +93,6 @@ if [ "$failed" -ne 0 ]; then exit 1; fi
 phase fuzz
 
 status=0
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300 || status=$?
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || status=$?
 phase tests
 exit "$status"

@@ -18,10 +18,15 @@ namespace {
 
 // The window a message box belongs to: the active one, unless that window
 // deletes itself when it closes (the splash screen, closed by its own timer
-// while the box still waits), which would take the box with it. Such a
-// window gives way to the window that owns it.
+// while the box still waits), which would take the box with it, or is no
+// longer shown. A window that has closed to be deleted no longer says so
+// (Qt clears the attribute when it schedules the deletion) but is still the
+// active window until the deletion comes: on a slow start the splash's time
+// runs out before the question is asked, and the box went with the splash
+// unanswered. Such windows give way to the window that owns them.
 QWidget* OwnerOfBox(QWidget* window) {
-    while (window != nullptr && window->testAttribute(Qt::WA_DeleteOnClose)) {
+    while (window != nullptr &&
+           (window->testAttribute(Qt::WA_DeleteOnClose) || !window->isVisible())) {
         QWidget* owner = window->parentWidget();
         window = owner != nullptr ? owner->window() : nullptr;
     }

@@ -27,7 +27,7 @@ namespace {
 
 // Models "Shapes" (Shape, ShapeList, a link "holds Shape", a tag "a Shape
 // note"), "Vehicles" (Cart, Car, Wheel) and "More Shapes" (Shape again).
-std::string Project() {
+std::string FindProject() {
     return ReadWholeFile(QM_FIXTURES "/dialogs/find.pro", 1 << 20).value_or("");
 }
 
@@ -49,7 +49,7 @@ struct RecordingHost : FindHost {
 class FindEngineTest : public test::DocumentTest {
   public:
     FindEngineTest() : prompts(&headless) {
-        doc = Load(Project());
+        doc = Load(FindProject());
         engine = std::make_unique<FindEngine>(*doc);
     }
 
@@ -230,7 +230,7 @@ TEST_F(FindEngineTest, AReplacementTheViewSizesForIsStillOneUndoStep) {
     for (const Case& c :
          {Case{FindMode::ReplaceAll, "Replace All"}, Case{FindMode::Replace, "Replace"}}) {
         SCOPED_TRACE(c.description);
-        doc = Load(Project());
+        doc = Load(FindProject());
         engine = std::make_unique<FindEngine>(*doc);
         FixedUserSettings sizing(SnapToGrid | AutoResizeToText, 8);
         const UserSettings* previous = Install(&sizing);

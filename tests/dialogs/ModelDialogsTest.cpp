@@ -31,7 +31,7 @@
 namespace qm {
 namespace {
 
-std::string Project() {
+std::string DialogProject() {
     return ReadWholeFile(QM_FIXTURES "/dialogs/find.pro", 1 << 20).value_or("");
 }
 
@@ -209,7 +209,7 @@ TEST_F(TemplateDialogTest, NamesDifferingOnlyInCaseAreListedInOneOrder) {
 
 class ModelDialogTest : public test::DocumentTest {
   public:
-    ModelDialogTest() : prompts(&headless) { doc = Load(Project()); }
+    ModelDialogTest() : prompts(&headless) { doc = Load(DialogProject()); }
     Master* MasterOf(const char* id) { return dynamic_cast<Master*>(doc->IdMap().Lookup(id)); }
     HeadlessPrompts headless;
     ScopedPromptService prompts;

@@ -34,14 +34,14 @@ constexpr const char* kScript = ";$Verbose\n"
                                 ";? The extension of the headers.\n"
                                 "(def KestMain (lam (s n t f a b) t))\n";
 
-std::vector<std::string> Items(const QComboBox& combo) {
+std::vector<std::string> ChoiceItems(const QComboBox& combo) {
     std::vector<std::string> items;
     for (int i = 0; i < combo.count(); ++i)
         items.push_back(combo.itemText(i).toStdString());
     return items;
 }
 
-std::vector<std::string> Rows(const QListWidget& list) {
+std::vector<std::string> ListRows(const QListWidget& list) {
     std::vector<std::string> rows;
     for (int i = 0; i < list.count(); ++i)
         rows.push_back(list.item(i)->text().toStdString());
@@ -78,9 +78,10 @@ TEST_F(ScriptTaskDialogTest, ListsTheTaskFolderScriptsAndShowsTheChosenScriptsOp
     dialog.show();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Generate Code");
     // Only the "*.vxs" files (of any letter case), by name; no folder.
-    EXPECT_EQ(Items(*dialog.Scripts()), (std::vector<std::string>{"Headers.vxs", "bodies.VXS"}));
+    EXPECT_EQ(ChoiceItems(*dialog.Scripts()),
+              (std::vector<std::string>{"Headers.vxs", "bodies.VXS"}));
     EXPECT_EQ(dialog.Scripts()->currentText().toStdString(), "Headers.vxs");
-    EXPECT_EQ(Rows(*dialog.OptionList()),
+    EXPECT_EQ(ListRows(*dialog.OptionList()),
               (std::vector<std::string>{"Verbose", "Prefix=ab|c", "Ext=h"}));
     EXPECT_EQ(dialog.Description()->text().toStdString(), "Description: Log every file written.");
     EXPECT_FALSE(dialog.Value()->isEnabled());
@@ -95,17 +96,17 @@ TEST_F(ScriptTaskDialogTest, ListsTheTaskFolderScriptsAndShowsTheChosenScriptsOp
     dialog.OptionList()->setCurrentRow(2);
     EXPECT_FALSE(dialog.Choice()->isHidden());
     EXPECT_TRUE(dialog.Value()->isHidden());
-    EXPECT_EQ(Items(*dialog.Choice()), (std::vector<std::string>{"h", "hpp", "hh"}));
+    EXPECT_EQ(ChoiceItems(*dialog.Choice()), (std::vector<std::string>{"h", "hpp", "hh"}));
 
     // Another script shows its own (no) options.
     dialog.Scripts()->setCurrentIndex(1);
-    EXPECT_TRUE(Rows(*dialog.OptionList()).empty());
+    EXPECT_TRUE(ListRows(*dialog.OptionList()).empty());
     EXPECT_EQ(dialog.Description()->text().toStdString(), "Description: ");
 
     // The documentation task lists its own folder.
     ScriptTaskDialog docs(*doc, TaskDocGen);
     EXPECT_EQ(docs.windowTitle().toStdString(), "Generate Documentation");
-    EXPECT_EQ(Items(*docs.Scripts()), (std::vector<std::string>{"Pages.vxs"}));
+    EXPECT_EQ(ChoiceItems(*docs.Scripts()), (std::vector<std::string>{"Pages.vxs"}));
 }
 
 TEST_F(ScriptTaskDialogTest, StoredScriptNameChoosesTheFirstScriptItBegins) {
@@ -168,7 +169,7 @@ TEST_F(ScriptTaskDialogTest, RunStoresTheSettingsAndTheOptionsShownNextTime) {
 
     TaskScriptOptions().clear();
     ScriptTaskDialog again(*doc, TaskCodeGen);
-    EXPECT_EQ(Rows(*again.OptionList()),
+    EXPECT_EQ(ListRows(*again.OptionList()),
               (std::vector<std::string>{"Verbose", "Prefix=x^ty", "Ext=hpp"}));
     EXPECT_TRUE(again.OptionList()->IsChecked(0));
     EXPECT_FALSE(again.OptionList()->IsChecked(1));

@@ -6,7 +6,7 @@
 namespace qm {
 namespace {
 
-Parameter* AddParameter(ParameterList& list, const char* name, const char* type) {
+Parameter* AddRowParameter(ParameterList& list, const char* name, const char* type) {
     auto parameter = std::make_unique<Parameter>();
     parameter->name = name;
     parameter->type = type;
@@ -54,8 +54,8 @@ TEST_F(SheetRowsTest, MethodRows) {
     method.returnType = "void";
     method.access = AccessPublic;
     EXPECT_EQ(FormatMethodSignature(method, true), "+\tOwner::f () : void");
-    AddParameter(method.parameters, "a", "int");
-    AddParameter(method.parameters, "b", "char");
+    AddRowParameter(method.parameters, "a", "int");
+    AddRowParameter(method.parameters, "b", "char");
     method.mode = ModeStatic | ModeConst;
     auto other = std::make_unique<MethodOther>();
     other->name = "IoError";
@@ -82,8 +82,8 @@ TEST_F(SheetRowsTest, TypeRows) {
     type.access = AccessPublic;
     type.kind = TypeEnum;
     EXPECT_EQ(FormatTypeSignature(type, true), "+\tOwner::Color: ");
-    AddParameter(type.elements, "red", "int");
-    AddParameter(type.elements, "green", "int");
+    AddRowParameter(type.elements, "red", "int");
+    AddRowParameter(type.elements, "green", "int");
     EXPECT_EQ(FormatTypeSignature(type, true), "+\tOwner::Color: {red, green}");
     type.kind = TypeStruct;
     EXPECT_EQ(FormatTypeSignature(type, true), "+\tOwner::Color: {red: int, green: int}");
@@ -99,8 +99,8 @@ TEST_F(SheetRowsTest, ExceptionAndDialogRows) {
     exception.owner = &owner;
     exception.name = "Failure";
     EXPECT_EQ(FormatExceptionRow(exception), "Owner::Failure {}");
-    AddParameter(exception.members, "code", "int");
-    AddParameter(exception.members, "text", "string");
+    AddRowParameter(exception.members, "code", "int");
+    AddRowParameter(exception.members, "text", "string");
     EXPECT_EQ(FormatExceptionRow(exception), "Owner::Failure {code, text}");
 
     Parameter parameter;

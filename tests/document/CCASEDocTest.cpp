@@ -36,16 +36,9 @@ using test::DocumentTest;
 // A project of every record: a check-in stamp, masters of several kinds with
 // members, a model of every diagram kind holding primitives, groups, places
 // with a junction, a scenario place and a link, the four folder lists.
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
-const char* const kMinimal = "(Quillmark \"8.0\" project)\n"
-                             "(notation \"<Internal>\")\n"
-                             "(genProfile 178 \"C++\" nil \"\" 0 nil nil)\n"
-                             "(codeFiles)\n"
-                             "(docFiles)\n"
-                             "(masters)\n";
+using test::kMinimal;
 
 TEST_F(DocumentTest, EveryRecordLoadsAndSavesToTheSameBytes) {
     std::string text = EveryRecord();

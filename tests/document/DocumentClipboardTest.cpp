@@ -21,16 +21,9 @@ namespace {
 
 using test::DocumentTest;
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
-const char* const kMinimal = "(Quillmark \"8.0\" project)\n"
-                             "(notation \"<Internal>\")\n"
-                             "(genProfile 178 \"C++\" nil \"\" 0 nil nil)\n"
-                             "(codeFiles)\n"
-                             "(docFiles)\n"
-                             "(masters)\n";
+using test::kMinimal;
 
 struct RecordingJournal : ChangeJournal {
     void RecordChange(ModelDocument*, ChangeKind kind, const char* name, ModelObject* model,

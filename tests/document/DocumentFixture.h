@@ -18,6 +18,19 @@
 
 namespace qm::test {
 
+// The fixture project that holds one record of every kind.
+inline std::string EveryRecord() {
+    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
+}
+
+// The smallest project file: the header and the empty sections.
+inline const char* const kMinimal = "(Quillmark \"8.0\" project)\n"
+                                    "(notation \"<Internal>\")\n"
+                                    "(genProfile 178 \"C++\" nil \"\" 0 nil nil)\n"
+                                    "(codeFiles)\n"
+                                    "(docFiles)\n"
+                                    "(masters)\n";
+
 // File dialogs that answer from queues; an empty queue cancels.
 struct ScriptedDialogs : FileDialogs {
     std::optional<std::string> AskOpenFile(const FileDialogRequest& request) override {

@@ -16,11 +16,9 @@ namespace {
 
 using test::DocumentTest;
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
-struct RecordingJournal : ChangeJournal {
+struct MastersJournal : ChangeJournal {
     void BeginChange(ModelDocument*, ChangeKind kind) override { begun.push_back(kind); }
     void AddChangedObject(ModelDocument*, ModelObject* object,
                           std::unique_ptr<ModelObject>) override {
@@ -112,7 +110,7 @@ TEST_F(DocumentTest, RemovingAModelTakesItsSubmodelsUnlessFlagged) {
     ASSERT_EQ(sub->parentModel, classes);
     Model* grandchild = doc->NewModel(MkClass, sub);
     size_t before = doc->ModelCount();
-    RecordingJournal journal;
+    MastersJournal journal;
     ScopedInstall<ChangeJournal> installed(&journal);
 
     EXPECT_TRUE(doc->RemoveModel(classes, false));
@@ -144,7 +142,7 @@ TEST_F(DocumentTest, OnlyUnusedMarkedMastersAreDeleted) {
     for (Master* m : {shape, loose, state})
         m->Mark(1, 1, 0);
     size_t count = doc->Masters().Count();
-    RecordingJournal journal;
+    MastersJournal journal;
     ScopedInstall<ChangeJournal> installed(&journal);
 
     EXPECT_EQ(doc->DeleteMasters(ChangeKind::Delete, false), 2);

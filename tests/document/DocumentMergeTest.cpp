@@ -22,9 +22,7 @@ namespace {
 
 using test::DocumentTest;
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
 const char* const kHeader = "(Quillmark \"8.0\" project)\n"
                             "(notation \"<Internal>\")\n"

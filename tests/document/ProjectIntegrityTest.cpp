@@ -10,19 +10,20 @@
 #include "drawables/Model.h"
 #include "drawables/Place.h"
 #include "drawables/Tag.h"
+#include "model/Master.h"
+#include "model/MasterCollection.h"
 #include "tests/document/DocumentFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace qm {
 namespace {
 
 using test::DocumentTest;
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
 Drawable* FindIn(CCASEDoc& doc, const char* model, const char* id) {
     Model* found = doc.FindModelByName(model);
@@ -115,6 +116,56 @@ TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
         c.breakIt(*doc);
         const std::string findings = JoinFindings(CheckDocumentIntegrity(*doc));
         EXPECT_NE(findings.find(c.finding), std::string::npos) << findings;
+    }
+}
+
+// An id is any text of up to 15 characters: one read from a file may hold
+// controls, quotes, carets and bytes beyond ASCII. The file writes each of
+// them so that it reads back, so the project saves (the test build checks
+// its integrity on every save), its references still resolve, and the text
+// saved again is the same.
+TEST_F(DocumentTest, IdsOfAnyCharactersAreWrittenSoTheyReadBack) {
+    // The id as a string of the file: the caret escapes of the file format.
+    auto quoted = [](const std::string& id) {
+        std::string out = "\"";
+        for (char c : id) {
+            const char* escape = c == '\b'   ? "^b"
+                                 : c == '\t' ? "^t"
+                                 : c == '\n' ? "^n"
+                                 : c == '\f' ? "^f"
+                                 : c == '\r' ? "^r"
+                                 : c == '"'  ? "^\""
+                                 : c == '^'  ? "^^"
+                                             : nullptr;
+            out += escape != nullptr ? std::string(escape) : std::string(1, c);
+        }
+        return out + "\"";
+    };
+    const std::string ids[] = {
+        "d-defau\bt-0001", "tab\tand\nline", "cr\rff\fx",        "say \"hi\"",
+        "caret^x^^",       "bell\x07x\x1b",  "del\x7fx\x01\x1f", "caf\xc3\xa9-\xff\x80",
+    };
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(quoted(id));
+        // The master Shape takes the id, and with it the place showing it and
+        // the submodel it is exploded into, which name it.
+        std::string text = EveryRecord();
+        for (size_t at = text.find("\"m-shape-000001\""); at != std::string::npos;
+             at = text.find("\"m-shape-000001\"", at))
+            text.replace(at, 16, quoted(id));
+        auto doc = Load(text);
+        ASSERT_NE(doc->Masters().FindByGuid(id.c_str()), nullptr);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        std::string saved;
+        ASSERT_NO_THROW(saved = doc->StoreText());
+        auto reread = Load(saved);
+        Master* shape = reread->Masters().FindByGuid(id.c_str());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->name, "Shape");
+        ASSERT_NE(reread->FindModelByName("Shape"), nullptr);
+        EXPECT_EQ(reread->FindModelByName("Shape")->parentMaster, shape);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*reread)), "");
+        EXPECT_EQ(reread->StoreText(), saved);
     }
 }
 

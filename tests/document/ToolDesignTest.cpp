@@ -23,9 +23,7 @@
 namespace qm {
 namespace {
 
-std::string EveryRecord() {
-    return ReadWholeFile(QM_FIXTURES "/document/every_record.pro", 1 << 20).value_or("");
-}
+using test::EveryRecord;
 
 // Draws every model of the project and every tool's design of its notation,
 // as windows showing them repaint.

@@ -227,13 +227,13 @@ TEST_F(NotationTemplateTest, SaveTemplateAsWritesTheFileAndSplitsASharedTemplate
 TEST_F(NotationTemplateTest, EnlargeBitmapWidensOrFillsASlotFromTheToolBar) {
     FakeShell shell;
     ScopedInstall<TemplateShell> installed(&shell);
-    const int slots = notation.toolBitmap.SlotCount();
+    const int slotCount = notation.toolBitmap.SlotCount();
     notation.EnlargeBitmap(nullptr, 1, -1);
-    EXPECT_EQ(notation.toolBitmap.SlotCount(), slots + 1);
-    EXPECT_EQ(notation.toolBitmap.PixelAt(slots * 16, 3), 2);
+    EXPECT_EQ(notation.toolBitmap.SlotCount(), slotCount + 1);
+    EXPECT_EQ(notation.toolBitmap.PixelAt(slotCount * 16, 3), 2);
     EXPECT_EQ(notation.toolBitmap.PixelAt(0, 0), 7) << "old icons kept";
     notation.EnlargeBitmap(nullptr, 4, 28);
-    EXPECT_EQ(notation.toolBitmap.SlotCount(), slots + 1);
+    EXPECT_EQ(notation.toolBitmap.SlotCount(), slotCount + 1);
     EXPECT_EQ(notation.toolBitmap.PixelAt(28 * 16, 0), 5);
     EXPECT_EQ(shell.rebuilt, 2);
 }

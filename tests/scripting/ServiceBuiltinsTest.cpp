@@ -15,7 +15,7 @@ namespace {
 
 class ServiceBuiltinsTest : public ScriptingTest {};
 
-class RecordingExplorer : public ScriptExplorer {
+class ServiceExplorer : public ScriptExplorer {
   public:
     void DeleteFolderChildren(int folder) override {
         calls.push_back("clear " + std::to_string(folder));
@@ -108,7 +108,7 @@ TEST_F(ServiceBuiltinsTest, MergeFailuresAreScriptErrorsOfVxMergeFiles) {
 }
 
 TEST_F(ServiceBuiltinsTest, TheExplorerTreeFolders) {
-    RecordingExplorer explorer;
+    ServiceExplorer explorer;
     {
         ScopedInstall<ScriptExplorer> installed(&explorer);
         Value("(VxClearTree 'codeModel) (VxClearTree 'docoModel) (VxClearTree 'otherModel)"

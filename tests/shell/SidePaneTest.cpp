@@ -32,7 +32,7 @@ namespace qm::test {
 namespace {
 
 // Sends a mouse event at pos (widget coordinates) with the buttons held.
-void Mouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+void PaneMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons,
                       Qt::NoModifier);
@@ -208,8 +208,8 @@ TEST_F(SidePaneTest, SortingByRefsOrdersByTheCountNotTheText) {
         MasterNamed(name)->refCount = int16_t(count);
     QHeaderView* header = Lister().header();
     const QPoint section(header->sectionViewportPosition(3) + 5, header->height() / 2);
-    Mouse(header->viewport(), QEvent::MouseButtonPress, section, Qt::LeftButton);
-    Mouse(header->viewport(), QEvent::MouseButtonRelease, section, Qt::NoButton);
+    PaneMouse(header->viewport(), QEvent::MouseButtonPress, section, Qt::LeftButton);
+    PaneMouse(header->viewport(), QEvent::MouseButtonRelease, section, Qt::NoButton);
     EXPECT_EQ(Lister().SortColumn(), 3);
     EXPECT_EQ(Column(Lister(), 3), (std::vector<std::string>{"0", "1", "2", "9", "10"}));
     // Ties are broken by name; "Submodel" puts masters without one first.
@@ -224,13 +224,13 @@ TEST_F(SidePaneTest, DraggingAMasterIntoTheViewDropsItAndRaisesItsCount) {
     const int before = MasterNamed("Circle")->refCount;
     const QPoint row = RowCentre(Lister(), "Circle");
     // The press selects the row; moving with the button held starts the drag.
-    Mouse(viewport, QEvent::MouseButtonPress, row, Qt::LeftButton);
-    Mouse(viewport, QEvent::MouseMove, row + QPoint(3, 3), Qt::LeftButton);
-    Mouse(viewport, QEvent::MouseMove, QPoint(1000, 1000), Qt::LeftButton);
+    PaneMouse(viewport, QEvent::MouseButtonPress, row, Qt::LeftButton);
+    PaneMouse(viewport, QEvent::MouseMove, row + QPoint(3, 3), Qt::LeftButton);
+    PaneMouse(viewport, QEvent::MouseMove, QPoint(1000, 1000), Qt::LeftButton);
     // The viewport holds the mouse, where the release outside the list
     // reaches the drag.
     EXPECT_EQ(QWidget::mouseGrabber(), viewport);
-    Mouse(viewport, QEvent::MouseButtonRelease, QPoint(1000, 1000), Qt::NoButton);
+    PaneMouse(viewport, QEvent::MouseButtonRelease, QPoint(1000, 1000), Qt::NoButton);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     ASSERT_EQ(window->drops.size(), 1u);
     EXPECT_EQ(window->drops[0].master, "Circle");
@@ -239,9 +239,9 @@ TEST_F(SidePaneTest, DraggingAMasterIntoTheViewDropsItAndRaisesItsCount) {
               std::to_string(before + 1));
 
     // Released outside the view: nothing is dropped.
-    Mouse(viewport, QEvent::MouseButtonPress, row, Qt::LeftButton);
-    Mouse(viewport, QEvent::MouseMove, QPoint(-300, -300), Qt::LeftButton);
-    Mouse(viewport, QEvent::MouseButtonRelease, QPoint(-300, -300), Qt::NoButton);
+    PaneMouse(viewport, QEvent::MouseButtonPress, row, Qt::LeftButton);
+    PaneMouse(viewport, QEvent::MouseMove, QPoint(-300, -300), Qt::LeftButton);
+    PaneMouse(viewport, QEvent::MouseButtonRelease, QPoint(-300, -300), Qt::NoButton);
     EXPECT_EQ(window->drops.size(), 1u);
 }
 
@@ -271,15 +271,15 @@ TEST_F(SidePaneTest, LocaterCentresTheViewWhereClickedAndFollowsScrolling) {
     EXPECT_NEAR(locater.Scale(), 0.095, 1e-9);
     EXPECT_EQ(locater.ViewFrame(), CRect(0, 0, 47, 37));
 
-    Mouse(&locater, QEvent::MouseButtonPress, QPoint(100, 70), Qt::LeftButton);
-    Mouse(&locater, QEvent::MouseButtonRelease, QPoint(100, 70), Qt::NoButton);
+    PaneMouse(&locater, QEvent::MouseButtonPress, QPoint(100, 70), Qt::LeftButton);
+    PaneMouse(&locater, QEvent::MouseButtonRelease, QPoint(100, 70), Qt::NoButton);
     ASSERT_EQ(window->scrolls.size(), 1u);
     const CPoint centre = locater.ViewFrame().CenterPoint();
     EXPECT_NEAR(centre.x, 100, 1);
     EXPECT_NEAR(centre.y, 70, 1);
     // Near the corner the frame stays on the page.
-    Mouse(&locater, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
-    Mouse(&locater, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+    PaneMouse(&locater, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    PaneMouse(&locater, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
     EXPECT_EQ(locater.ViewFrame().TopLeft(), CPoint(0, 0));
 
     // The view scrolled by itself: the frame follows.
@@ -296,12 +296,12 @@ TEST_F(SidePaneTest, DraggingTheSizeMatrixSetsThePageMatrixUnjournaled) {
     const CSize cell = matrix.CellSize();
     Model* model = ModelNamed("Classes");
     doc->SetModifiedFlag(false);
-    Mouse(&matrix, QEvent::MouseButtonPress, QPoint(cell.cx / 2, cell.cy / 2), Qt::LeftButton);
-    Mouse(&matrix, QEvent::MouseMove, QPoint(3 * cell.cx + 5, 2 * cell.cy + 5), Qt::LeftButton);
+    PaneMouse(&matrix, QEvent::MouseButtonPress, QPoint(cell.cx / 2, cell.cy / 2), Qt::LeftButton);
+    PaneMouse(&matrix, QEvent::MouseMove, QPoint(3 * cell.cx + 5, 2 * cell.cy + 5), Qt::LeftButton);
     // A repaint while the drag goes on shows the proposal and keeps it.
     matrix.grab();
-    Mouse(&matrix, QEvent::MouseButtonRelease, QPoint(3 * cell.cx + 5, 2 * cell.cy + 5),
-          Qt::NoButton);
+    PaneMouse(&matrix, QEvent::MouseButtonRelease, QPoint(3 * cell.cx + 5, 2 * cell.cy + 5),
+              Qt::NoButton);
     EXPECT_EQ(matrix.Columns(), 4);
     EXPECT_EQ(matrix.Rows(), 3);
     EXPECT_EQ(model->pageMatrix, CRect(0, 0, 4 * doc->PageWidth(), 3 * doc->PageHeight()));
@@ -309,12 +309,12 @@ TEST_F(SidePaneTest, DraggingTheSizeMatrixSetsThePageMatrixUnjournaled) {
     EXPECT_TRUE(doc->IsModified());
     // A cell counts from its second pixel on, and the matrix never gets
     // smaller than one page.
-    Mouse(&matrix, QEvent::MouseButtonPress, QPoint(cell.cx + 1, 0), Qt::LeftButton);
+    PaneMouse(&matrix, QEvent::MouseButtonPress, QPoint(cell.cx + 1, 0), Qt::LeftButton);
     EXPECT_EQ(matrix.Columns(), 1);
     EXPECT_EQ(matrix.Rows(), 1);
-    Mouse(&matrix, QEvent::MouseMove, QPoint(cell.cx + 2, 1), Qt::LeftButton);
+    PaneMouse(&matrix, QEvent::MouseMove, QPoint(cell.cx + 2, 1), Qt::LeftButton);
     EXPECT_EQ(matrix.Columns(), 2);
-    Mouse(&matrix, QEvent::MouseButtonRelease, QPoint(cell.cx + 2, 1), Qt::NoButton);
+    PaneMouse(&matrix, QEvent::MouseButtonRelease, QPoint(cell.cx + 2, 1), Qt::NoButton);
 }
 
 // The fixture's text with its Loose master renamed Extra under another id:

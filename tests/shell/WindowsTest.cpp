@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -157,37 +158,88 @@ TEST(WindowPrompts, TheAskingWindowHasTheKeyboardAgain) {
     EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
+// Holds a window's closing back (its close events are refused) until let go.
+class CloseHolder : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (held && event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool held = true;
+};
+
 // The splash screen deletes itself when its time is up. A question asked
 // while it is the active window (the error of a project that cannot be
 // opened at start-up) belongs to a window that stays, outlives the splash,
-// and its answer is the one clicked.
+// and its answer is the one clicked: whether the splash goes while the box
+// waits, or had closed already, its deletion still to come, when the
+// question was asked (a start slow enough for the splash's time to run out).
+// The splash's own timer may run out at any moment on a loaded machine, so
+// the test holds the splash's closing back from its making and closes it
+// itself, as its timer does, at the moment each case names.
 TEST_F(Windows, AQuestionAskedOverTheSplashOutlivesIt) {
-    Start({project});
-    QPointer<AboutDialog> splash;
+    CMainFrame& main = Start({project});
+    // The start's splash goes first, whenever its time would be up.
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* about = dynamic_cast<AboutDialog*>(widget); about && about->IsSplash())
-            splash = about;
-    ASSERT_FALSE(splash.isNull());
-    splash->activateWindow();
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), splash.data());
+            about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const std::unique_ptr<PromptService> prompts = CreateWindowPrompts();
-    bool splashWasGone = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !splash.isNull())
-            return;
-        splashWasGone = true;
-        box->button(QMessageBox::No)->click();
-    });
-    answer.start(20);
-    EXPECT_EQ(
-        prompts->Ask("Open anyway?", PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes),
-        PromptAnswer::No);
-    answer.stop();
-    EXPECT_TRUE(splashWasGone);
+    for (const bool closedBeforeAsking : {false, true}) {
+        SCOPED_TRACE(closedBeforeAsking ? "closed before the question" : "closed while it waits");
+        CloseHolder holder;
+        QPointer<AboutDialog> splash = new AboutDialog(*app->Env(), true, &main);
+        splash->installEventFilter(&holder);
+        splash->show();
+        splash->activateWindow();
+        if (closedBeforeAsking) {
+            // Its time runs out before the system has made it the active
+            // window: closed from the event loop, as its timer closes it,
+            // it is still the active window, and its deletion waits for
+            // the next loop, the box's.
+            QMetaObject::invokeMethod(
+                splash.data(),
+                [&] {
+                    holder.held = false;
+                    splash->close();
+                },
+                Qt::QueuedConnection);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), splash.data());
+        ASSERT_EQ(splash->isVisible(), !closedBeforeAsking);
+
+        const std::unique_ptr<PromptService> prompts = CreateWindowPrompts();
+        bool splashWasGone = false;
+        int waited = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            // A splash that is never deleted fails the test rather than
+            // keeping the box open for ever.
+            if (!splash.isNull() && ++waited < 1000) {
+                if (holder.held) {
+                    holder.held = false;
+                    splash->close();
+                }
+                return;
+            }
+            splashWasGone = splash.isNull();
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start(20);
+        EXPECT_EQ(prompts->Ask("Open anyway?", PromptIcon::Question, PromptButtons::YesNo,
+                               PromptAnswer::Yes),
+                  PromptAnswer::No);
+        answer.stop();
+        EXPECT_TRUE(splashWasGone);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
