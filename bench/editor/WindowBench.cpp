@@ -28,6 +28,7 @@
 // took, the quiet time included (the open to a shown window).
 //
 // usage: bench_window <quillmark> [classes...]
+#include "bench/ChildProcess.h"
 #include "bench/document/ProjectGenerator.h"
 #include "platform/Files.h"
 
@@ -54,8 +55,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -71,51 +70,9 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-// The processor time (user and system) the process has used so far.
-double CpuMs(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-        return 0;
-    char line[1024] = {};
-    const size_t n = std::fread(line, 1, sizeof line - 1, file);
-    std::fclose(file);
-    line[n] = '\0';
-    // The fields after the command name, which is in parentheses and may
-    // hold blanks: state is field 3, utime 14 and stime 15.
-    const char* at = std::strrchr(line, ')');
-    if (at == nullptr)
-        return 0;
-    unsigned long utime = 0, stime = 0;
-    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                    &stime) != 2)
-        return 0;
-    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(100ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
+using bench::CpuMs;
+using bench::Spawn;
+using bench::Stop;
 
 // The screen, grabbed whole into shared memory; Changed says whether it
 // differs from the grab before.

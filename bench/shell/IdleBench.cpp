@@ -7,6 +7,7 @@
 //
 // usage: bench_idle <quillmark> [seconds] [classes...]
 //        (default 20 seconds, 200 and 20,000 classes)
+#include "bench/ChildProcess.h"
 #include "bench/document/ProjectGenerator.h"
 #include "platform/Files.h"
 
@@ -25,37 +26,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-// The processor time (user and system, all threads) the process has used, in ms.
-double CpuMs(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t at = line.rfind(')');
-    if (at == std::string::npos)
-        return 0;
-    unsigned long utime = 0, stime = 0;
-    if (std::sscanf(line.c_str() + at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                    &utime, &stime) != 2)
-        return 0;
-    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
+using bench::CpuMs;
+using bench::Spawn;
+using bench::Stop;
 
 // How many times the main thread has given up the processor of its own
 // accord: each wait that ended (a timer, an event) counts one.
@@ -66,17 +43,6 @@ long Wakeups(pid_t pid) {
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
     return 0;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(100ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 void Measure(const char* name, pid_t pid, int seconds) {
