@@ -268,9 +268,17 @@ Cell* UndoJournal::BuildAutoSizeDrawableForm(const FormArgs& args) {
     if (before == nullptr)
         return nil;
     const bool label = drawable->IsLink() || drawable->IsFloater() || drawable->IsJunction();
-    return kest::mklist(args.head, args.id, RectCell(label ? before->labelRect : before->bounds),
-                        RectCell(label ? drawable->labelRect : drawable->bounds),
-                        Str(drawable->Id().Text()), nullptr);
+    Cell* form =
+        kest::mklist(args.head, args.id, RectCell(label ? before->labelRect : before->bounds),
+                     RectCell(label ? drawable->labelRect : drawable->bounds),
+                     Str(drawable->Id().Text()), nullptr);
+    // A place's label rectangle follows, before and after: a new rectangle
+    // lays the label out from its tool's name frame, whose design may have
+    // changed since, so the replay gives it back rather than lay it out.
+    if (!label)
+        kest::nconc(form, kest::mklist(RectCell(before->labelRect), RectCell(drawable->labelRect),
+                                       nullptr));
+    return form;
 }
 
 void UndoJournal::ReplayAutoSizeDrawable(ChangeKind /*kind*/, Model* model, Cell* fields,
@@ -278,6 +286,15 @@ void UndoJournal::ReplayAutoSizeDrawable(ChangeKind /*kind*/, Model* model, Cell
     const CRect before = ReadRect(Next(fields));
     const CRect after = ReadRect(Next(fields));
     Drawable* drawable = LookupDrawable(Next(fields));
+    // A record of a place may keep its label rectangle too.
+    std::optional<CRect> label;
+    if (fields != nil) {
+        const CRect labelBefore = ReadRect(Next(fields));
+        const CRect labelAfter = ReadRect(Next(fields));
+        if (fields != nil || drawable->IsLink() || drawable->IsFloater() || drawable->IsJunction())
+            throw CKestException(kDamaged);
+        label = redo ? labelAfter : labelBefore;
+    }
     const CRect& rect = redo ? after : before;
     if (auto* link = dynamic_cast<Link*>(drawable)) {
         link->SetLabelRect(rect);
@@ -286,6 +303,8 @@ void UndoJournal::ReplayAutoSizeDrawable(ChangeKind /*kind*/, Model* model, Cell
     } else {
         CRect repaint;
         model->SetDrawableBounds(drawable, rect, repaint);
+        if (label.has_value())
+            model->SetLabelRect(drawable, *label);
     }
     drawable->UpdateRepaintRect();
     UpdatePivotRepaint(drawable);

@@ -406,8 +406,11 @@ void Place::ComputeAutoSize(DeviceContext* dc, CRect& rect, const MeasuredCompar
         labelRect.DeflateRect(2, 2);
         return;
     }
+    // The label is fitted on a copy: working out a size changes nothing of
+    // the place, whose label is laid out again once it is given the size.
+    CRect label = labelRect;
     CSize fitted;
-    if (!FitTextSize(dc, labelRect, fitted, measured))
+    if (!FitTextSize(dc, label, fitted, measured))
         return;
     // A place is at least half its tool's drawing at real size, the size a
     // new place is given; a lifeline's head, which holds the name only, at

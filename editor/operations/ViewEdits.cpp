@@ -56,21 +56,27 @@ void RecordAutoSize(UndoJournal& journal, Model& model, Drawable& drawable,
 }
 
 // Gives place the rectangle natural, recorded as "Auto-size Place" when its
-// bounds changed; repaint gains the model area changed. The links and the
-// junctions the new rectangle moves are recorded too, so that undo and redo
-// put back exactly their geometry rather than map it again.
+// bounds or its label changed; repaint gains the model area changed. The links
+// and the junctions the new rectangle moves are recorded too, so that undo and
+// redo put back exactly their geometry rather than map it again. previous and
+// followers, when given, are the place's rectangles and the model's followers
+// as they were before an earlier step of the same edit (a relayout of the
+// label) changed them; without them, the place as it stands now.
 void ResizePlaceRecorded(const OperationContext& context, Place& place, const CRect& natural,
-                         CRect& repaint) {
-    std::unique_ptr<Drawable> previous = SavedRects(place);
-    FollowerShapes followers = UndoJournal::CaptureFollowers(*context.model);
+                         CRect& repaint, std::unique_ptr<Drawable> previous = nullptr,
+                         std::optional<FollowerShapes> followers = std::nullopt) {
+    if (previous == nullptr)
+        previous = SavedRects(place);
+    if (!followers.has_value())
+        followers = UndoJournal::CaptureFollowers(*context.model);
     CRect area;
-    if (natural == place.bounds || !context.model->SetDrawableBounds(&place, natural, area))
-        return;
-    place.Relayout();
-    place.UpdateRepaintRect();
-    repaint.UnionRect(repaint, area);
-    repaint.UnionRect(repaint, place.repaintRect);
-    if (place.bounds == previous->bounds)
+    if (natural != place.bounds && context.model->SetDrawableBounds(&place, natural, area)) {
+        place.Relayout();
+        place.UpdateRepaintRect();
+        repaint.UnionRect(repaint, area);
+        repaint.UnionRect(repaint, place.repaintRect);
+    }
+    if (place.bounds == previous->bounds && place.labelRect == previous->labelRect)
         return;
     RecordAutoSize(context.document->GetJournal(), *context.model, place, std::move(previous),
                    "Auto-size Place", std::move(followers));
@@ -296,6 +302,12 @@ void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repa
     for (const PlaceInModel& at : PlacesOfMaster(document, master)) {
         Place* place = at.place;
         const bool shown = at.model == context.model;
+        // The place as the edit found it: the relayout below may already
+        // change its label, and the sizing's record must give that back too.
+        std::unique_ptr<Drawable> previous = sized ? SavedRects(*place) : nullptr;
+        std::optional<FollowerShapes> followers;
+        if (sized)
+            followers = UndoJournal::CaptureFollowers(*at.model);
         if (shown)
             repaint.UnionRect(repaint, place->repaintRect);
         place->Relayout();
@@ -313,7 +325,7 @@ void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repa
         inModel.model = at.model;
         CRect area;
         ResizePlaceRecorded(inModel, *place, NeverSmaller(natural, place->bounds),
-                            shown ? repaint : area);
+                            shown ? repaint : area, std::move(previous), std::move(followers));
     }
 }
 

@@ -274,6 +274,23 @@ TEST_F(OpViewEditsTest, APlaceResizedAndUndoneGivesBackItsJunctionsExactly) {
     }
 }
 
+// A place whose label rectangle is not the one its tool's name frame gives
+// it now (a file saved under another design of the tool, or a design changed
+// since) grown to its text: undo gives back the label it had rather than
+// lay one out, and redo the one the growth gave.
+TEST_F(OpViewEditsTest, APlaceGrownToItsTextUndoesToItsOwnLabel) {
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_NE(circle, nullptr);
+    circle->SetBounds(CRect(300, 200, 317, 213));
+    circle->labelRect = CRect(301, 201, 309, 207);
+    circle->UpdateRepaintRect();
+    doc->GetJournal().Reset();
+    const std::string before = Saved();
+    GrowEditedPlace(context, *circle);
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Auto-size Place"});
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+}
+
 // Step Links turns every link of the model right-angled; a link whose
 // plain right-angled path would run through a third class goes round it
 // instead, still from border to border, and undo gives back the old path.

@@ -1503,6 +1503,54 @@ TEST_F(ViewTest, AChangedMasterGrowsItsPlacesInEveryDiagram) {
     EXPECT_GT(shape->bounds.Width(), 100);
 }
 
+// A master's change with automatic sizing changes the rectangles of its
+// places only through the sizing's record: a name the place already holds
+// leaves its label as it was, and a label the place held before the change
+// (one its tool's name frame would not give it now) comes back on undo.
+TEST_F(ViewTest, AChangedMasterChangesItsPlaceOnlyAsItsUndoRecords) {
+    auto* tool = dynamic_cast<ToolModel*>(shape->master->tool);
+    ASSERT_NE(tool, nullptr);
+    const uint32_t toolFlags = tool->modelFlags;
+    tool->modelFlags |= 0x2;
+    const std::string original = shape->master->name;
+    userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+    struct Case {
+        const char* name;
+        bool ownLabel;
+        bool grows;
+    };
+    for (const Case& c : {Case{"S", false, false}, Case{"S", true, false},
+                          Case{"AMuchLongerClassNameThanTheShapeHadBefore", false, true},
+                          Case{"AMuchLongerClassNameThanTheShapeHadBefore", true, true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.ownLabel ? ", own label" : ", laid-out label"));
+        shape->SetBounds(CRect(100, 100, 200, 160), 0);
+        if (c.ownLabel)
+            shape->labelRect = CRect(110, 110, 130, 120);
+        shape->UpdateRepaintRect();
+        shape->master->name = original;
+        doc->GetJournal().Reset();
+        const std::string before = test::SavedText(*doc);
+        shape->master->name = c.name;
+        view->NotifyChange(VcPlace, shape->master, false);
+        EXPECT_EQ(shape->bounds.Width() > 100, c.grows);
+        if (doc->GetJournal().Records().empty()) {
+            // Nothing recorded: nothing changed but the name.
+            shape->master->name = original;
+            EXPECT_EQ(test::SavedText(*doc), before);
+            continue;
+        }
+        const std::string after = test::SavedText(*doc);
+        ASSERT_TRUE(doc->GetJournal().Replay(1, false));
+        shape->master->name = original;
+        EXPECT_EQ(test::SavedText(*doc), before);
+        shape->master->name = c.name;
+        ASSERT_TRUE(doc->GetJournal().Replay(1, true));
+        EXPECT_EQ(test::SavedText(*doc), after);
+    }
+    shape->master->name = original;
+    tool->modelFlags = toolFlags;
+}
+
 // The offer to add a called operation: asked once per missing name, never
 // for an empty or "?" name or with the offer switched off; the chosen class
 // gains the method in one undoable step.
