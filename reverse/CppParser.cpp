@@ -548,6 +548,11 @@ void SourceParser::ParseCppNamespaceAlias() {
         }
         return;
     }
+    // Every file declaring the aliases gives its #include lines, whichever
+    // declaration is kept.
+    if (holder.firstChild != nullptr) {
+        KeepNamespaceImports(space);
+    }
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
          alias = alias->next.get()) {
         SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
@@ -562,7 +567,6 @@ void SourceParser::ParseCppNamespaceAlias() {
             node->baseOnly = false;
             node->text1 = alias->text1;
             node->comment = alias->comment;
-            KeepNamespaceImports(space);
         }
     }
 }
@@ -580,12 +584,97 @@ void SourceParser::KeepNamespaceImports(const OwnedText& space) {
     }
 }
 
+void SourceParser::MergeUnnamedEnumeration(SourceSymbol& kept, const SourceSymbol& type,
+                                           const std::string& scope) {
+    std::vector<std::pair<std::string, size_t>>& files = cppUnnamedEnumFiles_[scope];
+    auto place =
+        std::upper_bound(files.begin(), files.end(), filePath_,
+                         [](const std::string& path, const std::pair<std::string, size_t>& file) {
+                             return path < file.first;
+                         });
+    if (files.empty() || filePath_ < files.front().first) {
+        kept.comment = type.comment;
+    }
+    // The constants of the files after this one by path are taken off and
+    // put back after this file's.
+    SourceSymbol* previous = nullptr;
+    for (auto file = files.begin(); file != place; ++file) {
+        for (size_t i = 0; i < file->second; ++i) {
+            SourceSymbol* next = previous != nullptr ? previous->next.get() : kept.firstChild.get();
+            if (next == nullptr) {
+                break;
+            }
+            previous = next;
+        }
+    }
+    // A constant two files declare (one header read under two paths) is the
+    // first file's by path.
+    struct Constant {
+        std::string name;
+        int kind;
+        int flags;
+        OwnedText text1;
+        OwnedText text2;
+        size_t file; // index in files
+    };
+    std::vector<Constant> after;
+    size_t file = static_cast<size_t>(place - files.begin());
+    size_t left = file < files.size() ? files[file].second : 0;
+    while (SourceSymbol* c = previous != nullptr ? previous->next.get() : kept.firstChild.get()) {
+        while (left == 0 && file < files.size()) {
+            ++file;
+            left = file < files.size() ? files[file].second : 0;
+        }
+        after.push_back({c->name, c->kind, c->flags, c->text1, c->text2, file});
+        --left;
+        kept.DeleteChildAfter(previous);
+    }
+    std::unordered_map<std::string_view, size_t> afterNames;
+    for (size_t i = 0; i < after.size(); ++i) {
+        afterNames.emplace(after[i].name, i);
+    }
+    std::vector<bool> moved(after.size(), false);
+    size_t added = 0;
+    for (const SourceSymbol* v = type.firstChild.get(); v != nullptr; v = v->next.get()) {
+        if (kept.FindChild(language_, v->name) != nullptr) {
+            continue; // the same header read again
+        }
+        if (const auto later = afterNames.find(v->name); later != afterNames.end()) {
+            if (moved[later->second]) {
+                continue;
+            }
+            moved[later->second] = true;
+            --files[after[later->second].file].second;
+        }
+        kept.AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
+                      std::nullopt);
+        ++added;
+    }
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (!moved[i]) {
+            kept.AddChild(language_, after[i].name, std::nullopt, after[i].kind, after[i].flags,
+                          std::move(after[i].text1), std::move(after[i].text2), std::nullopt);
+        }
+    }
+    if (place != files.begin() && std::prev(place)->first == filePath_) {
+        std::prev(place)->second += added;
+    } else {
+        files.insert(place, {filePath_, added});
+    }
+}
+
 void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports) {
     // A bound keeps a hostile input from growing the list without end.
     constexpr size_t kMaxGlobalTypes = 64 * 1024;
     const bool isEnum = type.kind == kNodeEnumeration;
     if ((!isEnum && type.kind != kNodeTypedef) || type.name.empty()) {
         return;
+    }
+    // Every file declaring the type gives its #include lines, whether its
+    // declaration is kept or not, so that which file is read first changes
+    // nothing.
+    if (withFileImports) {
+        KeepNamespaceImports(std::nullopt);
     }
     std::unique_ptr<SourceSymbol>& kept = cppGlobalTypes_[type.name];
     const bool unnamed = isEnum && type.name == " ";
@@ -595,7 +684,9 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports
             return;
         }
     } else if (!unnamed && !(isEnum && kept->kind == kNodeTypedef) &&
-               !(isEnum && IsOpaqueEnumeration(*kept) && type.firstChild)) {
+               !(isEnum && IsOpaqueEnumeration(*kept) && type.firstChild) &&
+               !(!isEnum && kept->kind == kNodeTypedef && TakesRedeclaredAlias(*kept, type)) &&
+               !(isEnum && RedefinesEnumeration(*kept, type, "::" + type.name))) {
         return;
     }
     if (kept == nullptr || !unnamed) {
@@ -609,16 +700,26 @@ void SourceParser::KeepGlobalType(const SourceSymbol& type, bool withFileImports
     }
     // The unnamed enumerations are one type holding the constants of them
     // all, as a namespace's are.
+    if (unnamed) {
+        MergeUnnamedEnumeration(*kept, type, std::string());
+        return;
+    }
     for (const SourceSymbol* v = type.firstChild.get(); v != nullptr; v = v->next.get()) {
-        if (unnamed && kept->FindChild(language_, v->name) != nullptr) {
-            continue;
-        }
         kept->AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
                        std::nullopt);
     }
-    if (withFileImports) {
-        KeepNamespaceImports(std::nullopt);
+    if (isEnum && type.firstChild) {
+        cppEnumerationFiles_.insert_or_assign("::" + type.name, filePath_);
     }
+}
+
+bool SourceParser::RedefinesEnumeration(const SourceSymbol& kept, const SourceSymbol& type,
+                                        const std::string& key) const {
+    if (kept.kind != kNodeEnumeration || !kept.firstChild || !type.firstChild) {
+        return false;
+    }
+    const auto file = cppEnumerationFiles_.find(key);
+    return file != cppEnumerationFiles_.end() && filePath_ < file->second;
 }
 
 // typedef (struct | union | class) [Tag] [{ members }] declarators;
@@ -707,6 +808,7 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
+    KeepNamespaceImports(space);
     // Two files that each define the alias (a library's test helpers, never
     // included together): the first by path gives it, whatever the order.
     const std::string key = *space + "::" + alias->name;
@@ -727,7 +829,6 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
     node->baseOnly = false;
     node->text1 = alias->text1;
     node->comment = alias->comment;
-    KeepNamespaceImports(space);
     for (std::unique_ptr<SourceSymbol>& param : params) {
         node->AppendChild(std::move(param));
     }
@@ -760,17 +861,24 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
             continue;
         }
         SourceSymbol* node = FindOrInsertDeclaration(e->name, space);
+        // Every file declaring the enumeration gives its #include lines,
+        // whichever declaration is kept.
+        KeepNamespaceImports(space);
         // The unnamed enumerations of a namespace are one type holding the
         // constants of them all.
         const bool unnamed = e->name == " " && node->kind == kNodeEnumeration;
         // An enumeration declared opaque takes its entries where it is
         // defined.
         const bool opaque = IsOpaqueEnumeration(*node) && e->firstChild;
-        if (node->kind != 0 && !unnamed && !opaque) {
+        const std::string key = *space + "::" + e->name;
+        const bool redefined = !unnamed && RedefinesEnumeration(*node, *e, key);
+        if (node->kind != 0 && !unnamed && !opaque && !redefined) {
             continue;
         }
+        while (redefined && node->firstChild != nullptr) {
+            node->DeleteChildAfter(nullptr);
+        }
         node->kind = kNodeEnumeration;
-        KeepNamespaceImports(space);
         if (!unnamed) {
             node->comment = e->comment;
             node->text1 = e->text1;
@@ -779,12 +887,16 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
             // enum : int32_t {...};) fit together in none of them.
             node->text1.reset();
         }
+        if (e->name == " ") {
+            MergeUnnamedEnumeration(*node, *e, *space);
+            continue;
+        }
         for (const SourceSymbol* v = e->firstChild.get(); v != nullptr; v = v->next.get()) {
-            if (unnamed && node->FindChild(language_, v->name) != nullptr) {
-                continue; // the same header read again
-            }
             node->AddChild(language_, v->name, std::nullopt, v->kind, v->flags, v->text1, v->text2,
                            std::nullopt);
+        }
+        if (e->firstChild) {
+            cppEnumerationFiles_.insert_or_assign(key, filePath_);
         }
     }
 }
@@ -880,11 +992,11 @@ void SourceParser::ParseCppNamespaceAliasOf(const std::string& name) {
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias.name, space);
+    KeepNamespaceImports(space);
     if (node->kind == 0) {
         node->kind = kNodeTypedef;
         node->text1 = alias.text1;
         node->comment = alias.comment;
-        KeepNamespaceImports(space);
     }
 }
 
@@ -1318,15 +1430,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                                   cppSpecialisedPrimaries_.contains(primaryKey));
         }
         node->forwardDeclared = true;
+        // A class template only declared is declared again by its namespace
+        // (the global one at file level), whose header then needs what its
+        // defaults name: every file declaring it gives its #include lines,
+        // whether read before its definition or after.
+        if (enclosing == nullptr && !params.empty()) {
+            KeepNamespaceImports(node->qualifier);
+        }
         // The parameters of a class template declared only, should a
         // specialisation make it the primary of a master.
         if ((!known || node->baseOnly) && !node->HasGenericParameters()) {
-            // A class template only declared is declared again by its
-            // namespace (the global one at file level), whose header then
-            // needs what its defaults name.
-            if (enclosing == nullptr && !params.empty()) {
-                KeepNamespaceImports(node->qualifier);
-            }
             for (std::unique_ptr<SourceSymbol>& param : params) {
                 node->AppendChild(std::move(param));
             }

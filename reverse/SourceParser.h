@@ -347,6 +347,22 @@ class SourceParser : public SourceSymbolTable {
     // The file each alias template of a namespace was kept from (by its
     // qualified name): of two files defining one, the first by path wins.
     std::unordered_map<std::string, std::string> cppAliasFiles_;
+    // The unnamed enumerations of a scope are one type holding the constants
+    // of them all. So that the order the files are read in changes nothing,
+    // each file's constants stand in the order of the files' paths, and the
+    // type's comment is that of the first file by path. By scope ("" the
+    // global one): the paths of the files that gave constants, sorted, each
+    // with how many it gave.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, size_t>>>
+        cppUnnamedEnumFiles_;
+    // The file each named enumeration of a namespace ("" the global one) was
+    // defined from, by "namespace::name": of two files defining one, the
+    // first by path gives its constants and comment.
+    std::unordered_map<std::string, std::string> cppEnumerationFiles_;
+    bool RedefinesEnumeration(const SourceSymbol& kept, const SourceSymbol& type,
+                              const std::string& key) const;
+    void MergeUnnamedEnumeration(SourceSymbol& kept, const SourceSymbol& type,
+                                 const std::string& scope);
     static constexpr size_t kMaxOutOfClassDefinitions = 1 << 16;
     void ResolveOutOfClassDefinitions();
 

@@ -501,6 +501,35 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
           {"b.h", "namespace q { class A { int b; }; class D : public A { }; }\n"},
           {"c.h", "class A;\nclass E : public A { };\n"}},
          ""},
+        // Each file declaring a namespace's type gives the namespace's
+        // imports its #include lines, whichever declaration is kept.
+        {"types of a namespace that several files declare, each with its #include lines",
+         {{"a.h", "#include <set>\nnamespace n { typedef int T; enum E { e1 };\n"
+                  "using U = long; namespace al = n; template <class X> class F; }\n"
+                  "typedef int G; enum H { h1 };\n"},
+          {"b.h", "#include <ciso646>\nnamespace n { typedef int T; enum E { e1 };\n"
+                  "using U = long; namespace al = n; template <class X> class F; }\n"
+                  "typedef int G; enum H { h1 };\n"},
+          {"c.h", "#include <vector>\nnamespace n { template <class X> class F { X x; }; }\n"}},
+         ""},
+        // Of two files defining one enumeration, or one type alias at file
+        // level, one definition is kept whatever the order.
+        {"an enumeration two files define, and a global type alias",
+         {{"a.h", "namespace n {\n/** From a. */\nenum E { A1, A2 };\n}\n"
+                  "/** From a. */\nenum G { GA };\ntypedef long Size;\n"},
+          {"b.h", "namespace n {\n/** From b. */\nenum E { B1 };\n}\n"
+                  "/** From b. */\nenum G { GB };\n/** From b. */\ntypedef int Size;\n"}},
+         ""},
+        // The unnamed enumerations of a scope are one type: its constants
+        // follow the files' paths and its comment is the first file's.
+        {"unnamed enumerations of one scope in several files",
+         {{"a.h", "namespace n {\n/** From a. */\nenum { A1, A2 };\n}\n"
+                  "/** Global, from a. */\nenum { GA };\n"},
+          {"b.h", "namespace n {\n/** From b. */\nenum { B1 };\nenum { B2 };\n}\n"
+                  "/** Global, from b. */\nenum { GB };\n"},
+          {"c.h", "namespace n {\n/** From c. */\nenum { C1, A2 };\n}\n"
+                  "enum { GC, GA };\n"}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
