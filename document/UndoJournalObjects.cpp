@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -394,26 +393,6 @@ template <class Read> auto Reading(Read read) {
 }
 
 // A record read from its text one element at a time.
-// A record's text read from a position on, so that a reader may skip what
-// was read before without the text being copied or moved in memory.
-class RecordTextFile final : public kest::FileObject {
-  public:
-    RecordTextFile(std::string text, size_t from)
-        : text_(std::move(text)), position_(std::min(from, text_.size())) {}
-    size_t Read(char* buffer, size_t n) override {
-        n = std::min(n, text_.size() - position_);
-        std::memcpy(buffer, text_.data() + position_, n);
-        position_ += n;
-        return n;
-    }
-    void Write(const char*, size_t) override {}
-    void Close() override {}
-
-  private:
-    std::string text_;
-    size_t position_;
-};
-
 class JournalRecordReader {
   public:
     // Reads the list that opens at text[from].
@@ -442,7 +421,7 @@ class JournalRecordReader {
     }
 
   private:
-    RecordTextFile file_;
+    kest::MemoryFile file_;
     kest::LocalChannel in_;
     int open_ = 0;
 };

@@ -214,19 +214,12 @@ class PlaceCells {
             }
             const int64_t from = WayCellOf(int64_t(std::floor(std::min(x0, x1))) - 1);
             const int64_t to = WayCellOf(int64_t(std::ceil(std::max(x0, x1))) + 1);
-            for (int64_t column = from; column <= to; ++column) {
-                const auto found = cells_.find(Key(column, row));
-                if (found == cells_.end())
-                    continue;
-                for (uint32_t id : found->second) {
-                    if (seen_[id] == query_)
-                        continue;
-                    seen_[id] = query_;
-                    if (owners_[id] != source && owners_[id] != target &&
-                        SegmentMeetsRect(a, b, rects_[id]))
-                        return true;
-                }
-            }
+            for (int64_t column = from; column <= to; ++column)
+                if (VisitCell(column, row, [&](uint32_t id) {
+                        return owners_[id] != source && owners_[id] != target &&
+                               SegmentMeetsRect(a, b, rects_[id]);
+                    }))
+                    return true;
         }
         return false;
     }
@@ -236,26 +229,40 @@ class PlaceCells {
         ++query_;
         std::vector<CRect> out;
         CRect common;
-        for (int64_t row = WayCellOf(area.top); row <= WayCellOf(area.bottom); ++row)
-            for (int64_t column = WayCellOf(area.left); column <= WayCellOf(area.right); ++column) {
-                const auto found = cells_.find(Key(column, row));
-                if (found == cells_.end())
-                    continue;
-                for (uint32_t id : found->second) {
-                    if (seen_[id] == query_)
-                        continue;
-                    seen_[id] = query_;
+        bool tooMany = false;
+        for (int64_t row = WayCellOf(area.top); row <= WayCellOf(area.bottom) && !tooMany; ++row)
+            for (int64_t column = WayCellOf(area.left); column <= WayCellOf(area.right) && !tooMany;
+                 ++column)
+                tooMany = VisitCell(column, row, [&](uint32_t id) {
                     if (!common.IntersectRect(rects_[id], area))
-                        continue;
+                        return false;
                     if (out.size() == most)
-                        return {};
+                        return true;
                     out.push_back(rects_[id]);
-                }
-            }
+                    return false;
+                });
+        if (tooMany)
+            return {};
         return out;
     }
 
   private:
+    // Hands each place of a cell not yet met by the current query to visit,
+    // until visit answers true; whether it did.
+    template <class Visit> bool VisitCell(int64_t column, int64_t row, Visit visit) {
+        const auto found = cells_.find(Key(column, row));
+        if (found == cells_.end())
+            return false;
+        for (uint32_t id : found->second) {
+            if (seen_[id] == query_)
+                continue;
+            seen_[id] = query_;
+            if (visit(id))
+                return true;
+        }
+        return false;
+    }
+
     static uint64_t Key(int64_t column, int64_t row) {
         return (uint64_t(uint32_t(int32_t(column))) << 32) | uint32_t(int32_t(row));
     }

@@ -17,6 +17,7 @@
 
 #include "kernel/Cell.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -102,11 +103,14 @@ class PosixFile : public FileObject {
     std::string held_;
 };
 
-// A file held in memory: reads give the text it was made with, writes append
-// to it. For tests, the fuzz targets, the benchmarks and in-memory documents.
+// A file held in memory: reads give the text it was made with (from the
+// position given on), writes append to it. For tests, the fuzz targets, the
+// benchmarks and in-memory documents, and for a text a reader takes up behind
+// a part already read, without the text being copied or moved.
 class MemoryFile : public FileObject {
   public:
-    explicit MemoryFile(std::string text = {}) : text_(std::move(text)) {}
+    explicit MemoryFile(std::string text = {}, size_t from = 0)
+        : text_(std::move(text)), position_(std::min(from, text_.size())) {}
     size_t Read(char* buffer, size_t n) override;
     void Write(const char* text, size_t n) override { text_.append(text, n); }
     void Close() override {}
