@@ -131,7 +131,11 @@ int RemoveStaleTemporaries(const std::string& path, std::string_view tag, long m
             candidates.emplace_back(entryName);
     }
     ::closedir(dir);
-    const time_t now = ::time(nullptr);
+    // The precise clock: time() reads a coarse one, which can stand a
+    // moment behind the time stamp of a file written just before.
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const time_t now = clock.tv_sec;
     int removed = 0;
     for (const std::string& candidateName : candidates) {
         const std::string candidate = folder + candidateName;
