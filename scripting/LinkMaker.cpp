@@ -86,7 +86,9 @@ Cell* VxMakeLink(Symbol* self) {
                 form.Fail("unknown link tool name", form.First());
             link->SetTool(tool);
             link->kindCode = tool->ToolNumber();
-            link->looks.Init(true, nullptr);
+            // As a link drawn with the tool: its line, colours and font
+            // follow the tool until a looks clause sets them.
+            link->looks = LooksFollowingTool(tool);
         } else if (form.Is("access")) {
             link->access = MemberAccessFromSymbol(self, form.First());
         } else if (form.Is("stereotype")) {

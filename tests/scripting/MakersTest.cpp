@@ -5,6 +5,7 @@
 #include "document/Profile.h"
 #include "document/TemplateCache.h"
 #include "document/UndoJournal.h"
+#include "drawables/CustomModel.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
@@ -426,6 +427,50 @@ TEST_F(MakersTest, VxMakeLinkJoinsTwoNodes) {
         {"(VxMakeLink m (tool nosuch))", "error: VxMakeLink: unknown link tool name: nosuch"},
     });
     EXPECT_EQ(m->Drawables().size(), count);
+}
+
+// A link a script makes with a tool looks as one drawn with it (or made
+// from sources): its line, colours and font follow the tool, here a tool
+// whose name text is set in a larger bold face, until a looks clause sets
+// them; the looks clause still starts from the defaults.
+TEST_F(MakersTest, AScriptMadeLinkLooksAsADrawnOneOfItsTool) {
+    Value("(setq c (VxMakeMaster p (name C) (tool class)))");
+    Value("(setq m (VxMakeModel p (name M) (type class)))");
+    Value("(setq a (VxMakePlace m (master c) (rect 0 0 100 50)))");
+    Value("(setq b (VxMakePlace m (master c) (rect 200 100 300 150)))");
+    auto* m = dynamic_cast<CustomModel*>(LastModel());
+    ASSERT_NE(m, nullptr);
+    ToolModel* tool = BindLinkTool();
+    ASSERT_NE(tool, nullptr);
+    auto name = std::make_unique<TextPrimitive>();
+    name->SetFrame(TkText, CRect(100, 40, 220, 70));
+    name->textFlags |= TextPrimitive::kLabel;
+    name->looks.height = -16;
+    name->looks.style = kStyleBold;
+    tool->AddDrawable(std::move(name));
+    ASSERT_NE(tool->FindNameText(), nullptr);
+    auto* places = &m->Drawables();
+    auto* source = dynamic_cast<NodeDrawable*>(places->front().get());
+    auto* target = dynamic_cast<NodeDrawable*>(std::next(places->begin())->get());
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    const Link* made = m->CreateLink(project.get(), tool->ToolId(), "", source, target);
+    ASSERT_NE(made, nullptr);
+    const Looks drawn = made->looks;
+    EXPECT_EQ(drawn.height, -16);
+    EXPECT_EQ(Value("(TestRefKind (eval (list 'VxMakeLink 'm (list 'tool toolName)"
+                    " '(source a) '(target b))))"),
+              "3");
+    auto* scripted = dynamic_cast<Link*>(m->Drawables().back().get());
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_TRUE(scripted->looks == drawn)
+        << "height " << scripted->looks.height << " style " << int(scripted->looks.style);
+    Value("(eval (list 'VxMakeLink 'm (list 'tool toolName) '(source a) '(target b)"
+          " '(looks (fillColor 3))))");
+    auto* dressed = dynamic_cast<Link*>(m->Drawables().back().get());
+    ASSERT_NE(dressed, nullptr);
+    EXPECT_EQ(dressed->looks.height, -12);
+    EXPECT_EQ(dressed->looks.fillColor, 3u);
 }
 
 // The links a script makes around one class, each with a role and a
