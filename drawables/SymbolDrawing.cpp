@@ -19,6 +19,8 @@
 #include "platform/UserSettings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -196,13 +198,124 @@ void DrawWithDividers(const LinePrimitive& line, DeviceContext& dc, const Looks&
     moved.Draw(dc, &looks, zoom, nullptr, nullptr, flag);
 }
 
+// A tool's shapes that stand at the top of its sample without reaching its
+// bottom (a package's tab) form a band, kept as high as the place's width
+// scales it: a place far taller than the sample's proportions (a package
+// listing hundreds of members) would otherwise stretch the tab down the
+// list and start the box below it far down, leaving the list outside any
+// outline. Below the band the shapes stretch to the place's bottom.
+class ShapeMapping {
+  public:
+    // listTop: where the place's list begins; the box below the band
+    // begins above it.
+    ShapeMapping(const NotationTool& tool, const CRect& sample, const CRect& target,
+                 int32_t listTop)
+        : sample_(sample), target_(target) {
+        if (sample.Height() <= 0 || sample.Width() <= 0 || target.Width() <= 0)
+            return;
+        int32_t band = sample.top;
+        for (const auto& d : tool.Drawing()) {
+            if (!IsFramingShape(d->kindCode))
+                continue;
+            const CRect& b = d->bounds;
+            if (Near(b.top, sample.top) && b.bottom < sample.bottom - 1)
+                band = std::max(band, b.bottom);
+            else if (b.bottom >= sample.bottom - 1 && b.top > sample.top + 1)
+                bodyTop_ = bodyTop_ < 0 ? b.top : std::min(bodyTop_, b.top);
+        }
+        const double xScale = double(target.Width()) / sample.Width();
+        const double yScale = double(target.Height()) / sample.Height();
+        if (band <= sample.top || band >= sample.bottom || yScale <= xScale)
+            return;
+        double scale = xScale;
+        if (bodyTop_ > sample.top)
+            scale = std::min(scale, std::max(0.0, double(int64_t(listTop) - 2 - target.top)) /
+                                        double(bodyTop_ - sample.top));
+        band_ = band;
+        bandBottom_ = ClampCoordinate(int64_t(target.top) +
+                                      int64_t(std::llround((band - sample.top) * scale)));
+    }
+    bool Active() const { return band_ > sample_.top; }
+    int32_t MapY(int32_t y) const {
+        if (y <= band_)
+            return ClampCoordinate(int64_t(target_.top) +
+                                   (int64_t(y) - sample_.top) * (bandBottom_ - target_.top) /
+                                       std::max<int64_t>(1, int64_t(band_) - sample_.top));
+        return ClampCoordinate(int64_t(bandBottom_) +
+                               (int64_t(y) - band_) * (int64_t(target_.bottom) - bandBottom_) /
+                                   std::max<int64_t>(1, int64_t(sample_.bottom) - band_));
+    }
+    // Where a shape of the sample goes on the place.
+    CRect Map(const CRect& shape) const {
+        CRect mapped;
+        MapRectBetweenRects(shape, mapped, sample_, target_, false);
+        if (Active()) {
+            mapped.top = MapY(shape.top);
+            mapped.bottom = MapY(shape.bottom);
+        }
+        return mapped;
+    }
+
+  private:
+    CRect sample_, target_;
+    int32_t band_ = INT32_MIN;
+    int32_t bandBottom_ = 0;
+    int32_t bodyTop_ = -1;
+};
+
+// Where the text inside a place may reach: within the outline the tool's
+// shapes draw on the place (the box of its rectangles, ellipses and
+// polygons), off the outline's line. Text has an opaque background: a list
+// line wider than the place, clipped only at the place's edge, would wipe
+// out the sides of the outline it crosses. Device pixels at the zoom.
+struct TextRoom {
+    CRect outline;
+    int32_t inset = 1;
+};
+
+TextRoom TextRoomOf(const NotationTool& tool, const ShapeMapping& mapping, const CRect& target,
+                    const Looks& looks, double zoom) {
+    TextRoom room;
+    int32_t pen = LineKindPenWidth(looks.lineKind);
+    bool any = false;
+    for (const auto& d : tool.Drawing()) {
+        if (!IsFramingShape(d->kindCode))
+            continue;
+        CRect mapped = mapping.Map(d->bounds);
+        mapped.NormalizeRect();
+        if (any)
+            room.outline.UnionRect(room.outline, mapped);
+        else
+            room.outline = mapped;
+        any = true;
+        pen = std::max<int32_t>(pen, LineKindPenWidth(d->looks.lineKind));
+    }
+    if (!any)
+        room.outline = target;
+    room.outline = ScaleByZoom(room.outline, zoom);
+    // Half the pen lies inside the outline's line, at least one pixel.
+    room.inset = std::max<int32_t>(1, int32_t(std::ceil(pen * zoom / 2.0)));
+    return room;
+}
+
 // Narrows the device context's clip to a rectangle of the drawing (scaled by
-// the zoom) while it lives.
+// the zoom) while it lives, and, given the room of a place's text, keeps it
+// inside the place's outline.
 class ScopedClip {
   public:
-    ScopedClip(DeviceContext& dc, const CRect& rect, double zoom) : dc_(dc) {
+    ScopedClip(DeviceContext& dc, const CRect& rect, double zoom, const TextRoom* room = nullptr)
+        : dc_(dc) {
         dc_.SaveDC();
-        dc_.IntersectClipRect(ScaleByZoom(rect, zoom));
+        CRect clip = ScaleByZoom(rect, zoom);
+        if (room != nullptr) {
+            CRect inside = room->outline;
+            inside.DeflateRect(room->inset, room->inset);
+            CRect common;
+            if (!common.IntersectRect(clip, inside))
+                common.SetRectEmpty();
+            clip = common;
+        }
+        dc_.IntersectClipRect(clip);
     }
     ~ScopedClip() { dc_.RestoreDC(); }
     ScopedClip(const ScopedClip&) = delete;
@@ -216,10 +329,10 @@ class ScopedClip {
 // between the compartment's lines, inset from its sides, clipped to it.
 void DrawSection(DeviceContext& dc, const Looks& looks, Looks& imposed, std::string_view codes,
                  const std::string& lines, int32_t lineHeight, const CRect& compartment,
-                 double zoom) {
+                 double zoom, const TextRoom& room) {
     if (lines.empty() || compartment.IsRectEmpty())
         return;
-    const ScopedClip clip(dc, compartment, zoom);
+    const ScopedClip clip(dc, compartment, zoom, &room);
     // The text stops kSectionPad above the next line; DrawMultiLineText lets
     // a line's box reach one unit below the bottom it is given.
     DrawMultiLineText(dc, looks, imposed, codes, lines, int(lines.size()), lineHeight,
@@ -392,14 +505,26 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
     static const DrawableList kNothing;
     if (head != nullptr)
         DrawLifelineHead(*head, dc, looks, zoom, sample, target, flag);
+    // Where a list below the name begins (as the list is placed below).
+    CRect nameFrameRect;
+    tool->MapTextFrame(nameFrame, target, nameFrameRect);
+    const int32_t listTop = ClampCoordinate(int64_t(nameFrameRect.top) +
+                                            int64_t(nameLines) * lineHeight + lineHeight / 2);
+    const ShapeMapping mapping(*tool, sample, target, listTop);
+    const bool banded = !dividing && head == nullptr && mapping.Active();
     for (const auto& d : head != nullptr ? kNothing : tool->Drawing()) {
         if (d->kindCode == TkText)
             continue;
         const auto* line = dynamic_cast<const LinePrimitive*>(d.get());
-        if (dividers.moved && line != nullptr)
+        if (dividers.moved && line != nullptr) {
             DrawWithDividers(*line, dc, looks, zoom, sample, target, dividers, flag);
-        else
+        } else if (banded && d->bounds.Width() > 0 && d->bounds.Height() > 0) {
+            const CRect shape = d->bounds;
+            const CRect mapped = mapping.Map(shape);
+            d->Draw(dc, &looks, zoom, &shape, &mapped, flag);
+        } else {
             d->Draw(dc, &looks, zoom, &sample, &target, flag);
+        }
     }
 
     CRect nameRect;
@@ -473,16 +598,17 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
         const std::string attributes = text.substr(0, size_t(layout.attributeChars));
         const std::string methods = text.substr(size_t(layout.attributeChars));
         Looks imposed = looks;
+        const TextRoom room = TextRoomOf(*tool, mapping, target, looks, zoom);
         if (dividers.active) {
             // Each section in its compartment, cut at the first line that
             // would reach the compartment's line.
             const CRect first(target.left, dividers.y[0], target.right, dividers.y[1]);
             const CRect second(target.left, dividers.y[1], target.right, target.bottom);
-            DrawSection(dc, looks, imposed, codes, attributes, lineHeight, first, zoom);
+            DrawSection(dc, looks, imposed, codes, attributes, lineHeight, first, zoom, room);
             DrawSection(dc, looks, imposed, codes.substr(size_t(layout.attributeLines)), methods,
-                        lineHeight, second, zoom);
+                        lineHeight, second, zoom, room);
         } else {
-            const ScopedClip clip(dc, listRect, zoom);
+            const ScopedClip clip(dc, listRect, zoom, &room);
             int32_t top = listRect.top + 2;
             DrawMultiLineText(dc, looks, imposed, codes, attributes, int(attributes.size()),
                               lineHeight, listRect.left + 2, top, listRect.right - 2,
@@ -512,6 +638,8 @@ void DrawSymbol(const Master& master, DeviceContext& dc, Place& place, const Loo
         const CRect box = listRect;
         Looks imposed = looks;
         imposed.style |= kStyleItalic;
+        const TextRoom room = TextRoomOf(*tool, mapping, target, looks, zoom);
+        const ScopedClip clip(dc, box, zoom, &room);
         DrawMultiLineText(dc, looks, imposed, "", names, int(names.size()), lineHeight, box.left,
                           box.top, box.right, box.bottom, zoom);
     }

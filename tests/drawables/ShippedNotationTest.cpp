@@ -244,6 +244,91 @@ TEST_F(ShippedNotationTest, AbstractClassesAndInterfacesAreMarked) {
     EXPECT_EQ(master.ShownStereotype(), "remote");
 }
 
+// A place of the tool with every line of lines listed as an attribute, drawn
+// alone on white at the zoom (the place at `at` in the drawing's units).
+QImage DrawnListing(GuidMap& project, GuidScope& scope, NotationTemplate& notation, int toolId,
+                    const std::vector<std::string>& lines, const CRect& at, double zoom) {
+    Master master;
+    master.SetToolAndName(notation.GetTool(toolId), "Wide", "");
+    for (const std::string& line : lines) {
+        auto attribute = std::make_unique<MasterAttribute>();
+        attribute->name = line;
+        attribute->type = "void(*)(void* ctx, const xmlChar* elem, const xmlChar* fullname, int "
+                          "type, int def, const xmlChar* defaultValue, xmlEnumerationPtr tree)";
+        attribute->access = AccessPublic;
+        attribute->mode = ModeAnnotate;
+        attribute->owner = &master;
+        master.attributes.push_back(std::move(attribute));
+    }
+    auto place = std::make_unique<Place>(&project);
+    place->Setup(toolId, at, &master, true);
+    place->AddMasterReference();
+    // As a place drawn with the tool or made from sources: every look
+    // inherits, so text is set on the white of the box.
+    place->looks.Init(true, nullptr);
+    const int32_t width = int32_t((at.right + 20) * zoom) + 1;
+    const int32_t height = int32_t((at.bottom + 20) * zoom) + 1;
+    ImageDC dc(width, height);
+    dc.FillSolidRect(CRect(0, 0, width, height), RGB(255, 255, 255));
+    place->Draw(dc, nullptr, zoom, nullptr, nullptr, 0);
+    QImage image = dc.GetImage().copy();
+    DiscardDrawable(std::move(place), &scope);
+    return image;
+}
+
+// Every listed member line lies inside the outline drawn beside it, which it
+// leaves whole: for a class (an outline divided by lines) and a package (a
+// tab over a box, listing below its name), at the size a few members need
+// and as tall as a package of hundreds of members is (whose tab stays a tab
+// instead of stretching down beside the list), on the screen and at the
+// smaller and larger scales of printing and zooming. The lines are far
+// wider than the place: they are cut at its sides.
+TEST_F(ShippedNotationTest, ListedMembersStayInsideTheOutlineAndLeaveItWhole) {
+    const std::vector<std::string> wide = {"attributeDeclSAXFunc",      "elementDeclSAXFunc",
+                                           "unparsedEntityDeclSAXFunc", "setDocumentLocator",
+                                           "internalSubsetSAXFunc",     "ignorableWhitespace"};
+    const CRect sizes[] = {CRect(20, 20, 200, 220), CRect(20, 20, 200, 1020)};
+    for (int toolId : {10, 12}) {
+        for (const CRect& at : sizes) {
+            for (double zoom : {1.0, 0.65, 2.0}) {
+                SCOPED_TRACE("tool " + std::to_string(toolId) + ", " + std::to_string(at.Height()) +
+                             " high, at zoom " + std::to_string(zoom));
+                const QImage empty = DrawnListing(project, scope, notation, toolId, {}, at, zoom);
+                const QImage listed =
+                    DrawnListing(project, scope, notation, toolId, wide, at, zoom);
+                ASSERT_EQ(empty.size(), listed.size());
+                int rows = 0, outside = 0, wiped = 0;
+                for (int y = 0; y < listed.height(); ++y) {
+                    int first = -1, last = -1;
+                    for (int x = 0; x < listed.width(); ++x)
+                        if (IsDark(listed.pixel(x, y)) && !IsDark(empty.pixel(x, y))) {
+                            first = first < 0 ? x : first;
+                            last = x;
+                        }
+                    if (first < 0)
+                        continue;
+                    ++rows;
+                    // The outline beside the row's text, on either side.
+                    int left = -1, right = -1;
+                    for (int x = first; x >= 0 && left < 0; --x)
+                        left = IsDark(empty.pixel(x, y)) ? x : -1;
+                    for (int x = last; x < empty.width() && right < 0; ++x)
+                        right = IsDark(empty.pixel(x, y)) ? x : -1;
+                    if (left < 0 || right < 0) {
+                        ++outside;
+                        continue;
+                    }
+                    wiped += !IsDark(listed.pixel(left, y));
+                    wiped += !IsDark(listed.pixel(right, y));
+                }
+                EXPECT_GT(rows, int(5 * 10 * zoom));
+                EXPECT_EQ(outside, 0);
+                EXPECT_EQ(wiped, 0);
+            }
+        }
+    }
+}
+
 // Every box-like outline of the shipped notation's place tools is closed:
 // the Object tool's name band has its left edge.
 TEST_F(ShippedNotationTest, TheObjectToolsOutlineIsClosed) {
