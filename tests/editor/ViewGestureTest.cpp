@@ -2,10 +2,12 @@
 // kind of node to every kind of node, whatever was clicked, moved or opened
 // before, each link one undoable step.
 #include "document/UndoJournal.h"
+#include "drawables/CustomModel.h"
 #include "drawables/Junction.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
+#include "drawables/ScenarioPlace.h"
 #include "editor/TContent.h"
 #include "tests/editor/ViewFixture.h"
 
@@ -154,6 +156,79 @@ TEST_F(LinkDrawingTest, EveryLinkToolJoinsEveryKindOfNodeWhateverWasClickedBefor
                 journal.Replay(1, false);
                 EXPECT_EQ(Ids(), ids);
                 UndoTo(start);
+            }
+        }
+    }
+}
+
+// A message of a sequence diagram, drawn as the tools' status text says:
+// from the sender's life line, released on the receiver's life line or on
+// its head (the object a «create» message makes stands there), with each
+// link tool the sequence diagram offers, whatever was clicked before. It
+// runs level from the press to the receiver's life line, and one undo
+// takes exactly it away.
+TEST_F(LinkDrawingTest, AMessageGoesFromALifeLineToTheReceiversLifeLineOrHead) {
+    Model* sequence = doc->NewModel(MkSequence, nullptr, "Scenario");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(view->ShowModel(sequence));
+    auto* diagram = dynamic_cast<CustomModel*>(sequence);
+    ASSERT_NE(diagram, nullptr);
+    auto lifeline = [&](const char* name, int left) {
+        return dynamic_cast<ScenarioPlace*>(
+            diagram->CreatePlaceOfTool(doc.get(), 11, name, "", CRect(left, 40, left + 80, 90)));
+    };
+    ScenarioPlace* sender = lifeline("sender", 80);
+    ScenarioPlace* receiver = lifeline("receiver", 360);
+    ASSERT_NE(sender, nullptr);
+    ASSERT_NE(receiver, nullptr);
+    // A level on the life lines clear of the call box each new object has.
+    const int32_t y = 240;
+    ASSERT_GT(sender->lifeLinePoint.y, y);
+    ASSERT_GT(receiver->lifeLinePoint.y, y);
+    const CPoint press(sender->lifeLinePoint.x, y);
+    const struct {
+        const char* name;
+        CPoint at;
+    } releases[] = {
+        {"on the receiver's life line", CPoint(receiver->lifeLinePoint.x, y)},
+        {"on the receiver's head", receiver->bounds.CenterPoint()},
+    };
+    const struct {
+        const char* name;
+        CPoint at;
+    } befores[] = {{"nothing", CPoint(-1, -1)},
+                   {"the receiver's head clicked", receiver->bounds.CenterPoint()},
+                   {"the sender's head clicked", sender->bounds.CenterPoint()}};
+    UndoJournal& journal = doc->GetJournal();
+    for (int tool : {4, 5, 6}) {
+        for (const auto& release : releases) {
+            for (const auto& before : befores) {
+                SCOPED_TRACE(std::string("tool ") + std::to_string(tool) + ", " + release.name +
+                             ", " + before.name);
+                host.SetCurrentTool(TkPointer);
+                if (before.at.x >= 0)
+                    Click(before.at);
+                const size_t count = sequence->Drawables().size();
+                const int32_t drawn = journal.Position();
+                host.SetCurrentTool(tool);
+                Drag(At(press), At(release.at));
+                EXPECT_EQ(view->Mode(), DM_NONE);
+                ASSERT_EQ(sequence->Drawables().size(), count + 1);
+                Link* link = nullptr;
+                for (const auto& drawable : sequence->Drawables())
+                    if (drawable->IsLink())
+                        link = static_cast<Link*>(drawable.get());
+                ASSERT_NE(link, nullptr);
+                EXPECT_EQ(link->GetSource(), sender);
+                EXPECT_EQ(link->GetTarget(), receiver);
+                ASSERT_EQ(link->VertexCount(), 2);
+                EXPECT_EQ(link->Vertices().front().y, y);
+                EXPECT_EQ(link->Vertices().back().y, y);
+                EXPECT_LE(std::abs(link->Vertices().back().x - receiver->lifeLinePoint.x), 4);
+                EXPECT_EQ(journal.Position(), drawn + 1);
+                journal.Replay(1, false);
+                EXPECT_EQ(sequence->Drawables().size(), count);
+                EXPECT_EQ(journal.Position(), drawn);
             }
         }
     }

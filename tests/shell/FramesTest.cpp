@@ -1259,6 +1259,35 @@ TEST_F(Frames, ToolButtonsAreNamedByTheirTools) {
     EXPECT_NE(text.find("KestScript"), std::string::npos) << text;
 }
 
+// Beside its name on the status bar each notation tool of the shipped
+// notation says what it draws and how, in a class diagram and in a
+// sequence diagram alike; the message tool says how a message that creates
+// its receiver is drawn.
+TEST_F(Frames, EveryNotationToolSaysWhatItDoesOnTheStatusBar) {
+    CMainFrame& frame = Start({});
+    CChildFrame* child = frame.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    Model* sequence = Document().NewModel(MkSequence, nullptr, "Scenario");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(child->ShowModel(sequence));
+    TToolBar& bar = *frame.CustomToolBar();
+    for (int number = 0; number <= cmd::LastPlaceTool - cmd::FirstLinkTool; ++number) {
+        const ToolModel* tool = Document().FindTool(number);
+        ASSERT_NE(tool, nullptr) << number;
+        QAction* action = bar.ActionOf(cmd::FirstLinkTool + number);
+        ASSERT_NE(action, nullptr);
+        const std::string status = action->statusTip().toStdString();
+        EXPECT_EQ(status.rfind(tool->name + ": ", 0), 0u) << status;
+        EXPECT_GT(status.size(), tool->name.size() + 20) << status;
+    }
+    const ToolModel* message = Document().FindTool(6);
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->name, "Message");
+    const std::string says = bar.ActionOf(cmd::FirstLinkTool + 6)->statusTip().toStdString();
+    EXPECT_NE(says.find("life line"), std::string::npos) << says;
+    EXPECT_NE(says.find("create"), std::string::npos) << says;
+}
+
 // Every drawing tool names itself when the mouse rests on its button, as a
 // person finds it: the custom bar's notation tools (whose button the tool
 // palette covers as soon as the mouse is on it) in a class diagram and in a
