@@ -299,9 +299,14 @@ std::string PrintFilePath(const CCASEDoc& document) {
 }
 
 int CCASEApp::PrintDocument(CCASEDoc& document) {
-    // A project shown in no window prints the model a window would show first.
-    if (document.CurrentModel() == nullptr && document.ModelCount() > 0)
-        document.SetCurrentModel(document.GetModelAt(0));
+    // A project shown in no window prints the model a window would show
+    // first: the one shown when it was saved (the first when that one is
+    // gone), not an empty first diagram the user left behind.
+    if (document.CurrentModel() == nullptr && document.ModelCount() > 0) {
+        const int32_t shown = document.Profile().currentModel;
+        document.SetCurrentModel(document.GetModelAt(
+            shown >= 0 && size_t(shown) < document.ModelCount() ? size_t(shown) : 0));
+    }
     const std::string path = PrintFilePath(document);
     // The PDF's pages are the paper of the printer set-up.
     const PageSetup& setup = environment_->Settings().PageSetup;

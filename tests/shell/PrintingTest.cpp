@@ -209,6 +209,34 @@ TEST_F(Printing, ProjectsPrintIntoAPdfBesideThem) {
     }
 }
 
+// A project printed without a window prints the diagram its window showed
+// when it was saved, as the window shows it again on opening, not the
+// first of the project (an empty diagram the user left behind); a stored
+// position beyond the models prints the first.
+TEST_F(Printing, AProjectPrintedWithoutAWindowPrintsTheDiagramItsWindowShowed) {
+    const std::string saved = scratch / "shown.pro";
+    for (const int shown : {1, 7}) {
+        SCOPED_TRACE("model " + std::to_string(shown) + " shown when saved");
+        {
+            CCASEApp app;
+            ASSERT_TRUE(app.InitInstance({"-batch", "-new=<Internal>"}));
+            CCASEDoc* doc = app.OpenDocumentFile(project);
+            ASSERT_NE(doc, nullptr);
+            ASSERT_EQ(doc->ModelCount(), 2u);
+            doc->Profile().currentModel = shown;
+            ASSERT_TRUE(doc->OnSaveDocument(saved));
+        }
+        CCASEApp app;
+        ASSERT_TRUE(app.InitInstance({"-batch", "-new=<Internal>"}));
+        CCASEDoc* doc = app.OpenDocumentFile(saved);
+        ASSERT_NE(doc, nullptr);
+        doc->SetCurrentModel(nullptr);
+        EXPECT_EQ(app.PrintDocument(*doc), 1);
+        ASSERT_NE(doc->CurrentModel(), nullptr);
+        EXPECT_EQ(doc->CurrentModel()->name, shown == 1 ? "Shape" : "Classes");
+    }
+}
+
 // Print Setup through a stand-in for the page set-up dialog.
 class SetupFrame : public MainFrame {
   public:
