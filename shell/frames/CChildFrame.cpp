@@ -890,6 +890,19 @@ FrameLayout CChildFrame::CurrentLayout() const {
     // Panes not yet laid out hold the sizes they will start with.
     layout.explorerWidth = lastSize_.isEmpty() || columns.isEmpty() ? startWidth_ : columns[0];
     layout.explorerHeight = lastSize_.isEmpty() || rows.isEmpty() ? startHeight_ : rows[0];
+    // The panes keep their share of the window as it is resized: a
+    // maximised window's panes are stored at the share they take of the
+    // normal size stored with them, or the project reopens with the left
+    // column as wide as the whole maximised window gave it, and maximising
+    // it then stretches it over half the window.
+    const QSize panes = mainSplitter_->size();
+    if (!lastSize_.isEmpty() && (isMaximized() || isMinimized()) && panes.width() > 0 &&
+        panes.height() > 0 && normalPanes_.width() > 0 && normalPanes_.height() > 0) {
+        layout.explorerWidth =
+            int32_t(int64_t(layout.explorerWidth) * normalPanes_.width() / panes.width());
+        layout.explorerHeight =
+            int32_t(int64_t(layout.explorerHeight) * normalPanes_.height() / panes.height());
+    }
     if (const TLister* lister = extraPane_ != nullptr ? extraPane_->Lister() : nullptr) {
         for (size_t i = 0; i < layout.listerWidths.size(); ++i)
             layout.listerWidths[i] = lister->columnWidth(int(i));
@@ -1178,6 +1191,8 @@ void CChildFrame::resizeEvent(QResizeEvent* event) {
     if (isMinimized() || mainSplitter_ == nullptr)
         return;
     const QSize after = mainSplitter_->size();
+    if (!isMaximized())
+        normalPanes_ = after;
     // The first size the panes get sets the left column and the explorer to
     // their starting size; later ones keep their share of the window.
     if (lastSize_.isEmpty() && after.width() > 0 && after.height() > 0) {

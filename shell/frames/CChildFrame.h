@@ -273,6 +273,9 @@ class CChildFrame : public QMdiSubWindow,
     // The frame's size while neither maximised nor minimised: what a saved
     // layout stores, whatever state the frame is in when it is saved.
     QSize normalSize_;
+    // The panes' size while the frame was last neither maximised nor
+    // minimised (empty until then).
+    QSize normalPanes_;
     // The left column's width and the explorer's height the panes take when
     // they first get a size (a project's layout may set them before that).
     int startWidth_ = kLeftPaneSize;

@@ -326,6 +326,10 @@ TEST_F(ProjectFrameTest, TheProjectsWindowLayoutSurvivesOpenAndSave) {
     ASSERT_TRUE(child.isMaximized());
     EXPECT_EQ(child.CurrentLayout().frameWidth, normal.width());
     EXPECT_EQ(child.CurrentLayout().frameHeight, normal.height());
+    // The panes are stored at their share of that normal size: saved while
+    // maximised, the project reopens as it shows when made normal again.
+    EXPECT_NEAR(child.CurrentLayout().explorerWidth, 200, 4);
+    EXPECT_NEAR(child.CurrentLayout().explorerHeight, 220, 4);
     child.showNormal();
     QApplication::processEvents();
 
