@@ -767,23 +767,48 @@ def const_first(tokens):
     return out
 
 
+# Words a "(" follows that do not end a function type's return type.
+NOT_RETURN_WORDS = {"decltype", "sizeof", "alignof", "alignas", "noexcept", "throw", "operator",
+                    "__attribute__", "typeof", "__typeof__", "requires"}
+
+
 def without_parameter_names(tokens):
     """A function type's parameters without their names: clang writes
     `void (*)(int)` where the source says `void (*)(int size)`, and a
     parameter declared as an array as the pointer it is."""
     out = []
     i = 0
+    angles = 0
     while i < len(tokens):
         out.append(tokens[i])
-        if tokens[i] == "(" and i > 0 and tokens[i - 1] == ")":
+        angles += tokens[i] == "<"
+        angles -= tokens[i] == ">" and angles > 0
+        # A function type as a template's argument names its parameters
+        # after its return type: function<void(const T& name)>.
+        returns = (angles > 0 and i > 0 and
+                   (tokens[i - 1] in (">", "*", "&", "&&") or
+                    (re.match(r"[A-Za-z_]\w*$", tokens[i - 1]) and tokens[i - 1] not in NOT_RETURN_WORDS)))
+        if tokens[i] == "(" and i > 0 and (tokens[i - 1] == ")" or returns):
             depth = 1
             param = []
             i += 1
             while i < len(tokens) and depth > 0:
                 tk = tokens[i]
+                # A parameter that is a pointer to a function names itself
+                # in its declarator: void (* xDestroy)(void*).
+                if tk not in TYPE_WORDS and re.match(r"[A-Za-z_]\w*$", tk) and i + 1 < len(tokens) and \
+                        tokens[i + 1] == ")":
+                    k = len(param)
+                    while k > 0 and param[k - 1] in ("*", "&"):
+                        k -= 1
+                    if k < len(param) and k > 0 and param[k - 1] == "(":
+                        i += 1
+                        continue
                 depth += tk in ("(", "<")
                 depth -= tk in (")", ">")
                 if depth == 0 or (depth == 1 and tk == ","):
+                    # A parameter's own function type: its parameters too.
+                    param = without_parameter_names(param)
                     array = False
                     if len(param) > 2 and param[-1] == "]" and "[" in param[:-1]:
                         # A parameter declared as an array is a pointer:
@@ -836,6 +861,8 @@ def canon_type(t, parameter_names=False):
     # A function type's "(void)" declares no parameter: it is "()", after
     # a declarator's brackets or a return type (function<void(void)>).
     t = re.sub(r"(?<=[\w)>*&])\s*\(\s*void\s*\)", "()", t)
+    # va_list as clang gives it on this machine, in a function type too.
+    t = re.sub(r"\b__va_list_tag\s*\*", "va_list", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
