@@ -443,6 +443,8 @@ void SourceParser::ResetInput() {
     includedTexts_.clear();
     includedInput_.clear();
     cppClassBodies_ = 0;
+    flowDefines_.clear();
+    definedBeforeInclude_ = false;
     cppBranches_.clear();
     cppBranchesUnknown_ = 0;
     cppBranchesBeyond_ = 0;

@@ -158,12 +158,15 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
          "union Fwd; union { int anon; long other; }; class After { int a; }; }",
          {"After@u | a:int |", "Value@u | i:int d:double | set"}},
         // A base that is a template parameter (or a type within one) is no
-        // class: no master is made for it.
+        // class of a namespace: a stand-in of the parameter's bare name,
+        // one for every class deriving from a parameter so named, keeps
+        // the base.
         {kLangCpp,
          "template <class AllocatorT, typename T> class Vec : private AllocatorT,\n"
          "public AllocatorT::Traits, public Base<T> { T* data; };\n"
          "template <class T> class Outer { class In : public T { int k; }; };",
-         {"Base@ | |", "In@Outer | k:int |", "Outer@ | |", "Vec@ | data:T* |"}},
+         {"AllocatorT@ | |", "Base@ | |", "In@Outer | k:int |", "Outer@ | |", "T@ | |",
+          "Vec@ | data:T* |"}},
         // Java.
         {kLangJava,
          "package e; public enum Planet implements Body {\n"
