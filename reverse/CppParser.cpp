@@ -1259,6 +1259,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string lastPlain;
     size_t macrosAfterPlain = 0;
     while (IsNameToken(token_) || token_ == kTokScope) {
+        // "final" after a class named like a macro (class EXPORT(2,0)
+        // AES_128 final : Base) follows the name read as a macro word.
+        if (token_ == kTokIdentifier && tokenText_ == "final" && name.empty() &&
+            !macroWord.empty()) {
+            name = std::exchange(macroWord, std::string());
+            macroWord = std::exchange(macroBefore, std::string());
+            isFinal = true;
+            GetToken();
+            break;
+        }
         if (token_ == kTokIdentifier && tokenText_ == "final" && !name.empty()) {
             isFinal = true;
             GetToken();

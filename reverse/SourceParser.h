@@ -167,9 +167,13 @@ class SourceParser : public SourceSymbolTable {
         OwnedText qualifier;
         int kind = 0;
         bool declaration = false;
+        // A base reference whose package the file names (a Java import of
+        // the type): the qualifier is the base's, whatever the table holds.
+        bool exact = false;
     };
     void NoteDeclaration(SourceSymbol* node, std::string_view name, int kind);
-    void NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind);
+    void NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind,
+                           bool exact = false);
     // What a file read by a parser of its own gave: its notes, the types it
     // declared (each a node of its own, which the declaration notes point
     // at), its error lines and counts.
@@ -206,6 +210,10 @@ class SourceParser : public SourceSymbolTable {
     // entry of the name in that namespace, made when missing and given the
     // kind (and, for Java, marked base-only) when it has none yet.
     SourceSymbol* FindOrInsertBase(std::string_view name, int kind, const OwnedText& qualifier);
+    // A base in that package and no other (a type a Java file imports by
+    // its name), known only as a base until a declaration of the run names it.
+    SourceSymbol* FindOrInsertImportedBase(std::string_view name, int kind,
+                                           const OwnedText& qualifier);
 
     // Opens a source file for the tokenizer. Reports "file name too long" or
     // "can't open file" and returns false on failure.

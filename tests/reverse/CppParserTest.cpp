@@ -1474,8 +1474,11 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
                         "class LIB_EXPORT Second LIB_FINAL { int b; };\n"
                         "struct Third LIB_FINAL final { int c; };\n"
                         "class LIB_EXPORT Fourth LIB_DEPRECATED LIB_FINAL : Base { int d; };\n"
-                        "class ONLY_MACROS_T { int e; };\n");
+                        "class ONLY_MACROS_T { int e; };\n"
+                        "class LIB_API(2,0) AES_128 final : public Base { int f; };\n"
+                        "class LIB_EXPORT CAST_256 final { int g; };\n");
     EXPECT_EQ(Top("LIB_FINAL"), nullptr);
+    EXPECT_EQ(Top("final"), nullptr);
     EXPECT_EQ(Top("LIB_DEPRECATED"), nullptr);
     struct Case {
         const char* name;
@@ -1487,6 +1490,9 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
         {"Third", "Third/5/20800{c/7/4:int}"},
         {"Fourth", "Fourth/5/0{Base/2/0,d/7/1:int}"},
         {"ONLY_MACROS_T", "ONLY_MACROS_T/5/0{e/7/1:int}"},
+        // A class named like a macro, final.
+        {"AES_128", "AES_128/5/800{Base/2/4,f/7/1:int}"},
+        {"CAST_256", "CAST_256/5/800{g/7/1:int}"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node = Top(c.name);
