@@ -394,6 +394,30 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A Java base the file imports by its name is the imported package's,
+// whether the file declaring it is read before or after: no class of that
+// name is made up in the importing file's package.
+TEST_F(ModernSourceTest, AJavaBaseImportedByNameIsThatPackagesInAnyOrder) {
+    const std::vector<std::string> sources = {
+        "package p.common;\npublic class Decoder { int d; }\n",
+        "package p.conn;\nimport p.common.Decoder;\n"
+        "public class Conn { private final class Push extends Decoder { int p; } }\n",
+        "package p.other;\npublic class Decoder { int o; }\n"};
+    std::vector<size_t> order = {0, 1, 2};
+    std::vector<std::string> first;
+    do {
+        auto doc = NewProject();
+        Run(*doc, kLangJava, {sources[order[0]], sources[order[1]], sources[order[2]]});
+        std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        EXPECT_EQ(std::count(masters.begin(), masters.end(), "Decoder@p.conn | |"), 0)
+            << order[0] << order[1] << order[2];
+        if (first.empty()) {
+            first = masters;
+        }
+        EXPECT_EQ(masters, first) << order[0] << order[1] << order[2];
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 // A C# enumeration outside every class is a type of its namespace's
 // package, with its constants, as a C++ one is.
 TEST_F(ModernSourceTest, ACSharpEnumerationOfANamespaceIsItsType) {
