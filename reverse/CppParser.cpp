@@ -1231,7 +1231,15 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string macroBefore;
     for (;;) {
         if (token_ == kTokLBracket || (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
+            cppMacroWord_.clear();
             SkipCppAttributes();
+            if (!cppMacroWord_.empty()) {
+                // A word shaped like a macro after the attributes
+                // (class __attribute__((...)) AES_128 final): it may be the
+                // class's name, as one before them is.
+                macroBefore = std::move(macroWord);
+                macroWord = std::exchange(cppMacroWord_, std::string());
+            }
         } else if (token_ == kTokIdentifier && IsCppMacroWord(tokenText_)) {
             macroBefore = std::move(macroWord);
             macroWord = tokenText_;

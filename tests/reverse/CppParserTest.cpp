@@ -1476,7 +1476,10 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
                         "class LIB_EXPORT Fourth LIB_DEPRECATED LIB_FINAL : Base { int d; };\n"
                         "class ONLY_MACROS_T { int e; };\n"
                         "class LIB_API(2,0) AES_128 final : public Base { int f; };\n"
-                        "class LIB_EXPORT CAST_256 final { int g; };\n");
+                        "class LIB_EXPORT CAST_256 final { int g; };\n"
+                        "#define LIB_DLL __attribute__((visibility(\"default\")))\n"
+                        "#define LIB_PUBLIC_API(maj, min) LIB_DLL\n"
+                        "class LIB_PUBLIC_API(2,0) ARIA_128 final : public Base { int h; };\n");
     EXPECT_EQ(Top("LIB_FINAL"), nullptr);
     EXPECT_EQ(Top("final"), nullptr);
     EXPECT_EQ(Top("LIB_DEPRECATED"), nullptr);
@@ -1493,6 +1496,7 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
         // A class named like a macro, final.
         {"AES_128", "AES_128/5/800{Base/2/4,f/7/1:int}"},
         {"CAST_256", "CAST_256/5/800{g/7/1:int}"},
+        {"ARIA_128", "ARIA_128/5/800{Base/2/4,h/7/1:int}"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node = Top(c.name);
