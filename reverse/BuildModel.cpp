@@ -1328,7 +1328,23 @@ void SourceParser::LinkMastersFromNode(ReverseProject* project, Model* model,
         if (c->kind == kNodeBaseClass || c->kind == kNodeImplements) {
             const std::string childSpace = TextOf(c->qualifier);
             int tool = ClassTool();
-            Master* referenced = project->FindMasterInScopes(tool, c->name, childSpace, scope);
+            Master* referenced = nullptr;
+            if (c->parameterBase) {
+                // A template parameter as the base: a master of the bare
+                // name that generates no code stands for it, so that the
+                // class keeps its base and is written deriving from the
+                // parameter again. No class of a namespace is meant.
+                referenced = project->FindMaster(tool, c->name, "");
+                if (referenced == nullptr) {
+                    referenced =
+                        MasterOfPlace(project->AddMasterPlace(model, tool, c->name, "", showAll));
+                    if (referenced != nullptr) {
+                        referenced->masterFlags &= ~MasterGenCode;
+                    }
+                }
+            } else {
+                referenced = project->FindMasterInScopes(tool, c->name, childSpace, scope);
+            }
             if (referenced == nullptr) {
                 tool = ClassTool() + 1;
                 referenced = project->FindMasterInScopes(tool, c->name, childSpace, scope);

@@ -110,6 +110,24 @@ std::string FoldedWithoutComments(std::string_view text) {
     return out;
 }
 
+// The text with each backslash that ends a line taken out with its line
+// end: the compiler splices such lines before it reads a token, so a call's
+// arguments written over them (F(long, \ <line end> b)) hold no backslash.
+std::string WithoutSplices(std::string text) {
+    for (size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
+        size_t end = at + 1;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\r')) {
+            ++end;
+        }
+        if (end < text.size() && text[end] == '\n') {
+            text.erase(at, end + 1 - at);
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
 std::string_view TrimmedBlanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
@@ -663,7 +681,7 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         }
         replacedEnd = at;
         for (std::string& argument : arguments) {
-            argument = std::string(TrimmedBlanks(FoldedWithoutComments(argument)));
+            argument = std::string(TrimmedBlanks(FoldedWithoutComments(WithoutSplices(argument))));
         }
         JoinVariadicArguments(macro, arguments);
         // An expansion whose text ends inside the arguments has been read to

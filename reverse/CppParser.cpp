@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 namespace qm {
 
@@ -1230,7 +1231,15 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string macroBefore;
     for (;;) {
         if (token_ == kTokLBracket || (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
+            cppMacroWord_.clear();
             SkipCppAttributes();
+            if (!cppMacroWord_.empty()) {
+                // A word shaped like a macro after the attributes
+                // (class __attribute__((...)) AES_128 final): it may be the
+                // class's name, as one before them is.
+                macroBefore = std::move(macroWord);
+                macroWord = std::exchange(cppMacroWord_, std::string());
+            }
         } else if (token_ == kTokIdentifier && IsCppMacroWord(tokenText_)) {
             macroBefore = std::move(macroWord);
             macroWord = tokenText_;
@@ -1258,6 +1267,16 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string lastPlain;
     size_t macrosAfterPlain = 0;
     while (IsNameToken(token_) || token_ == kTokScope) {
+        // "final" after a class named like a macro (class EXPORT(2,0)
+        // AES_128 final : Base) follows the name read as a macro word.
+        if (token_ == kTokIdentifier && tokenText_ == "final" && name.empty() &&
+            !macroWord.empty()) {
+            name = std::exchange(macroWord, std::string());
+            macroWord = std::exchange(macroBefore, std::string());
+            isFinal = true;
+            GetToken();
+            break;
+        }
         if (token_ == kTokIdentifier && tokenText_ == "final" && !name.empty()) {
             isFinal = true;
             GetToken();
@@ -1888,6 +1907,20 @@ static bool QualifiesAnotherScope(std::string_view type) {
     return type.ends_with("::");
 }
 
+// Whether a variable of a namespace declared with this type text is one:
+// a type that is a macro word alone, or that still calls a macro the run
+// could not expand, is a macro's use the reader took apart (EXPORT_API x;).
+bool SourceParser::IsCppNamespaceVariableType(std::string_view type) const {
+    std::string_view words = type;
+    while (words.starts_with("static ") || words.starts_with("volatile ")) {
+        words.remove_prefix(words.find(' ') + 1);
+    }
+    if (words.empty() || IsCppMacroWord(words)) {
+        return false;
+    }
+    return !HoldsUnexpandedCall(type, [&](std::string_view word) { return IsCppMacroWord(word); });
+}
+
 // A function of a namespace: read as a class's member is, then kept as a
 // method node qualified by the namespace, with its template head (and the
 // head's defaults) before its return type. A constant (a variable declared
@@ -1931,15 +1964,19 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         if (declaredExtern && node->kind == kNodeMethod) {
             node->text1 = node->text1->substr(7);
         }
+        const bool constant = (node->flags & kModConst) != 0;
         if (node->kind == kNodeAttribute && node->text1 && !node->text1->empty() &&
             !QualifiesAnotherScope(*node->text1) &&
-            (declaredExtern ||
-             ((node->flags & kModConst) != 0 && node->text2 && !node->text2->empty()))) {
-            // A constant of the namespace (constexpr int kSize = 8;), kept
-            // as its functions are. It has the namespace's linkage whether
-            // written static or not, and "static" would make a writer take
-            // it for a class's static member.
-            node->flags &= ~kModStatic;
+            (declaredExtern || (constant && node->text2 && !node->text2->empty()) ||
+             (!constant && IsCppNamespaceVariableType(*node->text1)))) {
+            // A variable or a constant of the namespace (int count = 0;
+            // constexpr int kSize = 8;), kept as its functions are. A
+            // constant has the namespace's linkage whether written static or
+            // not, and "static" would make a writer take it for a class's
+            // static member; a variable's static is its own linkage, kept.
+            if (constant) {
+                node->flags &= ~kModStatic;
+            }
             node->qualifier = CurrentNamespace();
             KeepNamespaceImports(node->qualifier);
             if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {
@@ -2262,6 +2299,7 @@ int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, Sourc
         }
     }
     body.Close();
+    SeparateCppUsingDeclarations(*node);
     if (token_ != kTokRBrace) {
         return 0;
     }
@@ -2276,6 +2314,33 @@ int SourceParser::ParseCppClassBody(SourceSymbol* node, int defaultAccess, Sourc
     }
     GetToken();
     return 1;
+}
+
+// A using-declaration that brings in a base's constructors through a type
+// alias of the class (typedef Base super_type; using
+// super_type::super_type;) has the alias's name, while one type of a name
+// is all a class keeps: it is named by its whole written name instead, so
+// that both are kept, whichever of them comes first.
+void SourceParser::SeparateCppUsingDeclarations(SourceSymbol& node) {
+    auto isUsing = [](const SourceSymbol& c) {
+        return c.text1 && c.text1->starts_with("using ") &&
+               c.text1->find("::") != std::string::npos;
+    };
+    std::set<std::string, std::less<>> aliases;
+    for (const SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
+        if (c->kind == kNodeTypedef && !isUsing(*c)) {
+            aliases.insert(c->name);
+        }
+    }
+    for (SourceSymbol* c = node.firstChild.get(); c != nullptr; c = c->next.get()) {
+        if (c->kind == kNodeTypedef && isUsing(*c) && aliases.contains(c->name)) {
+            std::string written = c->text1->substr(6);
+            if (written.starts_with("typename ")) {
+                written = written.substr(9);
+            }
+            node.RenameChild(*c, std::move(written));
+        }
+    }
 }
 
 // A class template that the run only declared (or only named as a base) is
@@ -2430,7 +2495,17 @@ int SourceParser::ParseCppNamedBase(SourceSymbol* node, SourceSymbol* enclosing,
     // within one: Alloc::template rebind<T>) is whatever type the
     // class is instantiated with: no class of its own is made for it.
     const std::string first = scope.empty() ? name : scope.substr(0, scope.find("::"));
-    if (!IsCppClassParameter(node, first)) {
+    if (IsCppClassParameter(node, first)) {
+        // The link names the parameter, with the rest of the written name
+        // (<T>, ::Base) as its arguments, so that the class still derives
+        // from it when written again.
+        std::string rest = scope.empty() ? std::string() : scope.substr(first.size()) + "::" + name;
+        rest += arguments;
+        SourceSymbol* link = node->AddChild(language_, first, std::nullopt, kNodeBaseClass, flags,
+                                            rest.empty() ? OwnedText() : OwnedText(std::move(rest)),
+                                            std::nullopt, std::nullopt);
+        link->parameterBase = true;
+    } else {
         const SourceSymbol* sibling = nullptr;
         if (enclosing != nullptr && scope.empty()) {
             sibling = enclosing->FindChild(language_, name);

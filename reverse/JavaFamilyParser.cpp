@@ -119,6 +119,22 @@ void JavaFamilyParser::AddPhpUse(const std::string& alias, std::string path) {
     phpUses_[PhpNameKey(alias)] = std::move(path);
 }
 
+// The package of a type the file imports by its name (import a.b.Name;),
+// none when it imports no type of that name.
+OwnedText JavaFamilyParser::ImportedPackageOf(std::string_view name) const {
+    for (std::string_view imports = fileImports_; !imports.empty();) {
+        const size_t end = imports.find('\n');
+        const std::string_view import = imports.substr(0, end);
+        imports.remove_prefix(end == std::string_view::npos ? imports.size() : end + 1);
+        const size_t dot = import.rfind('.');
+        if (dot != std::string_view::npos && dot > 0 && import.substr(dot + 1) == name &&
+            !import.starts_with("static ")) {
+            return std::string(import.substr(0, dot));
+        }
+    }
+    return std::nullopt;
+}
+
 void JavaFamilyParser::AddFileImport(const std::string& import) {
     // A file's imports are few; a bound keeps a hostile file from growing
     // every master's record without end.
@@ -571,6 +587,12 @@ int JavaFamilyParser::ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing,
             } else {
                 if (SourceSymbol* around = FindBaseAround(*name, enclosing)) {
                     AddBaseLink(node, around, linkKind, std::move(arguments));
+                } else if (OwnedText imported = java_ ? ImportedPackageOf(*name) : OwnedText()) {
+                    // The file imports the type by its name: it is that
+                    // package's, whichever files the run read before.
+                    SourceSymbol* base = p_.FindOrInsertImportedBase(*name, kind, imported);
+                    p_.NoteBaseReference(AddBaseLink(node, base, linkKind, std::move(arguments)),
+                                         *name, kind, true);
                 } else {
                     // The run's table decides this one; a file read alone
                     // notes it for the run.
@@ -1063,6 +1085,10 @@ int JavaFamilyParser::ParseMember(SourceSymbol* node, bool isInterface) {
             std::string name = p_.CurrentText();
             p_.GetToken();
             int next = p_.Token();
+            if (java_ && node->record && next == kTokLBrace && type.IsEmpty() &&
+                name == node->name) {
+                return ParseCompactConstructor(node, name, modifiers, std::move(comment));
+            }
             if (next == kTokLParen) {
                 if (csharp_ && !type.IsEmpty() && type.Text().back() == '~') {
                     type.Clear();
@@ -1221,6 +1247,28 @@ int JavaFamilyParser::ParseField(SourceSymbol* node, bool isInterface, std::stri
 }
 
 // One method from its "(" on.
+// A record's compact canonical constructor (Name { ... }): the constructor
+// taking the record's components, which its body checks or adjusts.
+int JavaFamilyParser::ParseCompactConstructor(SourceSymbol* node, const std::string& name,
+                                              int modifiers, OwnedText comment) {
+    std::vector<std::pair<std::string, OwnedText>> components;
+    for (const SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+        if (c->kind == kNodeAttribute && (c->flags & kModStatic) == 0) {
+            components.emplace_back(c->name, c->text1);
+        }
+    }
+    SourceSymbol* method = node->AddChild(lang_, name, std::nullopt, kNodeMethod, modifiers,
+                                          std::string(), std::nullopt, std::move(comment));
+    for (auto& [component, componentType] : components) {
+        method->AddChild(lang_, component, std::nullopt, kNodeParameter, 0,
+                         std::move(componentType), std::nullopt, std::nullopt);
+    }
+    if (p_.SkipBody(method, false) == 0) {
+        return 0;
+    }
+    return p_.Token() != kTokRBrace ? 1 : 0;
+}
+
 int JavaFamilyParser::ParseMethod(SourceSymbol* node, bool isInterface, const std::string& name,
                                   const TypeText& type, int modifiers, OwnedText comment,
                                   bool isDefault) {

@@ -93,6 +93,8 @@ class JavaFamilyParser {
     void ReadInitializer(TypeText& text);
     int ParseField(SourceSymbol* node, bool isInterface, std::string name, TypeText& type,
                    int modifiers, OwnedText comment, int line);
+    int ParseCompactConstructor(SourceSymbol* node, const std::string& name, int modifiers,
+                                OwnedText comment);
     int ParseMethod(SourceSymbol* node, bool isInterface, const std::string& name,
                     const TypeText& type, int modifiers, OwnedText comment, bool isDefault);
     // The parameters of method; owner is the type declaring it (PHP: a
@@ -104,6 +106,7 @@ class JavaFamilyParser {
 
     SourceParser& p_;
     std::string fileImports_;
+    OwnedText ImportedPackageOf(std::string_view name) const;
     // PHP: the imports by lower-case alias, and the base name just read as
     // written (its parts joined by dots) and whether it began with "\".
     std::map<std::string, std::string, std::less<>> phpUses_;

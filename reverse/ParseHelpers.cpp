@@ -86,6 +86,7 @@ constexpr int kTokEnum = KeywordToken("enum");
 constexpr int kTokRaises = KeywordToken("raises");
 constexpr int kTokThrow = KeywordToken("throw");
 constexpr int kTokContext = KeywordToken("context");
+constexpr int kTokTemplate = KeywordToken("template");
 constexpr int kTokConst = KeywordToken("const");
 constexpr int kTokClass = KeywordToken("class");
 constexpr int kTokStruct = KeywordToken("struct");
@@ -1119,6 +1120,11 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
                 take();
             } else if (token_ == kTokScope) {
                 take();
+                // A member template of a dependent type names it with the
+                // word "template": T::template rebind<U>::other.
+                if (token_ == kTokTemplate) {
+                    take();
+                }
                 if (token_ == kTokIdentifier) {
                     take();
                 }
@@ -1216,7 +1222,8 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
             lastTaken = kTokRParen;
             continue;
         }
-        if (t == kTokIdentifier && (separator < 0 || lastTaken != separator)) {
+        if (t == kTokIdentifier && (separator < 0 || lastTaken != separator) &&
+            !(cpp && lastTaken == kTokTemplate)) {
             break;
         }
         if ((java || orv || csharp) && t == kTokLess) {

@@ -207,10 +207,23 @@ void SourceParser::NoteDeclaration(SourceSymbol* node, std::string_view name, in
     }
 }
 
-void SourceParser::NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind) {
+void SourceParser::NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind,
+                                     bool exact) {
     if (readsAlone_) {
-        notes_.push_back(TableNote{reference, std::string(name), currentNamespace_, kind, false});
+        notes_.push_back(TableNote{reference, std::string(name),
+                                   exact ? reference->qualifier : currentNamespace_, kind, false,
+                                   exact});
     }
+}
+
+SourceSymbol* SourceParser::FindOrInsertImportedBase(std::string_view name, int kind,
+                                                     const OwnedText& qualifier) {
+    SourceSymbol* base = FindOrInsertDeclaration(name, qualifier);
+    if (base->kind == 0) {
+        base->kind = kind;
+        base->baseOnly = language_ == kLangJava;
+    }
+    return base;
 }
 
 namespace {
@@ -355,6 +368,12 @@ bool SourceParser::NotesFitTable(const std::vector<TableNote>& notes) const {
             }
             entry.kind = note.kind;
             entry.takeable = false;
+        } else if (note.exact) {
+            // Its own entry, wherever else a type of the name stands.
+            ChainsOnTrial::Entry& entry = chains.FindOrInsert(note.name, note.qualifier);
+            if (entry.kind == 0) {
+                entry.kind = note.kind;
+            }
         } else if (chains.FindTopLevelType(note.name, note.kind) == nullptr) {
             ChainsOnTrial::Entry& entry = chains.FindOrInsert(note.name, note.qualifier);
             if (entry.kind == 0) {
@@ -425,7 +444,9 @@ bool SourceParser::AdoptFile(FileReading& file) {
                 adopted.emplace_back(note.node, entry);
             }
         } else {
-            const SourceSymbol* base = FindOrInsertBase(note.name, note.kind, note.qualifier);
+            const SourceSymbol* base =
+                note.exact ? FindOrInsertImportedBase(note.name, note.kind, note.qualifier)
+                           : FindOrInsertBase(note.name, note.kind, note.qualifier);
             note.node->qualifier = base->qualifier;
         }
     }
@@ -443,6 +464,8 @@ void SourceParser::ResetInput() {
     includedTexts_.clear();
     includedInput_.clear();
     cppClassBodies_ = 0;
+    flowDefines_.clear();
+    definedBeforeInclude_ = false;
     cppBranches_.clear();
     cppBranchesUnknown_ = 0;
     cppBranchesBeyond_ = 0;

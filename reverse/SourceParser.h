@@ -167,9 +167,13 @@ class SourceParser : public SourceSymbolTable {
         OwnedText qualifier;
         int kind = 0;
         bool declaration = false;
+        // A base reference whose package the file names (a Java import of
+        // the type): the qualifier is the base's, whatever the table holds.
+        bool exact = false;
     };
     void NoteDeclaration(SourceSymbol* node, std::string_view name, int kind);
-    void NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind);
+    void NoteBaseReference(SourceSymbol* reference, std::string_view name, int kind,
+                           bool exact = false);
     // What a file read by a parser of its own gave: its notes, the types it
     // declared (each a node of its own, which the declaration notes point
     // at), its error lines and counts.
@@ -206,6 +210,10 @@ class SourceParser : public SourceSymbolTable {
     // entry of the name in that namespace, made when missing and given the
     // kind (and, for Java, marked base-only) when it has none yet.
     SourceSymbol* FindOrInsertBase(std::string_view name, int kind, const OwnedText& qualifier);
+    // A base in that package and no other (a type a Java file imports by
+    // its name), known only as a base until a declaration of the run names it.
+    SourceSymbol* FindOrInsertImportedBase(std::string_view name, int kind,
+                                           const OwnedText& qualifier);
 
     // Opens a source file for the tokenizer. Reports "file name too long" or
     // "can't open file" and returns false on failure.
@@ -705,6 +713,18 @@ class SourceParser : public SourceSymbolTable {
     };
     std::vector<MacroBefore> fileMacroChanges_;
     std::unordered_set<std::string> fileMacroNames_;
+    // The macros the text being read has defined by a #define line read
+    // so far (in a text it includes within a class body too) and not
+    // undefined again: for these "#ifndef NAME" is false, as the compiler
+    // has read the same lines. Macros the run only gathered do not count,
+    // as a file's own include guard would hide the whole file.
+    std::unordered_set<std::string> flowDefines_;
+    // Of each header an #include line names, the macros it leaves
+    // undefined (an X-macro file taking back its includer's #define), read
+    // once per run.
+    std::unordered_map<std::string, std::vector<std::string>> headerUndefines_;
+    bool definedBeforeInclude_ = false; // a #define read since the last #include
+    void TakeBackIncludedUndefines(std::string_view directive);
     void NoteFileMacroChange(const std::string& name);
     // A macro of the run that the file being read defines itself, with the
     // text the run took, holds in that file from its #define line on, as
@@ -866,11 +886,13 @@ class SourceParser : public SourceSymbolTable {
     OwnedText ResolveCppScope(const std::string& name, const std::string& scope,
                               bool* unresolved = nullptr);
     void MakeCppPrimaryKnown(const std::string& name, const OwnedText& qualifier);
+    void SeparateCppUsingDeclarations(SourceSymbol& node);
     void ParseCppNamespaceEnum(OwnedText comment);
     std::string ParseCppOperatorName();
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool IsCppMacroWord(std::string_view word) const;
+    bool IsCppNamespaceVariableType(std::string_view type) const;
     // The words shaped like macros that the run's files (and the files they
     // include) declare as types (struct MAC_CODE, typedef ... FLAG_T;,
     // enum LOG_LEVEL), gathered with the macros before the first file is

@@ -159,6 +159,10 @@ class SourceSymbol {
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.
     bool nestedPath = false;
+    // A C++ base that is a template parameter of its class (or a type named
+    // through one: T::Base): whatever class the template is instantiated
+    // with, so no class of the run is meant by its name.
+    bool parameterBase = false;
     std::unique_ptr<SourceSymbol> sameName;
     std::unique_ptr<SourceSymbol> firstChild;
     std::unique_ptr<SourceSymbol> next;

@@ -1859,12 +1859,13 @@ void SourceParser::PreprocessorLine() {
     bool opens = false;  // an #if, #ifdef or #ifndef
     bool closes = false; // an #endif
     bool first = true;
-    std::string macro;      // an object-like macro being defined
-    std::string macroText;  // its replacement, up to the limit
-    std::string defined;    // any macro being defined
-    std::string definition; // the text after its name, lines joined
-    std::string directive;  // the whole directive, lines joined
-    std::string included;   // what an #include inside a class body names
+    std::string macro;                         // an object-like macro being defined
+    std::string macroText;                     // its replacement, up to the limit
+    std::string defined;                       // any macro being defined
+    std::string definition;                    // the text after its name, lines joined
+    std::string directive;                     // the whole directive, lines joined
+    std::string included;                      // what an #include inside a class body names
+    std::optional<std::string> includeOutside; // what one outside names
     bool inComment = false; // a /* */ comment is open at the end of the line read
     for (;;) {
         std::string_view rest = ConsumeRestOfLine();
@@ -1881,6 +1882,7 @@ void SourceParser::PreprocessorLine() {
                     included = named;
                 } else {
                     KeepCppInclude(named);
+                    includeOutside = std::string(named);
                 }
             }
             if (word == "define" || word == "undef") {
@@ -1894,12 +1896,17 @@ void SourceParser::PreprocessorLine() {
                         macro = name;
                     }
                     defined = name;
+                    flowDefines_.insert(name);
+                    definedBeforeInclude_ = true;
                     definedMacros_.insert(std::move(name));
-                } else if (!name.empty() && !runDefines_.contains(name)) {
+                } else if (!name.empty()) {
+                    flowDefines_.erase(name);
                     // A macro the run defines stays defined for every file,
                     // whichever order they come in.
-                    definedMacros_.erase(name);
-                    cppMacros_.erase(name);
+                    if (!runDefines_.contains(name)) {
+                        definedMacros_.erase(name);
+                        cppMacros_.erase(name);
+                    }
                 }
             }
         }
@@ -1955,8 +1962,15 @@ void SourceParser::PreprocessorLine() {
     if (!defined.empty() && language_ == kLangCpp) {
         DefineCppMacro(defined, definition);
     }
-    const Weight weight =
+    Weight weight =
         opens ? WeighCondition(directive, definedMacros_, ConditionMacros()) : Weight::kTrue;
+    if (opens && DirectiveWord(directive) == "ifndef" &&
+        flowDefines_.contains(std::string(OperandMacro(
+            directive.substr(directive.find("ifndef") + std::string_view("ifndef").size()))))) {
+        // Defined by a line of this text read before (#define X(a) ...
+        // #include "x.inc" whose "#ifndef X" would define it empty).
+        weight = Weight::kFalse;
+    }
     if (otherBranch) {
         // The branch read ends here: the rest of the conditional is passed
         // over.
@@ -1977,6 +1991,12 @@ void SourceParser::PreprocessorLine() {
     comment_.clear();
     if (!included.empty() && !ReadIncludedTextNext(included)) {
         KeepCppInclude(included);
+    }
+    if (includeOutside && definedBeforeInclude_) {
+        // Only an #include after a #define is looked into (the X-macro
+        // way), not every header of every file.
+        definedBeforeInclude_ = false;
+        TakeBackIncludedUndefines(includeOutside.value());
     }
 }
 
@@ -4986,6 +5006,59 @@ int SourceParser::NextTok() {
             continue;
         default:
             continue; // any other character is dropped
+        }
+    }
+}
+
+// An #include read outside a class body is not read here, but what it
+// undefines of the macros this text defined before it (#define X ...
+// #include "x.inc", which ends with #undef X) is no longer defined after
+// the line, for the conditions and the macro uses that follow.
+void SourceParser::TakeBackIncludedUndefines(std::string_view directive) {
+    directive = Trimmed(directive);
+    if (directive.size() < 3 || (directive.front() != '<' && directive.front() != '"')) {
+        return;
+    }
+    const size_t close = directive.find(directive.front() == '<' ? '>' : '"', 1);
+    if (close == std::string_view::npos || close == 1) {
+        return;
+    }
+    const std::string found = FoundHeader(std::string(directive.substr(1, close - 1)), filePath_)
+                                  .lexically_normal()
+                                  .native();
+    if (found.empty()) {
+        return;
+    }
+    auto known = headerUndefines_.find(found);
+    if (known == headerUndefines_.end()) {
+        std::vector<std::string> names;
+        DefineScan scan;
+        std::unique_ptr<char[]> buffer;
+        if (ScanDefines(found, buffer, scan)) {
+            // A name whose last #define or #undef line in the file is an
+            // #undef: the file leaves it undefined, whether it defined it
+            // for itself first (#ifndef X #define X(a) #endif ... #undef X)
+            // or not.
+            std::unordered_map<std::string_view, bool> last;
+            for (const DefineScan::Item& item : scan.items) {
+                if (!item.include) {
+                    last[scan.View(item.name)] = item.undef;
+                }
+            }
+            for (const auto& [name, undefined] : last) {
+                if (undefined) {
+                    names.emplace_back(name);
+                }
+            }
+        }
+        known = headerUndefines_.emplace(found, std::move(names)).first;
+    }
+    for (const std::string& name : known->second) {
+        if (flowDefines_.erase(name) != 0) {
+            NoteFileMacroChange(name);
+            definedMacros_.erase(name);
+            cppMacros_.erase(name);
+            objectMacros_.erase(name);
         }
     }
 }

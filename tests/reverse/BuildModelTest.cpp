@@ -434,6 +434,35 @@ TEST_F(BuildModelTest, ATemplateBaseKeepsItsArgumentsOnTheLink) {
     EXPECT_EQ(links[0]->type, "<N/2>::type");
 }
 
+// A base that is a template parameter (or a type named through one) is no
+// class of the run: a master of the parameter's bare name that generates no
+// code stands for it, one for every template deriving from a parameter of
+// that name, and a class of the namespace of that name is not taken for it.
+TEST_F(BuildModelTest, ABaseThatIsATemplateParameterIsKept) {
+    FakeProject project(0);
+    for (int run = 0; run < 2; ++run) {
+        BuildRun(project, {"namespace n {\n"
+                           "class B { int real; };\n"
+                           "template <class B> class X : public B { int x; };\n"
+                           "template <class B, class T> struct Y : B, T::Base, Holder<T> { };\n"
+                           "template <class T> struct Holder { T t; };\n"
+                           "template <class B> struct Outer { struct In : B { }; };\n"
+                           "}"});
+        std::map<std::string, std::vector<std::string>> bases;
+        for (const FakeLink* link : project.AllLinks()) {
+            const Master* to = link->to->GetMaster();
+            bases[link->from->GetMaster()->name].push_back(
+                to->nameSpace + "::" + to->name + link->type +
+                ((to->masterFlags & MasterGenCode) != 0 ? "" : " (stand-in)"));
+        }
+        EXPECT_EQ(bases, (std::map<std::string, std::vector<std::string>>{
+                             {"X", {"::B (stand-in)"}},
+                             {"Y", {"::B (stand-in)", "::T::Base (stand-in)", "n::Holder<T>"}},
+                             {"In", {"::B (stand-in)"}}}))
+            << run;
+    }
+}
+
 // A base that no declaration of the run names (one of the standard library)
 // is the target of the inheritance but generates no code; a base declared
 // later in the run is a class like any other.
@@ -1123,10 +1152,12 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 // neither) become constant attributes of its package with their values,
 // once after a second run, variable templates with their heads apart; so do
 // its variables declared extern (defined elsewhere), the word kept apart as
-// a head is, whether or not their type is written with its class key; its
-// other variables are not kept, and a macro call with a literal before a
-// constant (_Pragma("...")) does not make it a variable.
-TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
+// a head is, whether or not their type is written with its class key; so
+// do its other variables (a static one keeping its static, its own
+// linkage), but not a macro's use taken apart (EXPORT_API x;), and a macro
+// call with a literal before a constant (_Pragma("...")) does not make it a
+// variable.
+TEST_F(BuildModelTest, VariablesAndConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
         "namespace v {\n"
@@ -1138,6 +1169,8 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "constexpr const char* kName = \"v\";\n"
         "constexpr static double kScale = 2.5;\n"
         "int counter;\n"
+        "static unsigned long calls = 0;\n"
+        "SOME_API total;\n"
         "extern const int kElsewhere;\n"
         "extern char* names[];\n"
         "Item item(1, 2);\n"
@@ -1171,20 +1204,37 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         };
         for (const auto& attribute : v->attributes) {
             if (attribute->container != "extern") {
-                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
+                const bool variable = attribute->name == "counter" || attribute->name == "calls" ||
+                                      attribute->name == "plain";
+                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), !variable ? ModeConst
+                                                                      : attribute->name == "calls"
+                                                                          ? ModeStatic
+                                                                          : 0)
+                    << attribute->name;
             }
             constants.push_back(text(*attribute));
         }
         EXPECT_EQ(constants,
-                  (std::vector<std::string>{
-                      "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
-                      "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
-                      "const char* kName=\"v\"", "double kScale=2.5", "[extern] int kElsewhere=",
-                      "[extern] char*[] names=", "[template <typename T>] bool kIsPointer=false",
-                      "[template <typename T, int N = 2>] T[N] kPi={3}",
-                      "[extern] class Peer peer=", "[extern] struct Item[] items=",
-                      "[extern] struct Item* first=", "struct Size kZero={0}",
-                      "[extern] enum Mode mode=", "[extern] union Cell cell="}))
+                  (std::vector<std::string>{"int kPointerSize=sizeof(void*)",
+                                            "int kTaggedSize=kPointerSize",
+                                            "int kTagBits=2",
+                                            "long kInline=3",
+                                            "long kInlineAfter=4",
+                                            "const char* kName=\"v\"",
+                                            "double kScale=2.5",
+                                            "int counter=",
+                                            "unsigned long calls=0",
+                                            "[extern] int kElsewhere=",
+                                            "[extern] char*[] names=",
+                                            "[template <typename T>] bool kIsPointer=false",
+                                            "[template <typename T, int N = 2>] T[N] kPi={3}",
+                                            "[extern] class Peer peer=",
+                                            "[extern] struct Item[] items=",
+                                            "[extern] struct Item* first=",
+                                            "struct Size kZero={0}",
+                                            "struct Item plain=",
+                                            "[extern] enum Mode mode=",
+                                            "[extern] union Cell cell="}))
             << run;
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);

@@ -461,6 +461,25 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
          "int after; };",
          "S/5/20000{B/2/0:<int>,v/14/4:using B<int>::v,type/14/4:using typename B<int>::type,"
          "B/14/4:using B::B,after/7/4:int}"},
+        // A base's constructors brought in through the class's alias of the
+        // base, the alias before the declaration and after it.
+        {"struct S : B { typedef B super_type; using super_type::super_type;\n"
+         "using typename B::value; using base = B; using base::base; int after; };",
+         "S/5/20000{B/2/0,super_type/14/4:B ,super_type::super_type/14/4:using "
+         "super_type::super_type,"
+         "value/14/4:using typename B::value,base/14/4:B,base::base/14/4:using base::base,"
+         "after/7/4:int}"},
+        {"struct S : B { using super_type::super_type; typedef B super_type; };",
+         "S/5/20000{B/2/0,super_type::super_type/14/4:using super_type::super_type,"
+         "super_type/14/4:B }"},
+        // A member template of a dependent type (T::template rebind<U>) as
+        // a parameter's type, of a function and of a static one.
+        {"template <class T, class U> struct S {\n"
+         "void f(typename T::template rebind<U>::other* p, int k);\n"
+         "static void h(const typename T::template rebind<U>::other& a); int after; };",
+         "S/5/20000{f/8/4:void{p/9/0:typename T::template rebind<U>::other*,k/9/0:int},"
+         "h/8/14:void{a/9/0:const typename T::template rebind<U>::other&},after/7/4:int,"
+         "T/9/0,U/9/0}"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -1182,7 +1201,9 @@ TEST_F(CppParserTest, MacroShapedWordsAreNamesWhereOnlyANameFits) {
               "template <typename _Res, typename... _Args LIB_NOEXCEPT_PARM> struct Weak {\n"
               "    int after;\n"
               "};\n");
-    EXPECT_EQ(DumpNode(*Top("Or")), "Or/5/20000{_B1/9/0}");
+    // The base is the class's parameter: the link names it, no class.
+    EXPECT_EQ(DumpNode(*Top("Or")), "Or/5/20000{_B1/2/4,_B1/9/0}");
+    EXPECT_EQ(Top("_B1"), nullptr);
     EXPECT_EQ(DumpNode(*Top("Uses")), "Uses/5/0{Base/2/4,Other/2/0}");
     EXPECT_EQ(DumpNode(*Top("Copy")),
               "Copy/5/20000{copy/8/14:_OI{__first/9/0:_II,__last/9/0:_II,__result/9/0:_OI},"
@@ -1453,8 +1474,14 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
                         "class LIB_EXPORT Second LIB_FINAL { int b; };\n"
                         "struct Third LIB_FINAL final { int c; };\n"
                         "class LIB_EXPORT Fourth LIB_DEPRECATED LIB_FINAL : Base { int d; };\n"
-                        "class ONLY_MACROS_T { int e; };\n");
+                        "class ONLY_MACROS_T { int e; };\n"
+                        "class LIB_API(2,0) AES_128 final : public Base { int f; };\n"
+                        "class LIB_EXPORT CAST_256 final { int g; };\n"
+                        "#define LIB_DLL __attribute__((visibility(\"default\")))\n"
+                        "#define LIB_PUBLIC_API(maj, min) LIB_DLL\n"
+                        "class LIB_PUBLIC_API(2,0) ARIA_128 final : public Base { int h; };\n");
     EXPECT_EQ(Top("LIB_FINAL"), nullptr);
+    EXPECT_EQ(Top("final"), nullptr);
     EXPECT_EQ(Top("LIB_DEPRECATED"), nullptr);
     struct Case {
         const char* name;
@@ -1466,6 +1493,10 @@ TEST_F(CppParserTest, MacroWordsAroundAClassNameAreNotItsName) {
         {"Third", "Third/5/20800{c/7/4:int}"},
         {"Fourth", "Fourth/5/0{Base/2/0,d/7/1:int}"},
         {"ONLY_MACROS_T", "ONLY_MACROS_T/5/0{e/7/1:int}"},
+        // A class named like a macro, final.
+        {"AES_128", "AES_128/5/800{Base/2/4,f/7/1:int}"},
+        {"CAST_256", "CAST_256/5/800{g/7/1:int}"},
+        {"ARIA_128", "ARIA_128/5/800{Base/2/4,h/7/1:int}"},
     };
     for (const Case& c : cases) {
         const SourceSymbol* node = Top(c.name);
@@ -2275,6 +2306,19 @@ TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
          {{"more.h", "struct More { int m; };\n"}},
          "struct Box {\n  int a;\n};\n#include \"more.h\"\n",
          "Box/5/20000{a/7/4:int}"},
+        // An X-macro file that defines its macro empty unless the
+        // includer defined it, and takes back a macro the includer defined
+        // for an #include of it read before, outside the class.
+        {"a list whose macro the includer defined before it",
+         {{"x.inc", "#ifndef FIELD\n#define FIELD(T, N)\n#else\n#define FIELD_DEFINED\n#endif\n"
+                    "FIELD(int, a)\nFIELD(long, \\\n      b)\n#undef FIELD\n"
+                    "#ifdef WITH_FUNCTIONS\nint function(int x) { return x; }\n"
+                    "#undef WITH_FUNCTIONS\n#endif\n"
+                    "#ifndef FIELD_DEFINED\n#ifndef X_INC\n#define X_INC\n"
+                    "typedef struct Q { int q; } Q;\n#endif\n#endif\n#undef FIELD_DEFINED\n"}},
+         "#define WITH_FUNCTIONS\n#include \"x.inc\"\n"
+         "struct Box {\n#define FIELD(T, N) T N;\n#include \"x.inc\"\n  int last;\n};\n",
+         "Box/5/20000{a/7/4:int,b/7/4:long,last/7/4:int}"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir);
@@ -2285,11 +2329,18 @@ TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
         }
         const std::string box = (dir / "box.h").string();
         std::ofstream(box) << c.box;
-        Reset();
-        EXPECT_EQ(parser_->ParseCppFile(box), 1) << c.what;
-        ASSERT_NE(Top("Box"), nullptr) << c.what;
-        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what;
-        EXPECT_EQ(Top("More"), nullptr) << c.what;
+        // Read alone, and as a run reads it, its macros gathered first.
+        for (const bool gathered : {false, true}) {
+            Reset();
+            if (gathered) {
+                parser_->GatherDefines(std::vector<std::string>{box}, 1);
+                parser_->DefineGatheredMacros();
+            }
+            EXPECT_EQ(parser_->ParseCppFile(box), 1) << c.what;
+            ASSERT_NE(Top("Box"), nullptr) << c.what;
+            EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.what << (gathered ? " (gathered)" : "");
+            EXPECT_EQ(Top("More"), nullptr) << c.what;
+        }
     }
     fs::remove_all(dir);
 }

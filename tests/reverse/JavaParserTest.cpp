@@ -346,6 +346,21 @@ TEST_F(JavaParserTest, SealedTypesAndRecordsKeepTheirMembers) {
     Parse(kLangJava, "record R(int a) { } class C { }");
     EXPECT_TRUE(Top("R")->record);
     EXPECT_FALSE(Top("C")->record);
+    // A compact canonical constructor is the constructor of the record's
+    // components; the members after it are read.
+    log_.Clear();
+    Parse(kLangJava, "public record Range(int lo, java.util.List<String> hi) {\n"
+                     "  static int made;\n"
+                     "  public Range { if (lo > 0) throw new IllegalArgumentException(); }\n"
+                     "  int size() { return lo; } }");
+    ASSERT_NE(Top("Range"), nullptr);
+    EXPECT_EQ(Children(Top("Range")),
+              (V{"7 lo 2049 'int' -", "7 hi 2049 'java.util.List<String>' -", "7 made 16 'int' -",
+                 "8 Range 4 '' -", "8 size 0 'int' -"}));
+    const SourceSymbol* compact = Top("Range")->FindChild(kLangJava, "Range");
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(Children(compact), (V{"9 lo 0 'int' -", "9 hi 0 'java.util.List<String>' -"}));
+    EXPECT_TRUE(Errors().empty());
 }
 
 // A base written with the types around it names the nested type, wherever

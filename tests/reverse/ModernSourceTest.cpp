@@ -158,12 +158,15 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
          "union Fwd; union { int anon; long other; }; class After { int a; }; }",
          {"After@u | a:int |", "Value@u | i:int d:double | set"}},
         // A base that is a template parameter (or a type within one) is no
-        // class: no master is made for it.
+        // class of a namespace: a stand-in of the parameter's bare name,
+        // one for every class deriving from a parameter so named, keeps
+        // the base.
         {kLangCpp,
          "template <class AllocatorT, typename T> class Vec : private AllocatorT,\n"
          "public AllocatorT::Traits, public Base<T> { T* data; };\n"
          "template <class T> class Outer { class In : public T { int k; }; };",
-         {"Base@ | |", "In@Outer | k:int |", "Outer@ | |", "Vec@ | data:T* |"}},
+         {"AllocatorT@ | |", "Base@ | |", "In@Outer | k:int |", "Outer@ | |", "T@ | |",
+          "Vec@ | data:T* |"}},
         // Java.
         {kLangJava,
          "package e; public enum Planet implements Body {\n"
@@ -388,6 +391,30 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
         parser.BuildModelFromParse(&project, project.CurrentModel());
         EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()), expected)
             << order[0] << order[1] << order[2] << order[3];
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A Java base the file imports by its name is the imported package's,
+// whether the file declaring it is read before or after: no class of that
+// name is made up in the importing file's package.
+TEST_F(ModernSourceTest, AJavaBaseImportedByNameIsThatPackagesInAnyOrder) {
+    const std::vector<std::string> sources = {
+        "package p.common;\npublic class Decoder { int d; }\n",
+        "package p.conn;\nimport p.common.Decoder;\n"
+        "public class Conn { private final class Push extends Decoder { int p; } }\n",
+        "package p.other;\npublic class Decoder { int o; }\n"};
+    std::vector<size_t> order = {0, 1, 2};
+    std::vector<std::string> first;
+    do {
+        auto doc = NewProject();
+        Run(*doc, kLangJava, {sources[order[0]], sources[order[1]], sources[order[2]]});
+        std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        EXPECT_EQ(std::count(masters.begin(), masters.end(), "Decoder@p.conn | |"), 0)
+            << order[0] << order[1] << order[2];
+        if (first.empty()) {
+            first = masters;
+        }
+        EXPECT_EQ(masters, first) << order[0] << order[1] << order[2];
     } while (std::next_permutation(order.begin(), order.end()));
 }
 

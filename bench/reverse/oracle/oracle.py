@@ -767,23 +767,48 @@ def const_first(tokens):
     return out
 
 
+# Words a "(" follows that do not end a function type's return type.
+NOT_RETURN_WORDS = {"decltype", "sizeof", "alignof", "alignas", "noexcept", "throw", "operator",
+                    "__attribute__", "typeof", "__typeof__", "requires"}
+
+
 def without_parameter_names(tokens):
     """A function type's parameters without their names: clang writes
     `void (*)(int)` where the source says `void (*)(int size)`, and a
     parameter declared as an array as the pointer it is."""
     out = []
     i = 0
+    angles = 0
     while i < len(tokens):
         out.append(tokens[i])
-        if tokens[i] == "(" and i > 0 and tokens[i - 1] == ")":
+        angles += tokens[i] == "<"
+        angles -= tokens[i] == ">" and angles > 0
+        # A function type as a template's argument names its parameters
+        # after its return type: function<void(const T& name)>.
+        returns = (angles > 0 and i > 0 and
+                   (tokens[i - 1] in (">", "*", "&", "&&") or
+                    (re.match(r"[A-Za-z_]\w*$", tokens[i - 1]) and tokens[i - 1] not in NOT_RETURN_WORDS)))
+        if tokens[i] == "(" and i > 0 and (tokens[i - 1] == ")" or returns):
             depth = 1
             param = []
             i += 1
             while i < len(tokens) and depth > 0:
                 tk = tokens[i]
+                # A parameter that is a pointer to a function names itself
+                # in its declarator: void (* xDestroy)(void*).
+                if tk not in TYPE_WORDS and re.match(r"[A-Za-z_]\w*$", tk) and i + 1 < len(tokens) and \
+                        tokens[i + 1] == ")":
+                    k = len(param)
+                    while k > 0 and param[k - 1] in ("*", "&"):
+                        k -= 1
+                    if k < len(param) and k > 0 and param[k - 1] == "(":
+                        i += 1
+                        continue
                 depth += tk in ("(", "<")
                 depth -= tk in (")", ">")
                 if depth == 0 or (depth == 1 and tk == ","):
+                    # A parameter's own function type: its parameters too.
+                    param = without_parameter_names(param)
                     array = False
                     if len(param) > 2 and param[-1] == "]" and "[" in param[:-1]:
                         # A parameter declared as an array is a pointer:
@@ -836,6 +861,8 @@ def canon_type(t, parameter_names=False):
     # A function type's "(void)" declares no parameter: it is "()", after
     # a declarator's brackets or a return type (function<void(void)>).
     t = re.sub(r"(?<=[\w)>*&])\s*\(\s*void\s*\)", "()", t)
+    # va_list as clang gives it on this machine, in a function type too.
+    t = re.sub(r"\b__va_list_tag\s*\*", "va_list", t)
     tokens = const_first(TOKEN.findall(t))
     return "".join(tokens if parameter_names else without_parameter_names(tokens))
 
@@ -1299,7 +1326,7 @@ def java_tree(tree_arg, args, work):
     for q, r in ref.items():
         written_members(q, r, sources_text[r["file"]], flags.get(r["binary"], {}))
     for r in ref.values():
-        for k in ("binary", "kind", "entries", "doubtful"):
+        for k in ("binary", "kind", "entries", "doubtful", "public", "super"):
             r.pop(k, None)
     return read, ref, "Java", {}
 
@@ -1334,6 +1361,9 @@ def parse_javap(text, ref):
                 kind = "record"
             cur = ref.setdefault(q, {"fields": {}, "methods": {}, "package": package, "source": source,
                                      "binary": binary, "kind": kind, "entries": []})
+            cur["public"] = bool(re.match(r"^(?:[\w\s]*?)\bpublic\b", line))
+            sm = re.search(r"\bextends\s+([\w.$]+)", line) if kind == "class" else None
+            cur["super"] = sm.group(1) if sm else ""
             source = ""
             continue
         if cur is None or line.strip() in ("}", ""):
@@ -1358,6 +1388,13 @@ def parse_javap(text, ref):
                                           "transient", "volatile", "abstract", "default"):
                 words.pop(0)
             cur["fields"][fm.group(2)] = " ".join(words)
+    by_binary = {r.get("binary"): r for r in ref.values()}
+    for r in ref.values():
+        # A public class deriving from a class that is not public gets the
+        # compiler's public bridges to the methods it inherits from it.
+        base = by_binary.get(r.get("super"))
+        if r.get("public") and base is not None and not base.get("public"):
+            r["doubtful"] = True
     for r in ref.values():
         if "entries" in r and "doubtful" not in r:
             # A bridge has the name and the parameter count of the method
@@ -1424,17 +1461,49 @@ def java_code(text):
 
 def declares(code, name, params=None):
     """Whether the code declares a method or constructor of that name with a
-    body (with no parameters when params == 0): the name, its parameters,
-    an optional throws clause and "{", after a modifier, an annotation,
-    type parameters or the end of a statement, not after new or a dot."""
+    body (with that many parameters when params is given): the name, its
+    parameters, an optional throws clause and "{", after a modifier, an
+    annotation, type parameters or the end of a statement, not after new or
+    a dot."""
     args = r"\(\s*\)" if params == 0 else r"\([^()]*(?:\([^()]*\)[^()]*)*\)"
-    for m in re.finditer(r"(?<![\w$.])%s\s*%s\s*(?:throws\s[\w$.,\s<>]*)?\{" % (re.escape(name), args), code):
+    for m in re.finditer(r"(?<![\w$.])%s\s*(%s)\s*(?:throws\s[\w$.,\s<>]*)?\{" % (re.escape(name), args), code):
         before = code[:m.start()].rstrip()
         word = re.search(r"(\w+)$", before)
         if word and word.group(1) in ("new", "class", "interface", "enum", "record"):
             continue
+        if params and parameter_count(m.group(1)[1:-1]) != params:
+            continue
         return True
     return False
+
+
+def parameter_count(text):
+    """How many parameters a parameter list's text holds (commas outside
+    angle brackets and parentheses)."""
+    if not text.strip():
+        return 0
+    depth, count = 0, 1
+    for c in text:
+        depth += c in "<("
+        depth -= c in ">)"
+        count += c == "," and depth == 0
+    return count
+
+
+def record_body(code, name):
+    """The body of the record of that name in the code, braces included; the
+    whole code when it is not found."""
+    m = re.search(r"\brecord\s+%s\b" % re.escape(name), code)
+    if not m:
+        return code
+    at = code.find("{", m.end())
+    depth = 0
+    for i in range(at, len(code)) if at >= 0 else ():
+        depth += code[i] == "{"
+        depth -= code[i] == "}"
+        if depth == 0:
+            return code[at:i + 1]
+    return code
 
 
 def declares_compact_constructor(code, name):
@@ -1462,6 +1531,10 @@ def written_members(q, r, code, flags):
     own_ctor = declares(code, simple)
     record = r["kind"] == "record"
     components = list(r["fields"]) if record else []
+    if record:
+        # What a record declares is looked for in its own body: another
+        # class of the file may declare a toString() or an accessor's name.
+        code = record_body(code, simple)
     for name, params, ctor, line in r["entries"]:
         if line in flags.get("made", set()):
             continue
@@ -1474,7 +1547,8 @@ def written_members(q, r, code, flags):
             continue
         if record:
             if ctor and len(params) == len(components) and not (
-                    declares_compact_constructor(code, simple) or declares(code, simple)):
+                    declares_compact_constructor(code, simple) or
+                    declares(code, simple, len(components))):
                 continue
             if not ctor and not params and name in components + ["toString", "hashCode"] \
                     and not declares(code, name, 0):
