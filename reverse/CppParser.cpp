@@ -1258,7 +1258,10 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     std::string lastPlain;
     size_t macrosAfterPlain = 0;
     while (IsNameToken(token_) || token_ == kTokScope) {
-        if (token_ == kTokIdentifier && tokenText_ == "final" && !name.empty()) {
+        // "final" after a name is no name; nor after a word shaped like a
+        // macro, which is then the class's own (class EXPORT(2,0) SHA_1 final).
+        if (token_ == kTokIdentifier && tokenText_ == "final" &&
+            (!name.empty() || !macroWord.empty())) {
             isFinal = true;
             GetToken();
             break;
