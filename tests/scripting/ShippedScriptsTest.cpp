@@ -999,6 +999,41 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
         << lib;
 }
 
+// An alias template of a namespace naming a member of one of its classes
+// that is no template (supports<T, Impl::category>) needs the class whole
+// where it is declared, as the name depends on none of the alias's
+// parameters: the namespace's header, which only declares the class,
+// leaves it out with what names it. One naming a member through a class
+// template's instance (Traits<T>::type) waits for its arguments and stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClasssMember) {
+    auto document = Made(R"kest(
+        (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
+        (VxMakeType tImpl (name category) (kind simple) (def "typename std::iterator_traits<T>::iterator_category")
+                    (elems ((name T))) (access public))
+        (setq tSupports (VxMakeMaster p (name supports) (tool Class) (namespace lib) (args T U)))
+        (VxMakeAttribute tSupports (name value) (type bool) (value "true") (access public) (mode static const))
+        (setq tTraits (VxMakeMaster p (name Traits) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tTraits (name type) (kind simple) (def "T") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name is_input) (kind simple) (def "supports<T, Impl::category<T>>") (elems ((name T)))
+                    (access public))
+        (VxMakeType tLib (name is_input_t) (kind simple) (def "is_input<T>") (elems ((name T))) (access public))
+        (VxMakeType tLib (name traits_t) (kind simple) (def "typename Traits<T>::type") (elems ((name T)))
+                    (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tImpl) (rect 0 0 100 50))
+        (VxMakePlace m (master tSupports) (rect 200 0 300 50))
+        (VxMakePlace m (master tTraits) (rect 400 0 500 50))
+        (VxMakePlace m (master tLib) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
 // What names an item that another namespace's header leaves out goes as
 // well: a constant of an inner namespace needing a class whole (and what
 // is worked out from it), a value of an inner enumeration declared without
