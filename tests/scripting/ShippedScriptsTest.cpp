@@ -1034,6 +1034,30 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
+// The vector types of the x86 intrinsics, which a library's own headers
+// get from the one choosing its instruction sets, are included where a
+// namespace's alias or a class's member names them.
+TEST_F(ShippedScriptsTest, CppHeadersIncludeTheIntrinsicsTheyName) {
+    auto document = Made(R"kest(
+        (setq tWrapper (VxMakeMaster p (name wrapper) (tool Class) (namespace "simd::internal") (args T N)
+                                      (kinds (N "int"))))
+        (VxMakeAttribute tWrapper (name m_val) (type T) (access public))
+        (setq tLane (VxMakeMaster p (name Lane) (tool Class) (namespace "simd::internal")))
+        (VxMakeAttribute tLane (name wide) (type "__m256d") (access public))
+        (setq tNs (VxMakeMaster p (name internal) (namespace simd) (tool Package)))
+        (VxMakeType tNs (name Packet16b) (kind simple) (def "wrapper<__m128i,1>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tWrapper) (rect 0 0 100 50))
+        (VxMakePlace m (master tLane) (rect 200 0 300 50))
+        (VxMakePlace m (master tNs) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string internal = Read(scratch / "cpp/simd/internal.h");
+    EXPECT_NE(internal.find("Packet16b"), std::string::npos) << internal;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << internal;
+}
+
 // What names an item that another namespace's header leaves out goes as
 // well: a constant of an inner namespace needing a class whole (and what
 // is worked out from it), a value of an inner enumeration declared without
