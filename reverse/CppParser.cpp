@@ -1228,9 +1228,14 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     // are a tag and a declarator both shaped like macros, as a C typedef
     // writes them (typedef struct _SSL SSL;).
     std::string macroBefore;
+    // The word shaped like a macro that passing over the attributes took
+    // last (class __attribute__((...)) SHA_160 final): the class's name
+    // where only "final" follows it.
+    std::string attributeMacro;
     for (;;) {
         if (token_ == kTokLBracket || (token_ == kTokIdentifier && IsAttributeWord(tokenText_))) {
             SkipCppAttributes();
+            attributeMacro = cppMacroWord_;
         } else if (token_ == kTokIdentifier && IsCppMacroWord(tokenText_)) {
             macroBefore = std::move(macroWord);
             macroWord = tokenText_;
@@ -1261,7 +1266,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         // "final" after a name is no name; nor after a word shaped like a
         // macro, which is then the class's own (class EXPORT(2,0) SHA_1 final).
         if (token_ == kTokIdentifier && tokenText_ == "final" &&
-            (!name.empty() || !macroWord.empty())) {
+            (!name.empty() || !macroWord.empty() || !attributeMacro.empty())) {
             isFinal = true;
             GetToken();
             break;
@@ -1292,6 +1297,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         name = lastPlain;
         scope.clear();
         arguments.clear();
+    }
+    if (name.empty() && isFinal && macroWord.empty()) {
+        macroWord = std::move(attributeMacro);
     }
     if (name.empty()) {
         if (anonymous != nullptr && macroWord.empty() && token_ == kTokLBrace) {
