@@ -3655,11 +3655,17 @@ void SourceParser::DefineGatheredMacros() {
         }
     }
     gatheredInlineNamespaces_.clear();
-    std::unordered_map<std::string_view, Weight> weights;
+    // Each condition's text weighed once. The map owns its keys: the
+    // texts looked up belong to the gathered lines, some of which (the
+    // include edges) are freed below while the map is still asked.
+    std::unordered_map<std::string, Weight, MacroNameHash, std::equal_to<>> weights;
     auto weightOf = [&](std::string_view text) {
-        auto [known, added] = weights.try_emplace(text, Weight::kUnknown);
-        if (added) {
-            known->second = WeighCondition(text, DefinedNames(defined), macros);
+        auto known = weights.find(text);
+        if (known == weights.end()) {
+            known =
+                weights
+                    .emplace(std::string(text), WeighCondition(text, DefinedNames(defined), macros))
+                    .first;
         }
         return known->second;
     };

@@ -190,5 +190,25 @@ TEST(GatherDefinesOfInstalledHeadersTest, ThreadsGatherWhatOneReaderGathers) {
     }
 }
 
+// Two files of an installed library's preprocessing loop: one names the
+// other through a computed #include, and the weighing of the run's
+// conditions outlived the #include lines it had weighed (a freed text was
+// compared again, which the address sanitizer stops at). The run's macros
+// are defined from them without a fault.
+TEST(GatherDefinesOfInstalledHeadersTest, RunMacrosOfAPreprocessingLoop) {
+    const std::vector<std::string> paths = {
+        "/usr/include/boost/function_types/detail/pp_arity_loop.hpp",
+        "/usr/include/boost/function_types/detail/pp_cc_loop/preprocessed.hpp"};
+    for (const std::string& path : paths) {
+        if (!fs::exists(path)) {
+            GTEST_SKIP() << path << " is not installed";
+        }
+    }
+    NullLogSink log;
+    ScopedLogSink scope(&log);
+    SourceParser parser(nullptr, kLangCpp);
+    parser.GatherRunMacros(paths, 1);
+}
+
 } // namespace
 } // namespace qm

@@ -101,6 +101,14 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
         {kLangCpp,
          "class [[nodiscard]] alignas(16) X final : public Base { int v; };",
          {"Base@ | |", "X@ | v:int |"}},
+        // A class named like a macro after an export macro with arguments,
+        // or after an attribute (as an export macro expands), keeps its name
+        // when it is final.
+        {kLangCpp,
+         "namespace b { class EXPORT_API(2,0) SHA_160 final : public Hash { int w; };\n"
+         "class EXPORT_API(2,0) MD_5 final { int m; };\n"
+         "class __attribute__((visibility(\"default\"))) SHA_256 final : public Hash { int v; }; }",
+         {"Hash@b | |", "MD_5@b | m:int |", "SHA_160@b | w:int |", "SHA_256@b | v:int |"}},
         {kLangCpp,
          "namespace s { class bad : public std::exception { public: "
          "const char* what() const noexcept override; }; }",

@@ -163,19 +163,51 @@ class ShippedScriptsTest : public ScriptingTest {
         return "";
     }
 
-    // The links of the pages under folder that name no file there, one a
-    // line as "page: target"; empty when every link resolves.
+    // The links and images of the pages under folder (href and src, taken
+    // from the page's own folder) that name no file there, or an anchor
+    // that the page named has no id or name for, one a line as "page:
+    // target"; empty when every one resolves. Addresses with a scheme
+    // (http:, mailto:) are not the generator's files.
     static std::string BrokenLinks(const std::string& folder) {
         std::string broken;
+        const auto decoded = [](std::string text) {
+            for (size_t at = text.find('%'); at != std::string::npos && at + 2 < text.size();
+                 at = text.find('%', at + 1))
+                text.replace(at, 3, 1,
+                             static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16)));
+            for (size_t at = text.find("&amp;"); at != std::string::npos;
+                 at = text.find("&amp;", at + 1))
+                text.replace(at, 5, "&");
+            return text;
+        };
         for (const std::string& file : FilesUnder(folder)) {
             if (file.size() < 5 || file.compare(file.size() - 5, 5, ".html") != 0)
                 continue;
-            const std::string text = Read(folder + "/" + file);
-            for (size_t at = text.find("href=\""); at != std::string::npos;
-                 at = text.find("href=\"", at + 1)) {
-                const std::string target = text.substr(at + 6, text.find('"', at + 6) - at - 6);
-                if (!std::filesystem::exists(folder + "/" + target))
-                    broken += file + ": " + target + "\n";
+            const std::filesystem::path page = std::filesystem::path(folder) / file;
+            const std::string text = Read(page.string());
+            for (const std::string attribute : {" href=\"", " src=\""}) {
+                for (size_t at = text.find(attribute); at != std::string::npos;
+                     at = text.find(attribute, at + 1)) {
+                    const size_t from = at + attribute.size();
+                    const std::string target = text.substr(from, text.find('"', from) - from);
+                    if (target.find(':') != std::string::npos)
+                        continue;
+                    const size_t hash = target.find('#');
+                    const std::string path = decoded(target.substr(0, hash));
+                    const std::filesystem::path named =
+                        path.empty() ? page : page.parent_path() / path;
+                    if (!std::filesystem::exists(named)) {
+                        broken += file + ": " + target + "\n";
+                        continue;
+                    }
+                    if (hash == std::string::npos)
+                        continue;
+                    const std::string anchor = decoded(target.substr(hash + 1));
+                    const std::string there = Read(named.string());
+                    if (there.find(" id=\"" + anchor + "\"") == std::string::npos &&
+                        there.find(" name=\"" + anchor + "\"") == std::string::npos)
+                        broken += file + ": " + target + "\n";
+                }
             }
         }
         return broken;
@@ -414,6 +446,30 @@ TEST_F(ShippedScriptsTest, CppHeadersDeclareAConstexprMethodConstexpr) {
     EXPECT_NE(size.find("    int Area() const;\n"), std::string::npos) << size;
 }
 
+// Member functions whose template head a macro made (template(typename T)(
+// requires ...)) come from the reader with what it could not read: an empty
+// head, which in a class would be an explicit specialisation, or a result
+// "(...)". Neither is written; the class's other members are, and its
+// header compiles.
+TEST_F(ShippedScriptsTest, CppHeadersLeaveOutMethodsWhoseHeadWasNotRead) {
+    auto document = Made(R"kest(
+        (setq tLess (VxMakeMaster p (name less) (tool Class) (namespace ranges)))
+        (VxMakeType tLess (name is_transparent) (kind simple) (def void) (access public))
+        (VxMakeMethod tLess (name "operator()") (returns "template <> (...)") (access public) (mode const)
+                      (pars ((name t) (type "T&&")) ((name u) (type "U&&"))))
+        (VxMakeMethod tLess (name begin) (returns "template <> bool") (access public) (mode const))
+        (VxMakeMethod tLess (name end) (returns "(...)") (access public) (mode const))
+        (VxMakeMethod tLess (name size) (returns "template <typename T> T") (access public) (mode const))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string less = Read(scratch / "cpp/ranges/less.h");
+    EXPECT_NE(less.find("    template <typename T> T size() const;\n"), std::string::npos) << less;
+    for (const char* name : {"operator()", "begin", "end"})
+        EXPECT_EQ(less.find(name), std::string::npos) << name << "\n" << less;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
+}
+
 // What every generator makes of a class diagram: an interface's operations
 // are pure virtual in C++ and a class realising it declares them; a link
 // that is no class relation (a message) is no field and no relation; a
@@ -528,15 +584,32 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
     EXPECT_NE(pages.find("orders"), std::string::npos);
 }
 
+// Stands in for the diagram export: writes a small file where the image goes
+// and fails for the model named failing.
+class RecordingImageWriter : public DiagramImageWriter {
+  public:
+    void WriteDiagramImage(Model& model, bool selectionOnly, const std::string& path,
+                           const std::string& format) override {
+        written.push_back(path + "." + format + (selectionOnly ? " selected" : ""));
+        if (model.name == failing)
+            throw CKestException("Diagram too large to export");
+        Write(path + "." + format, "image");
+    }
+    std::vector<std::string> written;
+    std::string failing;
+};
+
 // A model drawn by hand with every kind of link: chains of inheritance
 // through abstract classes, realisations at several levels (an interface
 // extending another, an abstract class realising one, a concrete class
 // realising one beside its base), associations of every multiplicity,
-// composition, aggregation, dependency and messages. What each generator
-// makes of it is taken by the compiler it is for: every C++ header alone
-// with the warnings of a polymorphic base as errors, and every concrete
-// class no abstract one; javac over the Java files; every link of every
-// page resolves, and each class's page lists what it inherits.
+// composition, aggregation, dependency and messages, and bases whose
+// constructors all take arguments. What each generator makes of it is
+// taken by the compiler it is for: every C++ header alone with the
+// warnings of a polymorphic base as errors, and every concrete class no
+// abstract one; javac over the Java files (a subclass calls its
+// superclass's constructor); every link and image of every page resolves,
+// and each class's page lists what it inherits.
 TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
     auto document = Made(R"kest(
         (setq m (VxMakeModel p (name Classes) (type class)))
@@ -560,16 +633,23 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
         (VxMakeMethod tTitled (name titleLength) (returns int) (access public))
         (setq tItem (TMaster "Item" "lib" '(genCode abstract)))
         (VxMakeMethod tItem (name weight) (returns int) (access public) (mode abstract))
+        (VxMakeMethod tItem (name Item) (access private) (pars ((name grams) (type int)) ((name copies) (type int))))
+        (VxMakeMethod tItem (name Item) (access protected) (pars ((name grams) (type int))))
         (VxMakeMethod tItem (name print) (returns void) (access public) (mode virtual) (pars ((name copies) (type int))))
         (setq tPeriodical (TMaster "Periodical" "lib" '(genCode abstract)))
         (VxMakeMethod tPeriodical (name issue) (returns int) (access protected) (mode abstract const))
+        (VxMakeMethod tPeriodical (name Periodical) (access public)
+                      (pars ((name number) (type int)) ((name grams) (type int))))
         (setq tBook (TMaster "Book" "lib" '(genCode)))
+        (VxMakeMethod tBook (name Book) (access public))
         (setq tMagazine (TMaster "Magazine" "lib" '(genCode)))
         (VxMakeMethod tMagazine (name weight) (returns int) (access public))
         (setq tShelf (TMaster "Shelf" "lib" '(genCode)))
         (setq tLibrary (TMaster "Library" "lib" '(genCode)))
         (setq tPerson (TMaster "Person" "people" '(genCode)))
         (VxMakeMethod tPerson (name describe) (returns void) (access public) (mode virtual))
+        (VxMakeMethod tPerson (name Person) (access public) (pars ((name age) (type int))))
+        (VxMakeMethod tPerson (name Person) (access public) (pars ((name age) (type long))))
         (setq tMember (TMaster "Member" "people" '(genCode)))
 
         (setq pPrintable (TPlace tPrintable)) (setq pNamed (TPlace tNamed)) (setq pTitled (TPlace tTitled))
@@ -592,6 +672,7 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
         (TLink "Composition" pLibrary pShelf "spareShelf" "0..1")
         (TLink "Aggregation" pLibrary pShelf "shelves" "1..*")
         (TLink "Aggregation" pShelf pItem "items" "0..*")
+        (TLink "Composition" pShelf pLibrary "home" "1")
         (setq tLoans (TLink "Association" pMember pBook "loans" "n"))
         (TLink "Association" pLibrary pMember "members" "2..5")
         (TLink "Directed Association" pBook pPerson "author" "0..1")
@@ -627,7 +708,12 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
         EXPECT_NE(Read(scratch / ("cpp/" + std::string(header))).find("    virtual ~"),
                   std::string::npos)
             << header;
+    // Library and Shelf each hold the other as a part, which no pair of
+    // definitions can: the parts are pointed at.
+    EXPECT_NE(Read(scratch / "cpp/lib/Shelf.h").find("    Library* home;\n"), std::string::npos);
     EXPECT_EQ(CompileErrors(scratch / "cpp", "-Wall -Wextra -Wnon-virtual-dtor -Werror"), "");
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "-std=c++20 -Wall -Wextra -Wnon-virtual-dtor -Werror"),
+              "");
     Write(scratch / "cpp/concrete.h",
           "#include \"lib/Book.h\"\n#include \"lib/Magazine.h\"\n#include \"lib/Library.h\"\n"
           "#include \"people/Member.h\"\n#include <type_traits>\n"
@@ -648,6 +734,23 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
     for (const char* text : {"public int pageCount() {", "public int issue() {",
                              "public int titleLength() {", "public int nameLength() {"})
         EXPECT_NE(javaMagazine.find(text), std::string::npos) << text << javaMagazine;
+    // Where the superclass has no constructor without arguments, a class
+    // declaring none gets one for each of the superclass's it may call,
+    // passing the arguments on; a constructor of the model calls the
+    // superclass's whose parameters it has, else one with neutral values.
+    const Declared constructors[] = {
+        {"people/Member.java", "    public Member(int age) {\n"},
+        {"people/Member.java", "    public Member(long age) {\n"},
+        {"people/Member.java", "        super(age);\n"},
+        {"lib/Magazine.java", "    public Magazine(int number, int grams) {\n"},
+        {"lib/Magazine.java", "        super(number, grams);\n"},
+        {"lib/Periodical.java", "        super(grams);\n"},
+        {"lib/Book.java", "        super(0);\n"},
+    };
+    for (const Declared& d : constructors) {
+        const std::string text = Read(scratch / ("java/" + std::string(d.header)));
+        EXPECT_NE(text.find(d.line), std::string::npos) << d.header << "\n" << d.line << text;
+    }
     if (std::system("command -v javac >/dev/null 2>&1") == 0) {
         std::string command = "javac -Xlint:all -Werror -d '" + scratch / "classes" + "'";
         for (const std::string& file : FilesUnder(scratch / "java"))
@@ -656,11 +759,14 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
         EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt");
     }
 
-    // HTML: every link of every page names a page written; a class lists
-    // the methods it inherits from every level.
-    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    // HTML: every link and image of every page names a file written; a
+    // class lists the methods it inherits from every level.
+    RecordingImageWriter writer;
+    ScopedInstall<DiagramImageWriter> install(&writer);
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc");
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     EXPECT_EQ(BrokenLinks(scratch / "doc"), "");
+    EXPECT_NE(Read(scratch / "doc/modelClasses.html").find("<img src=\""), std::string::npos);
     const std::string page = Read(scratch / "doc/classLibMagazine.html");
     for (const char* text : {"<h2>Inherited methods</h2>", "pageCount()", "nameLength()",
                              "titleLength()", "issue()", "print(int copies)"})
@@ -891,6 +997,65 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
     EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h", "lib/detail/Format.h"}),
               "")
         << lib;
+}
+
+// An alias template of a namespace naming a member of one of its classes
+// that is no template (supports<T, Impl::category>) needs the class whole
+// where it is declared, as the name depends on none of the alias's
+// parameters: the namespace's header, which only declares the class,
+// leaves it out with what names it. One naming a member through a class
+// template's instance (Traits<T>::type) waits for its arguments and stays.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClasssMember) {
+    auto document = Made(R"kest(
+        (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
+        (VxMakeType tImpl (name category) (kind simple) (def "typename std::iterator_traits<T>::iterator_category")
+                    (elems ((name T))) (access public))
+        (setq tSupports (VxMakeMaster p (name supports) (tool Class) (namespace lib) (args T U)))
+        (VxMakeAttribute tSupports (name value) (type bool) (value "true") (access public) (mode static const))
+        (setq tTraits (VxMakeMaster p (name Traits) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tTraits (name type) (kind simple) (def "T") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name is_input) (kind simple) (def "supports<T, Impl::category<T>>") (elems ((name T)))
+                    (access public))
+        (VxMakeType tLib (name is_input_t) (kind simple) (def "is_input<T>") (elems ((name T))) (access public))
+        (VxMakeType tLib (name traits_t) (kind simple) (def "typename Traits<T>::type") (elems ((name T)))
+                    (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tImpl) (rect 0 0 100 50))
+        (VxMakePlace m (master tSupports) (rect 200 0 300 50))
+        (VxMakePlace m (master tTraits) (rect 400 0 500 50))
+        (VxMakePlace m (master tLib) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
+// The vector types of the x86 intrinsics, which a library's own headers
+// get from the one choosing its instruction sets, are included where a
+// namespace's alias or a class's member names them.
+TEST_F(ShippedScriptsTest, CppHeadersIncludeTheIntrinsicsTheyName) {
+    auto document = Made(R"kest(
+        (setq tWrapper (VxMakeMaster p (name wrapper) (tool Class) (namespace "simd::internal") (args T N)
+                                      (kinds (N "int"))))
+        (VxMakeAttribute tWrapper (name m_val) (type T) (access public))
+        (setq tLane (VxMakeMaster p (name Lane) (tool Class) (namespace "simd::internal")))
+        (VxMakeAttribute tLane (name wide) (type "__m256d") (access public))
+        (setq tNs (VxMakeMaster p (name internal) (namespace simd) (tool Package)))
+        (VxMakeType tNs (name Packet16b) (kind simple) (def "wrapper<__m128i,1>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tWrapper) (rect 0 0 100 50))
+        (VxMakePlace m (master tLane) (rect 200 0 300 50))
+        (VxMakePlace m (master tNs) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string internal = Read(scratch / "cpp/simd/internal.h");
+    EXPECT_NE(internal.find("Packet16b"), std::string::npos) << internal;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << internal;
 }
 
 // What names an item that another namespace's header leaves out goes as
@@ -1371,21 +1536,6 @@ TEST_F(ShippedScriptsTest, HtmlPagesOfEveryModelAndClass) {
         << classes;
     EXPECT_EQ(classes.find("<img"), std::string::npos) << classes;
 }
-
-// Stands in for the diagram export: writes a small file where the image goes
-// and fails for the model named failing.
-class RecordingImageWriter : public DiagramImageWriter {
-  public:
-    void WriteDiagramImage(Model& model, bool selectionOnly, const std::string& path,
-                           const std::string& format) override {
-        written.push_back(path + "." + format + (selectionOnly ? " selected" : ""));
-        if (model.name == failing)
-            throw CKestException("Diagram too large to export");
-        Write(path + "." + format, "image");
-    }
-    std::vector<std::string> written;
-    std::string failing;
-};
 
 // Each model's page shows its diagram, exported into the images folder in
 // the chosen format; a model whose export fails gets its page without one
