@@ -415,27 +415,22 @@ void UndoJournal::Reset() {
 
 // ---- undo and redo ----
 
-std::string UndoJournal::RecordText(const JournalRecord& record) const {
-    const FileDescriptor file = OpenJournalFile(fileName_, O_RDONLY);
+FileDescriptor UndoJournal::OpenRecord(const JournalRecord& record) const {
+    FileDescriptor file = OpenJournalFile(fileName_, O_RDONLY);
     if (file.get() < 0)
         throw CKestException(kCantOpen);
     if (record.end < record.start || record.end - record.start > kMaxRecordBytes ||
         FileLength(file.get()) < record.end)
         throw CKestException(kDamaged);
-    std::string text(record.end - record.start, '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::pread(file.get(), text.data() + done, text.size() - done,
-                            static_cast<off_t>(record.start + done));
-        if (n <= 0)
-            throw CKestException(kDamaged);
-        done += static_cast<size_t>(n);
-    }
-    return text;
+    return file;
 }
 
 Cell* UndoJournal::ReadRecord(const JournalRecord& record) const {
-    kest::LocalChannel in(RecordText(record), kest::ChanRead);
+    // Read from the file as the reader goes: the record of a move of a
+    // whole large diagram is megabytes, never copied whole into memory.
+    const FileDescriptor file = OpenRecord(record);
+    FileStretch stretch(file.get(), record.start, record.end);
+    kest::LocalChannel in(stretch, kest::ChanRead);
     Cell* form = nil;
     try {
         form = kest::readexpr(in.get());

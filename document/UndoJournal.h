@@ -15,6 +15,7 @@
 #include "model/ChangeJournal.h"
 #include "model/Guid.h"
 #include "model/GuidMap.h"
+#include "platform/Files.h"
 
 #include <array>
 #include <cstdint>
@@ -513,7 +514,10 @@ class UndoJournal final : public JournalCalls {
     kest::Cell* BuildForm(ChangeKind kind, ModelObject* model, ModelObject* current);
     void Append(ChangeKind kind, const std::string& description, kest::Cell* form);
     int32_t QuestionStepMegabytes() const;
-    std::string RecordText(const JournalRecord& record) const;
+    // The journal file, opened to read record, whose bounds it checks
+    // against the file; throws when it cannot be opened or the record lies
+    // outside it.
+    FileDescriptor OpenRecord(const JournalRecord& record) const;
     kest::Cell* ReadRecord(const JournalRecord& record) const;
     // Resolves the record's model and returns the form behind its head.
     kest::Cell* CheckTarget(kest::Cell* form, Target& target);

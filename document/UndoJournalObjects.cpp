@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -397,7 +398,10 @@ class JournalRecordReader {
   public:
     // Reads the list that opens at text[from].
     explicit JournalRecordReader(std::string text, size_t from = 0)
-        : file_(std::move(text), from), in_(file_, kest::ChanRead) {
+        : JournalRecordReader(std::make_unique<kest::MemoryFile>(std::move(text), from)) {}
+    // Reads the list that opens at the file's first byte.
+    explicit JournalRecordReader(std::unique_ptr<kest::FileObject> file)
+        : file_(std::move(file)), in_(*file_, kest::ChanRead) {
         open_ = Reading([&] { return kest::readlistopen(in_.get()); });
         if (open_ == 0)
             throw CKestException(kDamaged);
@@ -421,7 +425,7 @@ class JournalRecordReader {
     }
 
   private:
-    kest::MemoryFile file_;
+    std::unique_ptr<kest::FileObject> file_;
     kest::LocalChannel in_;
     int open_ = 0;
 };
@@ -436,7 +440,8 @@ class ListRead : public RecordElements {
         return Reading([&] { return kest::readlistelement(ch_, open_); });
     }
     void Release() override { mark_.Renew(ch_); }
-    // The record is text in memory, so the channel may read ahead: with half
+    // The record's text is at hand (in memory, or in the journal file the
+    // system holds in memory), so the channel may read ahead: with half
     // its buffer kept at hand, a record (a few hundred characters) is seldom
     // cut at the buffer's end, where it would have to be read through cells.
     const char* PeekText(size_t& available) override {
@@ -470,27 +475,47 @@ class ListRead : public RecordElements {
 } // namespace
 
 void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bool redo) {
-    std::string text = RecordText(record);
+    const FileDescriptor file = OpenRecord(record);
     // What follows the drawables' list, as a list of its own.
     std::string tail;
     if (record.tail != 0) {
         if (record.tail < record.start || record.tail > record.end)
             throw CKestException(kDamaged);
-        tail = "(" + text.substr(record.tail - record.start);
+        tail = "(" + ReadFileStretch(file.get(), record.tail, record.end);
     }
     // The header as the journal writes it is read straight from the text,
     // and the reader goes on behind it; any other is read from its cells.
+    // The journal writes a large record's header flat on the line after the
+    // one naming the record, so those two lines are read first: the record
+    // itself (tens of megabytes for a change of a whole large diagram) is
+    // then read from the file as the reader goes, never copied whole into
+    // memory. A header of another layout is read from the whole text.
     ObjectsHeaderText read;
-    const size_t headerEnd = ReadHeaderText(text, read);
+    const std::string head = ReadFileLines(file.get(), record.start, record.end, 2);
+    size_t headerEnd = ReadHeaderText(head, read);
+    std::string text;
+    if (headerEnd == 0 && record.start + head.size() < record.end) {
+        text = ReadFileStretch(file.get(), record.start, record.end);
+        headerEnd = ReadHeaderText(text, read);
+    }
     // The reader starts at the header's last character, made the opening
     // bracket of what follows: a record of megabytes is not moved to drop
     // its header.
-    size_t from = 0;
-    if (headerEnd != 0) {
-        from = headerEnd - 1;
-        text[from] = '(';
+    std::unique_ptr<kest::FileObject> from;
+    if (!text.empty()) {
+        size_t at = 0;
+        if (headerEnd != 0) {
+            at = headerEnd - 1;
+            text[at] = '(';
+        }
+        from = std::make_unique<kest::MemoryFile>(std::move(text), at);
+    } else if (headerEnd != 0) {
+        from = std::make_unique<FileStretch>(file.get(), record.start + headerEnd - 1, record.end,
+                                             '(');
+    } else {
+        from = std::make_unique<FileStretch>(file.get(), record.start, record.end);
     }
-    JournalRecordReader reader(std::move(text), from);
+    JournalRecordReader reader(std::move(from));
     Cell* header = headerEnd != 0 ? kest::mklist(read.head, nullptr) : reader.Element();
     Cell* masters = reader.Element();
     Cell* models = reader.Element();

@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace qm::journal {
 
@@ -420,6 +424,88 @@ void CountPlaceUses(Drawable* drawable, bool release, int depth) {
 void CountModelUses(Model& model, bool release) {
     for (const auto& drawable : model.Drawables())
         CountPlaceUses(drawable.get(), release, 0);
+}
+
+// ---- the journal file's bytes ----
+
+namespace {
+
+// Reads up to n bytes of fd at offset into buffer; the count read, 0 at the
+// file's end; throws kDamaged when the system fails the read.
+size_t ReadAt(int fd, char* buffer, size_t n, uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            throw CKestException(kDamaged);
+    }
+}
+
+} // namespace
+
+FileStretch::FileStretch(int fd, uint64_t from, uint64_t to, int first)
+    : fd_(fd), next_(from), to_(std::max(from, to)), first_(first) {}
+
+size_t FileStretch::Read(char* buffer, size_t n) {
+    if (at_ == end_) {
+        if (next_ >= to_)
+            return 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, to_ - next_));
+        if (block_.size() < want)
+            block_.resize(want);
+        const size_t got = ReadAt(fd_, block_.data(), want, next_);
+        if (got == 0)
+            throw CKestException(kDamaged);
+        if (first_ >= 0) {
+            block_[0] = static_cast<char>(first_);
+            first_ = -1;
+        }
+        next_ += got;
+        at_ = 0;
+        end_ = got;
+    }
+    const size_t taken = std::min(n, end_ - at_);
+    std::memcpy(buffer, block_.data() + at_, taken);
+    at_ += taken;
+    return taken;
+}
+
+std::string ReadFileStretch(int fd, uint64_t from, uint64_t to) {
+    std::string text;
+    if (to <= from)
+        return text;
+    text.resize(static_cast<size_t>(to - from));
+    size_t done = 0;
+    while (done < text.size()) {
+        const size_t got = ReadAt(fd, text.data() + done, text.size() - done, from + done);
+        if (got == 0)
+            throw CKestException(kDamaged);
+        done += got;
+    }
+    return text;
+}
+
+std::string ReadFileLines(int fd, uint64_t from, uint64_t to, int lines) {
+    constexpr size_t kStep = size_t(1) << 16;
+    std::string text;
+    size_t looked = 0; // the part of text searched for line ends
+    while (from + text.size() < to) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kStep, to - from - text.size()));
+        const size_t had = text.size();
+        text.resize(had + want);
+        const size_t got = ReadAt(fd, text.data() + had, want, from + had);
+        if (got == 0)
+            throw CKestException(kDamaged);
+        text.resize(had + got);
+        for (; looked < text.size(); ++looked) {
+            if (text[looked] == '\n' && --lines == 0) {
+                text.resize(looked + 1);
+                return text;
+            }
+        }
+    }
+    return text;
 }
 
 } // namespace qm::journal

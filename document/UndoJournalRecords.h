@@ -121,6 +121,41 @@ void ReadHeaderLists(kest::Cell* fields, ObjectsHeaderText& out);
 // with out unspecified, and the cells are to read the record as before.
 size_t ReadHeaderText(std::string_view text, ObjectsHeaderText& out);
 
+// ---- the journal file's bytes ----
+
+// The bytes [from, to) of the open file fd, read as a reader asks for them,
+// a block at a time: the record of a change of a whole large diagram is tens
+// of megabytes, which copied whole into fresh memory before every undo and
+// redo cost more than reading them. The first byte reads as first when
+// first is not negative (the replay reads on from a header's last bracket as
+// the opening bracket of what follows). A read that fails or ends short of to
+// throws CKestException(kDamaged): a file cut shorter never reads as a
+// record that ends early.
+class FileStretch final : public kest::FileObject {
+  public:
+    FileStretch(int fd, uint64_t from, uint64_t to, int first = -1);
+    size_t Read(char* buffer, size_t n) override;
+    void Write(const char*, size_t) override {}
+    void Close() override {}
+
+  private:
+    static constexpr size_t kBlock = size_t(1) << 18;
+    int fd_;
+    uint64_t next_; // the file position of the block's end
+    uint64_t to_;
+    int first_;
+    std::vector<char> block_;
+    size_t at_ = 0;  // the next byte of the block handed out
+    size_t end_ = 0; // the bytes the block holds
+};
+// The bytes [from, to) of fd; throws CKestException(kDamaged) when they
+// cannot all be read.
+std::string ReadFileStretch(int fd, uint64_t from, uint64_t to);
+// The bytes of fd from from on up to and through the lines-th line end
+// (the first lines of a record), or up to to when it comes first; throws
+// CKestException(kDamaged) when they cannot be read.
+std::string ReadFileLines(int fd, uint64_t from, uint64_t to, int lines);
+
 // ---- the lists drawables live in ----
 
 // Nesting of groups the journal follows; deeper is taken for a damaged record.

@@ -40,11 +40,88 @@ CRect NodeArea(const Drawable& node) {
     return kept;
 }
 
+// The cells of a lazy index loaded around a query's own, on each side, so
+// that the queries about one link's ends (and its neighbours') are served by
+// one walk.
+constexpr int64_t kLoadMargin = 2;
+
+// The rectangle holding every piece EndLabelIndex::Enter files for
+// drawable; false when it files none.
+bool PiecesExtent(const Drawable& drawable, CRect& out) {
+    bool any = false;
+    auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        const CRect r(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+        if (!any) {
+            out = r;
+            any = true;
+            return;
+        }
+        out.left = std::min(out.left, r.left);
+        out.top = std::min(out.top, r.top);
+        out.right = std::max(out.right, r.right);
+        out.bottom = std::max(out.bottom, r.bottom);
+    };
+    if (drawable.IsLink()) {
+        const auto& link = static_cast<const Link&>(drawable);
+        const std::vector<CPoint>& v = link.Vertices();
+        if (v.size() >= 2)
+            for (const CPoint& p : v)
+                add(p.x, p.y, p.x, p.y);
+        for (const CRect& r : {link.sourceLabelRect, link.targetLabelRect, link.ShownNameRect()})
+            if (!r.IsRectEmpty())
+                add(r.left, r.top, r.right, r.bottom);
+        return any;
+    }
+    if (drawable.IsNode() && !drawable.IsGroup() && !drawable.bounds.IsRectEmpty()) {
+        const CRect kept = NodeArea(drawable);
+        add(kept.left, kept.top, kept.right, kept.bottom);
+    }
+    return any;
+}
+
 } // namespace
 
 EndLabelIndex::EndLabelIndex(const DrawableList& list) : list_(&list) {
     for (const auto& drawable : list)
         Enter(*drawable);
+}
+
+void EndLabelIndex::Load(const CRect& area) {
+    if (!lazy_)
+        return;
+    const CellRange want{CellOf(area.left), CellOf(area.top), CellOf(area.right),
+                         CellOf(area.bottom)};
+    for (const CellRange& r : loaded_)
+        if (r.c0 <= want.c0 && r.r0 <= want.r0 && want.c1 <= r.c1 && want.r1 <= r.r1)
+            return;
+    if (++walks_ > kLazyWalks) {
+        LoadAll();
+        return;
+    }
+    const CellRange range{want.c0 - kLoadMargin, want.r0 - kLoadMargin, want.c1 + kLoadMargin,
+                          want.r1 + kLoadMargin};
+    // A drawable changed since the index was made was entered as it changed
+    // (Update, Layout); the others stand where they stood.
+    for (const auto& drawable : *list_) {
+        const Drawable& d = *drawable;
+        CRect extent;
+        if (of_.count(&d) != 0 || !PiecesExtent(d, extent))
+            continue;
+        const int64_t c0 = CellOf(extent.left), c1 = CellOf(extent.right);
+        const int64_t r0 = CellOf(extent.top), r1 = CellOf(extent.bottom);
+        const bool aside = (c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells;
+        if (aside || (c0 <= range.c1 && range.c0 <= c1 && r0 <= range.r1 && range.r0 <= r1))
+            Enter(d);
+    }
+    loaded_.push_back(range);
+}
+
+void EndLabelIndex::LoadAll() {
+    lazy_ = false;
+    loaded_.clear();
+    for (const auto& drawable : *list_)
+        if (of_.count(drawable.get()) == 0)
+            Enter(*drawable);
 }
 
 void EndLabelIndex::Update(const Drawable& drawable) {
@@ -163,6 +240,7 @@ void EndLabelIndex::Gather(const Link& link, LabelObstacles& out) {
         const CRect area =
             ClampRect(CRect(ClampCoordinate(end.x - reach), ClampCoordinate(end.y - reach),
                             ClampCoordinate(end.x + reach), ClampCoordinate(end.y + reach)));
+        Load(area);
         ForEachNear(area, [&](const Piece& piece) {
             if (piece.owner == &link)
                 return;
@@ -198,7 +276,7 @@ void LayoutEndLabelsAmong(Link& link, const DrawableList& modelList, EndLabelInd
         index->Layout(link);
         return;
     }
-    EndLabelIndex own(list);
+    EndLabelIndex own(list, EndLabelIndex::Lazy{});
     own.Layout(link);
 }
 
@@ -244,7 +322,7 @@ std::vector<Link*> SettleEndLabels(Link& link, const DrawableList& modelList,
                                    const std::function<void(const Link&)>& before) {
     const DrawableList* members = link.Parent() != nullptr ? link.Parent()->MemberList() : nullptr;
     const DrawableList& list = members != nullptr ? *members : modelList;
-    EndLabelIndex index(list);
+    EndLabelIndex index(list, EndLabelIndex::Lazy{});
     index.Layout(link);
     return GiveWayTo({&link}, list, index, before);
 }

@@ -44,6 +44,17 @@ class EndLabelIndex {
     // through Update and Layout as they come to stand where they stay.
     struct StartEmpty {};
     EndLabelIndex(const DrawableList& list, StartEmpty) : list_(&list) {}
+    // An index of list that enters the drawables near each query as the
+    // query comes (a walk of the list, entering those within reach and those
+    // too large for the grid), for the few links of a small change: a place
+    // nudged in a diagram of tens of thousands of drawables then costs what
+    // lies near its links rather than an index of the whole list. Each query
+    // meets what a whole index would give it there, so the layouts are the
+    // same. After kLazyWalks walks it enters the rest at once and is an
+    // index of the whole list.
+    struct Lazy {};
+    EndLabelIndex(const DrawableList& list, Lazy) : list_(&list), lazy_(true) {}
+    static constexpr int kLazyWalks = 12;
 
     // Whether list is the list the index was built over.
     bool Indexes(const DrawableList& list) const { return &list == list_; }
@@ -68,6 +79,11 @@ class EndLabelIndex {
 
     void Enter(const Drawable& drawable);
     void Drop(const Drawable& drawable);
+    // A lazy index: enters the drawables not entered yet whose pieces may
+    // be filed in the cells area meets, or that would be kept aside; after
+    // kLazyWalks walks, every drawable not entered yet.
+    void Load(const CRect& area);
+    void LoadAll();
     // Keeps piece as owner's and answers its number; the callers file it.
     uint32_t AddPiece(const Drawable& owner, Piece piece);
     void AddRect(const Drawable& owner, const CRect& rect, PieceKind kind);
@@ -88,6 +104,14 @@ class EndLabelIndex {
     // cells is visited once.
     std::vector<uint32_t> seen_;
     uint32_t query_ = 0;
+    // A lazy index's cells loaded so far (column and row ranges, each
+    // inclusive), and the walks it made.
+    struct CellRange {
+        int64_t c0, r0, c1, r1;
+    };
+    bool lazy_ = false;
+    int walks_ = 0;
+    std::vector<CellRange> loaded_;
 };
 
 // Lays out the end labels of link clear of what lies near its ends in the

@@ -124,7 +124,7 @@ void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int dept
             if (oneEndOnly ? marked != 1 : marked == 0)
                 continue;
             if (labels && !index)
-                index.emplace(list);
+                index.emplace(list, EndLabelIndex::Lazy{});
             RerouteLink(link, list, repaint, index ? &*index : nullptr);
             if (index)
                 rerouted.push_back(link);
@@ -600,7 +600,7 @@ void Model::SetDrawablesBounds(const std::vector<std::pair<Drawable*, CRect>>& s
     // The neighbourhood of the links' ends, kept up as the drawables change.
     std::optional<EndLabelIndex> index;
     if (anyMoved && labels)
-        index.emplace(drawables_);
+        index.emplace(drawables_, EndLabelIndex::Lazy{});
     std::vector<Link*> rerouted;
     for (const auto& [drawable, rect] : sizes) {
         repaint.UnionRect(repaint, drawable->repaintRect);

@@ -112,6 +112,42 @@ void BM_NudgeAll(benchmark::State& state) {
     f.Deselect();
 }
 
+// One place of the diagram nudged: the work of a step that changes one
+// drawable, which should not grow with the diagram around it.
+void BM_NudgeOne(benchmark::State& state) {
+    Fixture& f = Shared(int(state.range(0)));
+    f.Deselect();
+    for (const auto& drawable : f.model->Drawables())
+        if (drawable->IsPlace()) {
+            f.model->Select(drawable.get(), true, nullptr, false);
+            break;
+        }
+    for (auto _ : state)
+        f.Nudge();
+    f.Deselect();
+}
+
+void BM_DeleteOne(benchmark::State& state) {
+    Fixture& f = Shared(int(state.range(0)));
+    Drawable* place = nullptr;
+    for (const auto& drawable : f.model->Drawables())
+        if (drawable->IsPlace()) {
+            place = drawable.get();
+            break;
+        }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Deselect();
+        f.model->Select(place, true, nullptr, false);
+        state.ResumeTiming();
+        f.Command(cmd::EditDelete);
+        state.PauseTiming();
+        f.doc->GetJournal().Replay(1, false);
+        state.ResumeTiming();
+    }
+    f.Deselect();
+}
+
 void BM_DeleteAll(benchmark::State& state) {
     Fixture& f = Shared(int(state.range(0)));
     for (auto _ : state) {
@@ -180,6 +216,8 @@ void BM_ReferenceFlagPass(benchmark::State& state) {
 BENCHMARK(BM_ReferenceFlagPass) EDIT_SIZES;
 BENCHMARK(BM_SelectAll) EDIT_SIZES;
 BENCHMARK(BM_NudgeAll) EDIT_SIZES;
+BENCHMARK(BM_NudgeOne) EDIT_SIZES;
+BENCHMARK(BM_DeleteOne) EDIT_SIZES->Iterations(5);
 BENCHMARK(BM_DeleteAll) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_UndoDelete) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_RedoDelete) EDIT_SIZES->Iterations(3);

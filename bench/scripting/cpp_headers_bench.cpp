@@ -41,10 +41,12 @@
 #include "scripting/VxBuiltins.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -141,6 +143,38 @@ Times Run(const std::string& script, const std::string& folder, qm::CCASEDoc& pr
     return ms;
 }
 
+// The anchor: the same files with the same bytes, written by a plain program
+// (one open, one write and one close each) into an empty folder. The files
+// are read into memory first, outside the time.
+Times PlainWrite(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from))
+        if (entry.is_regular_file()) {
+            std::optional<std::string> text =
+                qm::ReadWholeFile(entry.path().string(), uint64_t(1) << 30);
+            files.emplace_back(to / std::filesystem::relative(entry.path(), from),
+                               text.value_or(std::string()));
+        }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const Clock::time_point start = Clock::now();
+    for (const auto& [path, text] : files) {
+        std::filesystem::create_directories(path.parent_path());
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr)
+            continue;
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    Times ms;
+    ms.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ms.user = CpuMs(after.ru_utime) - CpuMs(before.ru_utime);
+    ms.sys = CpuMs(after.ru_stime) - CpuMs(before.ru_stime);
+    return ms;
+}
+
 size_t FolderBytes(const std::string& folder, size_t& files) {
     size_t bytes = 0;
     files = 0;
@@ -200,6 +234,8 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     }
     size_t files = 0;
     const size_t bytes = FolderBytes((folder / "headers").string(), files);
+    // Paired: the plain writer of the same bytes right after the generation.
+    const Times plain = PlainWrite(folder / "headers", folder / "plain");
     const Times again = Run(generator, (folder / "headers").string(), *project);
 
     const std::string props = (folder / "props.vxs").string();
@@ -215,6 +251,10 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     };
     std::printf("  goal: under 3000 ms for 20,000 classes\n");
     line("generate into an empty folder", first);
+    line("plain writer of the same bytes", plain);
+    std::printf("  %-44s %9.2fx wall, %.2fx processor (program and system)\n",
+                "generation against the plain writer", first.wall / plain.wall,
+                (first.user + first.sys) / (plain.user + plain.sys));
     line("generate again, every header merged", again);
     std::printf("  %-44s %9zu files, %zu bytes\n", "files written", files, bytes);
     auto memory = [classes](const char* what, const Times& t) {
@@ -233,6 +273,15 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("  %-44s %9.1f MB (goal: under 1024 MB for 20,000 classes)\n",
                 "peak memory of the process", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    // One line for the parent's table of growth.
+    if (const char* summary = std::getenv("QM_BENCH_SUMMARY"); summary != nullptr) {
+        if (std::FILE* out = std::fopen(summary, "a")) {
+            std::fprintf(out, "%d %.3f %.3f %.3f %.3f %zu %.1f\n", classes, first.wall,
+                         first.user + first.sys, plain.wall, plain.user + plain.sys, bytes,
+                         static_cast<double>(usage.ru_maxrss) / 1024.0);
+            std::fclose(out);
+        }
+    }
     std::error_code ec;
     if (keep != nullptr && *keep != '\0') {
         const std::filesystem::path kept = std::filesystem::path(keep) / std::to_string(classes);
@@ -260,6 +309,9 @@ int main(int argc, char** argv) {
     // size writes its own would charge the next size for the removal.
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("qm-bench-gen-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    const std::string summary = (scratch / "summary.txt").string();
+    setenv("QM_BENCH_SUMMARY", summary.c_str(), 1);
     int failed = 0;
     for (size_t run = 0; run < sizes.size(); ++run) {
         const int classes = sizes[run];
@@ -279,6 +331,36 @@ int main(int argc, char** argv) {
             std::printf("  %d classes: the run failed\n", classes);
             failed = 1;
         }
+    }
+    // The table: each size against the plain writer, and the growth exponent
+    // between sizes (log of the time ratio over log of the size ratio: 1 is
+    // linear) of the generation's wall and processor time.
+    std::printf("\n%8s %11s %11s %11s %11s %8s %8s %8s %8s %9s\n", "classes", "gen ms",
+                "gen cpu ms", "plain ms", "plain cpu", "ratio", "cpu ratio", "growth", "cpu grow",
+                "peak MB");
+    if (std::FILE* in = std::fopen(summary.c_str(), "r")) {
+        int classes = 0;
+        double wall = 0, cpu = 0, plainWall = 0, plainCpu = 0, peak = 0;
+        size_t bytes = 0;
+        int lastClasses = 0;
+        double lastWall = 0, lastCpu = 0;
+        while (std::fscanf(in, "%d %lf %lf %lf %lf %zu %lf", &classes, &wall, &cpu, &plainWall,
+                           &plainCpu, &bytes, &peak) == 7) {
+            char growth[16] = "-", cpuGrowth[16] = "-";
+            if (lastClasses > 0 && classes != lastClasses) {
+                const double sizeRatio = std::log(double(classes) / lastClasses);
+                std::snprintf(growth, sizeof growth, "%.2f", std::log(wall / lastWall) / sizeRatio);
+                std::snprintf(cpuGrowth, sizeof cpuGrowth, "%.2f",
+                              std::log(cpu / lastCpu) / sizeRatio);
+            }
+            std::printf("%8d %11.1f %11.1f %11.1f %11.1f %7.2fx %8.2fx %8s %8s %9.1f\n", classes,
+                        wall, cpu, plainWall, plainCpu, wall / plainWall, cpu / plainCpu, growth,
+                        cpuGrowth, peak);
+            lastClasses = classes;
+            lastWall = wall;
+            lastCpu = cpu;
+        }
+        std::fclose(in);
     }
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);

@@ -1,14 +1,18 @@
 // The header of a record of objects read straight from the journal's text
-// against the same header read from its cells, and the table of a list's
-// positions against a walk of the list.
+// against the same header read from its cells, the table of a list's
+// positions against a walk of the list, and the journal file's bytes read a
+// block at a time against the same text in memory.
 #include "document/UndoJournalRecords.h"
 #include "drawables/Place.h"
+#include "platform/Files.h"
 #include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace qm {
@@ -29,6 +33,19 @@ class JournalHeaderTest : public test::ModelTest {
     }
     // What the cells read behind the header: the rest of the record.
     std::string RestByCells(const std::string& record) { return print(kest::cdr(read(record))); }
+    // A file holding text, opened for reading (closed with the fixture).
+    int FileOf(const std::string& text) {
+        const std::string path = scratch / ("f" + std::to_string(files_.size()));
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(out, 0);
+        EXPECT_EQ(::write(out, text.data(), text.size()), ssize_t(text.size()));
+        ::close(out);
+        files_.push_back(std::make_unique<FileDescriptor>(::open(path.c_str(), O_RDONLY)));
+        return files_.back()->get();
+    }
+
+  private:
+    std::vector<std::unique_ptr<FileDescriptor>> files_;
 };
 
 void ExpectSame(const ObjectsHeaderText& straight, const ObjectsHeaderText& cells) {
@@ -215,6 +232,83 @@ TEST_F(JournalHeaderTest, ListPositionsFindWhatAWalkOfTheListFinds) {
     journal::ListPositions none(nullptr);
     Place any;
     EXPECT_EQ(none.IndexOf(&any), -1);
+}
+
+// A list longer than several of the blocks a stretch of the file is read by,
+// between other bytes of the file: read through a channel from the stretch,
+// with and without its first byte replaced, it is the list the same text
+// reads as from memory.
+TEST_F(JournalHeaderTest, AStretchOfTheFileReadsAsItsTextDoesFromMemory) {
+    std::string list = "(";
+    for (int i = 0; list.size() < 900000; ++i)
+        list += "(place \"p-" + std::to_string(i) + "\" (1 2 " + std::to_string(i) + " 4))\n";
+    list += ")";
+    const std::string expected = print(read(list));
+    const std::string before = ";; Delete Drawables:\n";
+    const std::string after = "\n\n(trailing)";
+    struct Case {
+        const char* what;
+        std::string file; // the list stands at before.size()
+        int first;
+    };
+    const Case cases[] = {
+        {"the list as it stands", before + list + after, -1},
+        {"its first byte read as the opening bracket", before + ")" + list.substr(1) + after, '('},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = FileOf(c.file);
+        journal::FileStretch stretch(fd, before.size(), before.size() + list.size(), c.first);
+        kest::LocalChannel in(stretch, kest::ChanRead);
+        kest::Cell* value = nullptr;
+        EXPECT_EQ(failure([&] { value = kest::readexpr(in.get()); }), "");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(print(value), expected);
+    }
+    const int fd = FileOf(before + list + after);
+    // Read whole: the bytes of the stretch, nothing around them.
+    EXPECT_EQ(journal::ReadFileStretch(fd, before.size(), before.size() + list.size()), list);
+}
+
+// The first lines of a stretch end at the last line end asked for; with
+// fewer lines in it, the stretch is read to its end. A line longer than a
+// read's step is read whole.
+TEST_F(JournalHeaderTest, TheFirstLinesOfAStretchEndAtTheirLastLineEnd) {
+    const std::string longLine(200000, 'x');
+    const std::string text = ";; Move:\n(" + longLine + "\n(rest)\n";
+    const int fd = FileOf(text);
+    struct Case {
+        int lines;
+        uint64_t to;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, text.size(), ";; Move:\n"}, {2, text.size(), ";; Move:\n(" + longLine + "\n"},
+        {3, text.size(), text},         {4, text.size(), text},
+        {2, 20, text.substr(0, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines to " << c.to);
+        EXPECT_EQ(journal::ReadFileLines(fd, 0, c.to, c.lines), c.expected);
+    }
+}
+
+// A stretch that reaches past the file's end (the file was cut shorter)
+// fails as a damaged record, whether read whole, by its lines or through a
+// channel: it never reads as a shorter record.
+TEST_F(JournalHeaderTest, AStretchPastTheFilesEndFailsAsDamaged) {
+    const std::string text = ";; Delete:\n((model \"d-1\")\n(place \"p-1\"";
+    const int fd = FileOf(text);
+    const uint64_t past = text.size() + 300000;
+    EXPECT_EQ(failure([&] { journal::ReadFileStretch(fd, 0, past); }), journal::kDamaged);
+    EXPECT_EQ(failure([&] { journal::ReadFileLines(fd, 0, past, 5); }), journal::kDamaged);
+    EXPECT_EQ(failure([&] {
+                  journal::FileStretch stretch(fd, 0, past);
+                  char buffer[kest::ChannelBufferSize];
+                  while (stretch.Read(buffer, kest::ChannelTextSize) != 0) {
+                  }
+              }),
+              journal::kDamaged);
 }
 
 } // namespace

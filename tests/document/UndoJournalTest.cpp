@@ -161,9 +161,11 @@ class UndoJournalTest : public test::DocumentTest {
     }
     static void AddJunction(UndoJournalTest& t);
     // Adds to the class diagram, outside the journal, as many places of
-    // new masters as make a record write its drawables one by one, each
-    // linked to the one before; returns them, places and links.
-    static std::vector<Drawable*> AddManyPlaces(UndoJournalTest& t);
+    // new masters as make a record write its drawables one by one (or
+    // count drawables), each linked to the one before; returns them, places
+    // and links.
+    static std::vector<Drawable*> AddManyPlaces(UndoJournalTest& t,
+                                                size_t count = UndoJournal::kWrittenOneByOne);
     // Two swimlanes in the Interaction model: "Queue" in the first, "Page"
     // and "Rest" in the model's own list.
     static void LanesAndPlaces(UndoJournalTest& t);
@@ -487,14 +489,14 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
     }
 }
 
-std::vector<Drawable*> UndoJournalTest::AddManyPlaces(UndoJournalTest& t) {
+std::vector<Drawable*> UndoJournalTest::AddManyPlaces(UndoJournalTest& t, size_t count) {
     auto* diagram = dynamic_cast<CustomModel*>(t.model);
     EXPECT_NE(diagram, nullptr);
     std::vector<Drawable*> made;
     if (diagram == nullptr)
         return made;
     Place* previous = nullptr;
-    for (int i = 0; made.size() < UndoJournal::kWrittenOneByOne; ++i) {
+    for (int i = 0; made.size() < count; ++i) {
         const CRect at(1000 + 80 * (i % 10), 100 + 60 * (i / 10), 1060 + 80 * (i % 10),
                        140 + 60 * (i / 10));
         auto* place = dynamic_cast<Place*>(
@@ -772,6 +774,14 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
          [](UndoJournalTest& t) { AddManyPlaces(t); }},
         {"cut many places and links", removeMany(ChangeKind::Cut),
          [](UndoJournalTest& t) { AddManyPlaces(t); }},
+        // A record of more than two of the blocks the file is read by.
+        {"delete more places and links than a read of the file takes at once",
+         [removeMany](UndoJournalTest& t) {
+             removeMany(ChangeKind::Delete)(t);
+             const JournalRecord& record = t.journal().Records().back();
+             EXPECT_GT(record.end - record.start, 1u << 19);
+         },
+         [](UndoJournalTest& t) { AddManyPlaces(t, 3000); }},
         {"paste many places and links",
          [](UndoJournalTest& t) {
              std::vector<Drawable*> many;

@@ -531,5 +531,104 @@ TEST_F(EndLabelLayoutTest, ACrowdedEndLabelStaysOnItsOwnHalfOfAShortLink) {
     }
 }
 
+// An index that enters the drawables near each query as it comes gives every
+// layout what an index of the whole list gives it: on crowded diagrams of
+// random classes and links (stepped ones, a class too large for the grid, a
+// link across the whole diagram), each link's labels laid out alone, and all
+// of them one after the other through one index (the walks past the lazy
+// index's limit included, after which it enters the rest), come out the same
+// through both.
+TEST_F(EndLabelLayoutTest, ALazyIndexLaysOutEndLabelsAsAWholeIndexDoes) {
+    for (const uint32_t seed : {1u, 7u, 12345u}) {
+        SCOPED_TRACE(seed);
+        DropModel();
+        masters.clear();
+        model = CreateModelOfKind(&project, &notation, 11);
+        uint32_t state = seed;
+        auto next = [&state](uint32_t below) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % below;
+        };
+        std::vector<Place*> places;
+        for (int i = 0; i < 80; ++i) {
+            const int32_t x = int32_t(next(40)) * 60, y = int32_t(next(40)) * 50;
+            const int32_t w = 80 + int32_t(next(60)), h = 40 + int32_t(next(40));
+            places.push_back(
+                AddClass(("C" + std::to_string(i)).c_str(), CRect(x, y, x + w, y + h)));
+        }
+        places.push_back(AddClass("Huge", CRect(-20000, -20000, 30000, -15000)));
+        std::vector<Link*> links;
+        for (int i = 0; i < 120; ++i) {
+            Place* from = places[next(uint32_t(places.size()))];
+            Place* to = places[next(uint32_t(places.size()))];
+            if (from == to)
+                continue;
+            std::vector<CPoint> path;
+            if (next(4) == 0) {
+                const CPoint a = from->bounds.CenterPoint(), b = to->bounds.CenterPoint();
+                path = {CPoint(from->bounds.right, a.y), CPoint(b.x, a.y),
+                        CPoint(b.x, to->bounds.top)};
+            }
+            links.push_back(AddLink(from, to, "role%%0..*", "other%%1", path));
+        }
+        links.push_back(AddLink(places.front(), places.back(), "far%%1", "away%%*"));
+        for (Link* link : links)
+            LayoutEndLabelsAmong(*link, model->Drawables());
+
+        struct Labels {
+            CRect source, target, name;
+            bool operator==(const Labels&) const = default;
+        };
+        auto take = [&] {
+            std::vector<Labels> all;
+            for (Link* link : links)
+                all.push_back({link->sourceLabelRect, link->targetLabelRect, link->nameRect});
+            return all;
+        };
+        auto put = [&](const std::vector<Labels>& all) {
+            for (size_t i = 0; i < links.size(); ++i) {
+                links[i]->sourceLabelRect = all[i].source;
+                links[i]->targetLabelRect = all[i].target;
+                links[i]->nameRect = all[i].name;
+                links[i]->UpdateRepaintRect();
+            }
+        };
+        const std::vector<Labels> start = take();
+        // Each link alone, with the links its labels now lie on giving way.
+        for (size_t i = 0; i < links.size(); ++i) {
+            SCOPED_TRACE(i);
+            put(start);
+            {
+                EndLabelIndex whole(model->Drawables());
+                whole.Layout(*links[i]);
+                GiveWayTo({links[i]}, model->Drawables(), whole);
+            }
+            const std::vector<Labels> byWhole = take();
+            put(start);
+            {
+                EndLabelIndex lazy(model->Drawables(), EndLabelIndex::Lazy{});
+                lazy.Layout(*links[i]);
+                GiveWayTo({links[i]}, model->Drawables(), lazy);
+            }
+            EXPECT_TRUE(take() == byWhole);
+        }
+        // All of them through one index, from the last to the first.
+        put(start);
+        {
+            EndLabelIndex whole(model->Drawables());
+            for (auto it = links.rbegin(); it != links.rend(); ++it)
+                whole.Layout(**it);
+        }
+        const std::vector<Labels> byWhole = take();
+        put(start);
+        {
+            EndLabelIndex lazy(model->Drawables(), EndLabelIndex::Lazy{});
+            for (auto it = links.rbegin(); it != links.rend(); ++it)
+                lazy.Layout(**it);
+        }
+        EXPECT_TRUE(take() == byWhole);
+    }
+}
+
 } // namespace
 } // namespace qm::test
