@@ -211,6 +211,16 @@ TEST_F(OpMonkeyTest, RandomGesturesLeaveAProjectThatSavesAndUndoesToItsStart) {
             journal().Replay(1, pick(2) == 0);
             continue;
         }
+        // Now and then the selection is deleted, as a hand clears away what
+        // it made: the diagram stays near the size it started at, so that
+        // the checks after each step cost about the same at any length of
+        // run (with every creation kept, a run's time grew with the square
+        // of its length).
+        if (action == 2 && op == nullptr && !model->Selection().empty() && pick(2) == 0) {
+            CRect repaint;
+            model->DeleteDrawables(doc.get(), &repaint, ChangeKind::Delete, false);
+            continue;
+        }
         context.flags = pick(4) == 0 ? MK_SHIFT : pick(4) == 0 ? MK_CONTROL : 0;
         if (op != nullptr) {
             if (action < 6)
