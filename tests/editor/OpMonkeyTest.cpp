@@ -155,6 +155,22 @@ TEST_F(OpMonkeyTest, ANewLaneNeverTakesInAnotherLane) {
     EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
+// The fixture's lane is shorter than its page: laid out page-high (as a drag
+// inside it lays it out) and given back its shape (as a drag that records
+// nothing gives it back), it is saved as it was, the repaint rectangle of
+// the group of its members included.
+TEST_F(OpMonkeyTest, ALaneGivenBackItsShapeSavesAsBefore) {
+    auto* lane = Find<Swimlane>("lane-0000001");
+    ASSERT_NE(lane, nullptr);
+    ASSERT_LT(lane->bounds.bottom, model->pageMatrix.bottom);
+    const std::string before = Saved();
+    const FollowerShapes shapes = UndoJournal::CaptureFollowers(*model);
+    lane->UpdateRepaintRect();
+    ASSERT_EQ(lane->bounds.bottom, model->pageMatrix.bottom);
+    UndoJournal::RestoreFollowers(*model, shapes);
+    EXPECT_TRUE(test::SameText(Saved(), before));
+}
+
 // Undoing a new lane that holds a place no record put there is refused and
 // changes nothing: the lane would take the place with it and leave the
 // tags on it pointing at nothing.
