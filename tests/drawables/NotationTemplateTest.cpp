@@ -199,11 +199,8 @@ TEST_F(NotationTemplateTest, SaveTemplateAsWritesTheFileAndSplitsASharedTemplate
     EXPECT_EQ(notation.SaveTemplateAs(nullptr), 0) << "cancelled";
     EXPECT_EQ(shell.asked.back(), "*.not");
 
-    // A doubled extension is dropped from names of up to 255 characters; a
-    // longer name (a deep scratch folder) is written as it was chosen.
-    const std::string chosen = scratch.Path() + "/saved.not.not.NOT";
-    const std::string path = chosen.size() <= 255 ? scratch.Path() + "/saved.not" : chosen;
-    shell.answer = chosen;
+    const std::string path = scratch.Path() + "/saved.not";
+    shell.answer = path + ".not.NOT";
     notation.AddRef();
     notation.modified = true;
     EXPECT_EQ(notation.SaveTemplateAs(nullptr), 1);
