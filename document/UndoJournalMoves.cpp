@@ -418,13 +418,19 @@ void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t
     // A swimlane lays itself out to its page's height when its repaint
     // rectangle is computed. A lane of another height (a stored file may
     // hold one, and moving a lane keeps its height) keeps the height it had,
-    // as does the group of its members.
+    // as does the group of its members, whose repaint rectangle follows the
+    // lane's (the group of a lane's members is the lane): kept from the
+    // page-high layout, it was saved so, and a later replay that laid the
+    // lane out again gave another.
     if (drawable->bounds != shape) {
         drawable->bounds = shape;
         drawable->repaintRect = shape;
         drawable->repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
-        if (PlaceGroup* group = AsPlaceGroup(drawable))
+        if (PlaceGroup* group = AsPlaceGroup(drawable)) {
             group->MemberGroup().bounds = shape;
+            if (drawable->IsSwimlane())
+                group->MemberGroup().repaintRect = drawable->repaintRect;
+        }
     }
 }
 

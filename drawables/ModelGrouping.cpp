@@ -60,6 +60,16 @@ Drawable* Model::Group(ModelDocument* document, ModelDocument* idDocument, CRect
     if (lane) {
         DeselectAll(nullptr, false);
         SelectInRect(nullptr, *laneRect);
+        // Lanes are never members: one that lies inside the new lane (a
+        // narrow lane widened over its neighbour) stays in the chain beside
+        // it. Taken in, it would go with the new lane while its neighbours
+        // still chain to it.
+        std::vector<Drawable*> lanes;
+        for (Drawable* drawable : selection_)
+            if (drawable->IsSwimlane())
+                lanes.push_back(drawable);
+        for (Drawable* drawable : lanes)
+            Select(drawable, false, nullptr, false);
     }
     NumberByPosition(drawables_, 1);
     GetSelectionBounds(repaint);

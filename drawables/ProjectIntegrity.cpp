@@ -10,10 +10,13 @@
 #include "drawables/Model.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/Primitives.h"
+#include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "model/GuidMap.h"
 #include "model/MasterCollection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -43,6 +46,62 @@ std::string DrawableName(const Drawable* drawable) {
     else if (drawable->IsGroup())
         what = "group";
     return std::string(what) + " '" + drawable->guid.Text() + "'";
+}
+
+bool PointInRange(CPoint p) {
+    return RectInRange(CRect(p.x, p.y, p.x, p.y));
+}
+
+// What a record of the drawable writes and its reader refuses: coordinates
+// outside the diagram range, a link or line with too few or too many
+// vertices. A project that holds one saves a file that does not read back.
+// The first finding is named, with the field it was found in.
+const char* UnwritableField(const Drawable& drawable) {
+    if (!RectInRange(drawable.bounds))
+        return "bounds";
+    if (!RectInRange(drawable.repaintRect))
+        return "repaint rectangle";
+    if (!RectInRange(drawable.labelRect))
+        return "label rectangle";
+    auto pointsInRange = [](const std::vector<CPoint>& points) {
+        return std::all_of(points.begin(), points.end(), PointInRange);
+    };
+    if (const auto* link = dynamic_cast<const Link*>(&drawable)) {
+        if (link->VertexCount() < 2 || link->VertexCount() > kMaxLinkVertices)
+            return "vertex count";
+        if (!pointsInRange(link->Vertices()))
+            return "vertices";
+        if (!RectInRange(link->nameRect) || !RectInRange(link->sourceLabelRect) ||
+            !RectInRange(link->targetLabelRect))
+            return "name or end-label rectangles";
+        return nullptr;
+    }
+    if (const auto* line = dynamic_cast<const LinePrimitive*>(&drawable)) {
+        if (line->GetVertexCount() > kMaxVertices)
+            return "vertex count";
+        return pointsInRange(line->vertices) ? nullptr : "vertices";
+    }
+    if (const auto* floater = dynamic_cast<const Floater*>(&drawable)) {
+        if (floater->segment < 0 || floater->segment >= kMaxLinkVertices)
+            return "segment";
+        for (CPoint p : {floater->arrowTail, floater->arrowHead, floater->localPosition,
+                         floater->frameOrigin, floater->frameAxis}) {
+            if (!PointInRange(p))
+                return "message points";
+        }
+    }
+    if (const auto* tag = dynamic_cast<const Tag*>(&drawable))
+        return PointInRange(tag->anchor) ? nullptr : "anchor";
+    if (const auto* junction = dynamic_cast<const Junction*>(&drawable))
+        return PointInRange(junction->point) ? nullptr : "point";
+    if (const auto* scenario = dynamic_cast<const ScenarioPlace*>(&drawable)) {
+        if (!PointInRange(scenario->lifeLinePoint))
+            return "life-line point";
+        const std::vector<CRect>& boxes = scenario->callBoxes.boxes;
+        if (!std::all_of(boxes.begin(), boxes.end(), RectInRange))
+            return "call boxes";
+    }
+    return nullptr;
 }
 
 class Checker {
@@ -122,6 +181,8 @@ class Checker {
         Enter(&model, name);
         if (model.parentMaster != nullptr && !masters_.Contains(model.parentMaster))
             Find(name + " has a parent master the project does not hold");
+        if (!RectInRange(model.pageMatrix))
+            Find(name + " has a page the file cannot hold");
         if (model.parentModel == &model)
             Find(name + " is its own parent model");
         else if (model.parentModel != nullptr && modelSet_.count(model.parentModel) == 0)
@@ -134,6 +195,7 @@ class Checker {
                       int depth) {
         const std::string name = DrawableName(&drawable);
         Enter(&drawable, name);
+        CheckWritable(drawable, name);
         auto [it, added] = modelOf_.emplace(&drawable, &model);
         if (!added) {
             Find(name + " is held twice");
@@ -155,6 +217,7 @@ class Checker {
             for (const auto& junction : place->Junctions()) {
                 const std::string junctionName = DrawableName(junction.get());
                 Enter(junction.get(), junctionName);
+                CheckWritable(*junction, junctionName);
                 modelOf_.emplace(junction.get(), &model);
                 if (junction->Pivot() != place)
                     Find(junctionName + " names another place than the one holding it");
@@ -162,6 +225,10 @@ class Checker {
         }
         if (drawable.IsLink() || drawable.IsTag() || drawable.IsSwimlane())
             referrers_.push_back(&drawable);
+        // Lanes span the page side by side: a lane held by a group would be
+        // moved and deleted with it while its neighbours still chain to it.
+        if (drawable.IsSwimlane() && parent != nullptr)
+            Find(name + " lies inside a group");
         if (const PlaceGroup* group = AsPlaceGroup(&drawable)) {
             WalkDrawable(model, group->MemberGroup(), &drawable, depth + 1);
             return;
@@ -170,6 +237,11 @@ class Checker {
             for (const auto& member : *members)
                 WalkDrawable(model, *member, &drawable, depth + 1);
         }
+    }
+
+    void CheckWritable(const Drawable& drawable, const std::string& name) {
+        if (const char* field = UnwritableField(drawable))
+            Find(name + " has " + field + " the file cannot hold");
     }
 
     // The drawable when it lies in model; else a finding and null.
@@ -212,6 +284,19 @@ class Checker {
             } else if (const auto* lane = dynamic_cast<const Swimlane*>(drawable)) {
                 InModel(model, lane->PreviousLane(), name, "previous lane");
                 InModel(model, lane->NextLane(), name, "next lane");
+                // The lanes form one chain: each neighbour names the lane back.
+                if (lane->PreviousLane() == lane || lane->NextLane() == lane)
+                    Find(name + " is its own neighbour");
+                else if (lane->PreviousLane() != nullptr &&
+                         lane->PreviousLane()->NextLane() != lane)
+                    Find(name + "'s previous lane does not name it as its next");
+                else if (lane->NextLane() != nullptr && lane->NextLane()->PreviousLane() != lane)
+                    Find(name + "'s next lane does not name it as its previous");
+                // From left to right: a lane's next lane begins right of where
+                // it begins.
+                else if (lane->NextLane() != nullptr &&
+                         lane->NextLane()->bounds.left <= lane->bounds.left)
+                    Find(name + "'s next lane lies left of it");
                 if (lane->LaneModel() != nullptr && modelSet_.count(lane->LaneModel()) == 0)
                     Find(name + " names a model the project does not hold");
             }

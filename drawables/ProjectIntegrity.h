@@ -1,7 +1,8 @@
 // The integrity checker of a project: the invariants every saved project
 // holds (unique ids, references that resolve to an object of the right kind
-// in the right scope, counts that agree), tested over the masters collection
-// and the model list. Random-input runs, the journal's tests and the test
+// in the right scope, counts that agree, lanes side by side in the order of
+// their chain, nothing a file cannot hold), tested over the masters
+// collection and the model list. Random-input runs, the journal's tests and the test
 // build's saves call it after each step, so that a broken invariant is
 // caught where it is made.
 #pragma once

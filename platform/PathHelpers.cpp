@@ -72,7 +72,9 @@ std::string RemoveExtension(const std::string& name) {
 }
 
 std::string TrimRepeatedExtension(const std::string& name) {
-    if (name.size() < 5 || name.size() > 255 || name[name.size() - 4] != '.')
+    // The limit is a file name's: a name chosen in a deep folder is trimmed
+    // as it is in a shallow one.
+    if (name.size() < 5 || name.size() - FileNameStart(name) > 255 || name[name.size() - 4] != '.')
         return name;
     std::string result = name;
     // Only the file name is lower-cased: folder names are case-sensitive here.

@@ -31,11 +31,13 @@ std::string DirectoryOfPath(const std::string& path);
 // followed somewhere by a separator or a blank (then name comes back unchanged).
 std::string RemoveExtension(const std::string& name);
 
-// For names of 5 to 255 characters whose fourth-last character is '.': the
-// file name part from its first '.' on is lower-cased, and while the name is
-// longer than 8 characters and ends with its last four characters twice, the
-// last four are dropped ("UML.NOT.NOT" gives "UML.not"). Folders stay as they
-// are. Other names come back unchanged.
+// For names of 5 characters or more whose fourth-last character is '.' and
+// whose file name part (behind the last separator) is at most 255 characters
+// long: the file name part from its first '.' on is lower-cased, and while
+// the name is longer than 8 characters and ends with its last four
+// characters twice, the last four are dropped ("UML.NOT.NOT" gives
+// "UML.not"). Folders stay as they are, and their depth does not count: a
+// path of any length is trimmed alike. Other names come back unchanged.
 std::string TrimRepeatedExtension(const std::string& name);
 
 // The file name's part after its last '.' ("" when there is none), with

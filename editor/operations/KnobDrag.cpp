@@ -266,24 +266,62 @@ class DragKnob : public OperationBase {
                 applied = sequence->DragLifeline(*scenario, d, dirty);
             return;
         }
-        CRect limit = limit_;
-        int corner = knob_;
         auto* lane = dynamic_cast<Swimlane*>(&place);
         if (lane != nullptr) {
-            CRect between;
-            lane->GetDragLimits(between);
-            if (lane->PreviousLane() != nullptr)
-                limit.left = std::max(limit.left, between.left);
-            if (lane->NextLane() != nullptr && between.right > limit.left)
-                limit.right = std::min(limit.right, between.right);
-            corner = knob_ == 0 ? 0 : 1;
-            d.cy = 0;
+            const int32_t dx = LaneBorderStep(*lane, keep, d.cx);
+            if (knob_ == 0)
+                dragRect_.left += dx;
+            else
+                dragRect_.right += dx;
+            applied = CSize(dx, 0);
+        } else {
+            DragRectCorner(applied, dragRect_, knob_, limit_, d.cx, d.cy, nullptr, keep, symmetric);
         }
-        DragRectCorner(applied, dragRect_, corner, limit, d.cx, d.cy, nullptr, keep, symmetric);
         model.SetDrawableBounds(&place, dragRect_, dirty);
         if (lane != nullptr)
             FollowNeighbour(context, *lane, dirty);
         model.UpdateLinkGeometry(place.Parent(), dirty, false);
+    }
+
+    // The step dx of the dragged border (the left one for knob 0, else the
+    // right one), cut to the range where the border stays on the page, clear
+    // of the members of the lane and of its neighbour, and where the lane and
+    // the neighbour that follows the border each keep the least lane width;
+    // 0 when no such place is left (members that already reach past a
+    // border). Past that range a lane was turned inside out, taken for
+    // empty and put at the page's origin, or widened over its neighbour:
+    // the lanes no longer lay in the order of their chain.
+    int32_t LaneBorderStep(const Swimlane& lane, const CRect& keep, int32_t dx) const {
+        const bool left = knob_ == 0;
+        const int64_t border = left ? lane.bounds.left : lane.bounds.right;
+        int64_t low = limit_.IsRectEmpty() ? -kMaxCoordinate : limit_.left;
+        int64_t high = limit_.IsRectEmpty() ? kMaxCoordinate : limit_.right;
+        CRect content;
+        if (left) {
+            high = std::min(high, int64_t(lane.bounds.right) - kMinLaneWidth);
+            if (!keep.IsRectEmpty())
+                high = std::min<int64_t>(high, keep.left);
+            if (const Swimlane* other = lane.PreviousLane()) {
+                other->GetContentRect(content, 1);
+                low = std::max(
+                    {low, int64_t(other->bounds.left) + kMinLaneWidth, int64_t(content.right)});
+            }
+        } else {
+            low = std::max(low, int64_t(lane.bounds.left) + kMinLaneWidth);
+            if (!keep.IsRectEmpty())
+                low = std::max<int64_t>(low, keep.right);
+            if (const Swimlane* other = lane.NextLane()) {
+                other->GetContentRect(content, 1);
+                high = std::min(
+                    {high, int64_t(other->bounds.right) - kMinLaneWidth, int64_t(content.left)});
+            }
+        }
+        if (low > high)
+            return 0;
+        // A border already outside the range (a file may hold such lanes)
+        // may stay where it is.
+        return int32_t(std::clamp(border + dx, std::min(low, border), std::max(high, border)) -
+                       border);
     }
 
     // The lane beside the dragged border keeps touching it, 1 unit over.

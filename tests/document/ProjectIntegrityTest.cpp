@@ -9,11 +9,13 @@
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/Tag.h"
 #include "model/Master.h"
 #include "model/MasterCollection.h"
 #include "tests/document/DocumentFixture.h"
 
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -30,10 +32,28 @@ Drawable* FindIn(CCASEDoc& doc, const char* model, const char* id) {
     return found != nullptr ? found->FindObjectById(id) : nullptr;
 }
 
+// Every project of the fixtures, as read and as saved and read again: the
+// invariants hold for each file the program reads.
 TEST_F(DocumentTest, AProjectAsReadIsWhole) {
-    auto doc = Load(EveryRecord());
-    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
-    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*Load(doc->StoreText()))), "");
+    for (const char* name :
+         {"document/every_record.pro", "document/every_drawable.pro", "document/every_control.pro",
+          "shell/library.pro", "shell/shapes.pro", "scripts/Shapes.pro", "dialogs/find.pro",
+          "scripting/KestScript.pro"}) {
+        SCOPED_TRACE(name);
+        auto doc = Load(ReadWholeFile(std::string(QM_FIXTURES "/") + name, 1 << 20).value_or(""));
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*Load(doc->StoreText()))), "");
+    }
+}
+
+// Two new lanes side by side in the diagram "Classes", first to last.
+std::pair<Swimlane*, Swimlane*> TwoLanes(CCASEDoc& doc) {
+    Model* model = doc.FindModelByName("Classes");
+    CRect repaint;
+    auto* first = dynamic_cast<Swimlane*>(model->CreateSwimlane(&doc, nullptr, 2000, repaint));
+    model->DeselectAll(nullptr, false);
+    auto* second = dynamic_cast<Swimlane*>(model->CreateSwimlane(&doc, nullptr, 2300, repaint));
+    return {first, second};
 }
 
 TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
@@ -109,6 +129,35 @@ TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
         {"a model's parent master is gone",
          [&](CCASEDoc& doc) { doc.FindModelByName("Shape")->parentMaster = &gone; },
          "has a parent master the project does not hold"},
+        {"a lane's next lane chains to another",
+         [&](CCASEDoc& doc) {
+             auto [first, second] = TwoLanes(doc);
+             ASSERT_EQ(first->NextLane(), second);
+             second->SetPreviousLane(nullptr);
+         },
+         "'s next lane does not name it as its previous"},
+        {"a lane lies inside another lane",
+         [&](CCASEDoc& doc) {
+             auto [first, second] = TwoLanes(doc);
+             CRect area;
+             CRect dirty;
+             first->GetContentRect(area, 0);
+             first->AddMember(doc.FindModelByName("Classes"), second, area, dirty);
+             ASSERT_EQ(second->Parent(), &first->MemberGroup());
+         },
+         "lies inside a group"},
+        {"a box beyond the coordinates a file holds",
+         [&](CCASEDoc& doc) { FindIn(doc, "Classes", "box-1")->bounds.right = kMaxCoordinate + 1; },
+         "has bounds the file cannot hold"},
+        {"a link's name rectangle beyond them",
+         [&](CCASEDoc& doc) {
+             dynamic_cast<Link*>(FindIn(doc, "Classes", "l-inherit-001"))->nameRect.top =
+                 -kMaxCoordinate - 1;
+         },
+         "has name or end-label rectangles the file cannot hold"},
+        {"a model's page beyond them",
+         [&](CCASEDoc& doc) { doc.FindModelByName("Classes")->pageMatrix.bottom = INT32_MAX; },
+         "has a page the file cannot hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,8 +2,11 @@
 // swimlane borders with their neighbour, link vertices removed on the line
 // between their neighbours, link ends that fail to reconnect, and the one
 // entry each records.
+#include "document/DocumentIntegrity.h"
 #include "drawables/CustomModel.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/Primitives.h"
+#include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "tests/editor/OpFixture.h"
@@ -244,6 +247,75 @@ TEST_F(OpKnobTest, SwimlaneBorderMovesTheNeighbourLane) {
     EXPECT_EQ(journal().Records().back().description, "Drag Swimlane Border");
     ASSERT_TRUE(Undo());
     EXPECT_TRUE(test::SameText(Saved(), before));
+}
+
+// A border dragged past the lane's other border, or past the far border of
+// the neighbour that follows it, stops where each of the two keeps the least
+// lane width: the lanes stay in the order of their chain, side by side (the
+// narrow lane was widened again over its neighbour, and a lane made later
+// took it in as a member).
+TEST_F(OpKnobTest, ABorderDraggedFarKeepsBothLanesWideAndInOrder) {
+    struct Case {
+        const char* name;
+        int knob;
+        int dx;
+        bool overhang = false; // a member of the first lane reaches over the others
+    };
+    for (const Case& c :
+         {Case{"left border far right", 0, 900}, Case{"left border far left", 0, -900},
+          Case{"right border far left", 1, -900}, Case{"right border far right", 1, 900},
+          Case{"left border beside a member of the lane before", 0, 40, true}}) {
+        SCOPED_TRACE(c.name);
+        UseModel("Interaction");
+        CRect repaint;
+        for (int i = 0; i < 3; ++i) {
+            model->DeselectAll(nullptr, false);
+            ASSERT_NE(model->CreateSwimlane(doc.get(), doc.get(), 10 + 300 * i, repaint), nullptr);
+        }
+        // The lanes from left to right.
+        Swimlane* lanes[3] = {dynamic_cast<Swimlane*>(model->FindSwimlane(true))};
+        ASSERT_NE(lanes[0], nullptr);
+        for (int i = 1; i < 3; ++i) {
+            lanes[i] = lanes[i - 1]->NextLane();
+            ASSERT_NE(lanes[i], nullptr);
+        }
+        Swimlane* middle = lanes[1];
+        if (c.overhang) {
+            // As a file may hold it: the box stands in the first lane and
+            // reaches over the middle lane into the last.
+            auto box = std::make_unique<BoxPrimitive>(&doc->IdMap());
+            box->SetFrame(29,
+                          CRect(lanes[0]->bounds.left + 10, 300, lanes[2]->bounds.left + 20, 340));
+            Drawable* member = model->AddDrawable(std::move(box));
+            CRect area;
+            CRect dirty;
+            lanes[0]->GetContentRect(area, 0);
+            lanes[0]->AddMember(model, member, area, dirty);
+            ASSERT_EQ(member->Parent(), &lanes[0]->MemberGroup());
+            member->SetBounds(
+                CRect(lanes[0]->bounds.left + 10, 300, lanes[2]->bounds.left + 20, 340));
+            member->UpdateRepaintRect();
+        }
+        journal().Reset();
+        const std::string before = Saved();
+        const int x = c.knob == 0 ? middle->bounds.left : middle->bounds.right;
+        DragKnob(middle, c.knob, CPoint(x, 300), CPoint(x + c.dx, 300));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(lanes[i]->bounds.Width(), kMinLaneWidth) << i;
+            if (i > 0) {
+                EXPECT_EQ(lanes[i]->bounds.left, lanes[i - 1]->bounds.right - 1) << i;
+            }
+        }
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        // Held by a member that reaches over it, the border does not move.
+        if (c.overhang) {
+            EXPECT_TRUE(journal().Records().empty());
+            EXPECT_TRUE(test::SameText(Saved(), before));
+            continue;
+        }
+        ASSERT_FALSE(journal().Records().empty());
+        EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+    }
 }
 
 TEST_F(OpKnobTest, AVertexDroppedOnTheLineBetweenItsNeighboursIsRemoved) {

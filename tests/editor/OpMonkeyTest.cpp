@@ -1,14 +1,16 @@
 // A seeded monkey over the operations: random presses, moves, releases and
 // cancels with random tools and drags over the fixture that holds every
-// drawable kind, with undo and redo between them. Afterwards the project
+// drawable kind, with deletes of the selection, undo and redo between them. Afterwards the project
 // saves, reads back and saves again to the same text, and undoing every
 // recorded step gives back the saved text it started from; between gestures
 // the journal checks that each new record undoes and redoes to the same
 // text. QM_MONKEY_STEPS
 // and QM_MONKEY_SEED lengthen and vary the run by hand; the journal's
 // question past a megabyte is answered No, so a long run undoes to its start.
+#include "document/DocumentIntegrity.h"
 #include "drawables/Junction.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
 #include "tests/editor/OpFixture.h"
 
@@ -128,6 +130,47 @@ TEST_F(OpMonkeyTest, UndoOfADeleteGivesBackTheGeometryOfWhatFollowed) {
     }
 }
 
+// A new lane whose rectangle covers another lane (a narrow lane widened
+// over its neighbour, as a file may hold it) leaves that lane in the chain
+// beside it: taken in as a member it went with the new lane, and a delete
+// and its undo left its neighbours chained to nothing.
+TEST_F(OpMonkeyTest, ANewLaneNeverTakesInAnotherLane) {
+    CRect repaint;
+    auto* covered =
+        dynamic_cast<Swimlane*>(model->CreateSwimlane(doc.get(), nullptr, 1900, repaint));
+    ASSERT_NE(covered, nullptr);
+    model->DeselectAll(nullptr, false);
+    const std::string before = Saved();
+    CRect lane = covered->bounds;
+    lane.InflateRect(20, 0);
+    // As the lane tool begins it: the page as it stands is the one to undo to.
+    journal().BeginChange(ChangeKind::CreateSwimlane);
+    model->pageBeforeLane = model->pageMatrix;
+    CRect area;
+    Drawable* made = model->Group(doc.get(), nullptr, area, true, &lane, covered->PreviousLane(), 0,
+                                  covered, ChangeKind::CreateSwimlane, "Create Swimlane");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(covered->Parent(), nullptr);
+    EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+}
+
+// The fixture's lane is shorter than its page: laid out page-high (as a drag
+// inside it lays it out) and given back its shape (as a drag that records
+// nothing gives it back), it is saved as it was, the repaint rectangle of
+// the group of its members included.
+TEST_F(OpMonkeyTest, ALaneGivenBackItsShapeSavesAsBefore) {
+    auto* lane = Find<Swimlane>("lane-0000001");
+    ASSERT_NE(lane, nullptr);
+    ASSERT_LT(lane->bounds.bottom, model->pageMatrix.bottom);
+    const std::string before = Saved();
+    const FollowerShapes shapes = UndoJournal::CaptureFollowers(*model);
+    lane->UpdateRepaintRect();
+    ASSERT_EQ(lane->bounds.bottom, model->pageMatrix.bottom);
+    UndoJournal::RestoreFollowers(*model, shapes);
+    EXPECT_TRUE(test::SameText(Saved(), before));
+}
+
 // Undoing a new lane that holds a place no record put there is refused and
 // changes nothing: the lane would take the place with it and leave the
 // tags on it pointing at nothing.
@@ -182,6 +225,16 @@ TEST_F(OpMonkeyTest, RandomGesturesLeaveAProjectThatSavesAndUndoesToItsStart) {
         }
         if (action == 1 && op == nullptr) {
             journal().Replay(1, pick(2) == 0);
+            continue;
+        }
+        // Now and then the selection is deleted, as a hand clears away what
+        // it made: the diagram stays near the size it started at, so that
+        // the checks after each step cost about the same at any length of
+        // run (with every creation kept, a run's time grew with the square
+        // of its length).
+        if (action == 2 && op == nullptr && !model->Selection().empty() && pick(2) == 0) {
+            CRect repaint;
+            model->DeleteDrawables(doc.get(), &repaint, ChangeKind::Delete, false);
             continue;
         }
         context.flags = pick(4) == 0 ? MK_SHIFT : pick(4) == 0 ? MK_CONTROL : 0;

@@ -91,6 +91,9 @@ TEST(PathHelpers, TrimRepeatedExtension) {
     std::string tooLong(252, 'a');
     tooLong += ".NOT";
     EXPECT_EQ(TrimRepeatedExtension(tooLong), tooLong);
+    // A deep folder does not count: the file name alone is measured.
+    const std::string deep = "/" + std::string(300, 'f') + "/Project.PRO.pro";
+    EXPECT_EQ(TrimRepeatedExtension(deep), "/" + std::string(300, 'f') + "/Project.pro");
 }
 
 TEST(PathHelpers, SplitPath) {
