@@ -1325,6 +1325,35 @@ TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
     EXPECT_NE(no.find("class No : public ::std::false_type {"), std::string::npos) << no;
 }
 
+// A class template deriving from its parameter or from a type its parameter
+// names (template <class T> class Holder : public T::Base): the reader links
+// such a base to a stand-in master of the parameter's name that generates
+// nothing, with the member's path as the link's type, and the header writes
+// the base as the source did.
+TEST_F(ShippedScriptsTest, CppHeadersWriteABaseThatATemplateParameterNames) {
+    auto document = Made(R"kest(
+        (setq tT (VxMakeMaster p (name T) (tool Class) (flags)))
+        (setq tB (VxMakeMaster p (name B) (tool Class) (flags)))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tHolder (name value) (type "int") (access public))
+        (setq tMixin (VxMakeMaster p (name Mixin) (tool Class) (namespace lib) (args B)))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq pT (VxMakePlace m (master tT) (rect 0 0 100 50)))
+        (setq pB (VxMakePlace m (master tB) (rect 200 0 300 50)))
+        (setq pHolder (VxMakePlace m (master tHolder) (rect 400 0 500 50)))
+        (setq pMixin (VxMakePlace m (master tMixin) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source pHolder) (target pT) (type "::Base"))
+        (VxMakeLink m (tool Inheritance) (source pMixin) (target pB))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string holder = Read(scratch / "cpp/lib/Holder.h");
+    EXPECT_NE(holder.find("class Holder : public T::Base {"), std::string::npos) << holder;
+    const std::string mixin = Read(scratch / "cpp/lib/Mixin.h");
+    EXPECT_NE(mixin.find("class Mixin : public B {"), std::string::npos) << mixin;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << holder;
+}
+
 // Names that hold the characters of a path: every generator writes each of
 // their files inside its target folder, and the run goes on past them.
 TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {
