@@ -24,6 +24,7 @@
 #include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
+#include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "editor/TEdit.h"
@@ -762,6 +763,36 @@ TEST_F(ViewMonkeyTest, AKeyWithNothingToReplayLeavesTheDragItsState) {
             ASSERT_TRUE(Undo());
         EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
     }
+}
+
+// A press on a link's edge dragged along the edge bends nothing: the
+// release records nothing and leaves the project as it was, the message on
+// the link too (it was placed anew from the link's path, unrecorded).
+TEST_F(ViewMonkeyTest, ADragAlongALinkEdgeChangesNothing) {
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    auto* link = Find<Link>("l-inherit-001");
+    const std::vector<CPoint> path = link->Vertices();
+    ASSERT_EQ(path.size(), 2u);
+    const CPoint a = path[0];
+    const CPoint b = path[1];
+    // The message where a drag of its own left it, off the place the
+    // link's path would give it.
+    auto* message = Find<Floater>("f-message-001");
+    message->frameOrigin.x += 1;
+    const std::string before = ZoomlessSaved();
+    auto along = [&](int percent) {
+        return CPoint(a.x + (b.x - a.x) * percent / 100, a.y + (b.y - a.y) * percent / 100);
+    };
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(along(40)));
+    held = true;
+    for (const int percent : {45, 50, 55})
+        MoveTo(ClientOf(along(percent)), Qt::NoModifier);
+    EXPECT_EQ(view->Mode(), DM_BEND_LINK);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+    held = false;
+    EXPECT_TRUE(Descriptions().empty());
+    EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
 }
 
 // A place nudged past the group that holds the members of its place group
