@@ -417,7 +417,12 @@ CRect ChangeSelectionLooks(const OperationContext& context, const Looks& mask, c
 void RecordTextEdit(CCASEDoc& document, Model& model, Drawable& drawable, std::string& text,
                     const std::string& newText) {
     UndoJournal& journal = document.GetJournal();
+    // A link's name is laid out again for the new text: the followers keep
+    // the rectangle it had, which a layout for the old text need not give
+    // back (a file's, one laid out for another design).
+    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
     JournalChange change(journal, ChangeKind::TextEdit);
+    journal.SetFollowersBefore(std::move(followers));
     std::unique_ptr<ModelObject> before = drawable.Clone();
     before->SetDetached();
     journal.AddChangedObject(&drawable, std::move(before));

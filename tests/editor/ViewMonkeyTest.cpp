@@ -795,6 +795,38 @@ TEST_F(ViewMonkeyTest, ADragAlongALinkEdgeChangesNothing) {
     EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
 }
 
+// A link's name edited in place, with automatic sizing and without: undo
+// gives back the name's rectangle the link had (read from the file, never
+// laid out since), not one laid out anew for the old name.
+TEST_F(ViewMonkeyTest, ALinkNameEditUndoesToTheRectangleItHad) {
+    for (const uint32_t options : {uint32_t(SnapToGrid), uint32_t(SnapToGrid | AutoResizeToText)}) {
+        SCOPED_TRACE(options);
+        userSettings.SetOptionWord(options);
+        auto* link = Find<Link>("l-inherit-001");
+        // The name's rectangle as a file may hold it.
+        link->labelRect.OffsetRect(7, -5);
+        journal().Reset();
+        const std::string before = ZoomlessSaved();
+        view->SelectList({link});
+        view->EditLabel(link);
+        ASSERT_TRUE(view->IsEditingLabel());
+        view->LabelEditor()->selectAll();
+        QTest::keyClicks(view->LabelEditor(), "is one of");
+        QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+        ASSERT_FALSE(view->IsEditingLabel());
+        ASSERT_FALSE(Descriptions().empty());
+        const std::string after = ZoomlessSaved();
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
+        while (journal().CanRedo())
+            ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+    }
+}
+
 // A place nudged past the group that holds the members of its place group
 // leaves that group as it was; a junction added on the place group's
 // border then fits the group around its members again. Undo gives back
