@@ -325,14 +325,19 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
         } catch (...) {
             // The undone records behind this one may be overwritten in part:
             // they can no longer be redone.
-            if (touched)
+            if (touched) {
                 records_.resize(static_cast<size_t>(position_));
+                if (textAt_.size() > static_cast<size_t>(position_) + 1)
+                    textAt_.resize(static_cast<size_t>(position_) + 1);
+            }
             throw;
         }
         record.end = static_cast<uint32_t>(end);
         records_.resize(static_cast<size_t>(position_));
         records_.push_back(std::move(record));
         uncheckedFrom_ = std::min(uncheckedFrom_, position_);
+        if (textAt_.size() > static_cast<size_t>(position_) + 1)
+            textAt_.resize(static_cast<size_t>(position_) + 1);
         ++position_;
         return;
     }
@@ -407,6 +412,7 @@ void UndoJournal::Reset() {
     records_.clear();
     position_ = 0;
     uncheckedFrom_ = 0;
+    textAt_.clear();
     const FileDescriptor file = OpenJournalFile(fileName_, O_RDWR | O_CREAT | O_TRUNC);
     if (file.get() < 0)
         throw CKestException(kCantOpen);
@@ -510,10 +516,13 @@ bool UndoJournal::Replay(int steps, bool redo) {
         document_.Events().NoteReplayComing();
         // Message renumbering under way records what it renumbered first.
         ViewOf(&document_).EndRenumberMessages(&document_);
+        // A change prepared and not recorded is abandoned: the replay may
+        // free the objects it names, and no record is to read them
+        // afterwards. With nothing to replay the change stays: a drag under
+        // way when Ctrl+Y finds nothing to redo still ends, or is cancelled,
+        // through the state it took when it began.
+        pending_ = PendingChange();
     }
-    // A change prepared and not recorded is abandoned: the replay may free
-    // the objects it names, and no record is to read them afterwards.
-    pending_ = PendingChange();
     bool chain = false;
     // What the replayed records changed: the project, or only the template.
     bool project = false;
@@ -537,6 +546,8 @@ bool UndoJournal::Replay(int steps, bool redo) {
         position_ += redo ? 1 : -1;
         const JournalRecord& record = records_[index];
         chain = (record.flags & (redo ? GroupContinues : GroupContinued)) != 0;
+        if (checkPositions_)
+            replayedSinceCheck_ += (redo ? " redo \"" : " undo \"") + record.description + "\"";
         try {
             ReplayRecord(record, redo);
         } catch (const std::exception& error) {
@@ -576,9 +587,49 @@ bool UndoJournal::Replay(int steps, bool redo) {
 
 // ---- the debug check of new records ----
 
-void UndoJournal::SetRecordCheck(std::function<std::string()> text) {
+void UndoJournal::SetRecordCheck(std::function<std::string()> text, bool positions) {
     checkText_ = std::move(text);
+    checkPositions_ = positions;
     uncheckedFrom_ = position_;
+    textAt_.clear();
+}
+
+namespace {
+// Where two texts part, with the lines around it: from four lines before
+// the line where they part, twelve lines of each.
+std::string Difference(const std::string& before, const std::string& after) {
+    size_t same = 0;
+    while (same < after.size() && same < before.size() && after[same] == before[same])
+        ++same;
+    size_t from = same;
+    for (int lines = 0; from > 0 && lines < 5; --from)
+        lines += before[from - 1] == '\n' ? 1 : 0;
+    auto lines = [from](const std::string& text) {
+        size_t to = from;
+        for (int count = 0; to < text.size() && count < 12; ++to)
+            count += text[to] == '\n' ? 1 : 0;
+        return text.substr(from, to - from);
+    };
+    return "differs at byte " + std::to_string(same) + ":\n  before: " + lines(before) +
+           "\n  after:  " + lines(after);
+}
+} // namespace
+
+std::string UndoJournal::CheckTextAt(int32_t position, const std::string& text, const char* when) {
+    if (!checkPositions_ || position < 0)
+        return {};
+    const size_t at = static_cast<size_t>(position);
+    if (textAt_.size() <= at)
+        textAt_.resize(at + 1);
+    std::optional<std::string>& seen = textAt_[at];
+    if (seen.has_value() && *seen != text) {
+        std::string failure = std::string("the text ") + when + " (position " +
+                              std::to_string(position) + ") " + Difference(*seen, text);
+        seen = text;
+        return failure;
+    }
+    seen = text;
+    return {};
 }
 
 std::string UndoJournal::CheckNewRecords() {
@@ -597,7 +648,17 @@ std::string UndoJournal::CheckNewRecords() {
     };
     if (uncheckedFrom_ >= position_) {
         uncheckedFrom_ = position_;
-        return broken("now");
+        if (std::string whole = broken("now"); !whole.empty())
+            return whole;
+        if (!checkPositions_)
+            return {};
+        const std::string replayed = std::exchange(replayedSinceCheck_, std::string());
+        return CheckTextAt(position_, checkText_(),
+                           replayed.empty() ? "with no new record is not the one seen last"
+                                            : ("with no new record, after" + replayed +
+                                               ", is not the one "
+                                               "seen last at that position")
+                                                  .c_str());
     }
     const int32_t steps = position_ - uncheckedFrom_;
     std::string names;
@@ -609,24 +670,29 @@ std::string UndoJournal::CheckNewRecords() {
     }
     const std::string before = checkText_();
     const int32_t at = position_;
+    const std::string replayed = std::exchange(replayedSinceCheck_, std::string());
     std::string failure;
     if (!Replay(steps, false))
         failure = "undo failed";
     else if (std::string undone = broken("after their undo"); !undone.empty())
         failure = undone;
+    else if (std::string back =
+                 checkPositions_ ? CheckTextAt(position_, checkText_(),
+                                               ("after their undo is not the one seen before them" +
+                                                (replayed.empty() ? "" : ", after" + replayed))
+                                                   .c_str())
+                                 : std::string();
+             !back.empty())
+        failure = back;
     else if (!Replay(position_ < at ? at - position_ : steps, true) || position_ != at)
         failure = "redo failed";
     else if (std::string redone = broken("after their redo"); !redone.empty())
         failure = redone;
-    else if (const std::string after = checkText_(); after != before) {
-        size_t same = 0;
-        while (same < after.size() && same < before.size() && after[same] == before[same])
-            ++same;
-        const size_t from = same > 80 ? same - 80 : 0;
-        failure = "the text after undo and redo differs at byte " + std::to_string(same) +
-                  ":\n  before: " + before.substr(from, 200) +
-                  "\n  after:  " + after.substr(from, 200);
-    }
+    else if (const std::string after = checkText_(); after != before)
+        failure = "the text after undo and redo " + Difference(before, after);
+    if (failure.empty())
+        CheckTextAt(position_, before, "");
+    replayedSinceCheck_.clear();
     checkedRecords_ += steps;
     uncheckedFrom_ = position_;
     if (failure.empty())

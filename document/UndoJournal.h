@@ -295,8 +295,14 @@ class UndoJournal final : public JournalCalls {
     // meant for a quiet moment (no gesture under way): a replay ends any
     // gesture and puts re-created objects in place of those the records
     // name. Records of tool models are checked the same way through the
-    // project's text, which does not show them.
-    void SetRecordCheck(std::function<std::string()> text);
+    // project's text, which does not show them. With positions on, the
+    // check also keeps the text it saw at each position of the journal:
+    // coming back to a position (by an undo, a redo or the check's own undo)
+    // must give that text again, and a quiet moment with no new record must
+    // find the text it left, so a change that reached the project without a
+    // record is reported at the first check after it. The text is then to
+    // leave out what changes unrecorded by design (a model's zoom).
+    void SetRecordCheck(std::function<std::string()> text, bool positions = false);
     // "" when every new record undid and redid to the same text (or there
     // was none); else what failed, naming the records.
     std::string CheckNewRecords();
@@ -565,6 +571,15 @@ class UndoJournal final : public JournalCalls {
     std::function<std::string()> checkText_;
     int32_t uncheckedFrom_ = 0;
     long checkedRecords_ = 0;
+    // The text the check saw at each position (empty: not seen since the
+    // records behind that position were last written).
+    std::vector<std::optional<std::string>> textAt_;
+    bool checkPositions_ = false;
+    // The replays since the last check, named for its report.
+    std::string replayedSinceCheck_;
+    // Compares text with the one seen at position (when there is one) and
+    // keeps it; "" when they agree, else what differs.
+    std::string CheckTextAt(int32_t position, const std::string& text, const char* when);
 };
 
 // A document's journal as the model and the drawables record into it

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -105,13 +106,26 @@ constexpr size_t kTagWords = 2;
 constexpr size_t kFloaterWords = 15;
 constexpr size_t kJunctionWords = 7;
 
+// A place (not a place group or swimlane) follows by its label alone: the
+// label is laid out from its tool's name frame, whose design may have
+// changed since it was laid out, so a replay that sets the place's bounds or
+// master again would lay out another label than the one the change found.
+// Its words are the label rectangle taken from the place's top left corner,
+// which a move leaves as they are.
+constexpr size_t kPlaceLabelWords = 4;
+
+bool FollowsByLabel(const Drawable* drawable) {
+    return drawable->IsPlace() &&
+           (typeid(*drawable) == typeid(Place) || AsPlaceGroup(drawable) == nullptr);
+}
+
 // The followers: links, tags and floaters, the place groups (with the
-// groups that hold their members), whose bounds follow what they hold, and
-// the junctions, which a new rectangle of their place maps onto its border
-// with a rounding that undo would not take back.
+// groups that hold their members), whose bounds follow what they hold, the
+// junctions, which a new rectangle of their place maps onto its border
+// with a rounding that undo would not take back, and the labels of places.
 bool Follows(const Drawable* drawable) {
     if (drawable->IsLink() || drawable->IsTag() || drawable->IsPlaceGroup() ||
-        drawable->IsJunction())
+        drawable->IsJunction() || FollowsByLabel(drawable))
         return true;
     return drawable->IsGroup() && drawable->Parent() != nullptr &&
            drawable->Parent()->IsPlaceGroup();
@@ -147,6 +161,13 @@ ShapeKind ShapeKindOf(const Drawable* drawable) {
 // a walk over a diagram's shapes can reuse one vector).
 void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
     words.clear();
+    if (FollowsByLabel(drawable)) {
+        const CRect& label = drawable->labelRect;
+        const CPoint corner = drawable->bounds.TopLeft();
+        words.insert(words.end(), {label.left - corner.x, label.top - corner.y,
+                                   label.right - corner.x, label.bottom - corner.y});
+        return;
+    }
     // A diagram's shapes are taken whole before and after each move: each
     // is made in one allocation (the longest other kind is the floater).
     const auto* link = drawable->IsLink() ? CastTo<const Link>(drawable) : nullptr;
@@ -207,6 +228,13 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
 // True when words can be the words of drawable: the length its kind has,
 // a vertex count a link can have, every word a coordinate.
 bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
+    if (FollowsByLabel(drawable)) {
+        // Each word the difference of two coordinates.
+        return words.size() == kPlaceLabelWords &&
+               std::all_of(words.begin(), words.end(), [](int32_t word) {
+                   return word >= -2 * kMaxCoordinate && word <= 2 * kMaxCoordinate;
+               });
+    }
     size_t size = kBaseWords;
     if (drawable->IsLink()) {
         if (words.size() <= kBaseWords + kLinkWords - 1)
@@ -242,6 +270,11 @@ template <typename Move, typename Keep>
 void WalkShape(const Drawable* drawable, const std::vector<int32_t>& words, CPoint offset,
                const Move& move, const Keep& keep) {
     size_t at = 0;
+    if (FollowsByLabel(drawable)) {
+        for (; at < kPlaceLabelWords; ++at)
+            keep(at);
+        return;
+    }
     auto point = [&] {
         move(at, offset.x);
         move(at + 1, offset.y);
@@ -347,6 +380,13 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
 void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t>& words) {
     if (drawable->IsJunction() && words == ShapeWords(drawable))
         return;
+    if (FollowsByLabel(drawable)) {
+        const CPoint corner = drawable->bounds.TopLeft();
+        auto at = [&](size_t i, int32_t base) { return ClampCoordinate(int64_t(words[i]) + base); };
+        model.SetLabelRect(
+            drawable, CRect(at(0, corner.x), at(1, corner.y), at(2, corner.x), at(3, corner.y)));
+        return;
+    }
     size_t at = 0;
     auto rect = [&] {
         const CRect out(words[at], words[at + 1], words[at + 2], words[at + 3]);

@@ -6,6 +6,9 @@
 # monkey once, with its own seed and a short count. At most QM_MONKEY_JOBS
 # runs (4 unless set) go at once; each writes a log into a scratch folder.
 # Prints one line per run and a summary per monkey; exits 1 when any failed.
+# QM_MONKEY_SEEDS, when set, takes the place of the seed file: the name of
+# another file of seeds (one a line, # comments), or the seeds themselves
+# separated by blanks or commas.
 #   scripts/monkeys.sh [build folder, build/test unless given] [monkey ...]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +21,16 @@ binary="$root/$build/tests/editor/test_editor"
 [ -x "$binary" ] || { echo "no $binary: build test_editor first" >&2; exit 2; }
 events=${QM_MONKEY_EVENTS:-15000}
 jobs_max=${QM_MONKEY_JOBS:-4}
-mapfile -t seeds < <(grep -v '^#' tests/editor/monkey-seeds.txt | grep -v '^ *$')
+seed_source=${QM_MONKEY_SEEDS:-tests/editor/monkey-seeds.txt}
+if [ -f "$seed_source" ]; then
+  mapfile -t seeds < <(grep -v '^#' "$seed_source" | grep -v '^ *$')
+else
+  mapfile -t seeds < <(tr ', ' '\n\n' <<<"$seed_source" | grep -v '^ *$')
+fi
+for seed in "${seeds[@]}"; do
+  [[ $seed =~ ^[0-9]+$ ]] || { echo "not a seed: $seed" >&2; exit 2; }
+done
+[ ${#seeds[@]} -gt 0 ] || { echo "no seeds in $seed_source" >&2; exit 2; }
 
 scratch=$(mktemp -d)
 logs="$scratch/logs"

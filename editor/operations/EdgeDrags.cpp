@@ -139,6 +139,13 @@ class DragLinkEdge : public OperationBase {
             knob_.reset();
             return false;
         }
+        // A plain link dragged along its edge, never bent, is as it was: its
+        // messages stay where they are (placed anew from the path, they
+        // need not come back where a drag of their own left them).
+        if (!recording_) {
+            EndRepaint(context, link->repaintRect);
+            return false;
+        }
         CRect dirty;
         context.model->RepositionLinkFloaters(0, link, 0, dirty);
         EndRepaint(context, link->repaintRect);

@@ -303,8 +303,9 @@ void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repa
         Place* place = at.place;
         const bool shown = at.model == context.model;
         // The place as the edit found it: the relayout below may already
-        // change its label, and the sizing's record must give that back too.
-        std::unique_ptr<Drawable> previous = sized ? SavedRects(*place) : nullptr;
+        // change its label (laid out from its tool's design, which may have
+        // changed since), and the sizing's record must give that back too.
+        std::unique_ptr<Drawable> previous = SavedRects(*place);
         std::optional<FollowerShapes> followers;
         if (sized)
             followers = UndoJournal::CaptureFollowers(*at.model);
@@ -314,8 +315,13 @@ void RelayoutPlaces(const OperationContext& context, Master& master, CRect& repa
         place->UpdateRepaintRect();
         if (shown)
             repaint.UnionRect(repaint, place->repaintRect);
-        if (!sized)
+        if (!sized) {
+            // Without sizing, a label the relayout moved is recorded alone.
+            if (!suppress && place->labelRect != previous->labelRect)
+                RecordAutoSize(document.GetJournal(), *at.model, *place, std::move(previous),
+                               "Auto-size Place");
             continue;
+        }
         CRect natural;
         {
             BorrowedDC borrowed(&document);
@@ -411,7 +417,12 @@ CRect ChangeSelectionLooks(const OperationContext& context, const Looks& mask, c
 void RecordTextEdit(CCASEDoc& document, Model& model, Drawable& drawable, std::string& text,
                     const std::string& newText) {
     UndoJournal& journal = document.GetJournal();
+    // A link's name is laid out again for the new text: the followers keep
+    // the rectangle it had, which a layout for the old text need not give
+    // back (a file's, one laid out for another design).
+    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
     JournalChange change(journal, ChangeKind::TextEdit);
+    journal.SetFollowersBefore(std::move(followers));
     std::unique_ptr<ModelObject> before = drawable.Clone();
     before->SetDetached();
     journal.AddChangedObject(&drawable, std::move(before));

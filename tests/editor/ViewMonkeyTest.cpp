@@ -12,13 +12,21 @@
 // The same monkey runs over a sequence diagram with the tools a sequence
 // diagram offers (scenario places, messages, call boxes on the life lines).
 // QM_VIEW_MONKEY_EVENTS and QM_VIEW_MONKEY_SEED lengthen and vary the run by
-// hand.
+// hand. QM_MONKEY_POSITIONS=1 makes the class diagram's and the notation's
+// monkeys hold the project to the text it had at each position of the
+// journal as well (a change that reached it unrecorded, or an undo that gave
+// back another text than the one that position had, fails at the next quiet
+// step); QM_MONKEY_TRACE=N prints every event from event N on.
 #include "editor/TContent.h"
 
 #include "document/DocumentIntegrity.h"
+#include "drawables/NotationTool.h"
+#include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
+#include "drawables/Tag.h"
 #include "drawables/TemplateFile.h"
+#include "drawables/ToolModel.h"
 #include "editor/TEdit.h"
 #include "editor/operations/OperationSupport.h"
 #include "model/CommandIds.h"
@@ -163,8 +171,10 @@ class ViewMonkeyTest : public test::OperationTest {
         last = p;
     }
 
-    // One random event, as a hand at the mouse and the keyboard gives it.
+    // One random event, as a hand at the mouse and the keyboard gives it;
+    // note names it for the trace.
     void Event() {
+        note.clear();
         QWidget* port = view->viewport();
         // An open label editor takes typing; a press elsewhere ends it.
         if (view->IsEditingLabel() && !held && Pick(3) != 0) {
@@ -183,36 +193,45 @@ class ViewMonkeyTest : public test::OperationTest {
         if (action < 2 && !held && view->Mode() == DM_NONE) {
             // Another tool from the diagram's palette.
             monkeyHost.SetCurrentTool(tools[size_t(Pick(int(tools.size())))]);
+            note = "tool " + std::to_string(monkeyHost.CurrentTool());
         } else if (action < 6) {
             if (held) {
                 QTest::mouseRelease(port, Qt::LeftButton, modifiers, last);
                 held = false;
+                note = "release";
             } else {
                 last = RandomPoint();
                 QTest::mousePress(port, Qt::LeftButton, modifiers, last);
                 held = true;
+                note = "press";
             }
         } else if (action < 12) {
             // A hand moves in small steps while it drags.
             const QPoint to =
                 held && Pick(2) == 0 ? last + QPoint(Pick(41) - 20, Pick(41) - 20) : RandomPoint();
             MoveTo(to, modifiers);
+            note = "move";
         } else if (action < 14 && held) {
             QTest::mouseRelease(port, Qt::LeftButton, modifiers, last);
             held = false;
+            note = "release";
         } else if (action == 14 && !held) {
             last = RandomPoint();
             QTest::mouseDClick(port, Qt::LeftButton, modifiers, last);
+            note = "dclick";
         } else if (action == 15 && !held && view->Mode() == DM_NONE) {
             Command();
+            note = "command";
         } else if (action == 16 && !held && view->Mode() == DM_NONE && Pick(2) == 0) {
             ClickALabel();
+            note = "label";
         } else {
             static const Qt::Key keys[] = {Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up, Qt::Key_Down,
                                            Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Z,  Qt::Key_Y};
             const Qt::Key key = keys[Pick(int(std::size(keys)))];
             const bool command = key == Qt::Key_Z || key == Qt::Key_Y;
             QTest::keyClick(view.get(), key, command ? Qt::ControlModifier : modifiers);
+            note = "key " + std::to_string(int(key));
         }
         // Now and then the window paints what changed.
         if (Pick(8) == 0)
@@ -247,6 +266,11 @@ class ViewMonkeyTest : public test::OperationTest {
     // Runs the journal's check of the records written since the last quiet
     // moment; a failure is reported once, with the event it followed.
     void CheckRecords(long event) {
+        if (traceFrom >= 0 && event >= traceFrom)
+            std::printf(
+                "event %ld: %s, held %d, mode %d, editing %d, position %d of %zu, at %d %d\n",
+                event, note.c_str(), int(held), int(view->Mode()), int(view->IsEditingLabel()),
+                journal().Position(), journal().Records().size(), last.x(), last.y());
         if (held || view->Mode() != DM_NONE || view->IsEditingLabel())
             return;
         const std::string failure = journal().CheckNewRecords();
@@ -255,6 +279,20 @@ class ViewMonkeyTest : public test::OperationTest {
                           << (keeping.asked.empty()
                                   ? ""
                                   : "; the journal said: " + keeping.asked.back());
+    }
+
+    // The project's saved text with every model at zoom 1: the zoom is the
+    // view's, kept with the model but never journaled.
+    std::string ZoomlessSaved() {
+        std::vector<double> zooms;
+        for (size_t i = 0; i < doc->ModelCount(); ++i) {
+            zooms.push_back(doc->GetModelAt(i)->zoom);
+            doc->GetModelAt(i)->SetZoomFactor(1.0);
+        }
+        std::string written = Saved();
+        for (size_t i = 0; i < doc->ModelCount(); ++i)
+            doc->GetModelAt(i)->SetZoomFactor(zooms[i]);
+        return written;
     }
 
     // The hand lets go: the button comes up, a point-by-point creation ends
@@ -299,6 +337,11 @@ class ViewMonkeyTest : public test::OperationTest {
     }
 
     std::mt19937 random;
+    // What the last event was, for the trace from event traceFrom on (-1:
+    // none), and whether the journal's check holds each position's text.
+    std::string note;
+    const long traceFrom = test::EnvironmentCount("QM_MONKEY_TRACE", -1);
+    const bool checkPositions = test::EnvironmentCount("QM_MONKEY_POSITIONS", 0) != 0;
     MonkeyHost monkeyHost;
     test::JournalKeepingPrompts keeping;
     ScopedPromptService scopedKeeping;
@@ -311,11 +354,17 @@ class ViewMonkeyTest : public test::OperationTest {
 
     // The whole run: random events with the journal's check after each,
     // then save, read back, and undo of every step to the text at the start.
-    void RunMonkey(const char* what) {
+    // With positions (and QM_MONKEY_POSITIONS set), the journal's check also
+    // holds the project to the text it had at each position of the journal
+    // (ZoomlessSaved).
+    void RunMonkey(const char* what, bool positions = false) {
         const std::string start = Saved();
         const double zoom = model->zoom;
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 1500);
-        journal().SetRecordCheck([this] { return Saved(); });
+        if (positions && checkPositions)
+            journal().SetRecordCheck([this] { return ZoomlessSaved(); }, true);
+        else
+            journal().SetRecordCheck([this] { return Saved(); });
         for (long event = 0; event < events; ++event) {
             Event();
             CheckRecords(event);
@@ -372,9 +421,12 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     }
     ~NotationMonkeyTest() override { other.view.reset(); }
 
-    // What the record check and the end compare: the project's text and
-    // the notation's.
-    std::string Both() { return Saved() + NotationText(); }
+    // What the record check compares: the project's text and the
+    // notation's; holding each position's text, the notation's only for the
+    // project that edits it, whose journal records its changes.
+    std::string Checked(int side) {
+        return side == 0 || !checkPositions ? ZoomlessSaved() + NotationText() : ZoomlessSaved();
+    }
     // The notation's text with every tool design at zoom 1: the zoom is the
     // view's, kept with the model but never journaled, and the first
     // project's view zooms the designs it shows.
@@ -405,7 +457,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
         context.document = doc.get();
         UseModel("Classes");
         view = OpenView(*doc);
-        journal().SetRecordCheck([this] { return Both(); });
+        journal().SetRecordCheck([this, side] { return Checked(side); }, checkPositions);
         starts[side] = Saved();
         if (side == 0)
             notationStart = NotationText();
@@ -450,7 +502,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     void RunNotationMonkey() {
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 600);
         starts[0] = Saved();
-        journal().SetRecordCheck([this] { return Both(); });
+        journal().SetRecordCheck([this] { return Checked(0); }, checkPositions);
         notationStart = NotationText();
         // The second project, on the same notation.
         std::swap(doc, other.doc);
@@ -664,6 +716,117 @@ TEST_F(ViewMonkeyTest, UndoOrRedoDuringADragEndsTheDragFirst) {
     }
 }
 
+// Ctrl+Z or Ctrl+Y that finds nothing to replay leaves a drag under way
+// as it was: the drag still ends, or is cancelled by an arrow key, through
+// the state it took when it began (the key dropped that state, so a bent
+// link kept the vertex its bend had added and a knob drag recorded nothing
+// to undo). Every record then undoes to the start.
+TEST_F(ViewMonkeyTest, AKeyWithNothingToReplayLeavesTheDragItsState) {
+    struct Case {
+        const char* what;
+        CPoint from; // the press: a link's segment, else a box's corner knob
+        Qt::Key replay;
+        bool cancel; // an arrow key ends the drag, else the release
+    };
+    const Case cases[] = {{"bend, Ctrl+Y, arrow", CPoint(200, 130), Qt::Key_Y, true},
+                          {"bend, Ctrl+Z, arrow", CPoint(200, 130), Qt::Key_Z, true},
+                          {"bend, Ctrl+Y, release", CPoint(200, 130), Qt::Key_Y, false},
+                          {"knob, Ctrl+Y, arrow", CPoint(), Qt::Key_Y, true},
+                          {"knob, Ctrl+Z, release", CPoint(), Qt::Key_Z, false}};
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    const std::string start = ZoomlessSaved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal().Reset();
+        ASSERT_TRUE(test::SameText(ZoomlessSaved(), start));
+        CPoint from = c.from;
+        if (from == CPoint()) {
+            Drawable* box = Find<Drawable>("box-1");
+            view->SelectList({box});
+            from = CPoint(box->bounds.right, box->bounds.bottom);
+        }
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(from));
+        held = true;
+        for (int step = 1; step <= 3; ++step) {
+            MoveTo(ClientOf(CPoint(from.x + 5 * step, from.y + 15 * step)), Qt::NoModifier);
+            if (step == 1)
+                QTest::keyClick(view.get(), c.replay, Qt::ControlModifier);
+        }
+        ASSERT_NE(view->Mode(), DM_NONE) << "the drag goes on";
+        if (c.cancel)
+            QTest::keyClick(view.get(), Qt::Key_Left);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+        held = false;
+        ASSERT_FALSE(Descriptions().empty());
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+    }
+}
+
+// A press on a link's edge dragged along the edge bends nothing: the
+// release records nothing and leaves the project as it was, the message on
+// the link too (it was placed anew from the link's path, unrecorded).
+TEST_F(ViewMonkeyTest, ADragAlongALinkEdgeChangesNothing) {
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    auto* link = Find<Link>("l-inherit-001");
+    const std::vector<CPoint> path = link->Vertices();
+    ASSERT_EQ(path.size(), 2u);
+    const CPoint a = path[0];
+    const CPoint b = path[1];
+    // The message where a drag of its own left it, off the place the
+    // link's path would give it.
+    auto* message = Find<Floater>("f-message-001");
+    message->frameOrigin.x += 1;
+    const std::string before = ZoomlessSaved();
+    auto along = [&](int percent) {
+        return CPoint(a.x + (b.x - a.x) * percent / 100, a.y + (b.y - a.y) * percent / 100);
+    };
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(along(40)));
+    held = true;
+    for (const int percent : {45, 50, 55})
+        MoveTo(ClientOf(along(percent)), Qt::NoModifier);
+    EXPECT_EQ(view->Mode(), DM_BEND_LINK);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+    held = false;
+    EXPECT_TRUE(Descriptions().empty());
+    EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
+}
+
+// A link's name edited in place, with automatic sizing and without: undo
+// gives back the name's rectangle the link had (read from the file, never
+// laid out since), not one laid out anew for the old name.
+TEST_F(ViewMonkeyTest, ALinkNameEditUndoesToTheRectangleItHad) {
+    for (const uint32_t options : {uint32_t(SnapToGrid), uint32_t(SnapToGrid | AutoResizeToText)}) {
+        SCOPED_TRACE(options);
+        userSettings.SetOptionWord(options);
+        auto* link = Find<Link>("l-inherit-001");
+        // The name's rectangle as a file may hold it.
+        link->labelRect.OffsetRect(7, -5);
+        journal().Reset();
+        const std::string before = ZoomlessSaved();
+        view->SelectList({link});
+        view->EditLabel(link);
+        ASSERT_TRUE(view->IsEditingLabel());
+        view->LabelEditor()->selectAll();
+        QTest::keyClicks(view->LabelEditor(), "is one of");
+        QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+        ASSERT_FALSE(view->IsEditingLabel());
+        ASSERT_FALSE(Descriptions().empty());
+        const std::string after = ZoomlessSaved();
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
+        while (journal().CanRedo())
+            ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+    }
+}
+
 // A place nudged past the group that holds the members of its place group
 // leaves that group as it was; a junction added on the place group's
 // border then fits the group around its members again. Undo gives back
@@ -762,6 +925,74 @@ TEST_F(ViewMonkeyTest, AGroupTurnedWithItsMemberUndoesAndRedoesExactly) {
     }
 }
 
+// A place's label is laid out from its tool's name frame. Once the design
+// has changed, a change that lays the label out anew (a knob drag, a switch
+// of its master, a relayout after a rename, with automatic sizing or
+// without) changes it: undo gives back the label the place had, laid out
+// for the design of its time, and redo the new one (the replays laid it out
+// from the design as it is, or left the relayout unrecorded).
+TEST_F(NotationMonkeyTest, ALabelLaidOutForAnEarlierDesignComesBackExactly) {
+    struct Case {
+        const char* what;
+        const char* typed; // a new name; null: a drag of the bottom right knob
+        uint32_t options;
+    };
+    const Case cases[] = {{"knob drag", nullptr, SnapToGrid},
+                          {"switch to the other class", "Circle", SnapToGrid},
+                          {"rename", "Renamed", SnapToGrid},
+                          {"rename, sized", "Renamed", SnapToGrid | AutoResizeToText}};
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        userSettings.SetOptionWord(c.options);
+        auto* place = Find<Place>("p-shape-00001");
+        auto* tool = dynamic_cast<ToolModel*>(ToolOf(place->master));
+        ASSERT_NE(tool, nullptr);
+        // The design changes after the label was laid out: it gains a name
+        // frame, which then moves, outside the journal.
+        if (tool->FindNameText() == nullptr) {
+            auto name = std::make_unique<TextPrimitive>(doc->TemplateMap());
+            name->SetFrame(TkText, CRect(10, 10, 200, 40));
+            name->textFlags = 0x1;
+            tool->AddDrawable(std::move(name));
+        }
+        tool->FindNameText()->bounds.OffsetRect(-3, 7);
+        journal().Reset();
+        const std::string before = ZoomlessSaved();
+        if (c.typed == nullptr) {
+            view->SelectList({place});
+            const CPoint knob(place->bounds.right, place->bounds.bottom);
+            QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(knob));
+            held = true;
+            for (int step = 1; step <= 3; ++step)
+                MoveTo(ClientOf(CPoint(knob.x + 10 * step, knob.y + 10 * step)), Qt::NoModifier);
+            QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+            held = false;
+        } else {
+            view->SelectList({place});
+            view->EditLabel(place);
+            ASSERT_TRUE(view->IsEditingLabel());
+            view->LabelEditor()->selectAll();
+            QTest::keyClicks(view->LabelEditor(), c.typed);
+            QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+            ASSERT_FALSE(view->IsEditingLabel());
+        }
+        QApplication::processEvents();
+        ASSERT_FALSE(Descriptions().empty());
+        const std::string after = ZoomlessSaved();
+        ASSERT_FALSE(test::SameText(after, before));
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
+        while (journal().CanRedo())
+            ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+    }
+}
+
 // A label edit belongs to the diagram it was begun in: an undo that shows
 // a tool's design while the editor is open leaves the edit in the diagram,
 // so the edit's record names the diagram and undoes (it named the design
@@ -795,7 +1026,7 @@ TEST_F(NotationMonkeyTest, ALabelEditEndedAfterAnUndoShowedADesignUndoes) {
 }
 
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
-    RunMonkey("class diagram");
+    RunMonkey("class diagram", true);
 }
 
 TEST_F(SequenceMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
