@@ -1907,20 +1907,6 @@ static bool QualifiesAnotherScope(std::string_view type) {
     return type.ends_with("::");
 }
 
-// Whether a variable of a namespace declared with this type text is one:
-// a type that is a macro word alone, or that still calls a macro the run
-// could not expand, is a macro's use the reader took apart (EXPORT_API x;).
-bool SourceParser::IsCppNamespaceVariableType(std::string_view type) const {
-    std::string_view words = type;
-    while (words.starts_with("static ") || words.starts_with("volatile ")) {
-        words.remove_prefix(words.find(' ') + 1);
-    }
-    if (words.empty() || IsCppMacroWord(words)) {
-        return false;
-    }
-    return !HoldsUnexpandedCall(type, [&](std::string_view word) { return IsCppMacroWord(word); });
-}
-
 // A function of a namespace: read as a class's member is, then kept as a
 // method node qualified by the namespace, with its template head (and the
 // head's defaults) before its return type. A constant (a variable declared
@@ -1967,16 +1953,14 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
         const bool constant = (node->flags & kModConst) != 0;
         if (node->kind == kNodeAttribute && node->text1 && !node->text1->empty() &&
             !QualifiesAnotherScope(*node->text1) &&
-            (declaredExtern || (constant && node->text2 && !node->text2->empty()) ||
-             (!constant && IsCppNamespaceVariableType(*node->text1)))) {
-            // A variable or a constant of the namespace (int count = 0;
-            // constexpr int kSize = 8;), kept as its functions are. A
-            // constant has the namespace's linkage whether written static or
-            // not, and "static" would make a writer take it for a class's
-            // static member; a variable's static is its own linkage, kept.
-            if (constant) {
-                node->flags &= ~kModStatic;
-            }
+            (declaredExtern || (constant && node->text2 && !node->text2->empty()))) {
+            // A constant of the namespace (constexpr int kSize = 8;), kept
+            // as its functions are. It has the namespace's linkage whether
+            // written static or not, and "static" would make a writer take
+            // it for a class's static member. A variable that is no constant
+            // is state of the program, not of its design: the namespace's
+            // master would become a class holding it, so it is not kept.
+            node->flags &= ~kModStatic;
             node->qualifier = CurrentNamespace();
             KeepNamespaceImports(node->qualifier);
             if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {

@@ -892,7 +892,6 @@ class SourceParser : public SourceSymbolTable {
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool IsCppMacroWord(std::string_view word) const;
-    bool IsCppNamespaceVariableType(std::string_view type) const;
     // The words shaped like macros that the run's files (and the files they
     // include) declare as types (struct MAC_CODE, typedef ... FLAG_T;,
     // enum LOG_LEVEL), gathered with the macros before the first file is

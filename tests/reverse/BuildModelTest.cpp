@@ -1152,12 +1152,10 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 // neither) become constant attributes of its package with their values,
 // once after a second run, variable templates with their heads apart; so do
 // its variables declared extern (defined elsewhere), the word kept apart as
-// a head is, whether or not their type is written with its class key; so
-// do its other variables (a static one keeping its static, its own
-// linkage), but not a macro's use taken apart (EXPORT_API x;), and a macro
-// call with a literal before a constant (_Pragma("...")) does not make it a
-// variable.
-TEST_F(BuildModelTest, VariablesAndConstantsOfANamespaceBecomeAttributesOfItsPackage) {
+// a head is, whether or not their type is written with its class key; its
+// other variables are not kept, and a macro call with a literal before a
+// constant (_Pragma("...")) does not make it a variable.
+TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
         "namespace v {\n"
@@ -1169,8 +1167,6 @@ TEST_F(BuildModelTest, VariablesAndConstantsOfANamespaceBecomeAttributesOfItsPac
         "constexpr const char* kName = \"v\";\n"
         "constexpr static double kScale = 2.5;\n"
         "int counter;\n"
-        "static unsigned long calls = 0;\n"
-        "SOME_API total;\n"
         "extern const int kElsewhere;\n"
         "extern char* names[];\n"
         "Item item(1, 2);\n"
@@ -1204,37 +1200,20 @@ TEST_F(BuildModelTest, VariablesAndConstantsOfANamespaceBecomeAttributesOfItsPac
         };
         for (const auto& attribute : v->attributes) {
             if (attribute->container != "extern") {
-                const bool variable = attribute->name == "counter" || attribute->name == "calls" ||
-                                      attribute->name == "plain";
-                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), !variable ? ModeConst
-                                                                      : attribute->name == "calls"
-                                                                          ? ModeStatic
-                                                                          : 0)
-                    << attribute->name;
+                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
             }
             constants.push_back(text(*attribute));
         }
         EXPECT_EQ(constants,
-                  (std::vector<std::string>{"int kPointerSize=sizeof(void*)",
-                                            "int kTaggedSize=kPointerSize",
-                                            "int kTagBits=2",
-                                            "long kInline=3",
-                                            "long kInlineAfter=4",
-                                            "const char* kName=\"v\"",
-                                            "double kScale=2.5",
-                                            "int counter=",
-                                            "unsigned long calls=0",
-                                            "[extern] int kElsewhere=",
-                                            "[extern] char*[] names=",
-                                            "[template <typename T>] bool kIsPointer=false",
-                                            "[template <typename T, int N = 2>] T[N] kPi={3}",
-                                            "[extern] class Peer peer=",
-                                            "[extern] struct Item[] items=",
-                                            "[extern] struct Item* first=",
-                                            "struct Size kZero={0}",
-                                            "struct Item plain=",
-                                            "[extern] enum Mode mode=",
-                                            "[extern] union Cell cell="}))
+                  (std::vector<std::string>{
+                      "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
+                      "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
+                      "const char* kName=\"v\"", "double kScale=2.5", "[extern] int kElsewhere=",
+                      "[extern] char*[] names=", "[template <typename T>] bool kIsPointer=false",
+                      "[template <typename T, int N = 2>] T[N] kPi={3}",
+                      "[extern] class Peer peer=", "[extern] struct Item[] items=",
+                      "[extern] struct Item* first=", "struct Size kZero={0}",
+                      "[extern] enum Mode mode=", "[extern] union Cell cell="}))
             << run;
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);

@@ -1502,6 +1502,43 @@ TEST_F(ShippedScriptsTest, JavaClassesKeepTheMethodBodies) {
     EXPECT_EQ(Read(scratch / "geo/Circle.java"), edited);
 }
 
+// A record's compact constructor (Range { ... }), as reading Java keeps it,
+// is written compact again: with its parameter list it would be a canonical
+// constructor leaving the components unassigned. One that assigns them
+// itself, or takes other parameters, keeps its list.
+TEST_F(ShippedScriptsTest, JavaRecordsKeepTheirCompactConstructor) {
+    auto document = Made(R"kest(
+        (setq tRange (VxMakeMaster p (name Range) (tool Class) (namespace geo) (stereotype "record")))
+        (VxMakeAttribute tRange (name lo) (type int) (access private))
+        (VxMakeAttribute tRange (name hi) (type int) (access private))
+        (VxMakeMethod tRange (name Range) (access public) (pars ((name lo) (type int)) ((name hi) (type int)))
+                      (code "if (lo > hi) { throw new IllegalArgumentException(); }"))
+        (VxMakeMethod tRange (name Range) (access public) (pars ((name both) (type int)))
+                      (code "this(both, both);"))
+        (setq tSpan (VxMakeMaster p (name Span) (tool Class) (namespace geo) (stereotype "record")))
+        (VxMakeAttribute tSpan (name from) (type long) (access private))
+        (VxMakeMethod tSpan (name Span) (access public) (pars ((name from) (type long)))
+                      (code "this.from = Math.max(from, 0);"))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tRange) (rect 0 0 100 50))
+        (VxMakePlace m (master tSpan) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string range = Read(scratch / "java/geo/Range.java");
+    EXPECT_NE(range.find("    public Range {\n"), std::string::npos) << range;
+    EXPECT_NE(range.find("    public Range(int both) {\n"), std::string::npos) << range;
+    const std::string span = Read(scratch / "java/geo/Span.java");
+    EXPECT_NE(span.find("    public Span(long from) {\n"), std::string::npos) << span;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt");
+    }
+}
+
 // The words of a long method body are looked up for the file's imports
 // within a few megabytes of script memory: splitting the body by copying
 // what was left after every word took memory as the square of its length.
