@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -400,6 +401,36 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
         EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()), expected)
             << order[0] << order[1] << order[2] << order[3];
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A library installed in the system's include folder that includes
+// <complex.h> gets libstdc++'s file, as the compiler finds it first, not
+// the C library's, whose "#define complex _Complex" would turn every
+// std::complex of the run into std::_Complex.
+TEST_F(ModernSourceTest, ASystemLibrarysComplexHeaderLeavesStdComplexAlone) {
+    const std::string lapacke = "/usr/include/eigen3/Eigen/src/misc/lapacke.h";
+    if (!std::filesystem::exists(lapacke)) {
+        GTEST_SKIP() << lapacke << " is not installed";
+    }
+    ScratchFolder scratch;
+    const std::string holder = scratch.Path() + "/holder.h";
+    std::ofstream(holder, std::ios::binary)
+        << "#include <complex>\nclass Holder { std::complex<double> value; };\n";
+    for (const auto& list :
+         {std::vector<std::string>{holder, lapacke}, std::vector<std::string>{lapacke, holder}}) {
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros(list, 1);
+        for (const std::string& path : list) {
+            parser.ParseSourceFile(path);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        const std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        EXPECT_EQ(
+            std::count(masters.begin(), masters.end(), "Holder@ | value:std::complex<double> |"), 1)
+            << list[0];
+    }
 }
 
 // A Java base the file imports by its name is the imported package's,
