@@ -2628,8 +2628,9 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
 // name after class, struct, union or enum, the one a typedef or an alias
 // declares, and those a line closing a typedef's braces names (} FLAGS_T;).
 // Such a word is followed by a brace, a base list, the line's end or, in a
-// typedef, by ";", "," or the ")" of (*NAME); a word followed by another
-// word is an attribute macro before the name (class LIB_API Name).
+// typedef, by ";", "," or the ")" of (*NAME), "final" aside; a word
+// followed by another word is an attribute macro before the name (class
+// LIB_API Name).
 void SourceParser::GatherTypeNames(std::string_view text, std::vector<std::string>& names) {
     bool declares = text.front() == '}';
     bool typedefLine = declares;
@@ -2664,6 +2665,17 @@ void SourceParser::GatherTypeNames(std::string_view text, std::vector<std::strin
         size_t next = end;
         while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
             ++next;
+        }
+        // "final" after a class's name stands between it and what follows
+        // the name (class LIB_API AES_128 final : Base).
+        if (constexpr std::string_view kFinal = "final";
+            text.substr(next, kFinal.size()) == kFinal &&
+            (next + kFinal.size() == text.size() ||
+             !IsWordChar(static_cast<unsigned char>(text[next + kFinal.size()])))) {
+            next += kFinal.size();
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+                ++next;
+            }
         }
         const char after = next < text.size() ? text[next] : '\n';
         const bool named = after == '{' || after == '\n' || after == '<' ||

@@ -433,6 +433,49 @@ TEST_F(ModernSourceTest, ASystemLibrarysComplexHeaderLeavesStdComplexAlone) {
     }
 }
 
+// A class named like a macro and declared final is a type of the run:
+// an attribute macro the run does not define before a constructor
+// delegating to another leaves the constructor whole and makes no member
+// of the delegating call.
+TEST_F(ModernSourceTest, AFinalClassNamedLikeAMacroKeepsItsDelegatingConstructor) {
+    const std::vector<std::string> heads = {"class X509_CA final\n",
+                                            "class LIB_API(2,0) X509_CA final\n",
+                                            "class X509_CA final : public Base\n"};
+    ScratchFolder scratch;
+    for (const std::string& head : heads) {
+        const std::string path = scratch.Path() + "/x509_ca.h";
+        std::ofstream(path, std::ios::binary)
+            << head
+            << "{\npublic:\n  X509_CA(int a, int b, Rng& rng);\n"
+               "  LIB_DEPRECATED(\"Use version taking an Rng\")\n"
+               "  X509_CA(int a,\n          int b) :\n    X509_CA(a, b, system_rng())\n    {}\n"
+               "  int size() const;\n};\n";
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros({path}, 1);
+        parser.ParseSourceFile(path);
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        std::vector<std::string> methods;
+        for (const auto& master : doc->Masters().Masters()) {
+            for (const auto& method : master->methods) {
+                std::string line =
+                    master->name + "::" + method->name + ":" + method->returnType + "(";
+                for (const auto& parameter : method->parameters) {
+                    line += parameter->type + " " + parameter->name + ",";
+                }
+                methods.push_back(line + ")");
+            }
+        }
+        EXPECT_EQ(methods, (std::vector<std::string>{"X509_CA::X509_CA:(int a,int b,Rng& rng,)",
+                                                     "X509_CA::X509_CA:(int a,int b,)",
+                                                     "X509_CA::size:int()"}))
+            << head;
+        EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << head << log.Text();
+        log.Clear();
+    }
+}
+
 // A Java base the file imports by its name is the imported package's,
 // whether the file declaring it is read before or after: no class of that
 // name is made up in the importing file's package.
