@@ -476,6 +476,36 @@ TEST_F(ModernSourceTest, AFinalClassNamedLikeAMacroKeepsItsDelegatingConstructor
     }
 }
 
+// A class template declared in one file and specialised in another (the
+// specialisations naming the primary as a base) gives one master of the
+// primary, with the same flags, whichever file is read first.
+TEST_F(ModernSourceTest, APrimaryDeclaredAfterItsSpecialisationsIsTheSameMaster) {
+    const std::string declared = "namespace E { template<typename D, int L = 0> class MapBase; }\n";
+    const std::string specialised =
+        "namespace E {\n"
+        "template<typename D> class MapBase<D, ReadOnly> : public Base<D> { public: int rows() "
+        "const; };\n"
+        "template<typename D> class MapBase<D, Write> : public MapBase<D, ReadOnly> { int x; };\n"
+        "}\n";
+    std::vector<std::vector<std::string>> results;
+    for (const auto& files : {std::vector<std::string>{declared, specialised},
+                              std::vector<std::string>{specialised, declared}}) {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, files);
+        std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        for (const auto& master : doc->Masters().Masters()) {
+            masters.push_back(master->name + "@" + master->nameSpace + " flags " +
+                              std::to_string(master->masterFlags));
+        }
+        std::sort(masters.begin(), masters.end());
+        results.push_back(std::move(masters));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(std::find(results[1].begin(), results[1].end(),
+                        "MapBase@E flags " + std::to_string(MasterGenCode)),
+              results[1].end());
+}
+
 // A Java base the file imports by its name is the imported package's,
 // whether the file declaring it is read before or after: no class of that
 // name is made up in the importing file's package.
