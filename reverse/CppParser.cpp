@@ -1444,9 +1444,14 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         if (earlierComment) {
             node->comment = std::move(earlierComment);
         }
+        // The primary of a template whose specialisation was read before:
+        // the specialisation made it known, as it does a primary declared
+        // first (whatever named it as a base in between).
+        const bool specialisedBefore = arguments.empty() && !params.empty() &&
+                                       enclosing == nullptr &&
+                                       cppSpecialisedPrimaries_.contains(primaryKey);
         if (!known) {
-            node->forwardOnly = !(arguments.empty() && !params.empty() && enclosing == nullptr &&
-                                  cppSpecialisedPrimaries_.contains(primaryKey));
+            node->forwardOnly = !specialisedBefore;
         }
         node->forwardDeclared = true;
         // A class template only declared is declared again by its namespace
@@ -1467,6 +1472,10 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                 KeepSmallerParameterNames(node, params);
             }
             AddCppClassDefaults(node, params);
+        }
+        if (specialisedBefore) {
+            node->forwardOnly = false;
+            node->baseOnly = false;
         }
         if (token_ == kTokSemicolon) {
             GetToken();

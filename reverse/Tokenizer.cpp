@@ -900,12 +900,22 @@ std::filesystem::path FoundInIncludeRoot(const std::filesystem::path& name,
     return folders->Find(name);
 }
 
+// Whether the folder is one of the system's include folders.
+bool IsSystemIncludeFolder(const std::filesystem::path& folder) {
+    const std::string path = folder.lexically_normal().generic_string();
+    return std::ranges::any_of(kSystemIncludeFolders,
+                               [&](std::string_view system) { return path == system; });
+}
+
 // The file an #include of the name finds, as the compiler looks for it:
 // in the folder of the including file (none when from is empty) and each
 // folder above it (a library's headers name each other from its include
 // root, whichever way they are written), else in the system's folders,
 // else in the folders of the include folder the including file lies in;
-// empty when none holds it.
+// empty when none holds it. The folders above stop short of the system's
+// own: those are searched in the compiler's order, so that a library
+// installed in /usr/include finds libstdc++'s <complex.h>, which takes
+// back the C library's "complex" macro, and not the C library's own file.
 std::filesystem::path FoundHeader(const std::filesystem::path& name,
                                   const std::filesystem::path& from) {
     if (name.empty() || name.is_absolute()) {
@@ -917,6 +927,9 @@ std::filesystem::path FoundHeader(const std::filesystem::path& name,
     };
     if (!from.empty()) {
         for (std::filesystem::path folder = from.parent_path();; folder = folder.parent_path()) {
+            if (IsSystemIncludeFolder(folder)) {
+                break;
+            }
             if (holds(folder)) {
                 return folder / name;
             }
@@ -2615,8 +2628,9 @@ void SourceParser::GatherDefinesOf(const std::string& path, const GatheredCondit
 // name after class, struct, union or enum, the one a typedef or an alias
 // declares, and those a line closing a typedef's braces names (} FLAGS_T;).
 // Such a word is followed by a brace, a base list, the line's end or, in a
-// typedef, by ";", "," or the ")" of (*NAME); a word followed by another
-// word is an attribute macro before the name (class LIB_API Name).
+// typedef, by ";", "," or the ")" of (*NAME), "final" aside; a word
+// followed by another word is an attribute macro before the name (class
+// LIB_API Name).
 void SourceParser::GatherTypeNames(std::string_view text, std::vector<std::string>& names) {
     bool declares = text.front() == '}';
     bool typedefLine = declares;
@@ -2651,6 +2665,17 @@ void SourceParser::GatherTypeNames(std::string_view text, std::vector<std::strin
         size_t next = end;
         while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
             ++next;
+        }
+        // "final" after a class's name stands between it and what follows
+        // the name (class LIB_API AES_128 final : Base).
+        if (constexpr std::string_view kFinal = "final";
+            text.substr(next, kFinal.size()) == kFinal &&
+            (next + kFinal.size() == text.size() ||
+             !IsWordChar(static_cast<unsigned char>(text[next + kFinal.size()])))) {
+            next += kFinal.size();
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+                ++next;
+            }
         }
         const char after = next < text.size() ? text[next] : '\n';
         const bool named = after == '{' || after == '\n' || after == '<' ||

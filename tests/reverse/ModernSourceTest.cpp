@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -400,6 +401,109 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
         EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()), expected)
             << order[0] << order[1] << order[2] << order[3];
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A library installed in the system's include folder that includes
+// <complex.h> gets libstdc++'s file, as the compiler finds it first, not
+// the C library's, whose "#define complex _Complex" would turn every
+// std::complex of the run into std::_Complex.
+TEST_F(ModernSourceTest, ASystemLibrarysComplexHeaderLeavesStdComplexAlone) {
+    const std::string lapacke = "/usr/include/eigen3/Eigen/src/misc/lapacke.h";
+    if (!std::filesystem::exists(lapacke)) {
+        GTEST_SKIP() << lapacke << " is not installed";
+    }
+    ScratchFolder scratch;
+    const std::string holder = scratch.Path() + "/holder.h";
+    std::ofstream(holder, std::ios::binary)
+        << "#include <complex>\nclass Holder { std::complex<double> value; };\n";
+    for (const auto& list :
+         {std::vector<std::string>{holder, lapacke}, std::vector<std::string>{lapacke, holder}}) {
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros(list, 1);
+        for (const std::string& path : list) {
+            parser.ParseSourceFile(path);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        const std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        EXPECT_EQ(
+            std::count(masters.begin(), masters.end(), "Holder@ | value:std::complex<double> |"), 1)
+            << list[0];
+    }
+}
+
+// A class named like a macro and declared final is a type of the run:
+// an attribute macro the run does not define before a constructor
+// delegating to another leaves the constructor whole and makes no member
+// of the delegating call.
+TEST_F(ModernSourceTest, AFinalClassNamedLikeAMacroKeepsItsDelegatingConstructor) {
+    const std::vector<std::string> heads = {"class X509_CA final\n",
+                                            "class LIB_API(2,0) X509_CA final\n",
+                                            "class X509_CA final : public Base\n"};
+    ScratchFolder scratch;
+    for (const std::string& head : heads) {
+        const std::string path = scratch.Path() + "/x509_ca.h";
+        std::ofstream(path, std::ios::binary)
+            << head
+            << "{\npublic:\n  X509_CA(int a, int b, Rng& rng);\n"
+               "  LIB_DEPRECATED(\"Use version taking an Rng\")\n"
+               "  X509_CA(int a,\n          int b) :\n    X509_CA(a, b, system_rng())\n    {}\n"
+               "  int size() const;\n};\n";
+        auto doc = NewProject();
+        DocumentReverseProject project(*doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros({path}, 1);
+        parser.ParseSourceFile(path);
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        std::vector<std::string> methods;
+        for (const auto& master : doc->Masters().Masters()) {
+            for (const auto& method : master->methods) {
+                std::string line =
+                    master->name + "::" + method->name + ":" + method->returnType + "(";
+                for (const auto& parameter : method->parameters) {
+                    line += parameter->type + " " + parameter->name + ",";
+                }
+                methods.push_back(line + ")");
+            }
+        }
+        EXPECT_EQ(methods, (std::vector<std::string>{"X509_CA::X509_CA:(int a,int b,Rng& rng,)",
+                                                     "X509_CA::X509_CA:(int a,int b,)",
+                                                     "X509_CA::size:int()"}))
+            << head;
+        EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << head << log.Text();
+        log.Clear();
+    }
+}
+
+// A class template declared in one file and specialised in another (the
+// specialisations naming the primary as a base) gives one master of the
+// primary, with the same flags, whichever file is read first.
+TEST_F(ModernSourceTest, APrimaryDeclaredAfterItsSpecialisationsIsTheSameMaster) {
+    const std::string declared = "namespace E { template<typename D, int L = 0> class MapBase; }\n";
+    const std::string specialised =
+        "namespace E {\n"
+        "template<typename D> class MapBase<D, ReadOnly> : public Base<D> { public: int rows() "
+        "const; };\n"
+        "template<typename D> class MapBase<D, Write> : public MapBase<D, ReadOnly> { int x; };\n"
+        "}\n";
+    std::vector<std::vector<std::string>> results;
+    for (const auto& files : {std::vector<std::string>{declared, specialised},
+                              std::vector<std::string>{specialised, declared}}) {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, files);
+        std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
+        for (const auto& master : doc->Masters().Masters()) {
+            masters.push_back(master->name + "@" + master->nameSpace + " flags " +
+                              std::to_string(master->masterFlags));
+        }
+        std::sort(masters.begin(), masters.end());
+        results.push_back(std::move(masters));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(std::find(results[1].begin(), results[1].end(),
+                        "MapBase@E flags " + std::to_string(MasterGenCode)),
+              results[1].end());
 }
 
 // A Java base the file imports by its name is the imported package's,
