@@ -849,6 +849,32 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
         if (submodel != nullptr && submodel->parentMaster == nullptr)
             submodel->parentMaster = master;
     }
+    // A lane comes back into its chain: the lanes behind it make room again.
+    // Last removed first: each lane's record holds it where the removals
+    // before it had shifted it, so the lanes come back in the reverse order
+    // and each one's return shifts those already back behind it. Pasted
+    // lanes made no room when they came (they chain only among themselves)
+    // and their record holds each where it stood: they come back there.
+    // The room is made before anything else goes back into a list: the
+    // other drawables (a tag or place taken out of a lane that stays, a
+    // link between places in one) left before any lane closed the gap, so
+    // their record holds them where they stood, and shifted along with the
+    // lanes they would come back displaced.
+    const bool makeRoom = kind != ChangeKind::Paste;
+    std::vector<Swimlane*> lanes;
+    for (const auto& drawable : newDrawables) {
+        if (auto* lane = AsSwimlane(drawable.get()))
+            lanes.push_back(lane);
+    }
+    for (auto it = lanes.rbegin(); it != lanes.rend(); ++it) {
+        Swimlane* lane = *it;
+        lane->SetLaneModel(model);
+        if (Swimlane* next = makeRoom ? lane->NextLane() : nullptr) {
+            CRect shifted;
+            model->ShiftSwimlanes(&document_, next, lane->bounds.Width() - 1, shifted);
+        }
+        lane->Relink();
+    }
     // Each goes back into its own list: its group's members or the model's.
     // (a group names the list: null for the model's).
     // The list nodes move across whole, so that nothing is allocated again.
@@ -874,24 +900,6 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
     }
     for (size_t slot = 0; slot < lists.size(); ++slot)
         model->InsertDrawables(byList[slot], positionsByList[slot], lists[slot]);
-    // A lane comes back into its chain: the lanes behind it make room again.
-    // Last removed first: each lane's record holds it where the removals
-    // before it had shifted it, so the lanes come back in the reverse order
-    // and each one's return shifts those already back behind it. Pasted
-    // lanes made no room when they came (they chain only among themselves)
-    // and their record holds each where it stood: they come back there.
-    const bool makeRoom = kind != ChangeKind::Paste;
-    for (auto it = toSelect_.rbegin(); it != toSelect_.rend(); ++it) {
-        auto* lane = AsSwimlane(*it);
-        if (lane == nullptr)
-            continue;
-        lane->SetLaneModel(model);
-        if (Swimlane* next = makeRoom ? lane->NextLane() : nullptr) {
-            CRect shifted;
-            model->ShiftSwimlanes(&document_, next, lane->bounds.Width() - 1, shifted);
-        }
-        lane->Relink();
-    }
     modelToShow_ = model != nullptr ? model : (modelList.empty() ? nullptr : modelList.front());
 }
 

@@ -130,6 +130,48 @@ TEST_F(OpMonkeyTest, UndoOfADeleteGivesBackTheGeometryOfWhatFollowed) {
     }
 }
 
+// A delete that takes a lane and, with it, drawables out of a lane behind
+// it (a tag on a link that goes, a place and the links ending on it) gives
+// those drawables back where they stood: the record holds them as they were
+// before the lanes closed the gap, and the lanes making room again must not
+// shift them a second time.
+TEST_F(OpMonkeyTest, UndoOfALaneDeleteGivesBackWhatLeftTheLanesBehindIt) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> inLane;  // put into the fixture's lane first
+        std::vector<const char*> deleted; // deleted with a new lane before it
+        ChangeKind kind = ChangeKind::Delete;
+    };
+    for (const Case& c :
+         {Case{"a tag on a link that goes", {"t-link-00001"}, {"l-to-junc-001"}},
+          Case{"a place with its links and tags", {"p-circle-0001"}, {"p-circle-0001"}},
+          Case{"the same cut",
+               {"p-circle-0001", "t-link-00001"},
+               {"p-circle-0001"},
+               ChangeKind::Cut},
+          Case{"a group with the tag on its junction",
+               {"pg-000000001", "t-inner-0001"},
+               {"pg-000000001"}}}) {
+        SCOPED_TRACE(c.name);
+        UseEveryDrawable();
+        for (const char* id : c.inLane)
+            ASSERT_TRUE(PutIntoGroup("lane-0000001", {id})) << id;
+        CRect repaint;
+        Drawable* lane = model->CreateSwimlane(doc.get(), nullptr, 10, repaint);
+        ASSERT_NE(lane, nullptr);
+        const std::string before = Saved();
+        model->DeselectAll(nullptr, false);
+        model->Select(lane, true, nullptr, false);
+        for (const char* id : c.deleted)
+            model->Select(Find(id), true, nullptr, false);
+        model->DeleteDrawables(doc.get(), &repaint, c.kind, false);
+        ASSERT_EQ(journal().Records().back().kind, int32_t(c.kind));
+        EXPECT_TRUE(UndoRedoUndo(before, Saved(), {.afterUndo = [&] {
+                                     EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+                                 }}));
+    }
+}
+
 // A new lane whose rectangle covers another lane (a narrow lane widened
 // over its neighbour, as a file may hold it) leaves that lane in the chain
 // beside it: taken in as a member it went with the new lane, and a delete
