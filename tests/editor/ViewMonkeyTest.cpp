@@ -1002,6 +1002,30 @@ TEST_F(ViewMonkeyTest, AMemberNudgedAloneStaysInsideItsGroupsFrame) {
     EXPECT_TRUE(UndoRedoUndo(nudged, Saved()));
 }
 
+// A member of a group of primitives turned alone keeps inside the group's
+// frame: a turn that would take it past the frame is refused, as a drag or
+// a nudge stops at it.
+TEST_F(ViewMonkeyTest, AMemberTurnedAloneStaysInsideItsGroupsFrame) {
+    view->SelectList({Find<Drawable>("line-1"), Find<Drawable>("text-1")});
+    view->OnCommand(cmd::GroupAsPrimitive);
+    ASSERT_EQ(model->Selection().size(), 1u);
+    Drawable* group = model->Selection().front();
+    const CRect frame = group->bounds;
+    for (const int command :
+         {cmd::RotateRight, cmd::RotateLeft, cmd::FlipHorizontal, cmd::FlipVertical}) {
+        SCOPED_TRACE(command);
+        journal().Reset();
+        view->SelectList({Find<Drawable>("line-1")});
+        const std::string before = Saved();
+        view->OnCommand(command);
+        EXPECT_EQ(group->bounds, frame);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        if (journal().CanUndo()) {
+            EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+        }
+    }
+}
+
 // A place's label is laid out from its tool's name frame. Once the design
 // has changed, a change that lays the label out anew (a knob drag, a switch
 // of its master, a relayout after a rename, with automatic sizing or
