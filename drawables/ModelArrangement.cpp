@@ -277,6 +277,24 @@ void Model::FlipOrRotate(ModelDocument* document, CRect& repaint, int operation,
             continue;
         CRect area;
         const CRect about = drawable->bounds;
+        // A member of a group of primitives keeps inside the group's frame,
+        // as a drag, a knob or a nudge keeps it: a turn that would take it
+        // past the frame is left out (the group grows its frame on its next
+        // change, and a turn of the group redone went about another centre).
+        if (const Drawable* group = drawable->Parent();
+            group != nullptr && group->IsGroup() && !group->IsPlaceGroup()) {
+            const Drawable* placeGroup = group->Parent();
+            if (placeGroup == nullptr || !placeGroup->IsPlaceGroup() ||
+                (placeGroup->GetPlaceFlags() & 0x20) != 0) {
+                std::unique_ptr<Drawable> trial = ClonePrimitive(nullptr, nullptr, *drawable);
+                CRect scratch;
+                trial->FlipOrRotate(operation, about, scratch);
+                CRect grown;
+                grown.UnionRect(group->bounds, trial->bounds);
+                if (!trial->bounds.IsRectEmpty() && grown != group->bounds)
+                    continue;
+            }
+        }
         // The shape before the turn goes to the record, for its undo.
         std::unique_ptr<Drawable> before = ClonePrimitive(nullptr, nullptr, *drawable);
         if (drawable->FlipOrRotate(operation, about, area) != 0) {

@@ -104,6 +104,47 @@ const char* UnwritableField(const Drawable& drawable) {
     return nullptr;
 }
 
+// A group of primitives is framed around its members: moving, scaling and
+// flipping it work on that frame, and the group grows it to the members'
+// union whenever it recomputes its bounds, so a member outside the frame is
+// a frame that changes on its own later (a flip undone and redone about
+// another centre). A group shown as an outline keeps a frame of its own, and
+// inside a place group a member moved alone leaves its group's frame as it
+// was until the place group fits it again; both are left out.
+const char* GroupFrameFault(const Drawable& drawable) {
+    const auto* group = dynamic_cast<const PrimitiveGroup*>(&drawable);
+    if (group == nullptr || group->IsOutlineOnly() || group->MemberList() == nullptr)
+        return nullptr;
+    for (const Drawable* up = &drawable; up != nullptr; up = up->Parent()) {
+        if (up->IsPlaceGroup())
+            return nullptr;
+    }
+    for (const auto& member : *group->MemberList()) {
+        if (member->bounds.IsRectEmpty())
+            continue;
+        CRect grown;
+        grown.UnionRect(group->bounds, member->bounds);
+        if (grown != group->bounds)
+            return "a frame that does not enclose its members";
+    }
+    return nullptr;
+}
+
+void CheckDesignDrawable(const Model& design, const Drawable& drawable, int depth,
+                         std::vector<std::string>& findings) {
+    const std::string name = DrawableName(&drawable) + " of tool design '" + design.name + "'";
+    if (const char* fault = GroupFrameFault(drawable))
+        findings.push_back(name + " has " + fault);
+    if (const char* field = UnwritableField(drawable))
+        findings.push_back(name + " has " + field + " the file cannot hold");
+    if (depth > 64)
+        return;
+    if (const DrawableList* members = drawable.MemberList()) {
+        for (const auto& member : *members)
+            CheckDesignDrawable(design, *member, depth + 1, findings);
+    }
+}
+
 class Checker {
   public:
     Checker(const MasterCollection& masters, std::span<const Model* const> models,
@@ -196,6 +237,8 @@ class Checker {
         const std::string name = DrawableName(&drawable);
         Enter(&drawable, name);
         CheckWritable(drawable, name);
+        if (const char* fault = GroupFrameFault(drawable))
+            Find(name + " has " + fault);
         auto [it, added] = modelOf_.emplace(&drawable, &model);
         if (!added) {
             Find(name + " is held twice");
@@ -333,6 +376,15 @@ std::vector<std::string> CheckProjectIntegrity(const MasterCollection& masters,
                                                std::span<const Model* const> models,
                                                const GuidMap* projectMap) {
     return Checker(masters, models, projectMap).Run();
+}
+
+std::vector<std::string> CheckToolDesigns(std::span<const Model* const> designs) {
+    std::vector<std::string> findings;
+    for (const Model* design : designs) {
+        for (const auto& drawable : design->Drawables())
+            CheckDesignDrawable(*design, *drawable, 0, findings);
+    }
+    return findings;
 }
 
 std::string JoinFindings(const std::vector<std::string>& findings) {

@@ -27,6 +27,10 @@ std::vector<std::string> CheckProjectIntegrity(const MasterCollection& masters,
                                                std::span<const Model* const> models,
                                                const GuidMap* projectMap);
 
+// The findings over a notation's tool designs: the frames of their groups
+// and the fields a file must hold, as for a project's drawables.
+std::vector<std::string> CheckToolDesigns(std::span<const Model* const> designs);
+
 // The findings as one text, one per line ("" when there are none), for a
 // test's failure message or an assertion.
 std::string JoinFindings(const std::vector<std::string>& findings);

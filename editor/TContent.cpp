@@ -279,8 +279,12 @@ void TContent::OnLButtonDown(uint32_t flags, QPoint client) {
     const int tool = host_.CurrentTool();
     // A press on the label being edited belongs to the editor.
     if (tool == TkPointer && IsEditingLabel() && press.hit != nullptr &&
-        press.hit == labelEdited_.Get() && press.part == HpLabel)
+        press.hit == labelEdited_.Get() && press.part == HpLabel) {
+        // The press gave the view the focus; the typing that follows goes
+        // to the editor still.
+        labelEditor_->setFocus();
         return;
+    }
     EditLabel(nullptr);
     pressClient_ = client;
     dragBegun_ = false;
@@ -693,6 +697,21 @@ void TContent::HoverText(Drawable* drawable, int part) {
 // ---- the keyboard ----
 
 void TContent::keyPressEvent(QKeyEvent* event) {
+    // While a label is edited the keys belong to its editor, as in any text
+    // field: the view has the focus when a click on the edited label gave it
+    // to the view, and an arrow key must move the caret, not nudge the
+    // selection (nor Page Up scroll the edit away).
+    if (passingKey_) {
+        event->ignore();
+        return;
+    }
+    if (IsEditingLabel() && labelEditor_->isVisible()) {
+        labelEditor_->setFocus();
+        passingKey_ = true;
+        QApplication::sendEvent(labelEditor_, event);
+        passingKey_ = false;
+        return;
+    }
     bool handled = true;
     FollowedByCommands([&] { handled = KeyNudge(event->key(), 1, FlagsOf(event->modifiers())); });
     if (!handled)

@@ -350,6 +350,9 @@ class TContent : public QAbstractScrollArea,
     // The distance outside the client area of the mouse move being handled.
     CSize autoScroll_;
     TEdit* labelEditor_ = nullptr;
+    // Set while a key the view passed on to the label editor is delivered: a
+    // key the editor leaves (Escape) comes back through its parents.
+    bool passingKey_ = false;
     ObjectHandle labelEdited_;
     // The model the label edit was begun in: the edit ends there, even when
     // an undo or redo has shown another model (a tool's design) meanwhile.

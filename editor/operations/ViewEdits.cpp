@@ -88,9 +88,43 @@ JournalCalls& ScopeJournal(CCASEDoc& document) {
     return document.GetJournal();
 }
 
+namespace {
+
+// A step of d along one axis that keeps [low, high] inside [min, max] as far
+// as it lies inside already: shortened at the edge, never reversed.
+int StepInside(int d, int low, int high, int min, int max) {
+    if (d > 0)
+        return std::min(d, std::max(0, max - high));
+    if (d < 0)
+        return std::max(d, std::min(0, min - low));
+    return 0;
+}
+
+} // namespace
+
 CRect NudgeSelection(const OperationContext& context, int dx, int dy) {
     Model& model = *context.model;
     Drawable* first = model.Selection().front();
+    // The members of a group of primitives keep inside the group's frame, as
+    // a drag keeps them: the frame is what the group moves, scales and turns
+    // about, and a member nudged past it would leave a frame the group grows
+    // on its next change (a turn undone and redone about another centre).
+    // A place group whose members move one by one fits itself to them.
+    if (const Drawable* group = first->Parent()) {
+        const Drawable* placeGroup = group->Parent();
+        if (placeGroup == nullptr || !placeGroup->IsPlaceGroup() ||
+            (placeGroup->GetPlaceFlags() & 0x20) != 0) {
+            CRect moving;
+            moving.SetRectEmpty();
+            for (const Drawable* drawable : SelectionInFirstList(model))
+                moving.UnionRect(moving, drawable->bounds);
+            const CRect& frame = group->bounds;
+            if (!moving.IsRectEmpty()) {
+                dx = StepInside(dx, moving.left, moving.right, frame.left, frame.right);
+                dy = StepInside(dy, moving.top, moving.bottom, frame.top, frame.bottom);
+            }
+        }
+    }
     // The links and floaters the move reshapes, so that undo and redo put
     // back exactly this geometry rather than recompute it.
     FollowerShapes followers = UndoJournal::CaptureFollowers(model);

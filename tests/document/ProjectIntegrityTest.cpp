@@ -155,6 +155,14 @@ TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
                  -kMaxCoordinate - 1;
          },
          "has name or end-label rectangles the file cannot hold"},
+        {"a group's member lies outside its frame",
+         [&](CCASEDoc& doc) {
+             Drawable* group = FindIn(doc, "States", "g-1");
+             ASSERT_NE(group, nullptr);
+             ASSERT_NE(group->MemberList(), nullptr);
+             group->MemberList()->front()->bounds.OffsetRect(10, 0);
+         },
+         "has a frame that does not enclose its members"},
         {"a model's page beyond them",
          [&](CCASEDoc& doc) { doc.FindModelByName("Classes")->pageMatrix.bottom = INT32_MAX; },
          "has a page the file cannot hold"},

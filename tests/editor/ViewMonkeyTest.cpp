@@ -36,6 +36,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTest>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cstdio>
@@ -827,6 +828,44 @@ TEST_F(ViewMonkeyTest, ALinkNameEditUndoesToTheRectangleItHad) {
     }
 }
 
+// Keys that reach the view while a label is edited belong to the editor,
+// as in any text field: a click on the edited label gives the view the
+// focus, and the arrow keys then move the caret and nudge nothing; the
+// edit ends with one record, of the new name alone.
+TEST_F(ViewMonkeyTest, ArrowKeysWhileALabelIsEditedMoveTheCaretNotTheSelection) {
+    auto* place = Find<Place>("p-shape-00001");
+    view->SelectList({place});
+    view->EditLabel(place);
+    ASSERT_TRUE(view->IsEditingLabel());
+    TEdit* editor = view->LabelEditor();
+    editor->setPlainText("abc");
+    QTextCursor caret = editor->textCursor();
+    caret.setPosition(3);
+    editor->setTextCursor(caret);
+    journal().Reset();
+    const std::string before = Saved();
+    CRect label;
+    ASSERT_NE(place->GetEditableText(label), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ClientOf(label.CenterPoint()));
+    ASSERT_TRUE(view->IsEditingLabel());
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Left})
+        QTest::keyClick(view.get(), key);
+    EXPECT_EQ(view->LabelEditor()->textCursor().position(), 1);
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown})
+        QTest::keyClick(view.get(), key);
+    ASSERT_TRUE(view->IsEditingLabel()) << "the keys leave the edit open";
+    EXPECT_TRUE(Descriptions().empty());
+    EXPECT_TRUE(test::SameText(Saved(), before)) << "nothing moved";
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_EQ(view->LabelEditor()->toPlainText().size(), 4);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_FALSE(view->IsEditingLabel());
+    // One record, of the new name (a place renamed shows another class).
+    ASSERT_EQ(Descriptions().size(), 1u);
+    EXPECT_NE(Descriptions().front(), "Nudge Drawables");
+}
+
 // A place nudged past the group that holds the members of its place group
 // leaves that group as it was; a junction added on the place group's
 // border then fits the group around its members again. Undo gives back
@@ -922,6 +961,68 @@ TEST_F(ViewMonkeyTest, AGroupTurnedWithItsMemberUndoesAndRedoesExactly) {
         EXPECT_TRUE(UndoRedoUndo(before, Saved()));
         view->SelectList({group});
         view->OnCommand(cmd::Ungroup);
+    }
+}
+
+// A member of a group of primitives, selected alone, is nudged inside the
+// group's frame as a drag keeps it: past the edge the steps stop, so the
+// frame still encloses its members (a frame the group grew later turned it
+// about another centre on redo), and undo and redo are exact.
+TEST_F(ViewMonkeyTest, AMemberNudgedAloneStaysInsideItsGroupsFrame) {
+    view->SelectList({Find<Drawable>("line-1"), Find<Drawable>("text-1")});
+    view->OnCommand(cmd::GroupAsPrimitive);
+    ASSERT_EQ(model->Selection().size(), 1u);
+    Drawable* group = model->Selection().front();
+    const CRect frame = group->bounds;
+    journal().Reset();
+    const std::string before = Saved();
+    for (const char* id : {"line-1", "text-1"}) {
+        SCOPED_TRACE(id);
+        Drawable* member = Find<Drawable>(id);
+        ASSERT_EQ(member->Parent(), group);
+        view->SelectList({member});
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+            for (int i = 0; i < 40; ++i)
+                QTest::keyClick(view.get(), key);
+            CRect grown;
+            grown.UnionRect(frame, member->bounds);
+            EXPECT_EQ(grown, frame) << "key " << int(key);
+            EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        }
+    }
+    while (journal().CanUndo())
+        ASSERT_TRUE(Undo());
+    EXPECT_TRUE(test::SameText(Saved(), before));
+    while (journal().CanRedo())
+        ASSERT_TRUE(Redo());
+    const std::string nudged = Saved();
+    view->SelectList({group});
+    view->OnCommand(cmd::FlipHorizontal);
+    ASSERT_EQ(Descriptions().back(), "Flip Horizontal");
+    EXPECT_TRUE(UndoRedoUndo(nudged, Saved()));
+}
+
+// A member of a group of primitives turned alone keeps inside the group's
+// frame: a turn that would take it past the frame is refused, as a drag or
+// a nudge stops at it.
+TEST_F(ViewMonkeyTest, AMemberTurnedAloneStaysInsideItsGroupsFrame) {
+    view->SelectList({Find<Drawable>("line-1"), Find<Drawable>("text-1")});
+    view->OnCommand(cmd::GroupAsPrimitive);
+    ASSERT_EQ(model->Selection().size(), 1u);
+    Drawable* group = model->Selection().front();
+    const CRect frame = group->bounds;
+    for (const int command :
+         {cmd::RotateRight, cmd::RotateLeft, cmd::FlipHorizontal, cmd::FlipVertical}) {
+        SCOPED_TRACE(command);
+        journal().Reset();
+        view->SelectList({Find<Drawable>("line-1")});
+        const std::string before = Saved();
+        view->OnCommand(command);
+        EXPECT_EQ(group->bounds, frame);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        if (journal().CanUndo()) {
+            EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+        }
     }
 }
 
