@@ -2089,16 +2089,28 @@ void SourceParser::LeaveCppBranch() {
 // The text after "#include": "<name>" or "\"name\"" is kept for the file's
 // classes unless it names a file of the run (whose classes get headers of
 // their own); a computed include (a macro) is not kept.
-void SourceParser::KeepCppInclude(std::string_view directive) {
+// The text after "#include" up to its closing quote or angle bracket
+// ("<name>" or "\"name\""), with no blanks around; empty for a computed
+// include (a macro) or a broken line. The header's name is the text
+// between its first and last characters.
+static std::string_view WrittenInclude(std::string_view directive) {
     directive = Trimmed(directive);
     if (directive.size() < 3 || (directive.front() != '<' && directive.front() != '"')) {
-        return;
+        return {};
     }
     const size_t close = directive.find(directive.front() == '<' ? '>' : '"', 1);
     if (close == std::string_view::npos || close == 1) {
+        return {};
+    }
+    return directive.substr(0, close + 1);
+}
+
+void SourceParser::KeepCppInclude(std::string_view line) {
+    const std::string_view directive = WrittenInclude(line);
+    if (directive.empty()) {
         return;
     }
-    std::string_view name = directive.substr(1, close - 1);
+    std::string_view name = directive.substr(1, directive.size() - 2);
     while (name.starts_with("./")) {
         name.remove_prefix(2);
     }
@@ -2145,7 +2157,7 @@ void SourceParser::KeepCppInclude(std::string_view directive) {
             }
         }
     }
-    KeepCppIncludeLine(directive.substr(0, close + 1));
+    KeepCppIncludeLine(directive);
 }
 
 void SourceParser::KeepCppIncludeLine(std::string_view line) {
@@ -5045,18 +5057,15 @@ int SourceParser::NextTok() {
 // undefines of the macros this text defined before it (#define X ...
 // #include "x.inc", which ends with #undef X) is no longer defined after
 // the line, for the conditions and the macro uses that follow.
-void SourceParser::TakeBackIncludedUndefines(std::string_view directive) {
-    directive = Trimmed(directive);
-    if (directive.size() < 3 || (directive.front() != '<' && directive.front() != '"')) {
+void SourceParser::TakeBackIncludedUndefines(std::string_view line) {
+    const std::string_view directive = WrittenInclude(line);
+    if (directive.empty()) {
         return;
     }
-    const size_t close = directive.find(directive.front() == '<' ? '>' : '"', 1);
-    if (close == std::string_view::npos || close == 1) {
-        return;
-    }
-    const std::string found = FoundHeader(std::string(directive.substr(1, close - 1)), filePath_)
-                                  .lexically_normal()
-                                  .native();
+    const std::string found =
+        FoundHeader(std::string(directive.substr(1, directive.size() - 2)), filePath_)
+            .lexically_normal()
+            .native();
     if (found.empty()) {
         return;
     }
