@@ -7,7 +7,9 @@
 // links per class (20,000 classes are 50,000 drawables). Outside valgrind
 // it prints each command's wall and processor time once. QM_BENCH_REPEAT=n adds n more
 // redo and undo pairs after the six, so that a sampling profiler (perf
-// record -D, past the project's load) sees mostly those two.
+// record -D, past the project's load) sees mostly those two. Last come the
+// same steps on one place (nudge1 with its undo1n and redo1n, delete1 with
+// its undo1 and redo1), whose counts should not grow with the diagram.
 #include "bench/document/ProjectGenerator.h"
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
@@ -99,6 +101,30 @@ int Run(int classes) {
     for (int i = 0; i < repeat; ++i) {
         measure("redo", [&] { journal.Replay(1, true); });
         measure("undo", [&] { journal.Replay(1, false); });
+    }
+    // One place: a step whose work should not grow with the diagram around it.
+    model->DeselectAll(nullptr, false);
+    Drawable* place = nullptr;
+    for (const auto& drawable : model->Drawables())
+        if (drawable->IsPlace()) {
+            place = drawable.get();
+            break;
+        }
+    if (place != nullptr) {
+        model->Select(place, true, nullptr, false);
+        measure("nudge1", [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &release);
+        });
+        measure("undo1n", [&] { journal.Replay(1, false); });
+        measure("redo1n", [&] { journal.Replay(1, true); });
+        model->DeselectAll(nullptr, false);
+        model->Select(place, true, nullptr, false);
+        measure("delete1", command(cmd::EditDelete));
+        measure("undo1", [&] { journal.Replay(1, false); });
+        measure("redo1", [&] { journal.Replay(1, true); });
     }
     std::printf("drawables %zu\n", model->Drawables().size());
     view.reset();
