@@ -47,6 +47,85 @@ bool ReplayTouchesMasters(ChangeKind kind) {
     }
 }
 
+// Where each drawable listed now stood in the list taken before, by address:
+// the earlier index, or the earlier list's size for one not listed before.
+// listed (sized like the earlier list) tells which earlier drawables are
+// listed now. Most changes keep the order of what stays (a nudge, a delete
+// that leaves gaps, an undo that puts drawables back among the others): the
+// lists are walked side by side, a drawable not at the earlier list's next
+// place is looked for a few places further on, and only the drawables met
+// out of that order are looked up by address among the earlier ones left
+// unmatched. A change of a few drawables in a large diagram then hashes
+// nothing but those few. Addresses are compared, never read through.
+template <class Earlier, class ForEachNow>
+std::vector<size_t> MatchListed(const std::vector<Earlier>& earlier, size_t nowCount,
+                                ForEachNow&& forEachNow, std::vector<bool>& listed) {
+    constexpr size_t kLookAhead = 16;
+    const size_t count = earlier.size();
+    std::vector<size_t> at(nowCount, count);
+    listed.assign(count, false);
+    // Nothing was listed before (an undo into an emptied diagram).
+    if (count == 0)
+        return at;
+    size_t matched = 0;
+    std::vector<size_t> outOfOrder;
+    size_t next = 0;
+    size_t index = 0;
+    // After drawables met out of order one after the other (past a block of
+    // drawables that left) the look-ahead doubles, within a budget of
+    // places looked at that keeps the whole walk linear.
+    size_t missed = 0;
+    size_t budget = 2 * count;
+    forEachNow([&](const Drawable* drawable) {
+        const size_t here = index++;
+        size_t reach = kLookAhead;
+        if (missed > 0) {
+            const size_t wider = kLookAhead << std::min<size_t>(missed, 40);
+            if (wider - kLookAhead <= budget) {
+                reach = wider;
+                budget -= wider - kLookAhead;
+            }
+        }
+        const size_t end = next + std::min(reach, count - std::min(next, count));
+        for (size_t i = next; i < end; ++i) {
+            if (earlier[i].drawable == drawable) {
+                at[here] = i;
+                listed[i] = true;
+                ++matched;
+                next = i + 1;
+                missed = 0;
+                return;
+            }
+        }
+        ++missed;
+        outOfOrder.push_back(here);
+    });
+    // Every earlier drawable matched: the others listed now are new.
+    if (outOfOrder.empty() || matched == count)
+        return at;
+    // A drawable listed now and before but out of order is one of the
+    // earlier ones left unmatched: only those are looked up.
+    std::vector<const Drawable*> now(nowCount, nullptr);
+    index = 0;
+    forEachNow([&](const Drawable* drawable) { now[index++] = drawable; });
+    std::unordered_set<const Drawable*> wanted;
+    wanted.reserve(outOfOrder.size());
+    for (size_t here : outOfOrder)
+        wanted.insert(now[here]);
+    std::unordered_map<const Drawable*, size_t> unmatched;
+    for (size_t i = 0; i < count; ++i)
+        if (!listed[i] && wanted.count(earlier[i].drawable) != 0)
+            unmatched.emplace(earlier[i].drawable, i);
+    for (size_t here : outOfOrder) {
+        const auto found = unmatched.find(now[here]);
+        if (found != unmatched.end()) {
+            at[here] = found->second;
+            listed[found->second] = true;
+        }
+    }
+    return at;
+}
+
 // Marks the events as going out for the length of a scope.
 struct SendingScope {
     explicit SendingScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -210,26 +289,16 @@ void DocumentEvents::NoteProjectTreeChanged() {
 void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     if (before == nullptr)
         return;
-    // Where each drawable stood before: most changes keep the list's order,
-    // so each is first looked for at its own index, and the map by address
-    // is made only for one that is not there.
-    std::unordered_map<const Drawable*, size_t> earlier;
-    bool earlierMade = false;
-    auto earlierIndex = [&](const Drawable* drawable, size_t index) {
-        if (index < before->drawables.size() && before->drawables[index].drawable == drawable)
-            return index;
-        // Nothing was listed before (an undo into an emptied diagram).
-        if (before->drawables.empty())
-            return before->drawables.size();
-        if (!earlierMade) {
-            earlierMade = true;
-            earlier.reserve(before->drawables.size());
-            for (size_t i = 0; i < before->drawables.size(); ++i)
-                earlier.emplace(before->drawables[i].drawable, i);
-        }
-        const auto found = earlier.find(drawable);
-        return found != earlier.end() ? found->second : before->drawables.size();
-    };
+    // Where each drawable stood before (see MatchListed).
+    std::vector<bool> listed;
+    const std::vector<size_t> earlierAt = MatchListed(
+        before->drawables, model.Drawables().size(),
+        [&model](auto&& visit) {
+            for (const auto& owned : model.Drawables())
+                visit(owned.get());
+        },
+        listed);
+    // The earlier drawables still listed under the id they had.
     std::vector<bool> kept(before->drawables.size(), false);
     CRect area;
     bool selection = false;
@@ -254,7 +323,7 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     for (const auto& owned : model.Drawables()) {
         const Drawable* drawable = owned.get();
         const CRect& rect = drawable->repaintRect;
-        const size_t at = earlierIndex(drawable, index++);
+        const size_t at = earlierAt[index++];
         if (at == before->drawables.size() || before->drawables[at].id != drawable->Id().Text()) {
             Unite(area, rect);
             selection = selection || drawable->IsSelected();
@@ -562,12 +631,17 @@ void DocumentEvents::Publish() {
                            return a.drawable == b.drawable;
                        }))
             continue;
-        std::unordered_set<const Drawable*> listed;
-        listed.reserve(state.drawables.size());
-        for (const DrawableState& d : state.drawables)
-            listed.insert(d.drawable);
-        for (const DrawableState& old : earlier->drawables) {
-            if (listed.count(old.drawable) == 0 && !registered(old.id))
+        std::vector<bool> listed;
+        MatchListed(
+            earlier->drawables, state.drawables.size(),
+            [&state](auto&& visit) {
+                for (const DrawableState& d : state.drawables)
+                    visit(d.drawable);
+            },
+            listed);
+        for (size_t at = 0; at < listed.size(); ++at) {
+            const DrawableState& old = earlier->drawables[at];
+            if (!listed[at] && !registered(old.id))
                 removedIds.push_back(Guid(Guid::FromText{old.id.c_str()}));
         }
     }

@@ -709,5 +709,109 @@ TEST_F(DocumentEventsTest, DrawablesNamedWithoutTheirModelRepaintEachInItsOwnMod
     }
 }
 
+// Drawables leaving a large model in every pattern (one, a few apart, a block
+// longer than any look-ahead, every other one, all) and coming back at their
+// places: each change reports exactly the drawables that left, repaints
+// exactly where they were, and a return reports nothing gone; a drawable
+// moved within the list is never reported gone, and what it passed over is
+// repainted.
+TEST_F(DocumentEventsTest, DrawablesLeavingInAnyPatternAreReportedExactly) {
+    constexpr int kCount = 300;
+    std::vector<int> everyOther;
+    std::vector<int> all;
+    for (int i = 0; i < kCount; ++i) {
+        all.push_back(i);
+        if (i % 2 == 1)
+            everyOther.push_back(i);
+    }
+    std::vector<int> blockAndScattered;
+    for (int i = 10; i < 50; ++i)
+        blockAndScattered.push_back(i);
+    blockAndScattered.insert(blockAndScattered.end(), {60, 250, 299});
+    std::vector<int> longBlock;
+    for (int i = 100; i < 200; ++i)
+        longBlock.push_back(i);
+    const struct Case {
+        const char* name;
+        std::vector<int> leave;
+        std::vector<int> toFront;
+    } cases[] = {
+        {"one", {150}, {}},
+        {"first and last", {0, kCount - 1}, {}},
+        {"a few apart", {3, 77, 78, 201}, {}},
+        {"a long block", longBlock, {}},
+        {"a block and a few", blockAndScattered, {}},
+        {"every other", everyOther, {}},
+        {"all", all, {}},
+        {"one moved to the front", {}, {250}},
+        {"some moved to the front, some left", {5, 6, 7}, {120, 40}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Drawable*> boxes;
+        for (int i = 0; i < kCount; ++i) {
+            auto box = std::make_unique<Drawable>();
+            box->bounds = CRect(1000 + 10 * i, 2000 + i, 1008 + 10 * i, 2008 + i);
+            box->repaintRect = box->bounds;
+            boxes.push_back(classes->AddDrawable(std::move(box)));
+        }
+        const int32_t first = int32_t(classes->Drawables().size()) - kCount;
+        doc->Events().Publish();
+        observer.Clear();
+
+        std::vector<std::unique_ptr<Drawable>> taken;
+        std::vector<std::string> gone;
+        CRect area;
+        for (int i : c.leave) {
+            gone.push_back(boxes[size_t(i)]->Id().Text());
+            area = United(area, boxes[size_t(i)]->repaintRect);
+            taken.push_back(classes->TakeDrawable(boxes[size_t(i)]));
+            ASSERT_NE(taken.back(), nullptr) << c.name;
+        }
+        for (int i : c.toFront)
+            classes->InsertDrawable(0, classes->TakeDrawable(boxes[size_t(i)]));
+        doc->Events().Publish();
+        std::vector<std::string> reported;
+        for (const Guid& id : observer.removedIds)
+            reported.push_back(id.Text());
+        std::sort(reported.begin(), reported.end());
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(reported, gone) << c.name;
+        EXPECT_EQ(observer.Count("removed"), gone.empty() ? 0u : 1u) << c.name;
+        ASSERT_EQ(observer.Count("drawables Classes"), 1u) << c.name;
+        if (c.toFront.empty()) {
+            EXPECT_EQ(observer.areas.front(), area) << c.name;
+        } else {
+            // What the moved ones passed over now draws after them.
+            EXPECT_EQ(United(observer.areas.front(), boxes.front()->repaintRect),
+                      observer.areas.front())
+                << c.name;
+        }
+
+        // Back at their places: nothing gone, their area repainted.
+        for (int i : c.toFront)
+            classes->InsertDrawable(first + i, classes->TakeDrawable(boxes[size_t(i)]));
+        for (size_t k = 0; k < taken.size(); ++k)
+            classes->InsertDrawable(first + c.leave[k], std::move(taken[k]));
+        observer.Clear();
+        doc->Events().Publish();
+        EXPECT_EQ(observer.Count("removed"), 0u) << c.name;
+        if (c.toFront.empty() && !c.leave.empty()) {
+            ASSERT_EQ(observer.areas.size(), 1u) << c.name;
+            EXPECT_EQ(observer.areas.front(), area) << c.name;
+        }
+        int32_t at = 0;
+        for (const auto& drawable : classes->Drawables())
+            if (drawable.get() == boxes.front())
+                break;
+            else
+                ++at;
+        ASSERT_EQ(at, first) << c.name;
+        for (Drawable* box : boxes)
+            (void)classes->TakeDrawable(box);
+        doc->Events().Publish();
+        observer.Clear();
+    }
+}
+
 } // namespace
 } // namespace qm
