@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,16 +71,19 @@ class FollowerShapes {
     FollowerShapes(FollowerShapes&& other) noexcept { *this = std::move(other); }
     FollowerShapes& operator=(FollowerShapes&& other) noexcept {
         entries_ = std::move(other.entries_);
+        words_ = std::move(other.words_);
         last_ = SIZE_MAX;
         byId_.clear();
         other.entries_.clear();
+        other.words_.clear();
         other.byId_.clear();
         return *this;
     }
-    FollowerShapes(const FollowerShapes& other) : entries_(other.entries_) {}
+    FollowerShapes(const FollowerShapes& other) : entries_(other.entries_), words_(other.words_) {}
     FollowerShapes& operator=(const FollowerShapes& other) {
         if (this != &other) {
             entries_ = other.entries_;
+            words_ = other.words_;
             last_ = SIZE_MAX;
             byId_.clear();
         }
@@ -87,9 +91,9 @@ class FollowerShapes {
     }
 
     // Keeps words for drawable (one entry per id: add each drawable once).
-    void Add(const Drawable& drawable, std::vector<int32_t> words);
-    // The words kept for drawable's id; null when none are.
-    const std::vector<int32_t>* Find(const Drawable& drawable) const;
+    void Add(const Drawable& drawable, std::span<const int32_t> words);
+    // The words kept for drawable's id; none when none are.
+    std::optional<std::span<const int32_t>> Find(const Drawable& drawable) const;
     // Forgets the words kept for drawable's id, if any.
     void Remove(const Drawable& drawable);
     size_t size() const { return entries_.size(); }
@@ -98,15 +102,22 @@ class FollowerShapes {
     bool operator==(const FollowerShapes& other) const;
 
   private:
+    // The words of every entry lie one after the other in words_: a diagram's
+    // followers are taken in one growing block, not one allocation each.
     struct Entry {
         const Drawable* drawable;
         Guid id;
-        std::vector<int32_t> words;
+        size_t start;
+        size_t count;
     };
+    std::span<const int32_t> WordsOf(const Entry& entry) const {
+        return {words_.data() + entry.start, entry.count};
+    }
     // The words of id, the entry of address tried first near the last found.
-    const std::vector<int32_t>* Lookup(const Drawable* address, const Guid& id) const;
+    std::optional<std::span<const int32_t>> Lookup(const Drawable* address, const Guid& id) const;
 
     std::vector<Entry> entries_;
+    std::vector<int32_t> words_;
     // The entry found last (SIZE_MAX: none yet): a walk in the model's order,
     // either way, finds the next beside it.
     mutable size_t last_ = SIZE_MAX;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -227,7 +228,7 @@ std::vector<int32_t> ShapeWords(const Drawable* drawable) {
 
 // True when words can be the words of drawable: the length its kind has,
 // a vertex count a link can have, every word a coordinate.
-bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
+bool ShapeFits(const Drawable* drawable, std::span<const int32_t> words) {
     if (FollowsByLabel(drawable)) {
         // Each word the difference of two coordinates.
         return words.size() == kPlaceLabelWords &&
@@ -267,7 +268,7 @@ bool ShapeFits(const Drawable* drawable, const std::vector<int32_t>& words) {
 // four words of a rectangle that is not set (all 0), the counts, segment
 // numbers and sides.
 template <typename Move, typename Keep>
-void WalkShape(const Drawable* drawable, const std::vector<int32_t>& words, CPoint offset,
+void WalkShape(const Drawable* drawable, std::span<const int32_t> words, CPoint offset,
                const Move& move, const Keep& keep) {
     size_t at = 0;
     if (FollowsByLabel(drawable)) {
@@ -348,8 +349,8 @@ bool ShiftShape(const Drawable* drawable, std::vector<int32_t>& words, CPoint of
 
 // True when ShiftShape would move from by offset into exactly to: the
 // check of a nudge's every follower, made without a moved copy of its words.
-bool ShiftsTo(const Drawable* drawable, const std::vector<int32_t>& from,
-              const std::vector<int32_t>& to, CPoint offset) {
+bool ShiftsTo(const Drawable* drawable, std::span<const int32_t> from, std::span<const int32_t> to,
+              CPoint offset) {
     if (to.size() != from.size() || !ShapeFits(drawable, from))
         return false;
     bool same = true;
@@ -377,8 +378,8 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
 }
 
 // Gives drawable the geometry of words (which ShapeFits accepted).
-void ApplyShapeWords(Model& model, Drawable* drawable, const std::vector<int32_t>& words) {
-    if (drawable->IsJunction() && words == ShapeWords(drawable))
+void ApplyShapeWords(Model& model, Drawable* drawable, std::span<const int32_t> words) {
+    if (drawable->IsJunction() && std::ranges::equal(words, ShapeWords(drawable)))
         return;
     if (FollowsByLabel(drawable)) {
         const CPoint corner = drawable->bounds.TopLeft();
@@ -496,32 +497,34 @@ std::vector<Drawable*> FollowersOf(const Model& model) {
 
 } // namespace
 
-void FollowerShapes::Add(const Drawable& drawable, std::vector<int32_t> words) {
-    entries_.push_back(Entry{&drawable, drawable.Id(), std::move(words)});
+void FollowerShapes::Add(const Drawable& drawable, std::span<const int32_t> words) {
+    entries_.push_back(Entry{&drawable, drawable.Id(), words_.size(), words.size()});
+    words_.insert(words_.end(), words.begin(), words.end());
     byId_.clear();
 }
 
-const std::vector<int32_t>* FollowerShapes::Find(const Drawable& drawable) const {
+std::optional<std::span<const int32_t>> FollowerShapes::Find(const Drawable& drawable) const {
     return Lookup(&drawable, drawable.Id());
 }
 
 void FollowerShapes::Remove(const Drawable& drawable) {
-    const std::vector<int32_t>* words = Find(drawable);
-    if (words == nullptr)
+    if (!Find(drawable).has_value())
         return;
+    // Its words stay in the block, no longer named by any entry.
     entries_.erase(entries_.begin() + std::ptrdiff_t(last_));
     last_ = SIZE_MAX;
     byId_.clear();
 }
 
-const std::vector<int32_t>* FollowerShapes::Lookup(const Drawable* address, const Guid& id) const {
+std::optional<std::span<const int32_t>> FollowerShapes::Lookup(const Drawable* address,
+                                                               const Guid& id) const {
     // The entries after and before the last one found: a walk over the
     // model's followers, forwards or backwards.
     const size_t count = entries_.size();
     for (const size_t at : {last_ + 1, last_ == SIZE_MAX ? count - 1 : last_ - 1}) {
         if (at < count && entries_[at].drawable == address && entries_[at].id == id) {
             last_ = at;
-            return &entries_[at].words;
+            return WordsOf(entries_[at]);
         }
     }
     if (byId_.empty()) {
@@ -531,9 +534,9 @@ const std::vector<int32_t>* FollowerShapes::Lookup(const Drawable* address, cons
     }
     auto found = byId_.find(id.Text());
     if (found == byId_.end())
-        return nullptr;
+        return std::nullopt;
     last_ = found->second;
-    return &entries_[last_].words;
+    return WordsOf(entries_[last_]);
 }
 
 bool FollowerShapes::operator==(const FollowerShapes& other) const {
@@ -542,8 +545,8 @@ bool FollowerShapes::operator==(const FollowerShapes& other) const {
     // The other's drawables may be gone: they are looked up by address and
     // id, never read.
     for (const Entry& entry : other.entries_) {
-        const std::vector<int32_t>* words = Lookup(entry.drawable, entry.id);
-        if (words == nullptr || *words != entry.words)
+        const auto words = Lookup(entry.drawable, entry.id);
+        if (!words.has_value() || !std::ranges::equal(*words, other.WordsOf(entry)))
             return false;
     }
     return true;
@@ -551,15 +554,22 @@ bool FollowerShapes::operator==(const FollowerShapes& other) const {
 
 FollowerShapes UndoJournal::CaptureFollowers(const Model& model) {
     FollowerShapes shapes;
-    for (const Drawable* drawable : FollowersOf(model))
-        shapes.Add(*drawable, ShapeWords(drawable));
+    std::vector<int32_t> words;
+    for (const Drawable* drawable : FollowersOf(model)) {
+        PutShapeWords(drawable, words);
+        shapes.Add(*drawable, words);
+    }
     return shapes;
 }
 
 void UndoJournal::RestoreFollowers(Model& model, const FollowerShapes& shapes) {
+    std::vector<int32_t> now;
     for (Drawable* drawable : FollowersOf(model)) {
-        const std::vector<int32_t>* words = shapes.Find(*drawable);
-        if (words != nullptr && ShapeFits(drawable, *words) && *words != ShapeWords(drawable))
+        const auto words = shapes.Find(*drawable);
+        if (!words.has_value() || !ShapeFits(drawable, *words))
+            continue;
+        PutShapeWords(drawable, now);
+        if (!std::ranges::equal(*words, now))
             ApplyShapeWords(model, drawable, *words);
     }
 }
@@ -592,11 +602,11 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
     std::vector<int32_t> after;
     Cell* entries = nil;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const std::vector<int32_t>* before = pending_.followersBefore->Find(**it);
-        if (before == nullptr)
+        const auto before = pending_.followersBefore->Find(**it);
+        if (!before.has_value())
             continue;
         PutShapeWords(*it, after);
-        if (*before == after && kept.count(*it) == 0)
+        if (std::ranges::equal(*before, after) && kept.count(*it) == 0)
             continue;
         if (offset != CPoint() && ShiftsTo(*it, *before, after, offset) &&
             ShiftsTo(*it, after, *before, back)) {
@@ -604,9 +614,9 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
                 kest::mkcons(Str((*it)->Id().Text()), kest::mkcons(PointCell(offset), entries));
             continue;
         }
-        entries =
-            kest::mkcons(Str((*it)->Id().Text()),
-                         kest::mkcons(IntList(*before), kest::mkcons(IntList(after), entries)));
+        entries = kest::mkcons(Str((*it)->Id().Text()),
+                               kest::mkcons(IntList({before->begin(), before->end()}),
+                                            kest::mkcons(IntList(after), entries)));
     }
     // Written even when nothing followed: the replay then knows that every
     // follower stays as it is.
@@ -680,10 +690,14 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
     std::unordered_set<std::string> named;
     for (const auto& entry : followers)
         named.insert(entry.first);
+    std::vector<int32_t> now;
     for (Drawable* drawable : all) {
-        const std::vector<int32_t>* words = untouched.Find(*drawable);
-        if (words != nullptr && named.count(drawable->Id().Text()) == 0 &&
-            ShapeFits(drawable, *words) && *words != ShapeWords(drawable))
+        const auto words = untouched.Find(*drawable);
+        if (!words.has_value() || named.count(drawable->Id().Text()) != 0 ||
+            !ShapeFits(drawable, *words))
+            continue;
+        PutShapeWords(drawable, now);
+        if (!std::ranges::equal(*words, now))
             ApplyShapeWords(*model, drawable, *words);
     }
     if (followers.empty())

@@ -2363,8 +2363,8 @@ TEST_F(UndoJournalTest, FollowerShapesFindEachDrawableInAnyOrder) {
     }
     const FollowerShapes shapes = UndoJournal::CaptureFollowers(*model);
     // A link's words end with its vertex count and its vertices.
-    auto holds = [](const std::vector<int32_t>* words, const Link* link) {
-        if (words == nullptr)
+    auto holds = [](std::optional<std::span<const int32_t>> words, const Link* link) {
+        if (!words.has_value())
             return false;
         const std::vector<CPoint>& path = link->Vertices();
         if (words->size() < 2 * path.size() + 1)
@@ -2399,12 +2399,12 @@ TEST_F(UndoJournalTest, FollowerShapesFindEachDrawableInAnyOrder) {
     again.guid = links[3]->Id();
     EXPECT_TRUE(holds(shapes.Find(again), links[3]));
     Link stranger;
-    EXPECT_EQ(shapes.Find(stranger), nullptr);
+    EXPECT_FALSE(shapes.Find(stranger).has_value());
 
     FollowerShapes fewer = shapes;
     fewer.Remove(*links[4]);
     EXPECT_EQ(fewer.size(), shapes.size() - 1);
-    EXPECT_EQ(fewer.Find(*links[4]), nullptr);
+    EXPECT_FALSE(fewer.Find(*links[4]).has_value());
     for (const size_t i : {6, 5, 3, 0, 1, 2})
         EXPECT_TRUE(holds(fewer.Find(*links[i]), links[i])) << "after a removal, link " << i;
     EXPECT_FALSE(fewer == shapes);
