@@ -312,9 +312,14 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     auto isTouched = [&](const std::string& id) {
         if (touchedAt == touched_.end())
             return false;
+        // A change of a few drawables names a few: those are compared as
+        // they are, without hashing every id of the diagram.
+        const std::vector<std::string>& names = touchedAt->second;
+        if (names.size() <= 8)
+            return std::find(names.begin(), names.end(), id) != names.end();
         if (touched.empty()) {
-            touched.reserve(touchedAt->second.size());
-            for (const std::string& named : touchedAt->second)
+            touched.reserve(names.size());
+            for (const std::string& named : names)
                 touched.insert(named);
         }
         return touched.count(id) != 0;
