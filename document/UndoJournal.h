@@ -121,8 +121,11 @@ class FollowerShapes {
     // The entry found last (SIZE_MAX: none yet): a walk in the model's order,
     // either way, finds the next beside it.
     mutable size_t last_ = SIZE_MAX;
-    // The entries by id, made on the first look-up out of order.
-    mutable std::unordered_map<std::string_view, size_t> byId_;
+    // The entries by id, made on the first look-up out of order: an open
+    // table whose used slots hold an entry's index plus one, probed on from
+    // the id's hash (of two entries under one id, the first added is met
+    // first). Flat, so that a large diagram's table is one allocation.
+    mutable std::vector<uint32_t> byId_;
 };
 
 // The change being prepared: what an editing operation hands the journal

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -527,16 +529,28 @@ std::optional<std::span<const int32_t>> FollowerShapes::Lookup(const Drawable* a
             return WordsOf(entries_[at]);
         }
     }
+    auto hash = [](const Guid& key) { return std::hash<std::string_view>{}(key.Text()); };
     if (byId_.empty()) {
-        byId_.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            byId_.emplace(entries_[i].id.Text(), i);
+        size_t slots = 16;
+        while (slots < 2 * count)
+            slots *= 2;
+        byId_.assign(slots, 0);
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = hash(entries_[i].id) & (slots - 1);
+            while (byId_[at] != 0)
+                at = (at + 1) & (slots - 1);
+            byId_[at] = uint32_t(i + 1);
+        }
     }
-    auto found = byId_.find(id.Text());
-    if (found == byId_.end())
-        return std::nullopt;
-    last_ = found->second;
-    return WordsOf(entries_[last_]);
+    const size_t mask = byId_.size() - 1;
+    for (size_t at = hash(id) & mask; byId_[at] != 0; at = (at + 1) & mask) {
+        const size_t i = byId_[at] - 1;
+        if (entries_[i].id == id) {
+            last_ = i;
+            return WordsOf(entries_[i]);
+        }
+    }
+    return std::nullopt;
 }
 
 bool FollowerShapes::operator==(const FollowerShapes& other) const {
@@ -687,24 +701,28 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
     // What the change left alone the replay leaves alone too, even where it
     // recomputed it (a move by nothing reroutes the links and tags of what
     // it names): a tag anchored where the layout would not put it stays.
-    std::unordered_set<std::string> named;
+    std::unordered_set<std::string_view> named;
     for (const auto& entry : followers)
         named.insert(entry.first);
+    // The named followers the model holds, the first of each id; only those
+    // are kept, not every follower's id.
+    std::unordered_map<std::string_view, Drawable*> present;
     std::vector<int32_t> now;
     for (Drawable* drawable : all) {
+        if (!named.empty()) {
+            const std::string_view id = drawable->Id().Text();
+            if (named.count(id) != 0) {
+                present.emplace(id, drawable);
+                continue;
+            }
+        }
         const auto words = untouched.Find(*drawable);
-        if (!words.has_value() || named.count(drawable->Id().Text()) != 0 ||
-            !ShapeFits(drawable, *words))
+        if (!words.has_value() || !ShapeFits(drawable, *words))
             continue;
         PutShapeWords(drawable, now);
         if (!std::ranges::equal(*words, now))
             ApplyShapeWords(*model, drawable, *words);
     }
-    if (followers.empty())
-        return;
-    std::unordered_map<std::string, Drawable*> present;
-    for (Drawable* drawable : all)
-        present.emplace(drawable->Id().Text(), drawable);
     for (const auto& [id, words] : followers) {
         auto found = present.find(id);
         if (found != present.end() && ShapeFits(found->second, words))

@@ -2410,5 +2410,42 @@ TEST_F(UndoJournalTest, FollowerShapesFindEachDrawableInAnyOrder) {
     EXPECT_FALSE(fewer == shapes);
 }
 
+// Among many followers, every one is found by its id alone (as for a
+// drawable made anew at another address) in any order, and an id never
+// taken is not found, however the ids fall in the table of ids.
+TEST_F(UndoJournalTest, FollowerShapesFindEachOfManyByItsIdAlone) {
+    auto* shape = dynamic_cast<NodeDrawable*>(doc->IdMap().Lookup("p-shape-00001"));
+    auto* circle = dynamic_cast<NodeDrawable*>(doc->IdMap().Lookup("p-circle-0001"));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(circle, nullptr);
+    constexpr int kLinks = 600;
+    std::vector<Link*> links;
+    for (int i = 0; i < kLinks; ++i) {
+        auto link = std::make_unique<Link>(&doc->IdMap());
+        link->Connect(2, nullptr, shape, circle, 0);
+        std::vector<CPoint> path = link->Vertices();
+        path.insert(path.begin() + 1, CPoint(400 + i, 50 + 3 * i));
+        ASSERT_TRUE(link->SetVertices(path));
+        links.push_back(link.get());
+        model->AddDrawable(std::move(link));
+    }
+    const FollowerShapes shapes = UndoJournal::CaptureFollowers(*model);
+    // The bend point, two words before a link's last two.
+    auto bend = [](std::optional<std::span<const int32_t>> words) {
+        return words.has_value() && words->size() >= 6
+                   ? CPoint((*words)[words->size() - 4], (*words)[words->size() - 3])
+                   : CPoint(-1, -1);
+    };
+    for (int step = 0; step < kLinks; ++step) {
+        // A stride prime to the count visits every link, far apart.
+        const int i = (step * 337) % kLinks;
+        Link again;
+        again.guid = links[size_t(i)]->Id();
+        EXPECT_EQ(bend(shapes.Find(again)), CPoint(400 + i, 50 + 3 * i)) << "link " << i;
+        Link stranger;
+        EXPECT_FALSE(shapes.Find(stranger).has_value()) << "after link " << i;
+    }
+}
+
 } // namespace
 } // namespace qm
