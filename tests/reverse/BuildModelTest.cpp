@@ -1171,6 +1171,7 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "static double ratio = 0.5;\n"
         "extern const int kElsewhere;\n"
         "extern char* names[];\n"
+        "extern ::std::string label;\n"
         "Item item(1, 2);\n"
         "_Pragma(\"GCC diagnostic push\")\n"
         "template <typename T> constexpr bool kIsPointer = false;\n"
@@ -1222,6 +1223,7 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
                                             "double ratio=0.5",
                                             "[extern] int kElsewhere=",
                                             "[extern] char*[] names=",
+                                            "[extern] ::std::string label=",
                                             "[template <typename T>] bool kIsPointer=false",
                                             "[template <typename T, int N = 2>] T[N] kPi={3}",
                                             "[extern] class Peer peer=",

@@ -937,8 +937,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresThePackagesVariablesExtern)
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
 // header writing in that namespace or one inside it (the class headers
-// too), so each header compiles alone. A directive is resolved as C++
-// does, from its namespace outwards (detail in lib::api is lib::detail).
+// too, and an inner namespace's header where it writes the items it
+// borrows from the outer one: lib and lib::api name each other's), so each
+// header compiles alone. A directive is resolved as C++ does, from its
+// namespace outwards (detail in lib::api is lib::detail).
 TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThroughThem) {
     auto document = Made(R"kest(
         (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace "lib::detail")))
@@ -952,7 +954,8 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThro
         (VxMakeAttribute tUser (name impl) (type "Impl") (access public))
         (setq tApi (VxMakeMaster p (name api) (tool Package) (namespace lib)))
         (VxMakeType tApi (name "using namespace detail") (kind simple) (def "using namespace detail") (access public))
-        (VxMakeType tApi (name Handles) (kind simple) (def "Impl**") (access public))
+        (VxMakeType tApi (name Handles) (kind simple) (def "Handle*") (access public))
+        (VxMakeType tLib (name Many) (kind simple) (def "api::Handles*") (access public))
         (setq tClient (VxMakeMaster p (name Client) (tool Class) (namespace "lib::api")))
         (VxMakeAttribute tClient (name impl) (type "Impl") (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
