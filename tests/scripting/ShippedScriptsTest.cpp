@@ -933,6 +933,35 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresThePackagesVariablesExtern)
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
 }
 
+// A namespace's constant naming, through a namespace of the project, what
+// the project holds nothing of (lib::ready_requires_, which the reader could
+// not read) is left out of its header, with what names it: the generated
+// headers declare the namespace whole, so nothing would declare the name.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutConstantsNamingWhatTheProjectLacks) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name kBase) (type "int") (value "1") (mode const) (access public))
+        (VxMakeAttribute tLib (name kFine) (type "bool") (value "lib::kBase > 0") (mode const) (access public))
+        (VxMakeAttribute tLib (name kReady) (type "bool") (value "(1u == sizeof(lib::ready_requires_(0)))")
+                         (mode const) (access public))
+        (VxMakeAttribute tLib (name kUses) (type "bool") (value "kReady && kFine") (mode const) (access public))
+        (VxMakeAttribute tLib (name kOther) (type "bool") (value "sizeof(other::thing) > 0") (mode const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("kFine"), std::string::npos) << lib;
+    for (const char* gone : {"kReady", "kUses"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << "\n" << lib;
+    // A namespace outside the project is none of its own: left as written.
+    EXPECT_NE(lib.find("other::thing"), std::string::npos) << lib;
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
