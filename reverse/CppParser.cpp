@@ -507,7 +507,8 @@ static bool TakesRedeclaredAlias(const SourceSymbol& kept, const SourceSymbol& a
 // is the declaration itself ("using std::enable_if_t"), as a namespace
 // alias's is "namespace other", since what it names may be a template, a
 // function or a constant, which no alias can stand for. A using-directive
-// records nothing.
+// of a namespace (using namespace detail;) is a typedef named and defined
+// by its whole text ("using namespace detail").
 void SourceParser::ParseCppNamespaceAlias() {
     SourceSymbol holder{std::string(), std::nullopt};
     OwnedText comment = TakeComment();
@@ -528,7 +529,19 @@ void SourceParser::ParseCppNamespaceAlias() {
         if (declared.first.empty() && (!here || here->empty())) {
             declared.second.clear();
         }
-        if (!declared.second.empty()) {
+        const bool directive = declared.first == "namespace";
+        if (directive) {
+            // A using-directive of a namespace is a type of the namespace
+            // named by its whole text, which no other name is, written back
+            // as it stands; one of the file level is not kept, as the
+            // global namespace keeps no using-declaration either.
+            if (here && !here->empty()) {
+                std::string text = "using namespace " + declared.second;
+                holder.AddChild(language_, text, std::nullopt, kNodeTypedef, 0, text, std::nullopt,
+                                std::move(comment));
+            }
+            declared.second.clear();
+        } else if (!declared.second.empty()) {
             holder.AddChild(language_, declared.second, std::nullopt, kNodeTypedef, 0,
                             "using " + declared.first + "::" + declared.second, std::nullopt,
                             std::move(comment));
@@ -1920,7 +1933,8 @@ static bool QualifiesAnotherScope(std::string_view type) {
 // method node qualified by the namespace, with its template head (and the
 // head's defaults) before its return type. A constant (a variable declared
 // const or constexpr with its value, a variable template's with its head
-// before its type) is kept as an attribute node. Nothing is kept for any other variable,
+// before its type) is kept as an attribute node, and so is a variable of a
+// named namespace. Nothing is kept for a variable of the file level,
 // for a definition of something declared in another scope (Scope::name),
 // for a declaration without a return type (a macro call, a deduction
 // guide), or for a function read before with the same template parameter
@@ -1955,20 +1969,27 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
+        // "extern ::std::string" is read with no space before its "::".
+        if (node->text1 && node->text1->starts_with("extern::")) {
+            node->text1->insert(6, 1, ' ');
+        }
         const bool declaredExtern = node->text1 && node->text1->starts_with("extern ");
         if (declaredExtern && node->kind == kNodeMethod) {
             node->text1 = node->text1->substr(7);
         }
         const bool constant = (node->flags & kModConst) != 0;
+        // A variable of a named namespace (int counter;) is kept as its
+        // constants are: a writer declares it extern. One of the file level
+        // is not: a C library's globals are state of the program, not of
+        // its design.
+        const bool variable = CurrentNamespace() && !CurrentNamespace()->empty();
         if (node->kind == kNodeAttribute && node->text1 && !node->text1->empty() &&
             !QualifiesAnotherScope(*node->text1) &&
-            (declaredExtern || (constant && node->text2 && !node->text2->empty()))) {
-            // A constant of the namespace (constexpr int kSize = 8;), kept
-            // as its functions are. It has the namespace's linkage whether
-            // written static or not, and "static" would make a writer take
-            // it for a class's static member. A variable that is no constant
-            // is state of the program, not of its design: the namespace's
-            // master would become a class holding it, so it is not kept.
+            (declaredExtern || variable || (constant && node->text2 && !node->text2->empty()))) {
+            // A constant or variable of the namespace (constexpr int kSize =
+            // 8;), kept as its functions are. It has the namespace's linkage
+            // whether written static or not, and "static" would make a writer
+            // take it for a class's static member.
             node->flags &= ~kModStatic;
             node->qualifier = CurrentNamespace();
             KeepNamespaceImports(node->qualifier);
@@ -2588,6 +2609,21 @@ OwnedText SourceParser::ResolveCppScope(const std::string& name, const std::stri
 int SourceParser::ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params,
                                 std::pair<std::string, std::string>* declared) {
     GetToken();
+    if (token_ == kTokNamespace) {
+        // A using-directive (using namespace detail;): a namespace's reader
+        // keeps it whole, its namespace as written, with the scope
+        // "namespace" (a keyword, so no using-declaration's scope).
+        GetToken();
+        std::string written = token_ == kTokScope ? "::" : "";
+        std::string scope;
+        std::string name = ParseCppScopedName(scope, nullptr);
+        if (declared != nullptr && token_ == kTokSemicolon && !name.empty()) {
+            written += scope.empty() ? name : scope + "::" + name;
+            *declared = {"namespace", std::move(written)};
+        }
+        SkipCppStatement();
+        return token_ != kTokRBrace && token_ != kTokEnd ? 1 : 0;
+    }
     const bool typeName = token_ == kTokIdentifier && tokenText_ == "typename";
     if (typeName) {
         GetToken();

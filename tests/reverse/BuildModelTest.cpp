@@ -1152,9 +1152,10 @@ TEST_F(BuildModelTest, AClassTemplateSpecialisedElsewhereIsAClassInAnyOrderOfFil
 // neither) become constant attributes of its package with their values,
 // once after a second run, variable templates with their heads apart; so do
 // its variables declared extern (defined elsewhere), the word kept apart as
-// a head is, whether or not their type is written with its class key; its
-// other variables are not kept, and a macro call with a literal before a
-// constant (_Pragma("...")) does not make it a variable.
+// a head is, whether or not their type is written with its class key; and
+// its other variables, neither const nor static (a writer declares them
+// extern). A variable of the file level is not kept, and a macro call with a
+// literal before a constant (_Pragma("...")) does not make it a variable.
 TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
     FakeProject project(0);
     const std::string source =
@@ -1167,8 +1168,10 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "constexpr const char* kName = \"v\";\n"
         "constexpr static double kScale = 2.5;\n"
         "int counter;\n"
+        "static double ratio = 0.5;\n"
         "extern const int kElsewhere;\n"
         "extern char* names[];\n"
+        "extern ::std::string label;\n"
         "Item item(1, 2);\n"
         "_Pragma(\"GCC diagnostic push\")\n"
         "template <typename T> constexpr bool kIsPointer = false;\n"
@@ -1185,7 +1188,8 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
         "extern union Cell cell;\n"
         "class After { int x;\n"
         "  template <class U> static constexpr bool kBig = sizeof(U) > 8; };\n"
-        "}\n";
+        "}\n"
+        "int global_count;\n";
     for (int run = 0; run < 2; ++run) {
         BuildRun(project, {source});
         Master* v = Placed(project, project.CurrentModel(), "v");
@@ -1198,23 +1202,40 @@ TEST_F(BuildModelTest, ConstantsOfANamespaceBecomeAttributesOfItsPackage) {
                    (attribute.cardinality.empty() ? "" : "[" + attribute.cardinality + "]") + " " +
                    attribute.name + "=" + attribute.value;
         };
+        std::vector<std::string> variables;
         for (const auto& attribute : v->attributes) {
-            if (attribute->container != "extern") {
-                EXPECT_EQ(attribute->mode & (ModeConst | ModeStatic), ModeConst) << attribute->name;
+            EXPECT_EQ(attribute->mode & ModeStatic, 0) << attribute->name;
+            if (attribute->container != "extern" && (attribute->mode & ModeConst) == 0) {
+                variables.push_back(attribute->name);
             }
             constants.push_back(text(*attribute));
         }
+        EXPECT_EQ(variables, (std::vector<std::string>{"counter", "ratio", "plain"}));
         EXPECT_EQ(constants,
-                  (std::vector<std::string>{
-                      "int kPointerSize=sizeof(void*)", "int kTaggedSize=kPointerSize",
-                      "int kTagBits=2", "long kInline=3", "long kInlineAfter=4",
-                      "const char* kName=\"v\"", "double kScale=2.5", "[extern] int kElsewhere=",
-                      "[extern] char*[] names=", "[template <typename T>] bool kIsPointer=false",
-                      "[template <typename T, int N = 2>] T[N] kPi={3}",
-                      "[extern] class Peer peer=", "[extern] struct Item[] items=",
-                      "[extern] struct Item* first=", "struct Size kZero={0}",
-                      "[extern] enum Mode mode=", "[extern] union Cell cell="}))
+                  (std::vector<std::string>{"int kPointerSize=sizeof(void*)",
+                                            "int kTaggedSize=kPointerSize",
+                                            "int kTagBits=2",
+                                            "long kInline=3",
+                                            "long kInlineAfter=4",
+                                            "const char* kName=\"v\"",
+                                            "double kScale=2.5",
+                                            "int counter=",
+                                            "double ratio=0.5",
+                                            "[extern] int kElsewhere=",
+                                            "[extern] char*[] names=",
+                                            "[extern] ::std::string label=",
+                                            "[template <typename T>] bool kIsPointer=false",
+                                            "[template <typename T, int N = 2>] T[N] kPi={3}",
+                                            "[extern] class Peer peer=",
+                                            "[extern] struct Item[] items=",
+                                            "[extern] struct Item* first=",
+                                            "struct Size kZero={0}",
+                                            "struct Item plain=",
+                                            "[extern] enum Mode mode=",
+                                            "[extern] union Cell cell="}))
             << run;
+        const Master* global = Placed(project, project.CurrentModel(), "::");
+        EXPECT_TRUE(global == nullptr || global->attributes.empty());
         const Model* inside = dynamic_cast<Model*>(v->submodel);
         ASSERT_NE(inside, nullptr);
         Master* after = Placed(project, inside, "After");

@@ -531,35 +531,38 @@ TEST_F(CppParserTest, NamespacesQualifyTopLevelDeclarations) {
     EXPECT_NE(Top("After", "a"), nullptr);
     EXPECT_NE(Top("Deep", "x::y"), nullptr);
     EXPECT_NE(Top("D"), nullptr);
+    // A using-directive of the file level is not kept.
+    EXPECT_EQ(Top("using namespace std"), nullptr);
     EXPECT_EQ(log_.Text(), "");
 }
 
 TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
-    ParseText(*parser_, "typedef int Global;\n"
-                        "template <typename T> using GlobalAlias = T*;\n"
-                        "namespace n {\n"
-                        "template <typename T, std::size_t N = 4> using Arr = std::array<T, N>;\n"
-                        "template <typename... Ts> using Packed = Tuple<Ts...>;\n"
-                        "template <typename T> using Taken = T;\n"
-                        "class Taken { int y; };\n"
-                        "typedef long long Big;\n"
-                        "typedef const char* Name, Letter, *Names, Line[80];\n"
-                        "using Millis = std::int64_t;\n"
-                        "typedef void (*Hook)();\n"
-                        "using namespace std; using std::string;\n"
-                        "typedef int Later;\n"
-                        "class Later { int x; };\n"
-                        "namespace m { using Deep = Big; using std::begin; }\n"
-                        "using ::std::enable_if_t;\n"
-                        "using ::uintptr_t;\n"
-                        "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
-                        "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
-                        "typedef Hold<void(Big (*fn)(int))> Held;\n"
-                        "typedef int Verify(Big s, const char *name);\n"
-                        "typedef int Retrieve(Big, Line *);\n"
-                        "typedef Big (*Pointed)(Big, void *ptr);\n"
-                        "typedef Big (PR_CALLBACK *Called)(void *arg), (*Other)(int *q);\n"
-                        "}\n");
+    ParseText(*parser_,
+              "typedef int Global;\n"
+              "template <typename T> using GlobalAlias = T*;\n"
+              "namespace n {\n"
+              "template <typename T, std::size_t N = 4> using Arr = std::array<T, N>;\n"
+              "template <typename... Ts> using Packed = Tuple<Ts...>;\n"
+              "template <typename T> using Taken = T;\n"
+              "class Taken { int y; };\n"
+              "typedef long long Big;\n"
+              "typedef const char* Name, Letter, *Names, Line[80];\n"
+              "using Millis = std::int64_t;\n"
+              "typedef void (*Hook)();\n"
+              "using namespace std; using std::string;\n"
+              "typedef int Later;\n"
+              "class Later { int x; };\n"
+              "namespace m { using Deep = Big; using std::begin; using namespace ::a::b; }\n"
+              "using ::std::enable_if_t;\n"
+              "using ::uintptr_t;\n"
+              "typedef std::function<bool(const Big&, const Big& RC)> Compare;\n"
+              "typedef Box<void (*)(int* p)> Boxed, *BoxedRef;\n"
+              "typedef Hold<void(Big (*fn)(int))> Held;\n"
+              "typedef int Verify(Big s, const char *name);\n"
+              "typedef int Retrieve(Big, Line *);\n"
+              "typedef Big (*Pointed)(Big, void *ptr);\n"
+              "typedef Big (PR_CALLBACK *Called)(void *arg), (*Other)(int *q);\n"
+              "}\n");
     struct Case {
         const char* name;
         const char* qualifier;
@@ -597,7 +600,10 @@ TEST_F(CppParserTest, TypeAliasesOfANamespaceAreRecorded) {
         {"Arr", "n", "Arr/14/0:std::array<T,N>{T/9/0,N/9/0:std::size_t=4}"},
         {"Packed", "n", "Packed/14/0:Tuple<Ts...>{Ts/9/0:typename...}"},
         {"Taken", "n", "Taken/5/0{y/7/1:int}"},
-        // A using-declaration is kept whole; a using-directive is not.
+        // A using-declaration is kept whole, and so is a using-directive,
+        // named by its text, its namespace as written.
+        {"using namespace std", "n", "using namespace std/14/0:using namespace std"},
+        {"using namespace ::a::b", "n::m", "using namespace ::a::b/14/0:using namespace ::a::b"},
         {"string", "n", "string/14/0:using std::string"},
         {"enable_if_t", "n", "enable_if_t/14/0:using std::enable_if_t"},
         {"begin", "n::m", "begin/14/0:using std::begin"},

@@ -902,6 +902,113 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatItsArrayBoundsNeedWhol
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
 }
 
+// A package's attributes are its namespace's constants and variables,
+// whatever they are: one that is no constant with its value (int counter;,
+// a static one with a value, one defined elsewhere) is declared extern in
+// the namespace's header, and the package stays a namespace; a class of it naming one
+// compiles.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresThePackagesVariablesExtern) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name counter) (type "int") (access public))
+        (VxMakeAttribute tLib (name ratio) (type "double") (value "0.5") (mode static) (access public))
+        (VxMakeAttribute tLib (name names) (type "const char*") (card "4") (access public))
+        (VxMakeAttribute tLib (name shared) (type "long") (container "extern") (access public))
+        (VxMakeAttribute tLib (name kSize) (type "int") (value "4") (mode const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name values) (type "int") (card "kSize") (access public))
+        (VxMakeMethod tUser (name Count) (returns "decltype(counter)") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* line : {"namespace lib {", "    extern int counter;\n",
+                             "    extern double ratio;\n", "    extern const char* names[4];\n",
+                             "    extern long shared;\n", "    const int kSize = 4;\n"})
+        EXPECT_NE(lib.find(line), std::string::npos) << line << "\n" << lib;
+    EXPECT_EQ(lib.find("class lib"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
+}
+
+// A namespace's constant naming, through a namespace of the project, what
+// the project holds nothing of (lib::ready_requires_, which the reader could
+// not read) is left out of its header, with what names it: the generated
+// headers declare the namespace whole, so nothing would declare the name.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutConstantsNamingWhatTheProjectLacks) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name kBase) (type "int") (value "1") (mode const) (access public))
+        (VxMakeAttribute tLib (name kFine) (type "bool") (value "lib::kBase > 0") (mode const) (access public))
+        (VxMakeAttribute tLib (name kReady) (type "bool") (value "(1u == sizeof(lib::ready_requires_(0)))")
+                         (mode const) (access public))
+        (VxMakeAttribute tLib (name kUses) (type "bool") (value "kReady && kFine") (mode const) (access public))
+        (VxMakeAttribute tLib (name kOther) (type "bool") (value "sizeof(other::thing) > 0") (mode const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tUser) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("kFine"), std::string::npos) << lib;
+    for (const char* gone : {"kReady", "kUses"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << "\n" << lib;
+    // A namespace outside the project is none of its own: left as written.
+    EXPECT_NE(lib.find("other::thing"), std::string::npos) << lib;
+}
+
+// A using-directive of a namespace (using namespace detail;), kept as a
+// type named by its text, is written in its namespace before the names
+// found through it, with the namespace it names declared first, by every
+// header writing in that namespace or one inside it (the class headers
+// too, and an inner namespace's header where it writes the items it
+// borrows from the outer one: lib and lib::api name each other's), so each
+// header compiles alone. A directive is resolved as C++ does, from its
+// namespace outwards (detail in lib::api is lib::detail).
+TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThroughThem) {
+    auto document = Made(R"kest(
+        (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tImpl (name x) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name "using namespace detail") (kind simple) (def "using namespace detail") (access public))
+        (VxMakeType tLib (name Handle) (kind simple) (def "Impl*") (access public))
+        (VxMakeType tLib (name "using namespace ::ext::defs") (kind simple) (def "using namespace ::ext::defs") (access public))
+        (VxMakeType tLib (name "using namespace nowhere") (kind simple) (def "using namespace nowhere") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name impl) (type "Impl") (access public))
+        (setq tApi (VxMakeMaster p (name api) (tool Package) (namespace lib)))
+        (VxMakeType tApi (name "using namespace detail") (kind simple) (def "using namespace detail") (access public))
+        (VxMakeType tApi (name Handles) (kind simple) (def "Handle*") (access public))
+        (VxMakeType tLib (name Many) (kind simple) (def "api::Handles*") (access public))
+        (setq tClient (VxMakeMaster p (name Client) (tool Class) (namespace "lib::api")))
+        (VxMakeAttribute tClient (name impl) (type "Impl") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tImpl) (rect 0 0 100 50))
+        (VxMakePlace m (master tLib) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+        (VxMakePlace m (master tApi) (rect 600 0 700 50))
+        (VxMakePlace m (master tClient) (rect 800 0 900 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    const size_t directive = lib.find("using namespace ::lib::detail;");
+    ASSERT_NE(directive, std::string::npos) << lib;
+    EXPECT_LT(directive, lib.find("typedef Impl* Handle;")) << lib;
+    // One naming a namespace from the global one is written whether the
+    // project holds it or not (a library's header may declare it); any other
+    // that names nothing of the project is left out.
+    EXPECT_NE(lib.find("using namespace ::ext::defs;"), std::string::npos) << lib;
+    EXPECT_EQ(lib.find("nowhere"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "")
+        << lib << Read(scratch / "cpp/lib/api.h") << Read(scratch / "cpp/lib/User.h");
+}
+
 // A namespace's alias template whose parameter's default calls a function
 // of the namespace, named in brackets as in noexcept((Check)(x)), comes
 // after the function's declaration.

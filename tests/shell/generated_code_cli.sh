@@ -482,7 +482,9 @@ CPP
     "extern const int kElsewhere;"; do
     grep -qxF "    $line" "$ns" || fail "the constant '$line' is not in internal.h: $(cat "$ns")"
   done
-  grep -qw counter "$ns" && fail "counter is kept as a constant"
+  # A variable that is no constant is declared extern, and the namespace
+  # stays a namespace.
+  grep -qxF "    extern int counter;" "$ns" || fail "counter is not declared extern: $(cat "$ns")"
   slot=$work/nsconst/out/v/internal/Slot.h
   grep -qxF '#include "v/internal.h"' "$slot" ||
     fail "Slot.h does not include the namespace's header: $(grep '#include' "$slot")"
