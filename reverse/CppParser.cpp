@@ -1258,6 +1258,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     // shape before it is passed over.
     std::string name;
     std::string scope;
+    std::vector<std::string> scopeArguments; // of each name of the scope
     std::string arguments;
     std::string previous; // the name before the last, whole
     bool isFinal = false;
@@ -1284,7 +1285,8 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         std::string nextScope;
         std::string nextArguments;
-        std::string next = ParseCppScopedName(nextScope, &nextArguments);
+        std::vector<std::string> nextScopeArguments;
+        std::string next = ParseCppScopedName(nextScope, &nextArguments, &nextScopeArguments);
         if (next.empty()) {
             break;
         }
@@ -1301,12 +1303,14 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         name = std::move(next);
         scope = std::move(nextScope);
+        scopeArguments = std::move(nextScopeArguments);
         arguments = std::move(nextArguments);
     }
     if (macrosAfterPlain > 0 && (isFinal || token_ == kTokColon || token_ == kTokLBrace)) {
         // Words between the class's name and its bases or body are no name.
         name = lastPlain;
         scope.clear();
+        scopeArguments.clear();
         arguments.clear();
     }
     if (name.empty()) {
@@ -1377,6 +1381,13 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             }
             return 2;
         }
+    }
+    // A scope naming a specialisation (template <class A> class
+    // S<Block<A>, Sparse>::Iterator) is that specialisation, a class of its
+    // own, not the primary template: each specialisation's nested class
+    // is its own.
+    if (!scope.empty()) {
+        scope = SpecialisedScope(scope, scopeArguments, params);
     }
     // An explicit or partial specialisation is a class of its own.
     const std::string primaryName = name;
@@ -1615,6 +1626,24 @@ void SourceParser::AddCppClassDefaults(SourceSymbol* node, const SymbolList& par
     }
 }
 
+// Where the next "::" of a scope stands outside angle brackets and
+// parentheses (a specialisation's arguments hold their own: S<a::B>::C);
+// npos when none does.
+static size_t NextScopeSeparator(const std::string& scope, size_t from) {
+    int depth = 0;
+    for (size_t at = from; at + 1 < scope.size(); ++at) {
+        const char c = scope[at];
+        if (c == '<' || c == '(') {
+            ++depth;
+        } else if ((c == '>' || c == ')') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && c == ':' && scope[at + 1] == ':') {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
 // The class a scope written before a class name denotes ("Outer" or
 // "Outer::Middle"): a class of the current namespace (or of none), then its
 // nested classes; null when a part is not a class read so far.
@@ -1629,7 +1658,7 @@ SourceSymbol* SourceParser::FindCppClassOfScope(const std::string& scope, OwnedT
     SourceSymbol* found = nullptr;
     size_t at = 0;
     while (at <= scope.size()) {
-        const size_t end = std::min(scope.find("::", at), scope.size());
+        const size_t end = std::min(NextScopeSeparator(scope, at), scope.size());
         const std::string part = scope.substr(at, end - at);
         if (found != nullptr) {
             found = found->FindChild(language_, part);
@@ -1694,6 +1723,40 @@ void SourceParser::ResolveOutOfClassDefinitions() {
         node->baseOnly = false;
     }
     cppOutOfClassDefinitions_.clear();
+}
+
+// The scope written before a class's name with the argument list of each
+// of its names that names a specialisation ("S<Block<A>,Sparse>"); a list
+// that only repeats the template's own parameters in order (template
+// <class T> class S<T>::Inner) names the primary template, which stays
+// bare.
+std::string SourceParser::SpecialisedScope(const std::string& scope,
+                                           const std::vector<std::string>& scopeArguments,
+                                           const SymbolList& params) {
+    std::string own = "<";
+    for (const auto& param : params) {
+        own += (own.size() > 1 ? "," : "") + param->name;
+    }
+    own += ">";
+    auto bare = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+        for (size_t at = text.find("..."); at != std::string::npos; at = text.find("...")) {
+            text.erase(at, 3);
+        }
+        return text;
+    };
+    std::string result;
+    size_t at = 0;
+    for (size_t part = 0; at <= scope.size(); ++part) {
+        const size_t end = std::min(scope.find("::", at), scope.size());
+        result += (result.empty() ? "" : "::") + scope.substr(at, end - at);
+        if (part < scopeArguments.size() && !scopeArguments[part].empty() &&
+            bare(scopeArguments[part]) != bare(own)) {
+            result += scopeArguments[part];
+        }
+        at = end + 2;
+    }
+    return result;
 }
 
 // [::] name [<arguments>] { :: name [<arguments>] }
