@@ -391,6 +391,7 @@ class SourceParser : public SourceSymbolTable {
     // declare becomes a type known only as a base, under its whole written
     // name, so that it is written back as written. Runs once all files are read.
     void ResolveNestedBases();
+    void ResolveSimpleJavaBases();
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are
