@@ -10,6 +10,7 @@
 #include "reverse/SourceParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace qm {
 
@@ -565,6 +566,44 @@ std::string SourceParser::PrescannedCppArgument(const std::string& argument,
     return std::string(TrimmedBlanks(out));
 }
 
+bool SourceParser::IsKeywordName(std::string_view word) const {
+    for (const SourceSymbol* s = Find(language_, word, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (s->kind == kNodeKeyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SourceParser::NamesAFunctionAt(size_t at) const {
+    auto blanks = [&] {
+        while (at < lineLen_ && (line_[at] == ' ' || line_[at] == '\t')) {
+            ++at;
+        }
+    };
+    blanks();
+    if (at >= lineLen_ || line_[at] != '(') {
+        return false;
+    }
+    ++at;
+    blanks();
+    const size_t start = at;
+    while (at < lineLen_ && (std::isalnum(line_[at]) != 0 || line_[at] == '_')) {
+        ++at;
+    }
+    if (at == start || std::isdigit(line_[start]) != 0) {
+        return false;
+    }
+    blanks();
+    if (at >= lineLen_ || line_[at] != ')') {
+        return false;
+    }
+    ++at;
+    blanks();
+    return at < lineLen_ && line_[at] == '(';
+}
+
 bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     if (lineExpansions_ >= kMaxLineExpansions) {
         return false;
@@ -594,6 +633,15 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         return false;
     }
     const CppMacro& macro = found->second;
+    if (macro.functionLike && (IsKeywordName(word) || NamesAFunctionAt(end))) {
+        // A macro named like a keyword (template(typename T)(requires ...))
+        // or one writing a function's name and the parentheses of its
+        // parameters and qualifiers (auto FUN(size)()(const)) stands for
+        // the declaration's own parts, which the parser reads by their
+        // shape; its expansion is a chain of helper macros that leave only
+        // a compiler's view of the head.
+        return false;
+    }
     const std::string name(word);
     std::string called;
     size_t replacedEnd = end;

@@ -1017,7 +1017,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokTemplate) {
         GetToken();
         isTemplate = true;
-        explicitTemplate = token_ != kTokLess;
+        explicitTemplate = token_ != kTokLess && token_ != kTokLParen;
         if (explicitTemplate) {
             // An explicit instantiation ("[extern] template class R<int>;")
             // declares nothing of its own.
@@ -1114,6 +1114,54 @@ bool SourceParser::OperatorDeclaratorFollows() const {
     return lineLen_ - k > kWord.size() &&
            std::memcmp(line_.data() + k, kWord.data(), kWord.size()) == 0 &&
            std::isalnum(line_[k + kWord.size()]) == 0 && line_[k + kWord.size()] != '_';
+}
+
+bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
+    // The current character and the rest of the line after it: "name)(".
+    std::string rest;
+    if (c_ >= 0 && c_ != '\n') {
+        rest.push_back(static_cast<char>(c_));
+    }
+    for (size_t k = linePos_; k < lineLen_ && line_[k] != '\n'; ++k) {
+        rest.push_back(static_cast<char>(line_[k]));
+    }
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
+            ++i;
+        }
+    };
+    blanks();
+    const size_t start = i;
+    if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
+        return false;
+    }
+    while (i < rest.size() &&
+           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+        ++i;
+    }
+    if (i == start) {
+        return false;
+    }
+    word = rest.substr(start, i - start);
+    blanks();
+    if (i >= rest.size() || rest[i] != ')') {
+        return false;
+    }
+    ++i;
+    blanks();
+    return i < rest.size() && rest[i] == '(';
+}
+
+bool SourceParser::IsFunctionMacro(const std::string& word) const {
+    const auto found = cppMacros_.find(word);
+    if (found != cppMacros_.end()) {
+        return found->second.functionLike;
+    }
+    // One the run does not define is written as a library's macros are: a
+    // capital and an underscore in it (CPP_fun, LIB_FUN).
+    return word.find('_') != std::string::npos &&
+           std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 bool SourceParser::NamedDeclaratorFollows() const {
@@ -2092,15 +2140,31 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
 // type of a value, "template <...> class" of a template template parameter,
 // each with "..." for a pack; its default is its text2.
 int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
-    if (token_ != kTokLess) {
+    // A head a macro named "template" writes (template(typename T)(requires
+    // C<T>)) lists the parameters in parentheses and its constraint in a
+    // second pair, which the macro turns into a template head and its
+    // requirement; no other C++ writes "template" before a parenthesis.
+    const bool parenthesised = token_ == kTokLParen;
+    if (token_ != kTokLess && !parenthesised) {
         return 1;
     }
     GetToken();
+    auto closeParenthesised = [&] {
+        GetToken();
+        if (token_ == kTokLParen) {
+            TypeText requirement;
+            return SkipBalanced(requirement, true, false);
+        }
+        return 1;
+    };
     // The list's parameters that are values (size_t N): a "<" after one of
     // them compares, as no value is a template (bool = N < M).
     std::vector<std::string> values;
     for (;;) {
-        if (token_ == kTokGreater) {
+        if (parenthesised && token_ == kTokRParen) {
+            return closeParenthesised();
+        }
+        if (token_ == kTokGreater && !parenthesised) {
             GetToken();
             return 1;
         }
@@ -2290,6 +2354,9 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
         }
         if (listEnded) {
             return 1;
+        }
+        if (parenthesised && token_ == kTokRParen) {
+            return closeParenthesised();
         }
         if (token_ == kTokGreater || token_ == kTokShiftRight) {
             GetToken();
@@ -2953,6 +3020,26 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     type.AppendToken(kTokIdentifier, name + list.Text());
                     continue;
                 }
+            }
+            std::string macroNamed;
+            if (token_ == kTokLParen && MacroNamedFunctionFollows(macroNamed) &&
+                IsFunctionMacro(name)) {
+                // A macro that writes a function's name and the parentheses
+                // around its parameters and qualifiers: auto FUN(size)()(const
+                // requires sized<R>) { ... }, auto AUTO_FUN(read)(It it)(const)
+                // (return *it), constexpr CTOR(Name)(int n)(noexcept(...)).
+                GetToken();
+                name = tokenText_;
+                GetToken();
+                GetToken();
+                cppMacroNamedFunction_ = true;
+                // A constructor has no return type: a word before it is a
+                // macro the run does not define (CPP_member).
+                const bool constructor =
+                    name == std::string_view(cls->name).substr(0, cls->name.find('<'));
+                return ParseCppMethod(cls, std::move(name), std::move(comment),
+                                      constructor ? TypeText() : type, flags, nullptr,
+                                      declaredConstexpr);
             }
             if (token_ == kTokLParen &&
                 (OperatorDeclaratorFollows() ||
@@ -3623,6 +3710,35 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         method->DeleteChildAfter(nullptr);
     }
     GetToken();
+    const bool macroNamed = std::exchange(cppMacroNamedFunction_, false);
+    if (macroNamed && token_ != kTokLParen && token_ != kTokLBrace) {
+        // A macro call with two argument lists (DECLARE_X(A) (1, 2);), not
+        // a function: no qualifiers or body follow.
+        if (token_ == kTokSemicolon) {
+            GetToken();
+        }
+        return 1;
+    }
+    if (macroNamed && token_ == kTokLParen) {
+        // The qualifiers the macro puts after the parameters, in their own
+        // parentheses: (const), (const requires C<T>), (noexcept(...)).
+        TypeText qualifiers;
+        if (SkipBalanced(qualifiers, true, false) == 0) {
+            return 0;
+        }
+        const std::string& written = qualifiers.Text();
+        if (written.starts_with("(const") &&
+            (written.size() == 6 ||
+             !(std::isalnum(static_cast<unsigned char>(written[6])) != 0 || written[6] == '_'))) {
+            method->flags |= kModConst;
+        }
+        if (token_ == kTokLParen) {
+            // A body that is one expression: (return invoke(fun_, it)).
+            cls->AppendChild(std::move(method));
+            TypeText body;
+            return SkipBalanced(body, true, false) == 0 ? 0 : 1;
+        }
+    }
     if (pointerDeclarator != nullptr) {
         // The parameters read were the function's own; after the
         // declarator's closing parenthesis comes the parameter list of the

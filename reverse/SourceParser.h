@@ -801,6 +801,17 @@ class SourceParser : public SourceSymbolTable {
     // Whether a name in parentheses, qualified or not, and a parameter list
     // come next on the line: Result (free)(Memory m) declares free, and
     // Result (Device::free)(Memory m) defines a member of Device.
+    // After a macro word and its "(": a name alone (word), ")" and "("
+    // follow on the line (FUN(name)(params)).
+    // A keyword of the run's language is spelt so.
+    bool IsKeywordName(std::string_view word) const;
+    // The line holds "(name)(" from there on, blanks aside.
+    bool NamesAFunctionAt(size_t at) const;
+    bool MacroNamedFunctionFollows(std::string& word) const;
+    // The word is a function-like macro of the run.
+    bool IsFunctionMacro(const std::string& word) const;
+    // The method being read was named by such a macro.
+    bool cppMacroNamedFunction_ = false;
     bool NamedDeclaratorFollows() const;
     // Whether the word operator comes next on the line, in the parentheses
     // just read: R (operator-)(const B& o) names an operator returning R.

@@ -704,5 +704,69 @@ TEST_F(ModernSourceTest, ANestedClassOutsideASpecialisationIsThatSpecialisations
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A library that emulates constraints with macros writes a template's head
+// as template(typename T)(requires ...) and its functions' heads as
+// FUN(name)(parameters)(qualifiers), with a body that may be one
+// parenthesised expression: each is the class, constructor or method it
+// stands for, whether the run defines the macros (as the library does) or
+// not, and no error line is written.
+TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
+    const std::string withMacros = "#define template(...) template<__VA_ARGS__ CPP_TEMPLATE_AUX_\n"
+                                   "#define CPP_fun(X) X CPP_FUN_IMPL_1_\n"
+                                   "#define CPP_auto_fun(X) X CPP_AUTO_FUN_IMPL_\n"
+                                   "#define CPP_ctor(TYPE) TYPE CPP_CTOR_IMPL_1_\n"
+                                   "#define CPP_member\n"
+                                   "namespace r {\n"
+                                   "template(typename Rng, typename Fun)(\n"
+                                   "    requires viewable<Rng> AND invocable<Fun&>)\n"
+                                   "struct view : view_base<Rng>\n"
+                                   "{\n"
+                                   "    CPP_member\n"
+                                   "    constexpr CPP_ctor(view)(Rng rng, Fun fun)(\n"
+                                   "        noexcept(true) requires copyable<Fun>)\n"
+                                   "      : rng_(rng)\n"
+                                   "    {}\n"
+                                   "    auto CPP_fun(size)()(const\n"
+                                   "        requires sized_range<Rng const>)\n"
+                                   "    {\n"
+                                   "        return 0;\n"
+                                   "    }\n"
+                                   "    auto CPP_auto_fun(read)(iterator_t<Rng> it)(const)\n"
+                                   "    (\n"
+                                   "        return invoke(fun_, it)\n"
+                                   "    )\n"
+                                   "    template(bool Other)(\n"
+                                   "        requires Other AND (!Const))\n"
+                                   "    view(view<Other> that) : rng_(that.rng_) {}\n"
+                                   "    int after;\n"
+                                   "};\n"
+                                   "}\n";
+    const std::string withoutMacros = withMacros.substr(withMacros.find("namespace"));
+    for (const std::string& source : {withMacros, withoutMacros}) {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, {source});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_),
+                  (std::vector<std::string>{"view@r | after:int | view size read view",
+                                            "view_base@r | |"}))
+            << source;
+        std::vector<std::string> heads;
+        for (const auto& master : doc->Masters().Masters()) {
+            for (const auto& method : master->methods) {
+                std::string head = method->name + ":" + method->returnType + "(";
+                for (const auto& parameter : method->parameters) {
+                    head += parameter->type + " " + parameter->name + ",";
+                }
+                heads.push_back(head + ")" + ((method->mode & ModeConst) != 0 ? " const" : ""));
+            }
+        }
+        EXPECT_EQ(heads,
+                  (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
+                                            "read:auto(iterator_t<Rng> it,) const",
+                                            "view:template <bool Other>(view<Other> that,)"}));
+        EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
+        log.Clear();
+    }
+}
+
 } // namespace
 } // namespace qm
