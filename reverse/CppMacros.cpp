@@ -576,6 +576,33 @@ bool SourceParser::IsKeywordName(std::string_view word) const {
     return false;
 }
 
+// A macro of one parameter whose text ends with the parameter and one more
+// word (#define FUN(X) X FUN_IMPL_): the word is a helper taking what
+// follows the call.
+bool SourceParser::WritesNameThenHelper(const CppMacro& macro) {
+    if (macro.params.size() != 1) {
+        return false;
+    }
+    std::string_view body = macro.body;
+    auto isWordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    while (!body.empty() && body.back() == ' ') {
+        body.remove_suffix(1);
+    }
+    size_t cut = body.size();
+    while (cut > 0 && isWordChar(body[cut - 1])) {
+        --cut;
+    }
+    if (cut == body.size() || cut == 0 || body[cut - 1] != ' ') {
+        return false;
+    }
+    body = body.substr(0, cut - 1);
+    return body.ends_with(macro.params.front()) &&
+           (body.size() == macro.params.front().size() ||
+            !isWordChar(body[body.size() - macro.params.front().size() - 1]));
+}
+
 bool SourceParser::NamesAFunctionAt(size_t at) const {
     auto blanks = [&] {
         while (at < lineLen_ && (line_[at] == ' ' || line_[at] == '\t')) {
@@ -633,7 +660,8 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         return false;
     }
     const CppMacro& macro = found->second;
-    if (macro.functionLike && (IsKeywordName(word) || NamesAFunctionAt(end))) {
+    if (macro.functionLike &&
+        (IsKeywordName(word) || (WritesNameThenHelper(macro) && NamesAFunctionAt(end)))) {
         // A macro named like a keyword (template(typename T)(requires ...))
         // or one writing a function's name and the parentheses of its
         // parameters and qualifiers (auto FUN(size)()(const)) stands for

@@ -805,6 +805,7 @@ class SourceParser : public SourceSymbolTable {
     // follow on the line (FUN(name)(params)).
     // A keyword of the run's language is spelt so.
     bool IsKeywordName(std::string_view word) const;
+    static bool WritesNameThenHelper(const CppMacro& macro);
     // The line holds "(name)(" from there on, blanks aside.
     bool NamesAFunctionAt(size_t at) const;
     bool MacroNamedFunctionFollows(std::string& word) const;
