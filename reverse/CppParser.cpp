@@ -3721,12 +3721,17 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     }
     if (macroNamed && token_ == kTokLParen) {
         // The qualifiers the macro puts after the parameters, in their own
-        // parentheses: (const), (const requires C<T>), (noexcept(...)).
+        // parentheses: (const), (const requires C<T>), (noexcept(...)); or,
+        // without them, a body that is one expression: (return x.read()).
         TypeText qualifiers;
         if (SkipBalanced(qualifiers, true, false) == 0) {
             return 0;
         }
         const std::string& written = qualifiers.Text();
+        if (written.starts_with("(return ")) {
+            cls->AppendChild(std::move(method));
+            return 1;
+        }
         if (written.starts_with("(const") &&
             (written.size() == 6 ||
              !(std::isalnum(static_cast<unsigned char>(written[6])) != 0 || written[6] == '_'))) {

@@ -731,6 +731,11 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
                                    "    {\n"
                                    "        return 0;\n"
                                    "    }\n"
+                                   "    template<typename R>\n"
+                                   "    static constexpr auto CPP_auto_fun(begin)(R &r)\n"
+                                   "    (\n"
+                                   "        return r.begin()\n"
+                                   "    )\n"
                                    "    auto CPP_auto_fun(read)(iterator_t<Rng> it)(const)\n"
                                    "    (\n"
                                    "        return invoke(fun_, it)\n"
@@ -746,7 +751,7 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
         auto doc = NewProject();
         Run(*doc, kLangCpp, {source});
         EXPECT_EQ(DescribeMasters(*doc, classTool_),
-                  (std::vector<std::string>{"view@r | after:int | view size read view",
+                  (std::vector<std::string>{"view@r | after:int | view size begin read view",
                                             "view_base@r | |"}))
             << source;
         std::vector<std::string> heads;
@@ -761,6 +766,7 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
         }
         EXPECT_EQ(heads,
                   (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
+                                            "begin:template <typename R> auto(R& r,)",
                                             "read:auto(iterator_t<Rng> it,) const",
                                             "view:template <bool Other>(view<Other> that,)"}));
         EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
