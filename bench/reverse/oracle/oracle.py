@@ -971,7 +971,7 @@ def conversion_name(node):
     if node.get("kind") != "CXXConversionDecl":
         return name
     qual = node.get("type", {}).get("qualType", "")
-    cut = qual.rfind("()")
+    cut = qual.find("()")
     written = qual[:cut].strip() if cut > 0 else ""
     if not written or "type-parameter-" in written:
         return name
