@@ -391,6 +391,132 @@ void SourceParser::ResolveNestedBases() {
     }
 }
 
+// A Java base named by its simple name is the type Java finds by that
+// name: one of the declaring file's package, else one of a package the
+// file imports on demand (import a.b.*;), in the order of the imports, else
+// one of java.lang; else any type of the run of that name, the one of the
+// first package by name. Decided after the whole run is read, so that no
+// file read earlier decides it. A name no file of the run declares is one
+// base of the first package by name that names it, as one master.
+void SourceParser::ResolveSimpleJavaBases() {
+    struct Pending {
+        SourceSymbol* link;
+        std::vector<std::string> packages; // where to look, in order
+    };
+    std::vector<Pending> pending;
+    std::function<void(SourceSymbol*, const std::vector<std::string>&)> visit =
+        [&](SourceSymbol* node, const std::vector<std::string>& packages) {
+            for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+                if (IsClassLikeNode(c)) {
+                    visit(c, packages);
+                } else if (c->simpleBase &&
+                           (c->kind == kNodeBaseClass || c->kind == kNodeImplements)) {
+                    c->simpleBase = false;
+                    pending.push_back({c, packages});
+                }
+            }
+        };
+    std::vector<SourceSymbol*> tops;
+    for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+        for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+            if (IsClassLikeNode(node)) {
+                tops.push_back(node);
+            }
+        }
+    }
+    for (SourceSymbol* top : tops) {
+        std::vector<std::string> packages{TextOf(top->qualifier)};
+        const std::string written = TextOf(top->Imports());
+        for (std::string_view imports = written; !imports.empty();) {
+            const size_t end = imports.find('\n');
+            const std::string_view import = imports.substr(0, end);
+            imports.remove_prefix(end == std::string_view::npos ? imports.size() : end + 1);
+            if (import.ends_with(".*") && !import.starts_with("static ")) {
+                packages.emplace_back(import.substr(0, import.size() - 2));
+            }
+        }
+        packages.emplace_back("java.lang");
+        visit(top, packages);
+    }
+    if (pending.empty()) {
+        return;
+    }
+    std::set<std::pair<std::string, std::string>> before; // the links' targets as read
+    std::map<std::string, std::string> undeclared;        // name -> the first package naming it
+    std::vector<std::pair<SourceSymbol*, const SourceSymbol*>> found;
+    for (const Pending& p : pending) {
+        before.emplace(p.link->name, TextOf(p.link->qualifier));
+        const SourceSymbol* target = nullptr;
+        const SourceSymbol* any = nullptr;
+        for (const std::string& package : p.packages) {
+            for (SourceSymbol* s = Find(language_, p.link->name, std::nullopt);
+                 s != nullptr && target == nullptr; s = s->sameName.get()) {
+                if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == package) {
+                    target = s;
+                }
+            }
+            if (target != nullptr) {
+                break;
+            }
+        }
+        for (SourceSymbol* s = Find(language_, p.link->name, std::nullopt);
+             s != nullptr && target == nullptr; s = s->sameName.get()) {
+            if (IsClassLikeNode(s) && !s->baseOnly &&
+                (any == nullptr || TextOf(s->qualifier) < TextOf(any->qualifier))) {
+                any = s;
+            }
+        }
+        target = target != nullptr ? target : any;
+        if (target == nullptr) {
+            auto [at, added] = undeclared.try_emplace(p.link->name, p.packages.front());
+            if (!added && p.packages.front() < at->second) {
+                at->second = p.packages.front();
+            }
+        }
+        found.emplace_back(p.link, target);
+    }
+    for (const auto& [link, target] : found) {
+        if (target != nullptr) {
+            link->qualifier = target->qualifier;
+            continue;
+        }
+        const std::string& package = undeclared.at(link->name);
+        link->qualifier = package.empty() ? OwnedText() : OwnedText(package);
+        SourceSymbol* base = FindOrInsertDeclaration(link->name, link->qualifier);
+        if (base->kind == 0) {
+            base->kind = link->kind == kNodeImplements ? kNodeInterface : kNodeClass;
+            base->baseOnly = true;
+        }
+    }
+    // The base-only types made for a link while reading that no link names
+    // now are no types of the run.
+    std::set<std::pair<std::string, std::string>> named;
+    std::function<void(const SourceSymbol*)> collect = [&](const SourceSymbol* node) {
+        for (const SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+            if (IsClassLikeNode(c)) {
+                collect(c);
+            } else if (c->kind == kNodeBaseClass || c->kind == kNodeImplements) {
+                named.emplace(c->name, TextOf(c->qualifier));
+            }
+        }
+    };
+    for (const SourceSymbol* top : tops) {
+        collect(top);
+    }
+    for (const auto& [name, package] : before) {
+        if (named.contains({name, package})) {
+            continue;
+        }
+        for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
+             s = s->sameName.get()) {
+            if (IsClassLikeNode(s) && s->baseOnly && s->firstChild == nullptr &&
+                TextOf(s->qualifier) == package) {
+                s->kind = 0;
+            }
+        }
+    }
+}
+
 void SourceParser::ResolveScopedCppBases() {
     std::vector<SourceSymbol*> links;
     std::vector<SourceSymbol*> plainLinks;
@@ -628,6 +754,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     targetModel_ = model;
     if (language_ == kLangJava) {
         ResolveNestedBases();
+        ResolveSimpleJavaBases();
     } else if (language_ == kLangCpp) {
         ResolveOutOfClassDefinitions();
         ResolveScopedCppBases();

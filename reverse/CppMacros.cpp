@@ -10,6 +10,7 @@
 #include "reverse/SourceParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace qm {
 
@@ -565,6 +566,71 @@ std::string SourceParser::PrescannedCppArgument(const std::string& argument,
     return std::string(TrimmedBlanks(out));
 }
 
+bool SourceParser::IsKeywordName(std::string_view word) const {
+    for (const SourceSymbol* s = Find(language_, word, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (s->kind == kNodeKeyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A macro of one parameter whose text ends with the parameter and one more
+// word (#define FUN(X) X FUN_IMPL_): the word is a helper taking what
+// follows the call.
+bool SourceParser::WritesNameThenHelper(const CppMacro& macro) {
+    if (macro.params.size() != 1) {
+        return false;
+    }
+    std::string_view body = macro.body;
+    auto isWordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    while (!body.empty() && body.back() == ' ') {
+        body.remove_suffix(1);
+    }
+    size_t cut = body.size();
+    while (cut > 0 && isWordChar(body[cut - 1])) {
+        --cut;
+    }
+    if (cut == body.size() || cut == 0 || body[cut - 1] != ' ') {
+        return false;
+    }
+    body = body.substr(0, cut - 1);
+    return body.ends_with(macro.params.front()) &&
+           (body.size() == macro.params.front().size() ||
+            !isWordChar(body[body.size() - macro.params.front().size() - 1]));
+}
+
+bool SourceParser::NamesAFunctionAt(size_t at) const {
+    auto blanks = [&] {
+        while (at < lineLen_ && (line_[at] == ' ' || line_[at] == '\t')) {
+            ++at;
+        }
+    };
+    blanks();
+    if (at >= lineLen_ || line_[at] != '(') {
+        return false;
+    }
+    ++at;
+    blanks();
+    const size_t start = at;
+    while (at < lineLen_ && (std::isalnum(line_[at]) != 0 || line_[at] == '_')) {
+        ++at;
+    }
+    if (at == start || std::isdigit(line_[start]) != 0) {
+        return false;
+    }
+    blanks();
+    if (at >= lineLen_ || line_[at] != ')') {
+        return false;
+    }
+    ++at;
+    blanks();
+    return at < lineLen_ && line_[at] == '(';
+}
+
 bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     if (lineExpansions_ >= kMaxLineExpansions) {
         return false;
@@ -594,6 +660,16 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         return false;
     }
     const CppMacro& macro = found->second;
+    if (macro.functionLike &&
+        (IsKeywordName(word) || (WritesNameThenHelper(macro) && NamesAFunctionAt(end)))) {
+        // A macro named like a keyword (template(typename T)(requires ...))
+        // or one writing a function's name and the parentheses of its
+        // parameters and qualifiers (auto FUN(size)()(const)) stands for
+        // the declaration's own parts, which the parser reads by their
+        // shape; its expansion is a chain of helper macros that leave only
+        // a compiler's view of the head.
+        return false;
+    }
     const std::string name(word);
     std::string called;
     size_t replacedEnd = end;

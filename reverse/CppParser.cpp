@@ -1030,7 +1030,7 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
     if (token_ == kTokTemplate) {
         GetToken();
         isTemplate = true;
-        explicitTemplate = token_ != kTokLess;
+        explicitTemplate = token_ != kTokLess && token_ != kTokLParen;
         if (explicitTemplate) {
             // An explicit instantiation ("[extern] template class R<int>;")
             // declares nothing of its own.
@@ -1127,6 +1127,54 @@ bool SourceParser::OperatorDeclaratorFollows() const {
     return lineLen_ - k > kWord.size() &&
            std::memcmp(line_.data() + k, kWord.data(), kWord.size()) == 0 &&
            std::isalnum(line_[k + kWord.size()]) == 0 && line_[k + kWord.size()] != '_';
+}
+
+bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
+    // The current character and the rest of the line after it: "name)(".
+    std::string rest;
+    if (c_ >= 0 && c_ != '\n') {
+        rest.push_back(static_cast<char>(c_));
+    }
+    for (size_t k = linePos_; k < lineLen_ && line_[k] != '\n'; ++k) {
+        rest.push_back(static_cast<char>(line_[k]));
+    }
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
+            ++i;
+        }
+    };
+    blanks();
+    const size_t start = i;
+    if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
+        return false;
+    }
+    while (i < rest.size() &&
+           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+        ++i;
+    }
+    if (i == start) {
+        return false;
+    }
+    word = rest.substr(start, i - start);
+    blanks();
+    if (i >= rest.size() || rest[i] != ')') {
+        return false;
+    }
+    ++i;
+    blanks();
+    return i < rest.size() && rest[i] == '(';
+}
+
+bool SourceParser::IsFunctionMacro(const std::string& word) const {
+    const auto found = cppMacros_.find(word);
+    if (found != cppMacros_.end()) {
+        return found->second.functionLike;
+    }
+    // One the run does not define is written as a library's macros are: a
+    // capital and an underscore in it (CPP_fun, LIB_FUN).
+    return word.find('_') != std::string::npos &&
+           std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 bool SourceParser::NamedDeclaratorFollows() const {
@@ -1271,6 +1319,7 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     // shape before it is passed over.
     std::string name;
     std::string scope;
+    std::vector<std::string> scopeArguments; // of each name of the scope
     std::string arguments;
     std::string previous; // the name before the last, whole
     bool isFinal = false;
@@ -1297,7 +1346,8 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         std::string nextScope;
         std::string nextArguments;
-        std::string next = ParseCppScopedName(nextScope, &nextArguments);
+        std::vector<std::string> nextScopeArguments;
+        std::string next = ParseCppScopedName(nextScope, &nextArguments, &nextScopeArguments);
         if (next.empty()) {
             break;
         }
@@ -1314,12 +1364,14 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         name = std::move(next);
         scope = std::move(nextScope);
+        scopeArguments = std::move(nextScopeArguments);
         arguments = std::move(nextArguments);
     }
     if (macrosAfterPlain > 0 && (isFinal || token_ == kTokColon || token_ == kTokLBrace)) {
         // Words between the class's name and its bases or body are no name.
         name = lastPlain;
         scope.clear();
+        scopeArguments.clear();
         arguments.clear();
     }
     if (name.empty()) {
@@ -1390,6 +1442,13 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
             }
             return 2;
         }
+    }
+    // A scope naming a specialisation (template <class A> class
+    // S<Block<A>, Sparse>::Iterator) is that specialisation, a class of its
+    // own, not the primary template: each specialisation's nested class
+    // is its own.
+    if (!scope.empty()) {
+        scope = SpecialisedScope(scope, scopeArguments, params);
     }
     // An explicit or partial specialisation is a class of its own.
     const std::string primaryName = name;
@@ -1628,6 +1687,24 @@ void SourceParser::AddCppClassDefaults(SourceSymbol* node, const SymbolList& par
     }
 }
 
+// Where the next "::" of a scope stands outside angle brackets and
+// parentheses (a specialisation's arguments hold their own: S<a::B>::C);
+// npos when none does.
+static size_t NextScopeSeparator(const std::string& scope, size_t from) {
+    int depth = 0;
+    for (size_t at = from; at + 1 < scope.size(); ++at) {
+        const char c = scope[at];
+        if (c == '<' || c == '(') {
+            ++depth;
+        } else if ((c == '>' || c == ')') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && c == ':' && scope[at + 1] == ':') {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
 // The class a scope written before a class name denotes ("Outer" or
 // "Outer::Middle"): a class of the current namespace (or of none), then its
 // nested classes; null when a part is not a class read so far.
@@ -1642,7 +1719,7 @@ SourceSymbol* SourceParser::FindCppClassOfScope(const std::string& scope, OwnedT
     SourceSymbol* found = nullptr;
     size_t at = 0;
     while (at <= scope.size()) {
-        const size_t end = std::min(scope.find("::", at), scope.size());
+        const size_t end = std::min(NextScopeSeparator(scope, at), scope.size());
         const std::string part = scope.substr(at, end - at);
         if (found != nullptr) {
             found = found->FindChild(language_, part);
@@ -1707,6 +1784,40 @@ void SourceParser::ResolveOutOfClassDefinitions() {
         node->baseOnly = false;
     }
     cppOutOfClassDefinitions_.clear();
+}
+
+// The scope written before a class's name with the argument list of each
+// of its names that names a specialisation ("S<Block<A>,Sparse>"); a list
+// that only repeats the template's own parameters in order (template
+// <class T> class S<T>::Inner) names the primary template, which stays
+// bare.
+std::string SourceParser::SpecialisedScope(const std::string& scope,
+                                           const std::vector<std::string>& scopeArguments,
+                                           const SymbolList& params) {
+    std::string own = "<";
+    for (const auto& param : params) {
+        own += (own.size() > 1 ? "," : "") + param->name;
+    }
+    own += ">";
+    auto bare = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+        for (size_t at = text.find("..."); at != std::string::npos; at = text.find("...")) {
+            text.erase(at, 3);
+        }
+        return text;
+    };
+    std::string result;
+    size_t at = 0;
+    for (size_t part = 0; at <= scope.size(); ++part) {
+        const size_t end = std::min(scope.find("::", at), scope.size());
+        result += (result.empty() ? "" : "::") + scope.substr(at, end - at);
+        if (part < scopeArguments.size() && !scopeArguments[part].empty() &&
+            bare(scopeArguments[part]) != bare(own)) {
+            result += scopeArguments[part];
+        }
+        at = end + 2;
+    }
+    return result;
 }
 
 // [::] name [<arguments>] { :: name [<arguments>] }
@@ -2050,15 +2161,31 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
 // type of a value, "template <...> class" of a template template parameter,
 // each with "..." for a pack; its default is its text2.
 int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
-    if (token_ != kTokLess) {
+    // A head a macro named "template" writes (template(typename T)(requires
+    // C<T>)) lists the parameters in parentheses and its constraint in a
+    // second pair, which the macro turns into a template head and its
+    // requirement; no other C++ writes "template" before a parenthesis.
+    const bool parenthesised = token_ == kTokLParen;
+    if (token_ != kTokLess && !parenthesised) {
         return 1;
     }
     GetToken();
+    auto closeParenthesised = [&] {
+        GetToken();
+        if (token_ == kTokLParen) {
+            TypeText requirement;
+            return SkipBalanced(requirement, true, false);
+        }
+        return 1;
+    };
     // The list's parameters that are values (size_t N): a "<" after one of
     // them compares, as no value is a template (bool = N < M).
     std::vector<std::string> values;
     for (;;) {
-        if (token_ == kTokGreater) {
+        if (parenthesised && token_ == kTokRParen) {
+            return closeParenthesised();
+        }
+        if (token_ == kTokGreater && !parenthesised) {
             GetToken();
             return 1;
         }
@@ -2248,6 +2375,9 @@ int SourceParser::ParseCppTemplateParams(SymbolList& params, bool keepUnnamed) {
         }
         if (listEnded) {
             return 1;
+        }
+        if (parenthesised && token_ == kTokRParen) {
+            return closeParenthesised();
         }
         if (token_ == kTokGreater || token_ == kTokShiftRight) {
             GetToken();
@@ -2927,6 +3057,26 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     continue;
                 }
             }
+            std::string macroNamed;
+            if (token_ == kTokLParen && MacroNamedFunctionFollows(macroNamed) &&
+                IsFunctionMacro(name)) {
+                // A macro that writes a function's name and the parentheses
+                // around its parameters and qualifiers: auto FUN(size)()(const
+                // requires sized<R>) { ... }, auto AUTO_FUN(read)(It it)(const)
+                // (return *it), constexpr CTOR(Name)(int n)(noexcept(...)).
+                GetToken();
+                name = tokenText_;
+                GetToken();
+                GetToken();
+                cppMacroNamedFunction_ = true;
+                // A constructor has no return type: a word before it is a
+                // macro the run does not define (CPP_member).
+                const bool constructor =
+                    name == std::string_view(cls->name).substr(0, cls->name.find('<'));
+                return ParseCppMethod(cls, std::move(name), std::move(comment),
+                                      constructor ? TypeText() : type, flags, nullptr,
+                                      declaredConstexpr);
+            }
             if (token_ == kTokLParen &&
                 (OperatorDeclaratorFollows() ||
                  PointerDeclaratorFollows(
@@ -3596,6 +3746,40 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         method->DeleteChildAfter(nullptr);
     }
     GetToken();
+    const bool macroNamed = std::exchange(cppMacroNamedFunction_, false);
+    if (macroNamed && token_ != kTokLParen && token_ != kTokLBrace) {
+        // A macro call with two argument lists (DECLARE_X(A) (1, 2);), not
+        // a function: no qualifiers or body follow.
+        if (token_ == kTokSemicolon) {
+            GetToken();
+        }
+        return 1;
+    }
+    if (macroNamed && token_ == kTokLParen) {
+        // The qualifiers the macro puts after the parameters, in their own
+        // parentheses: (const), (const requires C<T>), (noexcept(...)); or,
+        // without them, a body that is one expression: (return x.read()).
+        TypeText qualifiers;
+        if (SkipBalanced(qualifiers, true, false) == 0) {
+            return 0;
+        }
+        const std::string& written = qualifiers.Text();
+        if (written.starts_with("(return ")) {
+            cls->AppendChild(std::move(method));
+            return 1;
+        }
+        if (written.starts_with("(const") &&
+            (written.size() == 6 ||
+             !(std::isalnum(static_cast<unsigned char>(written[6])) != 0 || written[6] == '_'))) {
+            method->flags |= kModConst;
+        }
+        if (token_ == kTokLParen) {
+            // A body that is one expression: (return invoke(fun_, it)).
+            cls->AppendChild(std::move(method));
+            TypeText body;
+            return SkipBalanced(body, true, false) == 0 ? 0 : 1;
+        }
+    }
     if (pointerDeclarator != nullptr) {
         // The parameters read were the function's own; after the
         // declarator's closing parenthesis comes the parameter list of the

@@ -597,8 +597,9 @@ int JavaFamilyParser::ParseBaseList(SourceSymbol* node, SourceSymbol* enclosing,
                     // The run's table decides this one; a file read alone
                     // notes it for the run.
                     SourceSymbol* base = p_.FindOrInsertBase(*name, kind, p_.CurrentNamespace());
-                    p_.NoteBaseReference(AddBaseLink(node, base, linkKind, std::move(arguments)),
-                                         *name, kind);
+                    SourceSymbol* link = AddBaseLink(node, base, linkKind, std::move(arguments));
+                    link->simpleBase = java_;
+                    p_.NoteBaseReference(link, *name, kind);
                 }
             }
             int t = p_.Token();

@@ -391,6 +391,7 @@ class SourceParser : public SourceSymbolTable {
     // declare becomes a type known only as a base, under its whole written
     // name, so that it is written back as written. Runs once all files are read.
     void ResolveNestedBases();
+    void ResolveSimpleJavaBases();
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are
@@ -557,6 +558,17 @@ class SourceParser : public SourceSymbolTable {
     std::unordered_map<
         std::string, std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>>
         gatheredForeignUndefs_;
+    // Such an #undef line with the files its file includes before it: it
+    // takes back what they define of the name.
+    struct GatheredIncludedUndef {
+        std::string name;
+        std::shared_ptr<const GatheredConditions> conditions;
+        std::vector<std::string> files; // their keys
+    };
+    std::vector<GatheredIncludedUndef> gatheredIncludedUndefs_;
+    // The #define lines of every gathered file (indices into gathered_), by
+    // its key: one range for each time it was gathered.
+    std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> gatheredFileDefines_;
     // runFile: the file is one of the run's (not one they include).
     void GatherDefinesOf(const std::string& path, const GatheredConditions& outer, bool runFile);
     // One file's #define and #include lines as reading it found them,
@@ -724,7 +736,7 @@ class SourceParser : public SourceSymbolTable {
     // once per run.
     std::unordered_map<std::string, std::vector<std::string>> headerUndefines_;
     bool definedBeforeInclude_ = false; // a #define read since the last #include
-    void TakeBackIncludedUndefines(std::string_view directive);
+    void TakeBackIncludedUndefines(std::string_view directive, bool next);
     void NoteFileMacroChange(const std::string& name);
     // A macro of the run that the file being read defines itself, with the
     // text the run took, holds in that file from its #define line on, as
@@ -789,6 +801,18 @@ class SourceParser : public SourceSymbolTable {
     // Whether a name in parentheses, qualified or not, and a parameter list
     // come next on the line: Result (free)(Memory m) declares free, and
     // Result (Device::free)(Memory m) defines a member of Device.
+    // After a macro word and its "(": a name alone (word), ")" and "("
+    // follow on the line (FUN(name)(params)).
+    // A keyword of the run's language is spelt so.
+    bool IsKeywordName(std::string_view word) const;
+    static bool WritesNameThenHelper(const CppMacro& macro);
+    // The line holds "(name)(" from there on, blanks aside.
+    bool NamesAFunctionAt(size_t at) const;
+    bool MacroNamedFunctionFollows(std::string& word) const;
+    // The word is a function-like macro of the run.
+    bool IsFunctionMacro(const std::string& word) const;
+    // The method being read was named by such a macro.
+    bool cppMacroNamedFunction_ = false;
     bool NamedDeclaratorFollows() const;
     // Whether the word operator comes next on the line, in the parentheses
     // just read: R (operator-)(const B& o) names an operator returning R.
@@ -889,6 +913,9 @@ class SourceParser : public SourceSymbolTable {
     void SeparateCppUsingDeclarations(SourceSymbol& node);
     void ParseCppNamespaceEnum(OwnedText comment);
     std::string ParseCppOperatorName();
+    std::string SpecialisedScope(const std::string& scope,
+                                 const std::vector<std::string>& scopeArguments,
+                                 const SymbolList& params);
     std::string ParseCppScopedName(std::string& scope, std::string* arguments,
                                    std::vector<std::string>* scopeArguments = nullptr);
     bool IsCppMacroWord(std::string_view word) const;
@@ -1036,7 +1063,7 @@ class SourceParser : public SourceSymbolTable {
     std::vector<unsigned char> includedInput_;
     // Reads the file the directive's text ("\"name\"" or "<name>") names
     // next, when a class body is open; false when it is read otherwise.
-    bool ReadIncludedTextNext(std::string_view directive);
+    bool ReadIncludedTextNext(std::string_view directive, bool next);
     // Goes back to the file around an included one at the end of its text.
     void LeaveIncludedTexts();
 

@@ -159,6 +159,10 @@ class SourceSymbol {
     // around it ("Sink.ChainedDouble"): its qualifier holds those names
     // until the run resolves it to the nested type they name.
     bool nestedPath = false;
+    // A Java base written by its simple name that neither the types around
+    // it nor an import of that name declare: the run resolves it once every
+    // file is read (its package, the packages imported on demand, ...).
+    bool simpleBase = false;
     // A C++ base that is a template parameter of its class (or a type named
     // through one: T::Base): whatever class the template is instantiated
     // with, so no class of the run is meant by its name.

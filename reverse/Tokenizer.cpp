@@ -916,34 +916,63 @@ bool IsSystemIncludeFolder(const std::filesystem::path& folder) {
 // own: those are searched in the compiler's order, so that a library
 // installed in /usr/include finds libstdc++'s <complex.h>, which takes
 // back the C library's "complex" macro, and not the C library's own file.
+//
+// With next (#include_next), the search goes on after the folder the
+// including file lies in: its own folder is passed over, and so is every
+// system folder up to the first that holds it (libstdc++'s <cmath> asks
+// for the C library's <math.h>); the including file itself is never the
+// answer.
 std::filesystem::path FoundHeader(const std::filesystem::path& name,
-                                  const std::filesystem::path& from) {
-    if (name.empty() || name.is_absolute()) {
+                                  const std::filesystem::path& from, bool next = false) {
+    if (name.empty() || name.is_absolute() || (next && from.empty())) {
         return {};
     }
     std::error_code error;
+    const std::filesystem::path self = from.lexically_normal();
     auto holds = [&](const std::filesystem::path& folder) {
-        return std::filesystem::is_regular_file(folder / name, error);
+        const std::filesystem::path candidate = folder / name;
+        return std::filesystem::is_regular_file(candidate, error) &&
+               !(next && candidate.lexically_normal() == self);
     };
     if (!from.empty()) {
+        bool own = true; // the including file's own folder
         for (std::filesystem::path folder = from.parent_path();; folder = folder.parent_path()) {
             if (IsSystemIncludeFolder(folder)) {
                 break;
             }
-            if (holds(folder)) {
+            if (!(next && own) && holds(folder)) {
                 return folder / name;
             }
+            own = false;
             if (folder.empty() || folder == folder.parent_path()) {
                 break;
             }
         }
     }
+    // The first system folder the including file lies below, when next.
+    const std::string within = self.parent_path().generic_string();
+    auto holdsFile = [&](std::string_view folder) {
+        return within == folder || (within.size() > folder.size() && within.starts_with(folder) &&
+                                    within[folder.size()] == '/');
+    };
+    bool passed = !next || std::ranges::none_of(kSystemIncludeFolders, holdsFile);
     for (const std::string_view folder : kSystemIncludeFolders) {
+        if (!passed) {
+            passed = holdsFile(folder);
+            continue;
+        }
         if (holds(folder)) {
             return std::filesystem::path(folder) / name;
         }
     }
-    return from.empty() ? std::filesystem::path() : FoundInIncludeRoot(name, from);
+    if (from.empty()) {
+        return {};
+    }
+    std::filesystem::path found = FoundInIncludeRoot(name, from);
+    if (next && (found.lexically_normal() == self || found.parent_path() == from.parent_path())) {
+        return {};
+    }
+    return found;
 }
 
 // The form a library's users include a file by: "<" its path below the
@@ -1793,7 +1822,9 @@ std::string_view DirectiveWord(std::string_view text) {
         ++at;
     }
     size_t end = at;
-    while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') {
+    // include_next is one word, not "include" followed by a macro.
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (end > at && text[end] == '_'))) {
         ++end;
     }
     return text.substr(at, end - at);
@@ -1879,6 +1910,7 @@ void SourceParser::PreprocessorLine() {
     std::string directive;                     // the whole directive, lines joined
     std::string included;                      // what an #include inside a class body names
     std::optional<std::string> includeOutside; // what one outside names
+    bool includeNext = false;                  // either is an #include_next
     bool inComment = false; // a /* */ comment is open at the end of the line read
     for (;;) {
         std::string_view rest = ConsumeRestOfLine();
@@ -1889,7 +1921,8 @@ void SourceParser::PreprocessorLine() {
             otherBranch = word == "else" || word.starts_with("elif");
             opens = word == "if" || word == "ifdef" || word == "ifndef";
             closes = word == "endif";
-            if (word == "include" && language_ == kLangCpp) {
+            if ((word == "include" || word == "include_next") && language_ == kLangCpp) {
+                includeNext = word == "include_next";
                 const std::string_view named = rest.substr(rest.find(word) + word.size());
                 if (cppClassBodies_ > 0) {
                     included = named;
@@ -2002,18 +2035,18 @@ void SourceParser::PreprocessorLine() {
         LeaveCppBranch();
     }
     comment_.clear();
-    if (!included.empty() && !ReadIncludedTextNext(included)) {
+    if (!included.empty() && !ReadIncludedTextNext(included, includeNext)) {
         KeepCppInclude(included);
     }
     if (includeOutside && definedBeforeInclude_) {
         // Only an #include after a #define is looked into (the X-macro
         // way), not every header of every file.
         definedBeforeInclude_ = false;
-        TakeBackIncludedUndefines(includeOutside.value());
+        TakeBackIncludedUndefines(includeOutside.value(), includeNext);
     }
 }
 
-bool SourceParser::ReadIncludedTextNext(std::string_view directive) {
+bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     // Deeper than this, or a file that would include itself, is not read
     // again: the compiler stops there with an error.
     constexpr size_t kMaxIncludedTexts = 32;
@@ -2028,8 +2061,9 @@ bool SourceParser::ReadIncludedTextNext(std::string_view directive) {
         return false;
     }
     const std::string& from = includedTexts_.empty() ? filePath_ : includedTexts_.back().path;
-    const std::string found =
-        FoundHeader(std::string(directive.substr(1, close - 1)), from).lexically_normal().native();
+    const std::string found = FoundHeader(std::string(directive.substr(1, close - 1)), from, next)
+                                  .lexically_normal()
+                                  .native();
     if (found.empty() || found == std::filesystem::path(filePath_).lexically_normal().native() ||
         std::ranges::any_of(includedTexts_,
                             [&](const IncludedText& text) { return text.path == found; })) {
@@ -2523,6 +2557,9 @@ struct SourceParser::DefineScan {
         size_t includesFrom = 0;
         // Of an #include: the namespace around it (NamespaceNesting::Enclosing).
         Span space{};
+        // Of a foreign #undef: how many of the file's #include lines (in
+        // includes) come before it.
+        size_t includesBefore = 0;
     };
     // The file's followed #include lines in order: the file found and the
     // index of the list of conditions around the line.
@@ -2873,8 +2910,9 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 // the file that reads args and ends with "#undef args").
                 const Span nameSpan = scan.Keep(name);
                 scan.items.push_back({false, nameSpan, {}, list, false, true, !definedBefore});
+                scan.items.back().includesBefore = scan.includes.size();
             }
-        } else if (word == "include") {
+        } else if (word == "include" || word == "include_next") {
             // #include "name" or <name>: beside the file, else in the
             // folders above it (a library's headers name each other from
             // its include root, either way), else in the system's folders,
@@ -2897,7 +2935,7 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
                 continue;
             }
             const std::filesystem::path found =
-                FoundHeader(std::string(after.substr(1, close - 1)), path);
+                FoundHeader(std::string(after.substr(1, close - 1)), path, word == "include_next");
             if (!found.empty()) {
                 const Span foundSpan = scan.Keep(found.native());
                 scan.items.push_back(
@@ -2959,6 +2997,18 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
             if (undefs.size() < kMaxForeignUndefs) {
                 undefs.emplace_back(std::string(scan.View(item.name)), conditions(item.list));
             }
+            // It takes back as well what the files the file included
+            // before it define ("#include_next <complex.h>" then "#undef
+            // complex"): after the file, the name is not defined.
+            if (item.includesBefore > 0 && gatheredIncludedUndefs_.size() < kMaxForeignUndefs) {
+                GatheredIncludedUndef undef{
+                    std::string(scan.View(item.name)), conditions(item.list), {}};
+                for (size_t k = 0; k < item.includesBefore; ++k) {
+                    undef.files.push_back(GatheredFileKey(
+                        std::string(scan.View(scan.includes[k].found)), gatheredFolders_));
+                }
+                gatheredIncludedUndefs_.push_back(std::move(undef));
+            }
             continue;
         }
         if (item.undef) {
@@ -3019,6 +3069,9 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
     }
     if (runFile) {
         gatheredRunDefines_.try_emplace(key, definesBegin, gathered_.size());
+    }
+    if (gathered_.size() > definesBegin) {
+        gatheredFileDefines_[key].emplace_back(definesBegin, gathered_.size());
     }
 }
 
@@ -3259,6 +3312,27 @@ void SourceParser::DefineGatheredMacros() {
             }
         }
     }
+    for (const GatheredIncludedUndef& undef : gatheredIncludedUndefs_) {
+        std::vector<size_t> lines;
+        for (const std::string& file : undef.files) {
+            const auto ranges = gatheredFileDefines_.find(file);
+            if (ranges == gatheredFileDefines_.end()) {
+                continue;
+            }
+            for (const auto& [begin, end] : ranges->second) {
+                for (size_t i = begin; i < end; ++i) {
+                    if (gathered_[i].name == undef.name) {
+                        lines.push_back(i);
+                    }
+                }
+            }
+        }
+        if (!lines.empty() && gatheredUndefs_.size() < gatherLimits_.defines) {
+            gatheredUndefs_.push_back({undef.conditions, std::move(lines)});
+        }
+    }
+    gatheredIncludedUndefs_.clear();
+    gatheredFileDefines_.clear();
     gatheredRunDefines_.clear();
     gatheredForeignUndefs_.clear();
     gatheredFolders_.clear();
@@ -5057,13 +5131,13 @@ int SourceParser::NextTok() {
 // undefines of the macros this text defined before it (#define X ...
 // #include "x.inc", which ends with #undef X) is no longer defined after
 // the line, for the conditions and the macro uses that follow.
-void SourceParser::TakeBackIncludedUndefines(std::string_view line) {
+void SourceParser::TakeBackIncludedUndefines(std::string_view line, bool next) {
     const std::string_view directive = WrittenInclude(line);
     if (directive.empty()) {
         return;
     }
     const std::string found =
-        FoundHeader(std::string(directive.substr(1, directive.size() - 2)), filePath_)
+        FoundHeader(std::string(directive.substr(1, directive.size() - 2)), filePath_, next)
             .lexically_normal()
             .native();
     if (found.empty()) {

@@ -1806,5 +1806,57 @@ TEST_F(BuildModelTest, ASecondBuildOfTheSameParseMovesNoBaseAgain) {
     EXPECT_EQ(project.DrawableCount(), drawables);
 }
 
+// A Java base named by its simple name is the type Java finds: one of the
+// file's package, else one of a package the file imports on demand, else
+// one of java.lang; a name the run does not declare is one base-only type.
+// Whichever order the files come in, each link goes to the same type.
+TEST_F(BuildModelTest, AJavaBaseByItsSimpleNameIsFoundAfterTheWholeRun) {
+    const std::vector<std::string> sources = {
+        "package p.a;\npublic class Decoder { int a; }\n",
+        "package p.b;\npublic class Decoder { int b; }\n",
+        "package p.c;\nimport p.b.*;\npublic class Conn extends Decoder implements Missing { }\n",
+        "package p.d;\npublic class Plain extends Decoder implements Missing { }\n",
+        "package p.e;\npublic class Decoder { int e; }\n"
+        "class Own extends Decoder { }\nclass Text extends Str { }\n",
+        "package java.lang;\npublic class Str { }\n"};
+    std::vector<size_t> order = {0, 1, 2, 3, 4, 5};
+    int tried = 0;
+    do {
+        // Every order of six files is many; a fixed spread of them is enough.
+        if (tried++ % 37 != 0) {
+            continue;
+        }
+        std::vector<std::string> files;
+        for (const size_t i : order) {
+            files.push_back(sources[i]);
+        }
+        FakeProject project(0);
+        SourceParser parser(&project, kLangJava);
+        for (const std::string& source : files) {
+            parser.OpenSourceText("T.java", source);
+            ParseJavaInput(parser);
+            parser.CloseSourceFile();
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        std::vector<std::string> bases;
+        for (const FakeLink* link : project.AllLinks()) {
+            const Master* to = link->to->GetMaster();
+            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
+                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
+        }
+        std::sort(bases.begin(), bases.end());
+        EXPECT_EQ(bases, (std::vector<std::string>{
+                             "Conn->p.b.Decoder", "Conn->p.c.Missing (elsewhere)",
+                             "Own->p.e.Decoder", "Plain->p.a.Decoder",
+                             "Plain->p.c.Missing (elsewhere)", "Text->java.lang.Str"}))
+            << order[0] << order[1] << order[2] << order[3] << order[4] << order[5];
+        int missing = 0;
+        for (const auto& master : project.Masters()) {
+            missing += master->name == "Missing" ? 1 : 0;
+        }
+        EXPECT_EQ(missing, 1);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 } // namespace
 } // namespace qm

@@ -284,6 +284,7 @@ TEST_F(CppParserTest, ConstructsRecordTheirNodes) {
         // Macro calls standing in the class body are not methods.
         {"class A { Q_OBJECT Q_DISABLE_COPY(A) void f(); };", "A", "A/5/0{f/8/1:void}"},
         {"class A { DECLARE(A) (1, 2); int y; };", "A", "A/5/0{y/7/1:int}"},
+        {"class A { DECLARE_X(A) (1, 2); int y; };", "A", "A/5/0{y/7/1:int}"},
         // Specifiers that modern C++ writes after the parameters; override
         // and final are kept (0x80000000 and 0x800).
         {"class A { int f() const noexcept override; void g() && = delete; "

@@ -640,5 +640,139 @@ TEST_F(ModernSourceTest, AVeryLongLineKeepsEveryDeclaration) {
     EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos);
 }
 
+// #include_next finds the next file of its name along the search path, after
+// the folder of the file it stands in: the macros a wrapper header takes
+// from the header it wraps, and the members a class body takes from the
+// file so found, not from the one beside it; none found includes nothing.
+TEST_F(ModernSourceTest, IncludeNextReadsTheNextFileOfItsName) {
+    ScratchFolder scratch;
+    const std::filesystem::path root = scratch.Path();
+    std::filesystem::create_directories(root / "lib" / "wrap");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(root / name, std::ios::binary) << text;
+        return (root / name).string();
+    };
+    write("lib/cfg.h", "#define CFG_WIDTH long\n");
+    write("lib/body.inc", "int next;\n");
+    write("lib/wrap/body.inc", "int beside;\n");
+    const std::string wrapper =
+        write("lib/wrap/cfg.h", "#pragma once\n#include_next <cfg.h>\nclass W { CFG_WIDTH w; };\n");
+    const std::string body = write("lib/wrap/c.h", "class C {\n#include_next <body.inc>\n"
+                                                   "#include_next <absent.inc>\n  int own;\n};\n");
+    auto doc = NewProject();
+    DocumentReverseProject project(*doc);
+    SourceParser parser(&project, kLangCpp);
+    parser.GatherRunMacros({wrapper, body}, 1);
+    parser.ParseSourceFile(wrapper);
+    parser.ParseSourceFile(body);
+    parser.BuildModelFromParse(&project, project.CurrentModel());
+    EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()),
+              (std::vector<std::string>{"C@ | next:int own:int |", "W@ | w:long |"}));
+    EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
+}
+
+// A nested class defined outside a class template's specialisation
+// (template <class A> class S<Op<A>, Sparse>::It { ... }) is the nested
+// class of that specialisation, each specialisation's its own, and the
+// primary's when the arguments only repeat its parameters; whichever file
+// comes first.
+TEST_F(ModernSourceTest, ANestedClassOutsideASpecialisationIsThatSpecialisations) {
+    const std::vector<std::string> sources = {
+        "namespace n {\ntemplate <class X, class K> struct S { class It; int p; };\n"
+        "template <class A> struct S<Op<A>, Sparse> { class It; int a; };\n"
+        "template <class V, class A> struct S<View<V, m::A>, Sparse> { class It; int v; };\n}\n",
+        "namespace n {\ntemplate <class A> class S<Op<A>, Sparse>::It { int fromOp; };\n}\n",
+        "namespace n {\ntemplate <class V, class A> class S<View<V, m::A>, Sparse>::It "
+        "{ int fromView; };\ntemplate <class X, class K> class S<X, K>::It { int fromPrimary; };\n"
+        "}\n"};
+    const std::vector<std::string> expected = {"It@n::S | fromPrimary:int |",
+                                               "It@n::S<Op<A>,Sparse> | fromOp:int |",
+                                               "It@n::S<View<V,m::A>,Sparse> | fromView:int |",
+                                               "S<Op<A>,Sparse>@n | a:int |",
+                                               "S<View<V,m::A>,Sparse>@n | v:int |",
+                                               "S@n | p:int |"};
+    std::vector<size_t> order = {0, 1, 2};
+    do {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, {sources[order[0]], sources[order[1]], sources[order[2]]});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_), expected) << order[0] << order[1] << order[2];
+        int packages = 0;
+        for (const auto& master : doc->Masters().Masters()) {
+            packages += master->Kind() != classTool_ && master->Kind() != classTool_ + 1 ? 1 : 0;
+        }
+        EXPECT_EQ(packages, 1) << "only the namespace's package";
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A library that emulates constraints with macros writes a template's head
+// as template(typename T)(requires ...) and its functions' heads as
+// FUN(name)(parameters)(qualifiers), with a body that may be one
+// parenthesised expression: each is the class, constructor or method it
+// stands for, whether the run defines the macros (as the library does) or
+// not, and no error line is written.
+TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
+    const std::string withMacros = "#define template(...) template<__VA_ARGS__ CPP_TEMPLATE_AUX_\n"
+                                   "#define CPP_fun(X) X CPP_FUN_IMPL_1_\n"
+                                   "#define CPP_auto_fun(X) X CPP_AUTO_FUN_IMPL_\n"
+                                   "#define CPP_ctor(TYPE) TYPE CPP_CTOR_IMPL_1_\n"
+                                   "#define CPP_member\n"
+                                   "namespace r {\n"
+                                   "template(typename Rng, typename Fun)(\n"
+                                   "    requires viewable<Rng> AND invocable<Fun&>)\n"
+                                   "struct view : view_base<Rng>\n"
+                                   "{\n"
+                                   "    CPP_member\n"
+                                   "    constexpr CPP_ctor(view)(Rng rng, Fun fun)(\n"
+                                   "        noexcept(true) requires copyable<Fun>)\n"
+                                   "      : rng_(rng)\n"
+                                   "    {}\n"
+                                   "    auto CPP_fun(size)()(const\n"
+                                   "        requires sized_range<Rng const>)\n"
+                                   "    {\n"
+                                   "        return 0;\n"
+                                   "    }\n"
+                                   "    template<typename R>\n"
+                                   "    static constexpr auto CPP_auto_fun(begin)(R &r)\n"
+                                   "    (\n"
+                                   "        return r.begin()\n"
+                                   "    )\n"
+                                   "    auto CPP_auto_fun(read)(iterator_t<Rng> it)(const)\n"
+                                   "    (\n"
+                                   "        return invoke(fun_, it)\n"
+                                   "    )\n"
+                                   "    template(bool Other)(\n"
+                                   "        requires Other AND (!Const))\n"
+                                   "    view(view<Other> that) : rng_(that.rng_) {}\n"
+                                   "    int after;\n"
+                                   "};\n"
+                                   "}\n";
+    const std::string withoutMacros = withMacros.substr(withMacros.find("namespace"));
+    for (const std::string& source : {withMacros, withoutMacros}) {
+        auto doc = NewProject();
+        Run(*doc, kLangCpp, {source});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_),
+                  (std::vector<std::string>{"view@r | after:int | view size begin read view",
+                                            "view_base@r | |"}))
+            << source;
+        std::vector<std::string> heads;
+        for (const auto& master : doc->Masters().Masters()) {
+            for (const auto& method : master->methods) {
+                std::string head = method->name + ":" + method->returnType + "(";
+                for (const auto& parameter : method->parameters) {
+                    head += parameter->type + " " + parameter->name + ",";
+                }
+                heads.push_back(head + ")" + ((method->mode & ModeConst) != 0 ? " const" : ""));
+            }
+        }
+        EXPECT_EQ(heads,
+                  (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
+                                            "begin:template <typename R> auto(R& r,)",
+                                            "read:auto(iterator_t<Rng> it,) const",
+                                            "view:template <bool Other>(view<Other> that,)"}));
+        EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
+        log.Clear();
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -677,7 +677,7 @@ def collect(ast, root, types, state=None):
                 params = [c.get("type", {}).get("qualType", "") for c in inner if c.get("kind") == "ParmVarDecl"]
                 if node.get("variadic"):
                     params.append("...")  # a C variadic function: f(int, ...) or f(...)
-                in_record["methods"].setdefault(node.get("name", ""), []).append(params)
+                in_record["methods"].setdefault(conversion_name(node), []).append(params)
         elif in_record is not None and kind == "FunctionTemplateDecl":
             # The template's own declaration; the instances clang made of it
             # for the calls it read come after it and are no members.
@@ -960,6 +960,22 @@ def own_name(t, own, own_args=None):
             return own + " " if re.match(r"\w", after) else own
         return m.group(0)
     return re.sub(r"\b%s<([^<>]*(?:<[^<>]*>[^<>]*)*)>" % re.escape(own), plain, t)
+
+
+def conversion_name(node):
+    """A method's name; a conversion operator's as the source writes it: clang
+    names it by the canonical type (`operator unsigned long` for `operator
+    uint64_t`, `operator st_mysql *` for `operator MYSQL*`), while the
+    function's type keeps the written one (`uint64_t () const`)."""
+    name = node.get("name", "")
+    if node.get("kind") != "CXXConversionDecl":
+        return name
+    qual = node.get("type", {}).get("qualType", "")
+    cut = qual.find("()")
+    written = qual[:cut].strip() if cut > 0 else ""
+    if not written or "type-parameter-" in written:
+        return name
+    return "operator " + written
 
 
 def own_arguments(methods, own):
