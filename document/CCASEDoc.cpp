@@ -195,8 +195,7 @@ CCASEDoc::~CCASEDoc() {
     // when it was never closed as a document (a hidden library document).
     changes_.reset();
     journal_.reset();
-    if (!journalFile_.empty())
-        DeleteFile(journalFile_);
+    RemoveOwnJournal(journalFile_, journalLock_);
     if (journalLock_ >= 0)
         ::close(journalLock_);
 }
@@ -687,8 +686,9 @@ bool CCASEDoc::OnFileSaveAs() {
 
 void CCASEDoc::OnCloseDocument() {
     ReleaseTemplate();
-    if (!journalFile_.empty())
-        DeleteFile(journalFile_);
+    // The document may be destroyed some time later (its window goes
+    // later): by then the name may be another document's journal.
+    RemoveOwnJournal(journalFile_, journalLock_);
 }
 
 void CCASEDoc::ReportSaveLoadException(const std::exception& error) {

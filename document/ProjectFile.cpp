@@ -444,6 +444,11 @@ std::string NextJournalFileName(int* lock) {
     return first;
 }
 
+void RemoveOwnJournal(const std::string& path, int lock) {
+    if (lock >= 0 && !path.empty() && StillNamed(lock, path))
+        ::unlink(path.c_str());
+}
+
 int RemoveDeadJournals() {
     const std::string folder = PrivateTempFolder();
     if (folder.empty())

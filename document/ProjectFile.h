@@ -169,6 +169,12 @@ void UpdateCheckedInProjectFile(const std::string& path, const std::string& vers
 // which tells RemoveDeadJournals that a live process writes this journal.
 std::string NextJournalFileName(int* lock = nullptr);
 
+// Removes the journal file path that NextJournalFileName claimed with lock,
+// as long as the name still is that file: once removed, the name is free
+// for the next document of any process, and removing it again would take
+// that document's journal (its undo then fails). Nothing without a lock.
+void RemoveOwnJournal(const std::string& path, int lock);
+
 // Removes the journal files that processes no longer running left in the
 // private temporary folder (killed, or ended before they could remove
 // them): the "<n>_Quillmark.jnl" files of this user that no process holds

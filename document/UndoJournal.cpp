@@ -184,6 +184,10 @@ void UndoJournal::AddPoints(const std::vector<CPoint>& points) {
 }
 
 void UndoJournal::AddChangedObject(ModelObject* object, std::unique_ptr<ModelObject> previous) {
+    if (const auto* drawable = dynamic_cast<const Drawable*>(object)) {
+        for (Drawable* member : MappedMembers(drawable))
+            pending_.membersBefore.emplace_back(member, MemberWords(member));
+    }
     pending_.changed.push_back(object);
     pending_.previous.push_back(std::move(previous));
 }

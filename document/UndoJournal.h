@@ -154,6 +154,10 @@ struct PendingChange {
     // operation took them: the record keeps those it changed, before and
     // after.
     std::optional<FollowerShapes> followersBefore;
+    // The members of each changed drawable that maps its members to a new
+    // rectangle (MappedMembers), with their geometry (MemberWords) as it
+    // stood when the drawable was handed over.
+    std::vector<std::pair<Drawable*, std::vector<int32_t>>> membersBefore;
     // The text of a place before and after a switch of its master.
     std::string oldText;
     std::string newText;
@@ -496,6 +500,13 @@ class UndoJournal final : public JournalCalls {
     // (untouched, taken before the replay); nullopt: the record took none.
     using Followers = std::vector<std::pair<std::string, std::vector<int32_t>>>;
     kest::Cell* FollowersForm(Model* model) const;
+    // The (members ...) element of a reshape of drawable (see MappedMembers);
+    // nil when it maps none. ReadMembers takes it from the front of fields,
+    // when it is there, with each member's words before (or, for redo,
+    // after).
+    kest::Cell* MembersForm(const Drawable* drawable) const;
+    void ReadMembers(kest::Cell*& fields, const Drawable* drawable,
+                     std::vector<std::pair<Drawable*, std::vector<int32_t>>>& out, bool redo);
     std::optional<Followers> TakeFollowers(kest::Cell*& fields, Model* model, bool redo);
     void ApplyFollowers(Model* model, const Followers& followers, const FollowerShapes& untouched);
     kest::Cell* BuildMoveForm(const FormArgs& args);

@@ -340,6 +340,12 @@ Cell* UndoJournal::BuildGeometryForm(const FormArgs& args) {
             after = RectCell(drawable->bounds);
         }
         Cell* entry = kest::mklist(Str(drawable->Id().Text()), before, after, nullptr);
+        // A group that maps its members into its new rectangle keeps each
+        // member's geometry before and after.
+        if (kind != ChangeKind::LinksLooksChange) {
+            if (Cell* members = MembersForm(drawable); members != nil)
+                kest::nconc(entry, kest::mklist(members, nullptr));
+        }
         // A style change keeps each link's own stepped and curved bits,
         // before and after: a link need not have had the model's style.
         auto* link = dynamic_cast<Link*>(drawable);
@@ -380,6 +386,8 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
         std::vector<CPoint> points;
         // A link's stepped and curved bits, when the record keeps them.
         std::optional<uint32_t> linkStyle;
+        // The members of a group that maps them, when the record keeps them.
+        std::vector<std::pair<Drawable*, std::vector<int32_t>>> members;
     };
     std::vector<Entry> read;
     for (Cell* rest = kest::cdr(entries); rest != nil;) {
@@ -388,7 +396,7 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
         Cell* before = Next(entry);
         Cell* after = Next(entry);
         Cell* value = redo ? after : before;
-        Entry e{drawable, CRect(), {}, std::nullopt};
+        Entry e{drawable, CRect(), {}, std::nullopt, {}};
         if (HasVertices(drawable))
             e.points = ReadPoints(value);
         else
@@ -400,6 +408,8 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
             if ((bits & ~int32_t(LoStepped | LoCurved)) != 0 || !drawable->IsLink())
                 throw CKestException(kDamaged);
             e.linkStyle = uint32_t(bits);
+        } else {
+            ReadMembers(entry, drawable, e.members, redo);
         }
         read.push_back(std::move(e));
     }
@@ -441,6 +451,11 @@ void UndoJournal::ReplayGeometry(ChangeKind kind, Model* model, Cell* fields, bo
                 drawable->MoveBy(entry.rect.left - now.left, entry.rect.top - now.top, dirty);
             } else {
                 drawable->SetBounds(entry.rect, drawable->IsSwimlane() ? 1 : 0);
+            }
+            if (!entry.members.empty()) {
+                for (auto& [member, words] : entry.members)
+                    ApplyMemberWords(member, words);
+                drawable->UpdateRepaintRect();
             }
             drawable->Mark(1, 1, 0);
         }

@@ -958,6 +958,45 @@ Cell* JunctionsForm(Drawable* drawable) {
 
 } // namespace
 
+Cell* UndoJournal::MembersForm(const Drawable* drawable) const {
+    const std::vector<Drawable*> members = MappedMembers(drawable);
+    if (members.empty())
+        return nil;
+    std::unordered_map<const Drawable*, const std::vector<int32_t>*> before;
+    for (const auto& [member, words] : pending_.membersBefore)
+        before.emplace(member, &words);
+    Cell* entries = nil;
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        const auto found = before.find(*it);
+        if (found == before.end())
+            return nil;
+        entries = kest::mkcons(Str((*it)->Id().Text()),
+                               kest::mkcons(IntList(*found->second),
+                                            kest::mkcons(IntList(MemberWords(*it)), entries)));
+    }
+    return kest::mkcons(kest::intern("members"), entries);
+}
+
+void UndoJournal::ReadMembers(Cell*& fields, const Drawable* drawable,
+                              std::vector<std::pair<Drawable*, std::vector<int32_t>>>& out,
+                              bool redo) {
+    if (!kest::ispair(fields) || !kest::ispair(kest::car(fields)) ||
+        kest::car(kest::car(fields)) != kest::intern("members"))
+        return;
+    Cell* entries = kest::cdr(Next(fields));
+    const std::vector<Drawable*> members = MappedMembers(drawable);
+    const std::unordered_set<const Drawable*> own(members.begin(), members.end());
+    while (entries != nil) {
+        Drawable* member = LookupDrawable(Next(entries));
+        std::vector<int32_t> before = ReadInts(Next(entries));
+        std::vector<int32_t> after = ReadInts(Next(entries));
+        if (own.count(member) == 0 || !MemberWordsFit(member, before) ||
+            !MemberWordsFit(member, after))
+            throw CKestException(kDamaged);
+        out.emplace_back(member, redo ? std::move(after) : std::move(before));
+    }
+}
+
 // The end nodes of a link whose ends the change moved: source and target
 // before, then after; none when they stayed.
 std::vector<ModelObject*> UndoJournal::EndNodes(const Drawable* first) const {
@@ -1000,6 +1039,10 @@ Cell* UndoJournal::BuildReshapeForm(const FormArgs& args) {
                               PointsCell(before), PointsCell(after), RectCell(oldRect),
                               RectCell(newRect), IdList("drawable", objects),
                               IdList("drawable", EndNodes(first)), JunctionsForm(first), nullptr);
+    // A group that maps its members into its new rectangle keeps each
+    // member's geometry before and after: (members id before after ...).
+    if (Cell* members = MembersForm(first); members != nil)
+        kest::nconc(form, kest::mklist(members, nullptr));
     // A message of a sequence diagram keeps the call boxes of its end
     // places before and after, a scenario place whose life line was dragged
     // its own.
@@ -1057,6 +1100,9 @@ void UndoJournal::ReplayReshape(ChangeKind /*kind*/, Model* model, Cell* fields,
             junctions.emplace_back(junction, at);
         }
     }
+    // The members of a group that maps them, as they were before or after.
+    std::vector<std::pair<Drawable*, std::vector<int32_t>>> members;
+    ReadMembers(fields, first, members, redo);
     ChangeContext before;
     ChangeContext after;
     if (kest::ispair(fields)) {
@@ -1101,6 +1147,11 @@ void UndoJournal::ReplayReshape(ChangeKind /*kind*/, Model* model, Cell* fields,
     } else {
         first->SaveBounds();
         model->SetDrawableBounds(first, rect, repaint);
+        if (!members.empty()) {
+            for (auto& [member, words] : members)
+                ApplyMemberWords(member, words);
+            first->UpdateRepaintRect();
+        }
         const ChangeContext& lifeLine = redo ? after : before;
         if (auto* scenario = dynamic_cast<ScenarioPlace*>(first); scenario && lifeLine.source)
             RestoreCallBoxes(*scenario, *lifeLine.source, lifeLine.sourcePoint);

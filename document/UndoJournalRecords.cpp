@@ -6,6 +6,7 @@
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
+#include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
 #include "model/Master.h"
 #include "model/ModelObject.h"
@@ -331,6 +332,79 @@ bool SetVerticesOf(Drawable* drawable, const std::vector<CPoint>& points) {
     if (auto* line = dynamic_cast<LinePrimitive*>(drawable))
         return line->SetPoints(line->kindCode, int(points.size()), points.data());
     return false;
+}
+
+namespace {
+
+void CollectMappedMembers(const Drawable* drawable, std::vector<Drawable*>& out, int depth) {
+    const auto* group = dynamic_cast<const PrimitiveGroup*>(drawable);
+    if (group == nullptr || group->IsOutlineOnly() || depth > kMaxDepth)
+        return;
+    for (const auto& member : group->Members()) {
+        CollectMappedMembers(member.get(), out, depth + 1);
+        out.push_back(member.get());
+    }
+}
+
+constexpr size_t kMemberRectWords = 8;
+
+} // namespace
+
+std::vector<Drawable*> MappedMembers(const Drawable* drawable) {
+    std::vector<Drawable*> out;
+    CollectMappedMembers(drawable, out, 0);
+    return out;
+}
+
+std::vector<int32_t> MemberWords(const Drawable* member) {
+    std::vector<int32_t> words;
+    for (const CRect& rect : {member->bounds, member->labelRect}) {
+        words.insert(words.end(), {rect.left, rect.top, rect.right, rect.bottom});
+    }
+    if (HasVertices(member)) {
+        const std::vector<CPoint> points = VerticesOf(member);
+        words.push_back(int32_t(points.size()));
+        for (const CPoint& point : points)
+            words.insert(words.end(), {point.x, point.y});
+    }
+    return words;
+}
+
+bool MemberWordsFit(const Drawable* member, const std::vector<int32_t>& words) {
+    size_t size = kMemberRectWords;
+    if (HasVertices(member)) {
+        if (words.size() <= kMemberRectWords)
+            return false;
+        const int32_t count = words[kMemberRectWords];
+        if (count < 2 || count > (member->IsLink() ? kMaxLinkVertices : kMaxVertices))
+            return false;
+        size += 1 + 2 * size_t(count);
+    }
+    if (words.size() != size)
+        return false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i != kMemberRectWords && (words[i] < -kMaxCoordinate || words[i] > kMaxCoordinate))
+            return false;
+    }
+    return true;
+}
+
+void ApplyMemberWords(Drawable* member, const std::vector<int32_t>& words) {
+    if (HasVertices(member)) {
+        std::vector<CPoint> points(static_cast<size_t>(words[kMemberRectWords]));
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] =
+                CPoint(words[kMemberRectWords + 1 + 2 * i], words[kMemberRectWords + 2 + 2 * i]);
+        SetVerticesOf(member, points);
+    }
+    // Set as they were, not through SetBounds, which would map a group's
+    // members once more; the members come first, so a group's repaint
+    // rectangle takes them as they are.
+    member->bounds = CRect(words[0], words[1], words[2], words[3]);
+    member->labelRect = CRect(words[4], words[5], words[6], words[7]);
+    member->repaintRect = member->bounds;
+    member->repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
+    member->UpdateRepaintRect();
 }
 
 const DrawableList* OwningList(const Drawable* drawable, const Model* model) {

@@ -167,6 +167,19 @@ bool HasVertices(const Drawable* drawable);
 std::vector<CPoint> VerticesOf(const Drawable* drawable);
 // False for a drawable without vertices or points it refuses.
 bool SetVerticesOf(Drawable* drawable, const std::vector<CPoint>& points);
+// The drawables a new rectangle of drawable maps into it (the members of a
+// group of primitives that is not drawn as an outline only, and those of the
+// groups among them), each group after its members; empty for any other
+// drawable. The mapping rounds every coordinate, so mapping back does not
+// give a member back: a record that sets such a rectangle keeps theirs.
+std::vector<Drawable*> MappedMembers(const Drawable* drawable);
+// A mapped member's geometry as words: its bounds, its label rectangle and,
+// for a line, poly-line or polygon, its vertices (their count first).
+std::vector<int32_t> MemberWords(const Drawable* member);
+// True when words can be member's (see MemberWords).
+bool MemberWordsFit(const Drawable* member, const std::vector<int32_t>& words);
+// Gives member the geometry of words (which MemberWordsFit accepted).
+void ApplyMemberWords(Drawable* member, const std::vector<int32_t>& words);
 // The list a drawable lives in: its group's members, else the model's
 // (null without a model).
 const DrawableList* OwningList(const Drawable* drawable, const Model* model);

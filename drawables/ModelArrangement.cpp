@@ -13,6 +13,7 @@
 #include "drawables/Place.h"
 #include "drawables/Primitives.h"
 #include "drawables/ScenarioPlace.h"
+#include "drawables/ShapeGeometry.h"
 #include "drawables/Tag.h"
 #include "drawables/ZoomScaling.h"
 #include "model/ChangeJournal.h"
@@ -35,6 +36,31 @@ int32_t& Position(Drawable* drawable, int which) {
 
 bool IsLineKind(int code) {
     return code == TkLine || code == TkPolyline || code == TkPolygon;
+}
+
+// The frame a member of a group of primitives keeps inside, as a drag and
+// a nudge keep it (see Model::CanDrag): its group's bounds, unless the group
+// lies in a place group that fits itself to its members one by one; empty
+// for a drawable of no group.
+CRect MemberFrame(const Drawable& drawable) {
+    const Drawable* group = drawable.Parent();
+    if (group == nullptr)
+        return CRect();
+    const Drawable* placeGroup = group->Parent();
+    if (placeGroup != nullptr && placeGroup->IsPlaceGroup() &&
+        (placeGroup->GetPlaceFlags() & 0x20) == 0)
+        return CRect();
+    return group->bounds;
+}
+
+// A step d along one axis of a rectangle from low to high, cut so that it
+// stays within min..max (a rectangle already past a side may stay there).
+int64_t StepWithin(int64_t d, int64_t low, int64_t high, int64_t min, int64_t max) {
+    if (d > 0)
+        return std::min(d, std::max<int64_t>(0, max - high));
+    if (d < 0)
+        return std::max(d, std::min<int64_t>(0, min - low));
+    return 0;
 }
 
 // Both end places of a link selected (a place inside a selected group counts).
@@ -372,6 +398,22 @@ void Model::Reposition(ModelDocument* document, int mode, CRect& repaint) {
                 r.InflateRect(int32_t((width - r.Width()) / 2), 0);
             if ((mode & RmSameHeight) != 0)
                 r.InflateRect(0, int32_t((height - r.Height()) / 2));
+            // A group's member is given no more than its group's frame, and
+            // stays inside it: grown past it, it would leave a frame the
+            // group takes in on its next change.
+            if (const CRect frame = MemberFrame(*drawable); !frame.IsRectEmpty()) {
+                if (r.Width() > frame.Width()) {
+                    r.left = frame.left;
+                    r.right = frame.right;
+                }
+                if (r.Height() > frame.Height()) {
+                    r.top = frame.top;
+                    r.bottom = frame.bottom;
+                }
+                CRect inside;
+                MoveRectInside(frame, r, inside);
+                r = inside;
+            }
             drawable->Mark(1, 3, 0);
             if (drawable->IsPlace() && drawable->IsGroup()) {
                 SetDrawableBounds(drawable, r, repaint);
@@ -398,6 +440,10 @@ void Model::Reposition(ModelDocument* document, int mode, CRect& repaint) {
             dy = bottom - r.bottom;
         else if ((mode & RmAlignMiddle) != 0)
             dy = centreY - (int64_t{r.top} + r.bottom) / 2;
+        if (const CRect frame = MemberFrame(*drawable); !frame.IsRectEmpty()) {
+            dx = StepWithin(dx, r.left, r.right, frame.left, frame.right);
+            dy = StepWithin(dy, r.top, r.bottom, frame.top, frame.bottom);
+        }
         if (dx != 0 || dy != 0) {
             drawable->MoveBy(ClampCoordinate(dx), ClampCoordinate(dy), repaint);
             drawable->Mark(1, 1, 0);
@@ -419,10 +465,14 @@ void Model::Reposition(ModelDocument* document, int mode, CRect& repaint) {
             const CRect& own = order[i]->bounds;
             const int64_t delta = across ? int64_t{previous.right} + gap - own.left
                                          : int64_t{previous.bottom} + gap - own.top;
-            if (delta == 0)
+            int64_t step = delta;
+            if (const CRect frame = MemberFrame(*order[i]); !frame.IsRectEmpty())
+                step = across ? StepWithin(delta, own.left, own.right, frame.left, frame.right)
+                              : StepWithin(delta, own.top, own.bottom, frame.top, frame.bottom);
+            if (step == 0)
                 continue;
-            order[i]->MoveBy(across ? ClampCoordinate(delta) : 0,
-                             across ? 0 : ClampCoordinate(delta), repaint);
+            order[i]->MoveBy(across ? ClampCoordinate(step) : 0, across ? 0 : ClampCoordinate(step),
+                             repaint);
             order[i]->Mark(1, 1, 0);
         }
     };

@@ -273,6 +273,11 @@ class Checker {
         if (drawable.IsSwimlane() && parent != nullptr)
             Find(name + " lies inside a group");
         if (const PlaceGroup* group = AsPlaceGroup(&drawable)) {
+            // The group of a lane's members is the lane's own frame: the
+            // lane lays it out so whenever it lays itself out, and a frame
+            // of another height is saved so and changes on the next layout.
+            if (drawable.IsSwimlane() && group->MemberGroup().bounds != drawable.bounds)
+                Find(name + " has a group of members framed otherwise than the lane");
             WalkDrawable(model, group->MemberGroup(), &drawable, depth + 1);
             return;
         }

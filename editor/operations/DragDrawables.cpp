@@ -124,7 +124,7 @@ class DragDrawables : public OperationBase {
         // one's list as it stands before the drop: a drop into a group can
         // bring them into one list with selected drawables of another,
         // which the drag never moved and whose redo would fail.
-        const std::vector<Drawable*> moved = SelectionInFirstList(model);
+        const std::vector<Drawable*> moved = SelectionMovedTogether(model, messageDrag_);
         UndoJournal& journal = JournalOf(context);
         JournalChange change(journal, ChangeKind::MoveDrawables);
         journal.SetFollowersBefore(std::move(followers_));

@@ -91,6 +91,13 @@ void OperationBase::EndRepaint(OperationContext& context, const CRect& rect) {
     Repaint(context, area);
 }
 
+std::vector<Drawable*> SelectionMovedTogether(const Model& model, bool floatersOnly) {
+    std::vector<Drawable*> out = SelectionInFirstList(model);
+    if (floatersOnly)
+        std::erase_if(out, [](const Drawable* drawable) { return !drawable->IsFloater(); });
+    return out;
+}
+
 std::vector<Drawable*> SelectionInFirstList(const Model& model) {
     std::vector<Drawable*> out;
     const auto& selection = model.Selection();

@@ -20,6 +20,11 @@ class UndoJournal;
 // of a selection that spans lists moves only that list's, and its record
 // names only those, so that its replay finds them all in one list.
 std::vector<Drawable*> SelectionInFirstList(const Model& model);
+// Of those, the ones Model::MoveDrawables moves with floatersOnly: the
+// messages alone when it is set (a move begun on a message leaves the
+// other selected drawables where they stand), else all of them. A move's
+// record names these, so that its undo moves nothing that stayed.
+std::vector<Drawable*> SelectionMovedTogether(const Model& model, bool floatersOnly);
 
 // The margin the repaint accumulator adds on each side.
 constexpr int kOperationRepaintMargin = 5;

@@ -116,7 +116,7 @@ CRect NudgeSelection(const OperationContext& context, int dx, int dy) {
             (placeGroup->GetPlaceFlags() & 0x20) != 0) {
             CRect moving;
             moving.SetRectEmpty();
-            for (const Drawable* drawable : SelectionInFirstList(model))
+            for (const Drawable* drawable : SelectionMovedTogether(model, first->IsFloater()))
                 moving.UnionRect(moving, drawable->bounds);
             const CRect& frame = group->bounds;
             if (!moving.IsRectEmpty()) {
@@ -135,7 +135,7 @@ CRect NudgeSelection(const OperationContext& context, int dx, int dy) {
     JournalChange change(journal, ChangeKind::MoveDrawables);
     journal.SetFollowersBefore(std::move(followers));
     journal.SetOffset(CPoint(dx, dy));
-    for (Drawable* drawable : SelectionInFirstList(model))
+    for (Drawable* drawable : SelectionMovedTogether(model, first->IsFloater()))
         journal.AddChangedObject(drawable, nullptr);
     change.Record("Nudge Drawables", &model, nullptr);
     return moved;

@@ -3,6 +3,7 @@
 #include "document/CCASEDoc.h"
 #include "document/DocumentRecords.h"
 #include "document/ProjectFile.h"
+#include "document/UndoJournal.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
 #include "drawables/TemplateFile.h"
@@ -249,6 +250,38 @@ TEST_F(DocumentTest, EveryDrawableKeepsItsReferencesThroughSaveAndOpen) {
     ASSERT_TRUE(reopened->OnOpenDocument(path));
     EXPECT_EQ(reopened->StoreText(), written);
     EXPECT_EQ(Load(reopened->StoreText())->StoreText(), written);
+}
+
+// A document closed but not yet destroyed (a window goes some time after its
+// document closes) has given up its journal file, whose name the next new
+// document may take: destroying the closed one afterwards leaves the other's
+// journal alone, and that one's undo goes on. Its file was removed, and the
+// undo failed, in whichever process reused the name.
+TEST_F(DocumentTest, AClosedDocumentLeavesTheJournalThatTookItsNameAlone) {
+    auto closed = Load(EveryDrawable());
+    const std::string name = closed->JournalFileName();
+    closed->OnCloseDocument();
+    EXPECT_FALSE(FileExists(name));
+    auto next = Load(EveryDrawable());
+    ASSERT_EQ(next->JournalFileName(), name) << "the name given up is taken again";
+    Model* model = nullptr;
+    for (size_t i = 0; i < next->ModelCount(); ++i) {
+        if (next->GetModelAt(i)->name == "Everything")
+            model = next->GetModelAt(i);
+    }
+    ASSERT_NE(model, nullptr);
+    // Modified, as the change leaves it: the check-in stamp follows the flag.
+    next->SetModifiedFlag(true);
+    const std::string before = next->StoreText();
+    model->DeselectAll(nullptr, false);
+    model->Select(model->Drawables().front().get(), true, nullptr, false);
+    CRect repaint;
+    model->DeleteDrawables(next.get(), &repaint, ChangeKind::Delete, false);
+    ASSERT_EQ(next->GetJournal().Records().size(), 1u);
+    closed.reset();
+    EXPECT_TRUE(FileExists(name));
+    ASSERT_TRUE(next->GetJournal().Replay(1, false));
+    EXPECT_EQ(next->StoreText(), before);
 }
 
 TEST_F(DocumentTest, ALinkEndNamingNoObjectIsReportedAndKeepsItsId) {

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "tests/document/DocumentFixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -107,7 +108,13 @@ TEST_F(DocumentManagerTest, ClosingAModifiedDocumentAsks) {
     CCASEDoc* doc = manager.OpenDocument(path);
     ASSERT_NE(doc, nullptr);
     std::string journal = doc->JournalFileName();
-    ASSERT_TRUE(WriteFileReplacing(journal, "journal"));
+    {
+        // Written in place, as the journal writes it: the file the document
+        // claimed, not another one under its name.
+        std::ofstream written(journal, std::ios::app);
+        written << "journal";
+        ASSERT_TRUE(written.good());
+    }
     doc->SetModifiedFlag();
     doc->Profile().flags = 7; // a change the save writes
 

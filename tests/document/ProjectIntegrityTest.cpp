@@ -146,6 +146,12 @@ TEST_F(DocumentTest, EachBrokenInvariantIsFoundAndNamed) {
              ASSERT_EQ(second->Parent(), &first->MemberGroup());
          },
          "lies inside a group"},
+        {"a lane's group of members framed otherwise than the lane",
+         [&](CCASEDoc& doc) {
+             auto [first, second] = TwoLanes(doc);
+             AsPlaceGroup(first)->MemberGroup().bounds.bottom += 200;
+         },
+         "has a group of members framed otherwise than the lane"},
         {"a box beyond the coordinates a file holds",
          [&](CCASEDoc& doc) { FindIn(doc, "Classes", "box-1")->bounds.right = kMaxCoordinate + 1; },
          "has bounds the file cannot hold"},

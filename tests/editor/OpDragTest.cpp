@@ -302,6 +302,23 @@ TEST_F(OpDragTest, AGroupStoppedAtTheEdgeIsNotDroppedIntoAGroupItHolds) {
     }
 }
 
+// A drag by a message moves the selected messages alone; its record names
+// only them, so undo moves no selected place that stayed where it was.
+TEST_F(OpDragTest, ADragByAMessageLeavesTheSelectedPlacesWhereTheyStand) {
+    UseEveryDrawable();
+    auto* message = Find<Drawable>("f-message-001");
+    auto* circle = Find<Drawable>("p-circle-0001");
+    const CRect was = circle->bounds;
+    SelectOnly(message);
+    model->Select(circle, true, nullptr, false);
+    const std::string before = Saved();
+    const CPoint from = message->bounds.CenterPoint();
+    Move(message, from, CPoint(from.x + 20, from.y + 30));
+    EXPECT_EQ(circle->bounds, was);
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Drawables"});
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+}
+
 TEST_F(OpDragTest, ASelectionAcrossListsMovesAndUndoesTheFirstList) {
     UseEveryDrawable();
     auto* shape = Find<Drawable>("p-shape-00001");

@@ -5,6 +5,7 @@
 #include "document/DocumentIntegrity.h"
 #include "drawables/CustomModel.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
@@ -108,6 +109,79 @@ TEST_F(OpKnobTest, AKnobDragLeftAnyWayLeavesTheJournalAsBefore) {
         }
         ASSERT_TRUE(Undo());
         journal().Reset();
+    }
+}
+
+// A group of primitives given a new rectangle (by a corner knob, or by
+// Reposition to the same size as another drawable) maps its members into
+// it, rounding each coordinate: mapped back on undo, a member landed a unit
+// or two off, and the redo after that further. The records keep the
+// members' geometry, so undo, redo and a cancelled drag give each member
+// back exactly (a box and a line smaller than the group's frame, at odd
+// coordinates).
+TEST_F(OpKnobTest, AGroupGivenANewRectangleGivesItsMembersBackExactly) {
+    struct Case {
+        const char* what;
+        bool ctrl;   // from the opposite corner, else about the centre
+        bool cancel; // the drag is cancelled, else released
+        CPoint to;   // the knob's last point; none: Reposition
+    };
+    const Case cases[] = {{"about the centre", false, false, CPoint(357, 669)},
+                          {"from the opposite corner", true, false, CPoint(383, 611)},
+                          {"shrunk", false, false, CPoint(331, 633)},
+                          {"cancelled", false, true, CPoint(371, 677)},
+                          {"same size as another box", false, false, CPoint()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseEveryDrawable();
+        auto* group = Find<PrimitiveGroup>("group-1");
+        ASSERT_NE(group, nullptr);
+        // The line goes into the group, at odd points inside its frame.
+        auto* line = Find<LinePrimitive>("line-1");
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(group->AdoptFromModel(model, line), nullptr);
+        const CPoint points[] = {CPoint(305, 611), CPoint(331, 629)};
+        ASSERT_TRUE(line->SetPoints(line->kindCode, 2, points));
+        line->UpdateRepaintRect();
+        Find<Drawable>("box-2")->SetBounds(CRect(303, 607, 317, 631));
+        group->UpdateRepaintRect();
+        ASSERT_EQ(group->bounds, CRect(300, 600, 340, 640));
+        ASSERT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        journal().Reset();
+        const std::string before = Saved();
+        context.flags = c.ctrl ? MK_CONTROL : 0;
+        model->DeselectAll(nullptr, false);
+        model->Select(group, true, nullptr, false);
+        if (c.to == CPoint()) {
+            model->Select(Find("box-1"), true, nullptr, false);
+            CRect repaint;
+            model->Reposition(doc.get(), RmSameWidth | RmSameHeight, repaint);
+            ASSERT_EQ(Descriptions(), std::vector<std::string>{"Reposition"});
+            ASSERT_NE(group->bounds, CRect(300, 600, 340, 640)) << "the group was resized";
+            EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+            continue;
+        }
+        host.SetCurrentTool(24);
+        excluded = group;
+        op = MakeDragOperation(context, DM_DRAG_KNOB, group, 2, HpKnob);
+        ASSERT_NE(op, nullptr);
+        op->Begin(context, At(CPoint(340, 640), group));
+        for (int step = 1; step <= 3; ++step)
+            Move(CPoint(340 + (c.to.x - 340) * step / 3, 640 + (c.to.y - 640) * step / 3));
+        ASSERT_NE(group->bounds, CRect(300, 600, 340, 640)) << "the drag reshaped the group";
+        if (c.cancel) {
+            op->Cancel(context);
+            op.reset();
+            EXPECT_TRUE(test::SameText(Saved(), before));
+            EXPECT_TRUE(Descriptions().empty());
+            continue;
+        }
+        ASSERT_FALSE(Release(c.to));
+        excluded = nullptr;
+        ASSERT_EQ(Descriptions(), std::vector<std::string>{"Drag Knob"});
+        EXPECT_TRUE(UndoRedoUndo(before, Saved(), {.afterUndo = [&] {
+                                     EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+                                 }}));
     }
 }
 

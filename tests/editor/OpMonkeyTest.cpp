@@ -4,12 +4,15 @@
 // saves, reads back and saves again to the same text, and undoing every
 // recorded step gives back the saved text it started from; between gestures
 // the journal checks that each new record undoes and redoes to the same
-// text. QM_MONKEY_STEPS
-// and QM_MONKEY_SEED lengthen and vary the run by hand; the journal's
+// text (QM_MONKEY_POSITIONS=1: and that each position of the journal keeps
+// its text). QM_MONKEY_STEPS and QM_MONKEY_SEED lengthen and vary the run by
+// hand; the journal's
 // question past a megabyte is answered No, so a long run undoes to its start.
 #include "document/DocumentIntegrity.h"
 #include "drawables/Junction.h"
 #include "drawables/PlaceGroup.h"
+#include "drawables/PrimitiveGroup.h"
+#include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
 #include "tests/editor/OpFixture.h"
@@ -213,6 +216,74 @@ TEST_F(OpMonkeyTest, ALaneGivenBackItsShapeSavesAsBefore) {
     EXPECT_TRUE(test::SameText(Saved(), before));
 }
 
+// What lands inside a group keeps the group's frame as the project's
+// rules have it, after the change, its undo and its redo: a rectangle drawn
+// and a tag dropped inside the fixture's lane, which is shorter than its
+// page (the group of its members stays the lane's frame, not the page-high
+// one the lane's layout gives), and members of a group of primitives given
+// one size by Reposition (they stay inside the group's frame).
+TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp; // before the text to undo to
+        std::function<void()> act;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"a rectangle drawn in the lane", [] {},
+         [&] {
+             host.SetCurrentTool(TkRectangle);
+             Stroke({CPoint(830, 100), CPoint(850, 130), CPoint(880, 160)});
+         },
+         "Create Primitive"},
+        {"a tag dropped into the lane", [] {},
+         [&] {
+             Drawable* tag = Find("t-place-0001");
+             const CPoint from = tag->bounds.CenterPoint();
+             model->DeselectAll(nullptr, false);
+             model->Select(tag, true, nullptr, false);
+             host.SetCurrentTool(24);
+             Drag(DM_DRAG_DRAWABLES, tag, -1, HpBody,
+                  {from, CPoint(from.x + 10, from.y), CPoint(600, 300), CPoint(850, 250)});
+         },
+         "Drag Drawables"},
+        {"members of a group given one size",
+         [&] {
+             auto* group = Find<PrimitiveGroup>("group-1");
+             auto* line = Find<LinePrimitive>("line-1");
+             ASSERT_NE(group->AdoptFromModel(model, line), nullptr);
+             const CPoint points[] = {CPoint(302, 603), CPoint(309, 637)};
+             ASSERT_TRUE(line->SetPoints(line->kindCode, 2, points));
+             line->UpdateRepaintRect();
+             Find<Drawable>("box-2")->SetBounds(CRect(311, 601, 339, 639));
+         },
+         [&] {
+             model->DeselectAll(nullptr, false);
+             model->Select(Find("line-1"), true, nullptr, false);
+             model->Select(Find("box-2"), true, nullptr, false);
+             CRect repaint;
+             model->Reposition(doc.get(), RmSameWidth | RmSameHeight, repaint);
+         },
+         "Reposition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = Load(ReadWholeFile(QM_FIXTURES "/document/every_drawable.pro", 1 << 20).value_or(""));
+        context.document = doc.get();
+        UseModel("Everything");
+        c.setUp();
+        journal().Reset();
+        ASSERT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        const std::string before = Saved();
+        c.act();
+        ASSERT_FALSE(Descriptions().empty());
+        EXPECT_EQ(Descriptions().back(), c.description);
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        auto whole = [&] { EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), ""); };
+        EXPECT_TRUE(UndoRedoUndo(before, Saved(), {.afterUndo = whole, .afterRedo = whole}));
+    }
+}
+
 // Undoing a new lane that holds a place no record put there is refused and
 // changes nothing: the lane would take the place with it and leave the
 // tags on it pointing at nothing.
@@ -247,8 +318,11 @@ TEST_F(OpMonkeyTest, RandomGesturesLeaveAProjectThatSavesAndUndoesToItsStart) {
     const DragMode drags[] = {DM_DRAG_DRAWABLES, DM_DRAG_KNOB, DM_RUBBER_BAND, DM_DRAG_JUNCTION,
                               DM_DRAG_CALL_BOX};
     // Between gestures the journal undoes and redoes each new record and
-    // compares the text.
-    journal().SetRecordCheck([this] { return Saved(); });
+    // compares the text; with QM_MONKEY_POSITIONS set it also holds the
+    // project to the text each position of the journal had, so a change
+    // that reached it unrecorded fails at the next quiet step.
+    journal().SetRecordCheck([this] { return Saved(); },
+                             test::EnvironmentCount("QM_MONKEY_POSITIONS", 0) != 0);
     int checkFailures = 0;
     for (long step = 0; step < steps; ++step) {
         if (op == nullptr) {

@@ -39,6 +39,22 @@ TEST_F(OpViewEditsTest, ANudgeIsOneEntryAndANudgeByNothingRecordsNone) {
     EXPECT_TRUE(UndoRedoUndo(before, Saved()));
 }
 
+// A nudge of a selection whose first drawable is a message moves the
+// messages alone; its record names only them, so undo moves no place that
+// stayed where it was (it moved the selected places back by the nudge).
+TEST_F(OpViewEditsTest, ANudgeOfMessagesLeavesTheSelectedPlacesWhereTheyStand) {
+    UseEveryDrawable();
+    auto* circle = Find<Place>("p-circle-0001");
+    const CRect was = circle->bounds;
+    SelectOnly(Find<Drawable>("f-message-001"));
+    model->Select(circle, true, nullptr, false);
+    const std::string before = Saved();
+    NudgeSelection(context, 10, 10);
+    EXPECT_EQ(circle->bounds, was);
+    ASSERT_EQ(Descriptions(), std::vector<std::string>{"Nudge Drawables"});
+    EXPECT_TRUE(UndoRedoUndo(before, Saved()));
+}
+
 // A link whose ends both move with a nudge moves by the nudge alone: its
 // record entry is that offset, not its two shapes, also when its name and
 // end labels are not laid out yet (as a generated or older file leaves

@@ -12,8 +12,8 @@
 // The same monkey runs over a sequence diagram with the tools a sequence
 // diagram offers (scenario places, messages, call boxes on the life lines).
 // QM_VIEW_MONKEY_EVENTS and QM_VIEW_MONKEY_SEED lengthen and vary the run by
-// hand. QM_MONKEY_POSITIONS=1 makes the class diagram's and the notation's
-// monkeys hold the project to the text it had at each position of the
+// hand. QM_MONKEY_POSITIONS=1 makes the class diagram's, the sequence
+// diagram's and the notation's monkeys hold the project to the text it had at each position of the
 // journal as well (a change that reached it unrecorded, or an undo that gave
 // back another text than the one that position had, fails at the next quiet
 // step); QM_MONKEY_TRACE=N prints every event from event N on.
@@ -1132,7 +1132,7 @@ TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
 
 TEST_F(SequenceMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
     ASSERT_EQ(model->kind, MkSequence);
-    RunMonkey("sequence diagram");
+    RunMonkey("sequence diagram", true);
     // The run reached the diagram's creation tools: scenario places and
     // messages between life lines were made (and undone).
     const std::vector<std::string> made = Descriptions();
