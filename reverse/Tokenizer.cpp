@@ -2148,6 +2148,19 @@ void SourceParser::KeepCppInclude(std::string_view line) {
     while (name.starts_with("./")) {
         name.remove_prefix(2);
     }
+    // A file that holds the definitions of what its includer declares
+    // (template members in "Rect.inl", "vector.tcc", "impl.ipp"), included
+    // at the end of a header and often inside its namespace, is no header a
+    // generated file can include: at the top of one, before the classes it
+    // defines members of and outside their namespace, it breaks every file
+    // that includes it.
+    static constexpr std::string_view kDefinitionParts[] = {".inl", ".ipp", ".tcc", ".tpp",
+                                                            ".txx", ".icc", ".impl"};
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && name.find('/', dot) == std::string_view::npos &&
+        std::ranges::find(kDefinitionParts, name.substr(dot)) != std::end(kDefinitionParts)) {
+        return;
+    }
     if (runFileNames_.contains(std::string(name))) {
         KeepIncludesOfRunFile(name);
         return;

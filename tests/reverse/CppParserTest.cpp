@@ -1787,7 +1787,9 @@ TEST_F(CppParserTest, ClassesKeepTheIncludesOfLibrariesOutsideTheRun) {
 // A file outside the run named by its place beside the including file is
 // kept as the library's users name it, by its path below the include
 // folder: the generated header that takes the line lies elsewhere. One
-// outside every include folder keeps its line.
+// outside every include folder keeps its line. A file of definitions of
+// what the header declares (".inl", ".tcc") is not kept: no generated
+// header can include it before the classes it defines members of.
 TEST_F(CppParserTest, IncludesBesideTheFileAreKeptByTheirPathInTheIncludeFolder) {
     std::filesystem::path dir = Folder();
     std::filesystem::create_directories(dir / "include" / "lib" / "detail");
@@ -1795,11 +1797,14 @@ TEST_F(CppParserTest, IncludesBesideTheFileAreKeptByTheirPathInTheIncludeFolder)
     std::ofstream(dir / "include" / "other" / "y.h") << "\n";
     std::ofstream(dir / "include" / "lib" / "near.h") << "\n";
     std::ofstream(dir / "include" / "lib" / "detail" / "x.hpp") << "\n";
+    std::ofstream(dir / "include" / "lib" / "detail" / "x.tcc") << "\n";
+    std::ofstream(dir / "include" / "lib" / "user.inl") << "\n";
     std::ofstream(dir / "outside.h") << "\n";
     const std::string user = (dir / "include" / "lib" / "user.h").string();
     std::ofstream(user) << "#include \"../other/y.h\"\n#include \"near.h\"\n"
                            "#include \"./detail/../detail/x.hpp\"\n#include \"../../outside.h\"\n"
-                           "#include \"absent.h\"\nnamespace lib { class User {}; }\n";
+                           "#include \"absent.h\"\n#include <lib/detail/x.tcc>\n"
+                           "namespace lib { class User {};\n#include \"user.inl\"\n}\n";
     Reset();
     parser_->GatherDefines(std::vector<std::string>{user}, 1);
     parser_->DefineGatheredMacros();
