@@ -21,6 +21,14 @@ kest::Cell* DrawableRef(Drawable* drawable);
 // The property list of the object a reference names; self names the calling
 // built-in in error reports.
 kest::Cell* PropertyList(kest::Symbol* self, kest::Cell* reference);
+// The lists that read-only built-ins made in this run, by object and list
+// kind (a ReferenceKind for VxProps, MadeAssociations for VxAssociations):
+// the list made before, or null when it no longer holds (the heap gave cells
+// back, or a built-in that may change the model ran since:
+// ForgetMadePropertyLists). Such lists are read, not changed in place.
+inline constexpr uint8_t MadeAssociations = 0x80;
+kest::Cell* FindMadeList(const void* object, uint8_t kind);
+kest::Cell* KeepMadeList(const void* object, uint8_t kind, kest::Cell* list);
 // The looks list of a drawable's looks record.
 kest::Cell* LooksList(const Looks& looks);
 // Fills looks from a looks clause list, starting from base (null: the

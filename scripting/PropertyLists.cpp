@@ -622,12 +622,78 @@ void ReadLooksSpec(Symbol* self, Cell* clauses, Looks& looks, const Looks* base)
     ReadLooksClauses(self, clauses, looks);
 }
 
+namespace {
+
+// The property lists VxProps has made in this run, by object and reference
+// kind (and the lists of VxAssociations). A generator asks for the same object's list many times (a
+// class's list for every link that reaches it, a base's methods for every class below it), a run
+// keeps every cell it makes until it ends, and without this a run's memory grew with the number of
+// asks rather than with the model. A list is made once and handed out again while it holds: until
+// the heap gives cells back (a mark restored) and until a built-in that may change the model runs
+// (ForgetMadePropertyLists). Like the shared properties, the lists are read, not changed in place.
+class MadeLists {
+  public:
+    Cell* Find(const void* object, uint8_t kind) {
+        if (releases_ != heapreleases()) {
+            made_.clear();
+            releases_ = heapreleases();
+        }
+        auto found = made_.find(Key{object, kind});
+        return found != made_.end() ? found->second : nullptr;
+    }
+    Cell* Keep(const void* object, uint8_t kind, Cell* list) {
+        made_[Key{object, kind}] = list;
+        return list;
+    }
+    void Clear() { made_.clear(); }
+
+  private:
+    struct Key {
+        const void* object;
+        uint8_t kind;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.object) * 31 + k.kind;
+        }
+    };
+    std::unordered_map<Key, Cell*, KeyHash> made_;
+    uint32_t releases_ = 0;
+};
+
+MadeLists& Made() {
+    static MadeLists made;
+    return made;
+}
+
+} // namespace
+
+void ForgetMadePropertyLists() {
+    Made().Clear();
+}
+
+Cell* FindMadeList(const void* object, uint8_t kind) {
+    return Made().Find(object, kind);
+}
+
+Cell* KeepMadeList(const void* object, uint8_t kind, Cell* list) {
+    return Made().Keep(object, kind, list);
+}
+
 Cell* VxProps(Symbol* self) {
     VxFrame frame(self, 1, 1);
     Cell* reference = frame.Arg(0);
     if (reference->type != TRef)
         frame.Fail(ErrRefExpected, reference);
-    return PropertyList(self, reference);
+    // The reference is resolved on every ask: one to an object deleted since
+    // reports it as before.
+    void* object = References().Resolve(reference);
+    if (object == nullptr)
+        scripterror(self, kObjectGone, reference);
+    if (Cell* made = FindMadeList(object, reference->flag))
+        return made;
+    return KeepMadeList(object, reference->flag, PropertyList(self, reference));
 }
 
 Cell* VxLooks(Symbol* self) {

@@ -298,6 +298,9 @@ Cell* VxAssociations(Symbol* self) {
     VxFrame frame(self, 1, 1);
     Master* master = frame.MasterArg(0);
     CCASEDoc& project = Project(frame);
+    // A generator asks for a class's links again for every class below it.
+    if (Cell* made = FindMadeList(master, MadeAssociations))
+        return made;
     DrawableRefList lists[4];
     project.CollectAssociations(master, lists[0], lists[1], lists[2], lists[3],
                                 &AssociationsOf(project));
@@ -326,7 +329,7 @@ Cell* VxAssociations(Symbol* self) {
             links = mkcons(RefTo(drawable, RefLink), links);
         out = mkcons(mkcons(intern(heads[i]), links), out);
     }
-    return out;
+    return KeepMadeList(master, MadeAssociations, out);
 }
 
 Cell* VxProject(Symbol* self) {

@@ -55,6 +55,10 @@ kest::Cell* VxMarkAll(kest::Symbol* self);
 kest::Cell* VxUnmarkAll(kest::Symbol* self);
 // Property lists.
 kest::Cell* VxProps(kest::Symbol* self);
+// The model may have changed: VxProps makes every list anew from now on.
+// Every built-in that may change the model calls it before and after it runs
+// (the table wraps them).
+void ForgetMadePropertyLists();
 kest::Cell* VxLooks(kest::Symbol* self);
 // Project built-ins.
 kest::Cell* VxSaveProject(kest::Symbol* self);

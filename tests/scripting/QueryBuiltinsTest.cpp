@@ -121,6 +121,32 @@ TEST_F(QueryBuiltinsTest, SharedPropertiesNeverOutliveTheirCells) {
     kest::restoremark();
 }
 
+// Asking again for a list the run has made costs no more script memory: a
+// generator asks for a class's list for every link that reaches it and for
+// every class below it, and a run keeps every cell until it ends.
+TEST_F(QueryBuiltinsTest, AskingAgainForAListTakesNoMoreScriptMemory) {
+    ASSERT_TRUE(Run("(setq c (car (VxList 'master)))"
+                    "(setq at (car (VxList 'attribute c)))"
+                    "(setq me (car (VxList 'method c)))"
+                    "(setq ln (car (VxList 'link (VxFind 'model \"Classes\"))))"
+                    "(setq pl (car (VxList 'place (VxFind 'model \"Classes\"))))")
+                    .ok);
+    auto used = [] { return kest::heapblocks() * kest::BlockSize + kest::heapused(); };
+    auto loop = [&](const std::string& ask) {
+        const size_t before = used();
+        EXPECT_TRUE(Run("(do 3000 " + ask + ")").ok) << ask;
+        return used() - before;
+    };
+    const size_t empty = loop("nil");
+    for (const char* ask : {"(VxProps c)", "(VxProps at)", "(VxProps me)", "(VxProps ln)",
+                            "(VxProps pl)", "(VxAssociations c)"}) {
+        const std::string first = Value(ask);
+        ASSERT_EQ(first.find("error"), std::string::npos) << ask;
+        EXPECT_LT(loop(ask), empty + kest::BlockSize) << ask;
+        EXPECT_EQ(Value(ask), first) << ask;
+    }
+}
+
 TEST_F(QueryBuiltinsTest, WithoutAProjectTheQueriesSaySo) {
     ScopedRunContext none(ScriptRunContext{});
     const struct {
