@@ -21,11 +21,18 @@
 // bench_html_pages the HTML documentation generator (DocGen/HtmlPages.vxs),
 // which writes a page for each class and model and the pages that list them.
 //
+// Built as bench_html_images it writes the HTML documentation with the
+// diagram images a user's run writes: every model drawn and written as PNG
+// by the diagram export under the default image limits of the settings,
+// as the application's image writer does (bench_html_pages installs none,
+// so it writes the pages alone).
+//
 // Each size runs in a child process of its own, so that the peak memory
 // shown is that size's alone.
 //
 // usage: bench_cpp_headers [classes...]   (default 5000 20000 50000;
-//        the same for bench_java_classes, bench_html_pages)
+//        the same for bench_java_classes, bench_html_pages; 2000 5000
+//        10000 for bench_html_images)
 #include "bench/document/ProjectGenerator.h"
 #include "document/CCASEDoc.h"
 #include "document/Profile.h"
@@ -58,6 +65,19 @@
 #endif
 #ifndef QM_DOCUMENTS
 #define QM_DOCUMENTS 0
+#endif
+#ifndef QM_IMAGES
+#define QM_IMAGES 0
+#endif
+
+#if QM_IMAGES
+#include "drawables/FontFaceTable.h"
+#include "image/DiagramImageExport.h"
+#include "platform/Errors.h"
+#include "platform/ScopedInstall.h"
+#include "scripting/DiagramImageSeam.h"
+
+#include <QGuiApplication>
 #endif
 
 namespace {
@@ -103,6 +123,25 @@ std::string WriteOnly(int classes, size_t bytes) {
 }
 
 qm::RecordingLogSink runLog;
+
+#if QM_IMAGES
+// The application's image writer: the diagram export under the settings'
+// image limits.
+class SettingsImageWriter : public qm::DiagramImageWriter {
+  public:
+    explicit SettingsImageWriter(const qm::Profile& settings) : settings_(settings) {}
+    void WriteDiagramImage(qm::Model& model, bool selectionOnly, const std::string& path,
+                           const std::string& format) override {
+        std::string whyNot;
+        if (!qm::ExportDiagramImage(&model, selectionOnly, path, format,
+                                    {settings_.MaxImageWidth, settings_.MaxImageHeight}, &whyNot))
+            throw qm::CKestException(whyNot);
+    }
+
+  private:
+    const qm::Profile& settings_;
+};
+#endif
 
 struct Times {
     double wall = 0; // ms
@@ -200,6 +239,19 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     kest::initkernel();
     qm::SetGuidStoreMode(qm::GuidNoStore);
     qm::Profile settings;
+#if QM_IMAGES
+    settings.SetDefaults();
+    static int argc = 1;
+    static char name[] = "bench_html_images";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    qm::FontFaceTable faces;
+    faces.Init();
+    qm::ScopedInstall<qm::FontFaceTable> installFaces(&faces);
+    SettingsImageWriter images(settings);
+    qm::ScopedInstall<qm::DiagramImageWriter> installImages(&images);
+#endif
     settings.Language = "C++";
     qm::TemplateCache templates;
     qm::DocumentContext context;
@@ -301,7 +353,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {5000, 20000, 50000};
+        sizes =
+            QM_IMAGES ? std::vector<int>{2000, 5000, 10000} : std::vector<int>{5000, 20000, 50000};
     // Every size writes into a folder of its own, and all are removed only
     // at the end: a file system without a journal (ext4 here) looks past
     // every inode freed in the last minutes when it makes a file, so
