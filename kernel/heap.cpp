@@ -375,6 +375,20 @@ Cell* mkreal(float f) {
 }
 
 Cell* mkstr(const char* text, size_t length) {
+    // Every empty string is one cell, kept outside the heap so that no mark
+    // releases it: scripts make many (an empty part of a text, a field left
+    // blank) and a run keeps every cell it makes. It has no character for
+    // setchar to change, so sharing it changes no script's result.
+    if (length == 0) {
+        static char none[1] = {'\0'};
+        static Cell empty;
+        empty.type = TString;
+        empty.flag = 0;
+        empty.stamp = 0;
+        empty.a.str = none;
+        empty.b.cdr = nil;
+        return &empty;
+    }
     char* s = heapstr(text, length);
     Cell* c = newcell();
     c->type = TString;
