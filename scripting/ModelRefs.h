@@ -22,11 +22,17 @@ kest::Cell* DrawableRef(Drawable* drawable);
 // built-in in error reports.
 kest::Cell* PropertyList(kest::Symbol* self, kest::Cell* reference);
 // The lists that read-only built-ins made in this run, by object and list
-// kind (a ReferenceKind for VxProps, MadeAssociations for VxAssociations):
+// kind (a ReferenceKind for VxProps, MadeAssociations for VxAssociations, the
+// Made* member lists for VxList):
 // the list made before, or null when it no longer holds (the heap gave cells
 // back, or a built-in that may change the model ran since:
 // ForgetMadePropertyLists). Such lists are read, not changed in place.
 inline constexpr uint8_t MadeAssociations = 0x80;
+inline constexpr uint8_t MadeAttributes = 0x81;
+inline constexpr uint8_t MadeMacros = 0x82;
+inline constexpr uint8_t MadeTypes = 0x83;
+inline constexpr uint8_t MadeMethods = 0x84;
+inline constexpr uint8_t MadeExceptions = 0x85;
 kest::Cell* FindMadeList(const void* object, uint8_t kind);
 kest::Cell* KeepMadeList(const void* object, uint8_t kind, kest::Cell* list);
 // The looks list of a drawable's looks record.

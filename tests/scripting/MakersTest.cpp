@@ -708,6 +708,9 @@ TEST_F(MakersTest, AListAskedForAgainShowsEveryChangeMadeSince) {
         {"(VxScope (VxMakeMaster p c (name D)) (P (P a 'master) 'name))", "\"D\""},
         {"(list (Linked c) (eq (P ab 'source) a))", "(1 t)"},
         {"(VxScope (VxDelete ab) (Linked c))", "0"},
+        {"(length (VxList 'attribute c))", "0"},
+        {"(VxScope (VxMakeAttribute c (name x)) (length (VxList 'attribute c)))", "1"},
+        {"(VxScope (VxMakeMethod c (name f)) (length (VxList 'method c)))", "1"},
     });
 }
 

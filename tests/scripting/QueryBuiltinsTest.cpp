@@ -138,8 +138,9 @@ TEST_F(QueryBuiltinsTest, AskingAgainForAListTakesNoMoreScriptMemory) {
         return used() - before;
     };
     const size_t empty = loop("nil");
-    for (const char* ask : {"(VxProps c)", "(VxProps at)", "(VxProps me)", "(VxProps ln)",
-                            "(VxProps pl)", "(VxAssociations c)"}) {
+    for (const char* ask :
+         {"(VxProps c)", "(VxProps at)", "(VxProps me)", "(VxProps ln)", "(VxProps pl)",
+          "(VxAssociations c)", "(VxList 'attribute c)", "(VxList 'method c)"}) {
         const std::string first = Value(ask);
         ASSERT_EQ(first.find("error"), std::string::npos) << ask;
         EXPECT_LT(loop(ask), empty + kest::BlockSize) << ask;
