@@ -23,8 +23,9 @@
 //
 // Built as bench_html_images it writes the HTML documentation with the
 // diagram images a user's run writes: every model drawn and written as PNG
-// by the diagram export under the default image limits of the settings,
-// as the application's image writer does (bench_html_pages installs none,
+// by the diagram export under the default image limits of the settings
+// (QM_BENCH_IMAGE_LIMIT=pixels sets others), as the application's image
+// writer does (bench_html_pages installs none,
 // so it writes the pages alone).
 //
 // Each size runs in a child process of its own, so that the peak memory
@@ -241,6 +242,10 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     qm::Profile settings;
 #if QM_IMAGES
     settings.SetDefaults();
+    // QM_BENCH_IMAGE_LIMIT sets both image limits in pixels (0: none, the
+    // full-size pictures of a user who lifted them).
+    if (const char* limit = std::getenv("QM_BENCH_IMAGE_LIMIT"); limit != nullptr && *limit != '\0')
+        settings.MaxImageWidth = settings.MaxImageHeight = std::atoi(limit);
     static int argc = 1;
     static char name[] = "bench_html_images";
     static char* argv[] = {name, nullptr};
