@@ -80,11 +80,25 @@ Cell* Sym(const char* name) {
     entry = {name, symbol, generation};
     return symbol;
 }
-// The string of a text of a property list (see SharedProps::Text).
-Cell* Str(const std::string& text);
+// Most texts of a property list are empty (comments, values, stereotypes),
+// and a run keeps every cell it makes: they all share one empty string, kept
+// outside the cell heap so that no mark releases it. It has no character for
+// setchar to change.
+Cell* Str(const std::string& text) {
+    if (!text.empty())
+        return mkstr(text.c_str(), text.size());
+    static char none[1] = {'\0'};
+    static Cell empty;
+    empty.type = TString;
+    empty.flag = 0;
+    empty.stamp = 0;
+    empty.a.str = none;
+    empty.b.cdr = nil;
+    return &empty;
+}
 // Properties that say nothing of one object alone: symbols ((access
-// public), (tool place1), (model nil)), texts ((comment ""), (type "int"),
-// (role "" "")), small integers, and the mode and flags lists of given bits. Most properties of
+// public), (tool place1), (model nil)), empty texts ((comment ""), (role ""
+// "")), small integers, and the mode and flags lists of given bits. Most properties of
 // the members of a class are such, a generator reads every member of every
 // class, and a run keeps every cell it makes: each is made once a run and the
 // lists share it (property lists are read, not changed in place; one changed
@@ -97,7 +111,6 @@ class SharedProps {
     Cell* Find(const void* head, const void* first, const void* second) {
         if (releases_ != heapreleases()) {
             kept_.clear();
-            texts_.clear();
             releases_ = heapreleases();
         }
         auto found = kept_.find(Key{head, first, second});
@@ -106,23 +119,6 @@ class SharedProps {
     Cell* Keep(const void* head, const void* first, const void* second, Cell* prop) {
         kept_[Key{head, first, second}] = prop;
         return prop;
-    }
-    // The string of a text: one a run for each text. The texts of a
-    // model repeat (types, parameter and member names, return types), and
-    // so do the properties made of them ((type "int")). Most are empty
-    // (comments, values, stereotypes), and the kernel has one empty string.
-    Cell* Text(const std::string& text) {
-        if (text.empty())
-            return mkstr("", 0);
-        if (releases_ != heapreleases()) {
-            kept_.clear();
-            texts_.clear();
-            releases_ = heapreleases();
-        }
-        auto [at, added] = texts_.try_emplace(text, nullptr);
-        if (added)
-            at->second = mkstr(text.c_str(), text.size());
-        return at->second;
     }
 
   private:
@@ -139,7 +135,6 @@ class SharedProps {
         }
     };
     std::unordered_map<Key, Cell*, KeyHash> kept_;
-    std::unordered_map<std::string, Cell*> texts_;
     uint32_t releases_ = 0;
 };
 
@@ -148,14 +143,10 @@ SharedProps& Shared() {
     return shared;
 }
 
-Cell* Str(const std::string& text) {
-    return Shared().Text(text);
-}
-
 // A value that is the same cell wherever it stands and is never changed in
-// place: a symbol, a small integer, a text's string (Str).
+// place.
 bool Shareable(const Cell* value) {
-    return issymbol(value) || value->type == TString ||
+    return issymbol(value) || (value->type == TString && value->a.str[0] == '\0') ||
            (value >= smallints && value < smallints + 256);
 }
 
