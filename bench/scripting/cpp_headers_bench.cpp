@@ -1,9 +1,9 @@
 // The shipped C++ header generator (resources/Scripts/CodeGen/CppHeaders.vxs)
 // over a generated project of 20,000 classes (five attributes and five
 // methods each), run as the generation runner runs it. Goal: under 3 s for
-// 20,000 classes, and 50,000 classes within the default script memory (1 GB
-// of cells, which a run keeps until it ends); run it for 5,000, 20,000 and
-// 50,000 classes to see how time and memory grow.
+// 20,000 classes, and 50,000 classes within the script memory of a user's run
+// (the settings' default, 2 GB of cells, which a run keeps until it ends); run
+// it for 5,000, 20,000 and 50,000 classes to see how time and memory grow.
 //
 // Where the time goes, each measured on its own in the same run:
 //   - the whole generation into an empty folder, then again over the headers
@@ -257,6 +257,13 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     SettingsImageWriter images(settings);
     qm::ScopedInstall<qm::DiagramImageWriter> installImages(&images);
 #endif
+    // The script memory a user's run has: the settings' default (the runner
+    // sets the heap's limit from it), not the kernel's own default.
+    {
+        qm::Profile defaults;
+        defaults.SetDefaults();
+        settings.ScriptMemory = defaults.ScriptMemory;
+    }
     settings.Language = "C++";
     qm::TemplateCache templates;
     qm::DocumentContext context;
@@ -315,8 +322,8 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     line("generate again, every header merged", again);
     std::printf("  %-44s %9zu files, %zu bytes\n", "files written", files, bytes);
     auto memory = [classes](const char* what, const Times& t) {
-        std::printf("  %-44s %9.1f MB, %.1f KB a class (default limit %zu MB)\n", what,
-                    static_cast<double>(t.heap) / 1048576.0,
+        std::printf("  %-44s %9.1f MB, %.1f KB a class (limit %zu MB, a user's run's default)\n",
+                    what, static_cast<double>(t.heap) / 1048576.0,
                     static_cast<double>(t.heap) / 1024.0 / classes, kest::heaplimit() >> 20);
     };
     memory("script memory, into an empty folder", first);
