@@ -26,7 +26,8 @@ kest::Cell* PropertyList(kest::Symbol* self, kest::Cell* reference);
 // Made* member lists for VxList):
 // the list made before, or null when it no longer holds (the heap gave cells
 // back, or a built-in that may change the model ran since:
-// ForgetMadePropertyLists). Such lists are read, not changed in place.
+// ForgetMadePropertyLists, or a script changed a kept cell in place:
+// ForgetKeptAnswers). KeepMadeList marks the list's cells for the kernel.
 inline constexpr uint8_t MadeAssociations = 0x80;
 inline constexpr uint8_t MadeAttributes = 0x81;
 inline constexpr uint8_t MadeMacros = 0x82;

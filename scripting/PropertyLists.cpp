@@ -101,10 +101,10 @@ Cell* Str(const std::string& text) {
 // "")), small integers, and the mode and flags lists of given bits. Most properties of
 // the members of a class are such, a generator reads every member of every
 // class, and a run keeps every cell it makes: each is made once a run and the
-// lists share it (property lists are read, not changed in place; one changed
-// with rplaca or nconc would be changed in every list that shares the
-// property). The cells go when the heap gives them back, the kept ones with
-// them.
+// lists share it. A script may still change one in place (rplaca, *subst):
+// the kernel calls ForgetKeptAnswers before the change, so no list made later
+// shares the changed property.
+// The cells go when the heap gives them back, the kept ones with them.
 class SharedProps {
   public:
     // The property kept under the key (at most two values), or null.
@@ -117,9 +117,14 @@ class SharedProps {
         return found != kept_.end() ? found->second : nullptr;
     }
     Cell* Keep(const void* head, const void* first, const void* second, Cell* prop) {
+        // Marked like the kept answers (MadeLists::Keep): a script that
+        // changes a shared property in place makes every later list anew.
+        markkept(prop);
+        setkeptrelease(&ForgetKeptAnswers);
         kept_[Key{head, first, second}] = prop;
         return prop;
     }
+    void Clear() { kept_.clear(); }
 
   private:
     struct Key {
@@ -630,7 +635,7 @@ namespace {
 // keeps every cell it makes until it ends, and without this a run's memory grew with the number of
 // asks rather than with the model. A list is made once and handed out again while it holds: until
 // the heap gives cells back (a mark restored) and until a built-in that may change the model runs
-// (ForgetMadePropertyLists). Like the shared properties, the lists are read, not changed in place.
+// (ForgetMadePropertyLists) or a script changes one of their cells in place (ForgetKeptAnswers).
 class MadeLists {
   public:
     Cell* Find(const void* object, uint8_t kind) {
@@ -642,6 +647,11 @@ class MadeLists {
         return found != made_.end() ? found->second : nullptr;
     }
     Cell* Keep(const void* object, uint8_t kind, Cell* list) {
+        // A script may change an answer in place (rplaca, *remove, setchar on
+        // a name...); the kernel then calls back before the first change to a
+        // kept cell, and every later ask makes a fresh list.
+        markkept(list);
+        setkeptrelease(&ForgetKeptAnswers);
         made_[Key{object, kind}] = list;
         return list;
     }
@@ -671,6 +681,11 @@ MadeLists& Made() {
 
 void ForgetMadePropertyLists() {
     Made().Clear();
+}
+
+void ForgetKeptAnswers() {
+    Made().Clear();
+    Shared().Clear();
 }
 
 Cell* FindMadeList(const void* object, uint8_t kind) {

@@ -59,6 +59,10 @@ kest::Cell* VxProps(kest::Symbol* self);
 // Every built-in that may change the model calls it before and after it runs
 // (the table wraps them).
 void ForgetMadePropertyLists();
+// A script is about to change a kept answer or shared property in place (the
+// kernel's release function, kest::setkeptrelease): forgets every kept list
+// and shared property, so later asks make fresh cells.
+void ForgetKeptAnswers();
 kest::Cell* VxLooks(kest::Symbol* self);
 // Project built-ins.
 kest::Cell* VxSaveProject(kest::Symbol* self);
