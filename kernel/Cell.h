@@ -248,4 +248,24 @@ uint32_t nextstamp();
 // while this number stays what it was when it made them.
 uint32_t heapreleases();
 
+// ---- kept cells ----
+
+// Code outside the kernel that hands out the same list again (the script
+// model's answers, kept while the model is unchanged) marks the list's pairs
+// and strings with KeptFlag (the flag byte of a pair or string holds nothing
+// else) and sets a release function. Every built-in that changes a pair or a
+// string in place calls beforechange on it first: on a marked cell the release
+// function runs, the keeper forgets what it kept, and later asks make fresh
+// cells, so a script that prunes or edits an answer changes only its own copy.
+inline constexpr uint8_t KeptFlag = 0x01;
+// Marks the pairs and non-empty strings of a list, its sub-lists included.
+void markkept(Cell* list);
+// The function beforechange calls on a marked cell (null: none).
+void setkeptrelease(void (*release)());
+void releasekept();
+inline void beforechange(const Cell* cell) {
+    if ((cell->flag & KeptFlag) != 0 && (ispair(cell) || cell->type == TString))
+        releasekept();
+}
+
 } // namespace kest

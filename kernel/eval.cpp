@@ -251,6 +251,7 @@ Cell* applyulam(Cell* ulam, Cell* form, bool onstack) {
 // A macro's expansion takes the place of its calling form: a pair lends the
 // form its car and cdr, an atom makes the form (void atom).
 Cell* rewrite(Cell* form, Cell* expansion) {
+    beforechange(form);
     if (ispair(expansion)) {
         form->a.car = car(expansion);
         form->b.cdr = cdr(expansion);

@@ -305,6 +305,31 @@ uint32_t heapreleases() {
     return releasecounter;
 }
 
+namespace {
+void (*keptrelease)() = nullptr;
+}
+
+void markkept(Cell* list) {
+    NestingGuard guard;
+    for (Cell* p = list; ispair(p); p = cdr(p)) {
+        p->flag |= KeptFlag;
+        Cell* e = car(p);
+        if (ispair(e))
+            markkept(e);
+        else if (e->type == TString && e->a.str[0] != '\0')
+            e->flag |= KeptFlag;
+    }
+}
+
+void setkeptrelease(void (*release)()) {
+    keptrelease = release;
+}
+
+void releasekept() {
+    if (keptrelease != nullptr)
+        keptrelease();
+}
+
 void initheap() {
     ++releasecounter;
     heapmark.active = false;
@@ -375,6 +400,20 @@ Cell* mkreal(float f) {
 }
 
 Cell* mkstr(const char* text, size_t length) {
+    // Every empty string is one cell, kept outside the heap so that no mark
+    // releases it: scripts make many (an empty part of a text, a field left
+    // blank) and a run keeps every cell it makes. It has no character for
+    // setchar to change, so sharing it changes no script's result.
+    if (length == 0) {
+        static char none[1] = {'\0'};
+        static Cell empty;
+        empty.type = TString;
+        empty.flag = 0;
+        empty.stamp = 0;
+        empty.a.str = none;
+        empty.b.cdr = nil;
+        return &empty;
+    }
     char* s = heapstr(text, length);
     Cell* c = newcell();
     c->type = TString;
@@ -513,7 +552,9 @@ Cell* lastcons(Cell* list) {
 Cell* nconc(Cell* a, Cell* b) {
     if (!ispair(a))
         return b;
-    lastcons(a)->b.cdr = b;
+    Cell* last = lastcons(a);
+    beforechange(last);
+    last->b.cdr = b;
     return a;
 }
 
@@ -521,6 +562,7 @@ Cell* nreverse(Cell* list) {
     Cell* result = nil;
     while (ispair(list)) {
         Cell* rest = cdr(list);
+        beforechange(list);
         list->b.cdr = result;
         result = list;
         list = rest;
@@ -598,10 +640,12 @@ Cell* normset(Cell* set) {
     Cell* previous = set;
     while (ispair(cdr(previous))) {
         Cell* pair = cdr(previous);
-        if (memberequal(car(pair), cdr(pair)))
+        if (memberequal(car(pair), cdr(pair))) {
+            beforechange(previous);
             previous->b.cdr = cdr(pair);
-        else
+        } else {
             previous = pair;
+        }
     }
     return set;
 }

@@ -101,10 +101,10 @@ Cell* Str(const std::string& text) {
 // "")), small integers, and the mode and flags lists of given bits. Most properties of
 // the members of a class are such, a generator reads every member of every
 // class, and a run keeps every cell it makes: each is made once a run and the
-// lists share it (property lists are read, not changed in place; one changed
-// with rplaca or nconc would be changed in every list that shares the
-// property). The cells go when the heap gives them back, the kept ones with
-// them.
+// lists share it. A script may still change one in place (rplaca, *subst):
+// the kernel calls ForgetKeptAnswers before the change, so no list made later
+// shares the changed property.
+// The cells go when the heap gives them back, the kept ones with them.
 class SharedProps {
   public:
     // The property kept under the key (at most two values), or null.
@@ -117,9 +117,14 @@ class SharedProps {
         return found != kept_.end() ? found->second : nullptr;
     }
     Cell* Keep(const void* head, const void* first, const void* second, Cell* prop) {
+        // Marked like the kept answers (MadeLists::Keep): a script that
+        // changes a shared property in place makes every later list anew.
+        markkept(prop);
+        setkeptrelease(&ForgetKeptAnswers);
         kept_[Key{head, first, second}] = prop;
         return prop;
     }
+    void Clear() { kept_.clear(); }
 
   private:
     struct Key {
@@ -622,12 +627,88 @@ void ReadLooksSpec(Symbol* self, Cell* clauses, Looks& looks, const Looks* base)
     ReadLooksClauses(self, clauses, looks);
 }
 
+namespace {
+
+// The property lists VxProps has made in this run, by object and reference
+// kind (and the lists of VxAssociations). A generator asks for the same object's list many times (a
+// class's list for every link that reaches it, a base's methods for every class below it), a run
+// keeps every cell it makes until it ends, and without this a run's memory grew with the number of
+// asks rather than with the model. A list is made once and handed out again while it holds: until
+// the heap gives cells back (a mark restored) and until a built-in that may change the model runs
+// (ForgetMadePropertyLists) or a script changes one of their cells in place (ForgetKeptAnswers).
+class MadeLists {
+  public:
+    Cell* Find(const void* object, uint8_t kind) {
+        if (releases_ != heapreleases()) {
+            made_.clear();
+            releases_ = heapreleases();
+        }
+        auto found = made_.find(Key{object, kind});
+        return found != made_.end() ? found->second : nullptr;
+    }
+    Cell* Keep(const void* object, uint8_t kind, Cell* list) {
+        // A script may change an answer in place (rplaca, *remove, setchar on
+        // a name...); the kernel then calls back before the first change to a
+        // kept cell, and every later ask makes a fresh list.
+        markkept(list);
+        setkeptrelease(&ForgetKeptAnswers);
+        made_[Key{object, kind}] = list;
+        return list;
+    }
+    void Clear() { made_.clear(); }
+
+  private:
+    struct Key {
+        const void* object;
+        uint8_t kind;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.object) * 31 + k.kind;
+        }
+    };
+    std::unordered_map<Key, Cell*, KeyHash> made_;
+    uint32_t releases_ = 0;
+};
+
+MadeLists& Made() {
+    static MadeLists made;
+    return made;
+}
+
+} // namespace
+
+void ForgetMadePropertyLists() {
+    Made().Clear();
+}
+
+void ForgetKeptAnswers() {
+    Made().Clear();
+    Shared().Clear();
+}
+
+Cell* FindMadeList(const void* object, uint8_t kind) {
+    return Made().Find(object, kind);
+}
+
+Cell* KeepMadeList(const void* object, uint8_t kind, Cell* list) {
+    return Made().Keep(object, kind, list);
+}
+
 Cell* VxProps(Symbol* self) {
     VxFrame frame(self, 1, 1);
     Cell* reference = frame.Arg(0);
     if (reference->type != TRef)
         frame.Fail(ErrRefExpected, reference);
-    return PropertyList(self, reference);
+    // The reference is resolved on every ask: one to an object deleted since
+    // reports it as before.
+    void* object = References().Resolve(reference);
+    if (object == nullptr)
+        scripterror(self, kObjectGone, reference);
+    if (Cell* made = FindMadeList(object, reference->flag))
+        return made;
+    return KeepMadeList(object, reference->flag, PropertyList(self, reference));
 }
 
 Cell* VxLooks(Symbol* self) {

@@ -192,21 +192,33 @@ Cell* VxList(Symbol* self) {
             out.Add(DrawableRef(member.get()));
         return out.InOrder();
     }
-    const bool attributes = Is(kind, "attribute");
-    if (attributes || Is(kind, "macro")) {
+    // A class's members are asked for again for every class below it and
+    // every link that reaches it: the list made once in a run serves every
+    // ask while the model is unchanged (FindMadeList).
+    auto members = [&frame](uint8_t list, auto make) {
         Master* master = frame.MasterArg(1);
-        RefList out;
-        for (const auto& attribute : master->attributes)
-            if (((attribute->mode & 0x2000) == 0) == attributes)
-                out.Add(RefTo(attribute.get(), RefAttribute));
-        return out.InOrder();
-    }
+        if (Cell* made = FindMadeList(master, list))
+            return made;
+        return KeepMadeList(master, list, make(*master));
+    };
+    const bool attributes = Is(kind, "attribute");
+    if (attributes || Is(kind, "macro"))
+        return members(attributes ? MadeAttributes : MadeMacros, [attributes](Master& master) {
+            RefList out;
+            for (const auto& attribute : master.attributes)
+                if (((attribute->mode & 0x2000) == 0) == attributes)
+                    out.Add(RefTo(attribute.get(), RefAttribute));
+            return out.InOrder();
+        });
     if (Is(kind, "type"))
-        return ListMembers(frame.MasterArg(1)->types, RefType);
+        return members(MadeTypes,
+                       [](Master& master) { return ListMembers(master.types, RefType); });
     if (Is(kind, "method"))
-        return ListMembers(frame.MasterArg(1)->methods, RefMethod);
+        return members(MadeMethods,
+                       [](Master& master) { return ListMembers(master.methods, RefMethod); });
     if (Is(kind, "exception"))
-        return ListMembers(frame.MasterArg(1)->exceptions, RefException);
+        return members(MadeExceptions,
+                       [](Master& master) { return ListMembers(master.exceptions, RefException); });
     frame.Fail("invalid 1st argument", kind);
 }
 
@@ -298,6 +310,9 @@ Cell* VxAssociations(Symbol* self) {
     VxFrame frame(self, 1, 1);
     Master* master = frame.MasterArg(0);
     CCASEDoc& project = Project(frame);
+    // A generator asks for a class's links again for every class below it.
+    if (Cell* made = FindMadeList(master, MadeAssociations))
+        return made;
     DrawableRefList lists[4];
     project.CollectAssociations(master, lists[0], lists[1], lists[2], lists[3],
                                 &AssociationsOf(project));
@@ -326,7 +341,7 @@ Cell* VxAssociations(Symbol* self) {
             links = mkcons(RefTo(drawable, RefLink), links);
         out = mkcons(mkcons(intern(heads[i]), links), out);
     }
-    return out;
+    return KeepMadeList(master, MadeAssociations, out);
 }
 
 Cell* VxProject(Symbol* self) {

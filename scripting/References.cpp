@@ -6,6 +6,7 @@
 #include "kernel/Cell.h"
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
+#include "scripting/VxBuiltins.h"
 
 #include <algorithm>
 
@@ -76,8 +77,18 @@ kest::Cell* ReferenceTable::MakeRef(void* object, ReferenceKind kind, const void
         number = static_cast<uint32_t>(slots_.size() - 1);
         index_.Set(object, number);
     }
+    return CellOf(number, kind);
+}
+
+kest::Cell* ReferenceTable::CellOf(uint32_t number, ReferenceKind kind) const {
+    const Slot& slot = slots_[number];
+    if (slot.cell != nullptr && slot.cell->flag == kind &&
+        slot.cellReleases == kest::heapreleases())
+        return slot.cell;
     kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{number} + 1), kind);
     cell->stamp = epoch_;
+    slot.cell = cell;
+    slot.cellReleases = kest::heapreleases();
     return cell;
 }
 
@@ -155,9 +166,7 @@ kest::Cell* ReferenceTable::KnownRef(const void* object, ReferenceKind kind, con
     if (found == nullptr || !KnownSlot(slots_[*found], first, second, map))
         return nullptr;
     // The slot MakeRef keeps: alive, and confirmed in map since it last changed.
-    kest::Cell* cell = kest::mkref(reinterpret_cast<void*>(uintptr_t{*found} + 1), kind);
-    cell->stamp = epoch_;
-    return cell;
+    return CellOf(*found, kind);
 }
 
 bool ReferenceTable::KnownSlot(const Slot& slot, const GuidMap* first, const GuidMap* second,
@@ -208,6 +217,9 @@ bool ReferenceTable::IsStale(const kest::Cell* cell) const {
 }
 
 void ReferenceTable::Forget(const void* object) {
+    // The lists made of the object (or of what it holds) must not be handed
+    // to an object made later at its address.
+    ForgetMadePropertyLists();
     const uint32_t* found = index_.Find(object);
     if (found == nullptr)
         return;

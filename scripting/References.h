@@ -135,7 +135,16 @@ class ReferenceTable {
         uint32_t absentSlot[2] = {0, 0};
         uint32_t absentEpoch[2] = {0, 0};
         uint64_t absentChanges[2] = {0, 0};
+        // The last reference cell made for the slot and the heap's release
+        // count then (kest::heapreleases): a cell is never changed in place,
+        // so while the heap keeps it, it serves every later ask of the same
+        // kind, and a generator that asks for the same members again and
+        // again does not fill its run's memory with copies of one reference.
+        mutable kest::Cell* cell = nullptr;
+        mutable uint32_t cellReleases = 0;
     };
+    // The reference cell of slot number and kind, made or reused.
+    kest::Cell* CellOf(uint32_t number, ReferenceKind kind) const;
     // The map's place in the map table and its change count (zeros for none).
     static void MapState(const GuidMap* map, uint32_t& slot, uint32_t& epoch, uint64_t& changes);
     const Slot* SlotOf(const kest::Cell* cell) const;

@@ -55,6 +55,14 @@ kest::Cell* VxMarkAll(kest::Symbol* self);
 kest::Cell* VxUnmarkAll(kest::Symbol* self);
 // Property lists.
 kest::Cell* VxProps(kest::Symbol* self);
+// The model may have changed: VxProps makes every list anew from now on.
+// Every built-in that may change the model calls it before and after it runs
+// (the table wraps them).
+void ForgetMadePropertyLists();
+// A script is about to change a kept answer or shared property in place (the
+// kernel's release function, kest::setkeptrelease): forgets every kept list
+// and shared property, so later asks make fresh cells.
+void ForgetKeptAnswers();
 kest::Cell* VxLooks(kest::Symbol* self);
 // Project built-ins.
 kest::Cell* VxSaveProject(kest::Symbol* self);

@@ -13,6 +13,20 @@ using kest::KBuiltin;
 using kest::KBuiltinN;
 using kest::KSpecial;
 
+// A built-in that may change the model (a maker, a deletion, a layout, the
+// marks, an image drawn from a diagram, another project): the property lists
+// VxProps made before it no longer hold, nor those its clauses made while it
+// ran. The built-ins that only read the model and the run's surroundings
+// (queries, property lists, the log, the explorer tree, texts, dates, merges)
+// are called as they are.
+template <kest::Handler handler> kest::Cell* Changes(kest::Symbol* self) {
+    struct Forget {
+        Forget() { ForgetMadePropertyLists(); }
+        ~Forget() { ForgetMadePropertyLists(); }
+    } forget;
+    return handler(self);
+}
+
 const VxEntry kVxBuiltins[] = {
     {"VxList", KBuiltinN, VxList},
     {"VxFind", KBuiltinN, VxFind},
@@ -20,10 +34,10 @@ const VxEntry kVxBuiltins[] = {
     {"VxSortRefs", KBuiltin, VxSortRefs},
     {"VxLooks", KBuiltin, VxLooks},
     {"VxMarked", KBuiltin, VxMarked},
-    {"VxMark", KBuiltin, VxMark},
-    {"VxUnmark", KBuiltin, VxUnmark},
-    {"VxMarkAll", KBuiltin, VxMarkAll},
-    {"VxUnmarkAll", KBuiltin, VxUnmarkAll},
+    {"VxMark", KBuiltin, Changes<VxMark>},
+    {"VxUnmark", KBuiltin, Changes<VxUnmark>},
+    {"VxMarkAll", KBuiltin, Changes<VxMarkAll>},
+    {"VxUnmarkAll", KBuiltin, Changes<VxUnmarkAll>},
     {"VxWriteLog", KBuiltinN, VxWriteLog},
     {"VxShowLog", KBuiltin, VxShowLog},
     {"VxClearLog", KBuiltin, VxClearLog},
@@ -39,32 +53,32 @@ const VxEntry kVxBuiltins[] = {
     {"VxDateParts", KBuiltin, VxDateParts},
     {"VxProject", KBuiltin, VxProject},
     {"VxProjectFile", KBuiltin, VxProjectFile},
-    {"VxCreateImage", KBuiltin, VxCreateImage},
+    {"VxCreateImage", KBuiltin, Changes<VxCreateImage>},
     {"VxMergeFiles", KBuiltin, VxMergeFiles},
     {"VxNewGuid", KBuiltin, VxNewGuid},
-    {"VxMakeProject", KBuiltin, VxMakeProject},
-    {"VxSaveProject", KBuiltin, VxSaveProject},
-    {"VxMakeModel", KSpecial, VxMakeModel},
-    {"VxSelectModel", KBuiltin, VxSelectModel},
-    {"VxCalcModel", KBuiltin, VxCalcModel},
-    {"VxLayoutModel", KBuiltin, VxLayoutModel},
-    {"VxMakeMaster", KSpecial, VxMakeMaster},
-    {"VxClearMaster", KBuiltin, VxClearMaster},
-    {"VxMakeAttribute", KSpecial, VxMakeAttribute},
-    {"VxMakeType", KSpecial, VxMakeType},
-    {"VxMakeMethod", KSpecial, VxMakeMethod},
-    {"VxMakeException", KSpecial, VxMakeException},
-    {"VxMakePlace", KSpecial, VxMakePlace},
-    {"VxMakeLink", KSpecial, VxMakeLink},
-    {"VxMakeJunction", KSpecial, VxMakeJunction},
-    {"VxMakeTag", KSpecial, VxMakeTag},
-    {"VxMakeMessage", KSpecial, VxMakeMessage},
-    {"VxMakeLine", KSpecial, VxMakeLine},
-    {"VxMakeText", KSpecial, VxMakeText},
-    {"VxMakeBox", KSpecial, VxMakeBox},
-    {"VxMakePrimGroup", KSpecial, VxMakePrimGroup},
-    {"VxMakeSwimlane", KSpecial, VxMakeSwimlane},
-    {"VxDelete", KBuiltinN, VxDelete},
+    {"VxMakeProject", KBuiltin, Changes<VxMakeProject>},
+    {"VxSaveProject", KBuiltin, Changes<VxSaveProject>},
+    {"VxMakeModel", KSpecial, Changes<VxMakeModel>},
+    {"VxSelectModel", KBuiltin, Changes<VxSelectModel>},
+    {"VxCalcModel", KBuiltin, Changes<VxCalcModel>},
+    {"VxLayoutModel", KBuiltin, Changes<VxLayoutModel>},
+    {"VxMakeMaster", KSpecial, Changes<VxMakeMaster>},
+    {"VxClearMaster", KBuiltin, Changes<VxClearMaster>},
+    {"VxMakeAttribute", KSpecial, Changes<VxMakeAttribute>},
+    {"VxMakeType", KSpecial, Changes<VxMakeType>},
+    {"VxMakeMethod", KSpecial, Changes<VxMakeMethod>},
+    {"VxMakeException", KSpecial, Changes<VxMakeException>},
+    {"VxMakePlace", KSpecial, Changes<VxMakePlace>},
+    {"VxMakeLink", KSpecial, Changes<VxMakeLink>},
+    {"VxMakeJunction", KSpecial, Changes<VxMakeJunction>},
+    {"VxMakeTag", KSpecial, Changes<VxMakeTag>},
+    {"VxMakeMessage", KSpecial, Changes<VxMakeMessage>},
+    {"VxMakeLine", KSpecial, Changes<VxMakeLine>},
+    {"VxMakeText", KSpecial, Changes<VxMakeText>},
+    {"VxMakeBox", KSpecial, Changes<VxMakeBox>},
+    {"VxMakePrimGroup", KSpecial, Changes<VxMakePrimGroup>},
+    {"VxMakeSwimlane", KSpecial, Changes<VxMakeSwimlane>},
+    {"VxDelete", KBuiltinN, Changes<VxDelete>},
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 // The shipped C++ header generator (resources/Scripts/CodeGen/CppHeaders.vxs)
 // over a generated project of 20,000 classes (five attributes and five
 // methods each), run as the generation runner runs it. Goal: under 3 s for
-// 20,000 classes, and 50,000 classes within the default script memory (1 GB
-// of cells, which a run keeps until it ends); run it for 5,000, 20,000 and
-// 50,000 classes to see how time and memory grow.
+// 20,000 classes, and 50,000 classes within the script memory of a user's run
+// (the settings' default, 2 GB of cells, which a run keeps until it ends); run
+// it for 5,000, 20,000 and 50,000 classes to see how time and memory grow.
 //
 // Where the time goes, each measured on its own in the same run:
 //   - the whole generation into an empty folder, then again over the headers
@@ -21,11 +21,19 @@
 // bench_html_pages the HTML documentation generator (DocGen/HtmlPages.vxs),
 // which writes a page for each class and model and the pages that list them.
 //
+// Built as bench_html_images it writes the HTML documentation with the
+// diagram images a user's run writes: every model drawn and written as PNG
+// by the diagram export under the default image limits of the settings
+// (QM_BENCH_IMAGE_LIMIT=pixels sets others), as the application's image
+// writer does (bench_html_pages installs none,
+// so it writes the pages alone).
+//
 // Each size runs in a child process of its own, so that the peak memory
 // shown is that size's alone.
 //
 // usage: bench_cpp_headers [classes...]   (default 5000 20000 50000;
-//        the same for bench_java_classes, bench_html_pages)
+//        the same for bench_java_classes, bench_html_pages; 2000 5000
+//        10000 for bench_html_images)
 #include "bench/document/ProjectGenerator.h"
 #include "document/CCASEDoc.h"
 #include "document/Profile.h"
@@ -58,6 +66,19 @@
 #endif
 #ifndef QM_DOCUMENTS
 #define QM_DOCUMENTS 0
+#endif
+#ifndef QM_IMAGES
+#define QM_IMAGES 0
+#endif
+
+#if QM_IMAGES
+#include "drawables/FontFaceTable.h"
+#include "image/DiagramImageExport.h"
+#include "platform/Errors.h"
+#include "platform/ScopedInstall.h"
+#include "scripting/DiagramImageSeam.h"
+
+#include <QGuiApplication>
 #endif
 
 namespace {
@@ -103,6 +124,25 @@ std::string WriteOnly(int classes, size_t bytes) {
 }
 
 qm::RecordingLogSink runLog;
+
+#if QM_IMAGES
+// The application's image writer: the diagram export under the settings'
+// image limits.
+class SettingsImageWriter : public qm::DiagramImageWriter {
+  public:
+    explicit SettingsImageWriter(const qm::Profile& settings) : settings_(settings) {}
+    void WriteDiagramImage(qm::Model& model, bool selectionOnly, const std::string& path,
+                           const std::string& format) override {
+        std::string whyNot;
+        if (!qm::ExportDiagramImage(&model, selectionOnly, path, format,
+                                    {settings_.MaxImageWidth, settings_.MaxImageHeight}, &whyNot))
+            throw qm::CKestException(whyNot);
+    }
+
+  private:
+    const qm::Profile& settings_;
+};
+#endif
 
 struct Times {
     double wall = 0; // ms
@@ -200,6 +240,30 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     kest::initkernel();
     qm::SetGuidStoreMode(qm::GuidNoStore);
     qm::Profile settings;
+#if QM_IMAGES
+    settings.SetDefaults();
+    // QM_BENCH_IMAGE_LIMIT sets both image limits in pixels (0: none, the
+    // full-size pictures of a user who lifted them).
+    if (const char* limit = std::getenv("QM_BENCH_IMAGE_LIMIT"); limit != nullptr && *limit != '\0')
+        settings.MaxImageWidth = settings.MaxImageHeight = std::atoi(limit);
+    static int argc = 1;
+    static char name[] = "bench_html_images";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    qm::FontFaceTable faces;
+    faces.Init();
+    qm::ScopedInstall<qm::FontFaceTable> installFaces(&faces);
+    SettingsImageWriter images(settings);
+    qm::ScopedInstall<qm::DiagramImageWriter> installImages(&images);
+#endif
+    // The script memory a user's run has: the settings' default (the runner
+    // sets the heap's limit from it), not the kernel's own default.
+    {
+        qm::Profile defaults;
+        defaults.SetDefaults();
+        settings.ScriptMemory = defaults.ScriptMemory;
+    }
     settings.Language = "C++";
     qm::TemplateCache templates;
     qm::DocumentContext context;
@@ -258,8 +322,8 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     line("generate again, every header merged", again);
     std::printf("  %-44s %9zu files, %zu bytes\n", "files written", files, bytes);
     auto memory = [classes](const char* what, const Times& t) {
-        std::printf("  %-44s %9.1f MB, %.1f KB a class (default limit %zu MB)\n", what,
-                    static_cast<double>(t.heap) / 1048576.0,
+        std::printf("  %-44s %9.1f MB, %.1f KB a class (limit %zu MB, a user's run's default)\n",
+                    what, static_cast<double>(t.heap) / 1048576.0,
                     static_cast<double>(t.heap) / 1024.0 / classes, kest::heaplimit() >> 20);
     };
     memory("script memory, into an empty folder", first);
@@ -301,7 +365,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {5000, 20000, 50000};
+        sizes =
+            QM_IMAGES ? std::vector<int>{2000, 5000, 10000} : std::vector<int>{5000, 20000, 50000};
     // Every size writes into a folder of its own, and all are removed only
     // at the end: a file system without a journal (ext4 here) looks past
     // every inode freed in the last minutes when it makes a file, so

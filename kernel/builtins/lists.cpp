@@ -56,10 +56,12 @@ Cell* substcopy(Cell* replacement, Cell* old, Cell* list) {
 void substinplace(Cell* replacement, Cell* old, Cell* list) {
     NestingGuard guard;
     for (Cell* p = list; ispair(p); p = cdr(p)) {
-        if (equalcells(car(p), old))
+        if (equalcells(car(p), old)) {
+            beforechange(p);
             p->a.car = replacement;
-        else if (ispair(car(p)))
+        } else if (ispair(car(p))) {
             substinplace(replacement, old, car(p));
+        }
     }
 }
 
@@ -80,14 +82,17 @@ Cell* concat(Symbol* self, bool inplace) {
                 copy.add(car(p));
             list = copy.head;
         }
-        if (head == nil)
+        if (head == nil) {
             head = list;
-        else
+        } else {
+            beforechange(tail);
             tail->b.cdr = list;
+        }
         tail = lastcons(list);
     }
     if (head == nil)
         return argument(n - 1);
+    beforechange(tail);
     tail->b.cdr = argument(n - 1);
     return head;
 }
@@ -182,6 +187,7 @@ Cell* bi_sublist(Symbol* self) {
 Cell* bi_rplaca(Symbol* self) {
     needcount(self, 2, 2);
     Cell* pair = needpair(self, argument(0));
+    beforechange(pair);
     pair->a.car = argument(1);
     return pair;
 }
@@ -189,6 +195,7 @@ Cell* bi_rplaca(Symbol* self) {
 Cell* bi_rplacd(Symbol* self) {
     needcount(self, 2, 2);
     Cell* pair = needpair(self, argument(0));
+    beforechange(pair);
     pair->b.cdr = argument(1);
     return pair;
 }
@@ -242,10 +249,12 @@ Cell* bi_nremove(Symbol* self) {
     if (!ispair(list))
         return list;
     for (Cell* p = list; ispair(cdr(p));) {
-        if (equalcells(x, car(cdr(p))))
+        if (equalcells(x, car(cdr(p)))) {
+            beforechange(p);
             p->b.cdr = cdr(cdr(p));
-        else
+        } else {
             p = cdr(p);
+        }
     }
     return equalcells(x, car(list)) ? cdr(list) : list;
 }

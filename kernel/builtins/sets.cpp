@@ -86,10 +86,12 @@ Cell* bi_putprop(Symbol* self) {
     Symbol* s = needplistowner(self, argument(0));
     Cell* value = argument(1);
     Cell* key = argument(2);
-    if (Cell* at = findkey(s->plist(), key))
+    if (Cell* at = findkey(s->plist(), key)) {
+        beforechange(cdr(at));
         cdr(at)->a.car = value;
-    else
+    } else {
         s->plist() = mkcons(key, mkcons(value, s->plist()));
+    }
     return value;
 }
 
@@ -108,6 +110,7 @@ Cell* bi_remprop(Symbol* self) {
          value = cdr(cdr(value))) {
         Cell* at = cdr(value);
         if (equalcells(car(at), key)) {
+            beforechange(value);
             value->b.cdr = cdr(cdr(at));
             return at;
         }
@@ -159,13 +162,16 @@ Cell* bi_nconvset(Symbol* self) {
     if (!ispair(list))
         return list;
     Cell* kept = list;
+    beforechange(kept);
     kept->type = TSet;
     while (ispair(cdr(kept))) {
         Cell* pair = cdr(kept);
         if (memberequal(car(pair), cdr(pair))) {
+            beforechange(kept);
             kept->b.cdr = cdr(pair);
             continue;
         }
+        beforechange(pair);
         pair->type = TSet;
         kept = pair;
     }
@@ -183,8 +189,10 @@ Cell* bi_convlist(Symbol* self) {
 Cell* bi_nconvlist(Symbol* self) {
     needcount(self, 1, 1);
     Cell* set = needlist(self, argument(0));
-    for (Cell* p = set; ispair(p); p = cdr(p))
+    for (Cell* p = set; ispair(p); p = cdr(p)) {
+        beforechange(p);
         p->type = TList;
+    }
     return set;
 }
 

@@ -168,8 +168,10 @@ Cell* bi_setchar(Symbol* self) {
         scripterror(self, ErrStringExpected, string);
     const size_t i = position(self, argument(1));
     const int32_t code = needint(self, argument(2));
-    if (i < std::strlen(string->a.str))
+    if (i < std::strlen(string->a.str)) {
+        beforechange(string);
         string->a.str[i] = static_cast<char>(code & 0xFF);
+    }
     return string;
 }
 

@@ -26,6 +26,30 @@ TEST_F(HeapTest, SmallIntegersAreSharedCells) {
     }
 }
 
+// An empty string takes no cell of the heap, and survives every mark: it is
+// one cell outside the heap with no character that setchar could change.
+// Other strings stay fresh cells of their own.
+TEST_F(HeapTest, EmptyStringsAreOneCellOutsideTheHeap) {
+    const size_t blocks = heapblocks();
+    const size_t used = heapused();
+    Cell* empty = mkstr("");
+    EXPECT_EQ(heapblocks(), blocks);
+    EXPECT_EQ(heapused(), used);
+    EXPECT_EQ(empty->type, TString);
+    EXPECT_STREQ(empty->a.str, "");
+    EXPECT_EQ(cdr(empty), nil);
+    EXPECT_EQ(mkstr("abc", 0), empty);
+    EXPECT_NE(mkstr("a"), mkstr("a"));
+    savemark();
+    Cell* inRun = mkstr("", 0);
+    restoremark();
+    for (int i = 0; i < 2000; ++i)
+        mkstr("the freed cells used for something else");
+    EXPECT_EQ(inRun, empty);
+    EXPECT_STREQ(inRun->a.str, "");
+    EXPECT_EQ(inRun->type, TString);
+}
+
 TEST_F(HeapTest, BlockBoundaries) {
     // A request larger than a block gets a block of its own, and the next
     // request starts a new block again.

@@ -688,6 +688,32 @@ TEST_F(MakersTest, VxLayoutModelTakesThreeArguments) {
     EXPECT_TRUE(project->GetJournal().Records().empty());
 }
 
+// VxProps and VxAssociations hand out a list made earlier in the run only
+// while nothing has changed the model: every change shows in the next ask.
+TEST_F(MakersTest, AListAskedForAgainShowsEveryChangeMadeSince) {
+    BindLinkTool();
+    Value("(setq c (VxMakeMaster p (name C) (tool class)))");
+    Value("(setq u (VxMakeMaster p (name U) (tool class)))");
+    Value("(setq m (VxMakeModel p (name M)))");
+    Value("(setq a (VxMakePlace m (master c) (rect 0 0 100 50)))");
+    Value("(setq b (VxMakePlace m (master u) (rect 300 0 400 50)))");
+    Value("(setq ab (eval (list 'VxMakeLink 'm (list 'tool toolName) '(source a) '(target b))))");
+    Value("(def P (lam (x k) (cadr (assoc k (VxProps x)))))");
+    Value("(def Linked (lam (x) (let ((n 0)) (mapa '(lam (k) (setq n (+ n (length (cdr k)))))"
+          " (VxAssociations x)) n)))");
+    ExpectValues({
+        {"(P c 'comment)", "\"\""},
+        {"(VxScope (VxMakeMaster p c (comment x)) (P c 'comment))", "\"x\""},
+        {"(P (P a 'master) 'name)", "\"C\""},
+        {"(VxScope (VxMakeMaster p c (name D)) (P (P a 'master) 'name))", "\"D\""},
+        {"(list (Linked c) (eq (P ab 'source) a))", "(1 t)"},
+        {"(VxScope (VxDelete ab) (Linked c))", "0"},
+        {"(length (VxList 'attribute c))", "0"},
+        {"(VxScope (VxMakeAttribute c (name x)) (length (VxList 'attribute c)))", "1"},
+        {"(VxScope (VxMakeMethod c (name f)) (length (VxList 'method c)))", "1"},
+    });
+}
+
 TEST_F(MakersTest, VxDeleteRemovesWhatNothingElseNeedsAndResetsTheHistory) {
     BindLinkTool();
     Value("(setq c (VxMakeMaster p (name C) (tool class)))");

@@ -17,7 +17,10 @@
 #include "scripting/QuerySeams.h"
 #include "scripting/RunContext.h"
 
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -119,6 +122,95 @@ TEST_F(QueryBuiltinsTest, SharedPropertiesNeverOutliveTheirCells) {
     EXPECT_EQ(Value(members), membersBefore);
     EXPECT_EQ(Value(master), masterBefore);
     kest::restoremark();
+}
+
+// Asking again for a list the run has made costs no more script memory: a
+// generator asks for a class's list for every link that reaches it and for
+// every class below it, and a run keeps every cell until it ends.
+TEST_F(QueryBuiltinsTest, AskingAgainForAListTakesNoMoreScriptMemory) {
+    ASSERT_TRUE(Run("(setq c (car (VxList 'master)))"
+                    "(setq at (car (VxList 'attribute c)))"
+                    "(setq me (car (VxList 'method c)))"
+                    "(setq ln (car (VxList 'link (VxFind 'model \"Classes\"))))"
+                    "(setq pl (car (VxList 'place (VxFind 'model \"Classes\"))))")
+                    .ok);
+    auto used = [] { return kest::heapblocks() * kest::BlockSize + kest::heapused(); };
+    auto loop = [&](const std::string& ask) {
+        const size_t before = used();
+        EXPECT_TRUE(Run("(do 3000 " + ask + ")").ok) << ask;
+        return used() - before;
+    };
+    const size_t empty = loop("nil");
+    for (const char* ask :
+         {"(VxProps c)", "(VxProps at)", "(VxProps me)", "(VxProps ln)", "(VxProps pl)",
+          "(VxAssociations c)", "(VxList 'attribute c)", "(VxList 'method c)"}) {
+        const std::string first = Value(ask);
+        ASSERT_EQ(first.find("error"), std::string::npos) << ask;
+        EXPECT_LT(loop(ask), empty + kest::BlockSize) << ask;
+        EXPECT_EQ(Value(ask), first) << ask;
+    }
+}
+
+// The lists a run hands out again, and the properties lists share, are
+// cells a script may change in place: after any such change every later ask,
+// of the same object or another, still gives the model's own answer.
+TEST_F(QueryBuiltinsTest, AnAnswerChangedInPlaceChangesNoLaterAnswer) {
+    ASSERT_TRUE(Run("(mapa '(lam (m) (cond ((== (cadr (assoc 'name (VxProps m))) \"Shape\")"
+                    " (setq c m)))) (VxList 'master))"
+                    "(setq at (cadr (VxList 'attribute c)))"
+                    "(setq at2 (car (VxList 'attribute c)))"
+                    "(setq me (car (VxList 'method c)))")
+                    .ok);
+    // The attribute and the method share their access property: a change to
+    // it through one list must not reach the other's next answer.
+    ASSERT_EQ(Value("(eq (assoc 'access (VxProps at)) (assoc 'access (VxProps me)))"), "t");
+    const char* const witnesses[] = {
+        "(VxProps c)",           "(VxProps at)",       "(VxProps at2)",     "(VxProps me)",
+        "(VxList 'attribute c)", "(VxList 'method c)", "(VxAssociations c)"};
+    std::vector<std::string> truth;
+    for (const char* ask : witnesses) {
+        truth.push_back(Value(ask));
+        ASSERT_EQ(truth.back().find("error"), std::string::npos) << ask;
+    }
+    const struct {
+        const char* answer;
+        const char* change; // changes x, the answer, in place
+    } cases[] = {
+        {"(VxProps c)", "(rplaca x nil)"},
+        {"(VxProps c)", "(rplacd x nil)"},
+        {"(VxProps c)", "(rplaca (car x) 'other)"},
+        {"(VxProps c)", "(*conc x (list '(extra 1)))"},
+        {"(VxProps c)", "(*conc (car x) (list 9))"},
+        {"(VxProps c)", "(*remove (cadr x) x)"},
+        {"(VxProps c)", "(*reverse x)"},
+        {"(VxProps c)", "(*subst 'other (caar x) x)"},
+        {"(VxProps c)", "(*convset x)"},
+        {"(VxProps c)", "(*convset (car x))"},
+        {"(VxProps c)", "(setchar (cadr (assoc 'name x)) 0 88)"},
+        {"(VxProps c)", "(list (setplist 'holder x) (putprop 'holder 'other (car x)))"},
+        {"(VxProps c)", "(list (setplist 'holder x) (remprop 'holder (caddr x)))"},
+        {"(VxProps at)", "(setchar (cadr (assoc 'name x)) 0 88)"},
+        {"(VxProps at)", "(rplaca (cdr (assoc 'access x)) 'other)"},
+        {"(VxProps at)", "(*subst 'other (cadr (assoc 'access x)) x)"},
+        {"(VxProps me)", "(*reverse (assoc 'name x))"},
+        {"(VxList 'attribute c)", "(*reverse x)"},
+        {"(VxList 'attribute c)", "(rplaca x nil)"},
+        {"(VxList 'attribute c)", "(*remove (cadr x) x)"},
+        {"(VxList 'method c)", "(*conc x (list nil))"},
+        {"(VxAssociations c)", "(*reverse x)"},
+        {"(VxAssociations c)", "(rplaca x 'other)"},
+    };
+    for (const auto& row : cases) {
+        // Each change in a heap of its own: a missed change fails its row alone.
+        kest::savemark();
+        const std::string change = std::string("(setq x ") + row.answer + ")" + row.change;
+        EXPECT_EQ(Value(change).find("error"), std::string::npos) << change;
+        for (size_t i = 0; i < std::size(witnesses); ++i)
+            EXPECT_EQ(Value(witnesses[i]), truth[i]) << change << " then " << witnesses[i];
+        kest::restoremark();
+    }
+    // Answers nobody changed are still handed out again.
+    EXPECT_EQ(Value("(eq (VxProps c) (VxProps c))"), "t");
 }
 
 TEST_F(QueryBuiltinsTest, WithoutAProjectTheQueriesSaySo) {
