@@ -148,6 +148,12 @@ struct PendingChange {
     // The call boxes of a message's end places before and after.
     ChangeContext undoContext;
     ChangeContext redoContext;
+    // A junction added or deleted: where it stands (or stood) among its
+    // place's junctions, and the place's repaint rectangle before the change
+    // (which holds the junction's: laid out anew it need not be the one the
+    // place had).
+    int32_t junctionIndex = -1;
+    std::optional<CRect> pivotRepaintBefore;
     // A tool rectangle's size before and after a resize.
     CPoint oldToolSize;
     CPoint newToolSize;
@@ -232,6 +238,14 @@ class UndoJournal final : public JournalCalls {
     // for it: a cancelled move puts back exactly what it recomputed.
     static void RestoreFollowers(Model& model, const FollowerShapes& shapes);
     void SetFollowersBefore(FollowerShapes shapes) { pending_.followersBefore = std::move(shapes); }
+    // Where a junction being added or deleted stands among its place's
+    // junctions (before the delete, or once added), and the place's repaint
+    // rectangle before the change: undo and redo put the junction back at
+    // that place in the list and give the place its rectangle exactly.
+    void SetJunctionPlace(int32_t index, const CRect& pivotRepaintBefore) {
+        pending_.junctionIndex = index;
+        pending_.pivotRepaintBefore = pivotRepaintBefore;
+    }
     // The text of an object before and after a change that switched the
     // master of a place by renaming it.
     void SetTexts(std::string oldText, std::string newText) {

@@ -130,8 +130,9 @@ class Place : public NodeDrawable {
     // A new junction of tool toolId (400..405) at the point, registered in
     // map, owned by the place; null for another tool.
     Junction* AddJunction(GuidMap* map, int x, int y, int toolId);
-    // Takes an existing junction, keeping its kind and side.
-    void AttachJunction(std::unique_ptr<Junction> junction);
+    // Takes an existing junction, keeping its kind and side, at index in the
+    // list of junctions (at the end when past it).
+    void AttachJunction(std::unique_ptr<Junction> junction, size_t index = SIZE_MAX);
     // Removes and destroys the first junction with other's id.
     void RemoveJunctionLike(GuidScope* scope, const Junction& other);
     // Takes the junction out of the list; the caller owns it (null when it

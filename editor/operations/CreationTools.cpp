@@ -799,6 +799,7 @@ class AddJunction : public OneShot {
         // A junction on a place group fits the group of its members around
         // them again: undo and redo put back that group's rectangle.
         journal.SetFollowersBefore(UndoJournal::CaptureFollowers(*context.model));
+        journal.SetJunctionPlace(int32_t(place->Junctions().size()), place->repaintRect);
         Junction* junction =
             place->AddJunction(&context.document->IdMap(), event.point.x, event.point.y, tool_);
         if (junction == nullptr)

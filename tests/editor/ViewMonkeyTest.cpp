@@ -1126,6 +1126,73 @@ TEST_F(NotationMonkeyTest, ALabelEditEndedAfterAnUndoShowedADesignUndoes) {
     EXPECT_TRUE(UndoRedoUndo(undone, Saved()));
 }
 
+// A junction dragged along its place's border (an arrow key may nudge the
+// place while the button is down), dragged off it, or added: every step
+// undoes to the text before it and redoes to the text after it. The place
+// holds two junctions, so that one deleted comes back where it stood among
+// them, and a repaint rectangle of its own, as a stored project may keep it,
+// which replays laid out anew from the junctions instead of giving it back.
+TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
+    struct Case {
+        const char* what;
+        bool nudge;  // Down while the button is held
+        CPoint move; // from the glyph; far away drags the junction off
+        bool add;    // a junction tool's click on the border instead
+        const char* record;
+    };
+    const Case cases[] = {
+        {"drag along the border", false, CPoint(0, 20), false, "Drag Junction"},
+        {"drag with a nudge", true, CPoint(-5, 20), false, "Drag Junction"},
+        {"drag off the border", false, CPoint(200, 300), false, "Delete Junction"},
+        {"drag off after a nudge", true, CPoint(200, 300), false, "Delete Junction"},
+        {"add on the border", false, CPoint(), true, "Add Junction"}};
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_NE(circle->AddJunction(&doc->IdMap(), circle->bounds.left, circle->bounds.top + 20, 401),
+              nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        journal().Reset();
+        circle->UpdateRepaintRect();
+        circle->repaintRect.InflateRect(3, 4);
+        QApplication::processEvents();
+        const std::string start = ZoomlessSaved();
+        if (c.add) {
+            monkeyHost.SetCurrentTool(400);
+            QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier,
+                              ClientOf(CPoint(circle->bounds.left + 30, circle->bounds.bottom)));
+        } else {
+            view->SelectList({circle});
+            const CPoint glyph = Find<Drawable>("j-circle-0001")->bounds.CenterPoint();
+            QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(glyph));
+            held = true;
+            ASSERT_EQ(view->Mode(), DM_DRAG_JUNCTION);
+            if (c.nudge)
+                QTest::keyClick(view.get(), Qt::Key_Down);
+            for (int step = 1; step <= 4; ++step)
+                MoveTo(
+                    ClientOf(CPoint(glyph.x + c.move.x * step / 4, glyph.y + c.move.y * step / 4)),
+                    Qt::NoModifier);
+            QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+            held = false;
+        }
+        QApplication::processEvents();
+        ASSERT_FALSE(Descriptions().empty());
+        EXPECT_EQ(Descriptions().back(), c.record);
+        const std::string after = ZoomlessSaved();
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+        while (journal().CanRedo())
+            ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+    }
+}
+
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
     RunMonkey("class diagram", true);
 }
