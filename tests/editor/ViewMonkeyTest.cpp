@@ -12,11 +12,12 @@
 // The same monkey runs over a sequence diagram with the tools a sequence
 // diagram offers (scenario places, messages, call boxes on the life lines).
 // QM_VIEW_MONKEY_EVENTS and QM_VIEW_MONKEY_SEED lengthen and vary the run by
-// hand. QM_MONKEY_POSITIONS=1 makes the class diagram's and the notation's
-// monkeys hold the project to the text it had at each position of the
-// journal as well (a change that reached it unrecorded, or an undo that gave
-// back another text than the one that position had, fails at the next quiet
-// step); QM_MONKEY_TRACE=N prints every event from event N on.
+// hand. The class diagram's and the notation's monkeys hold the project to
+// the text it had at each position of the journal as well (a change that
+// reached it unrecorded, or an undo that gave back another text than the one
+// that position had, fails at the next quiet step); QM_MONKEY_POSITIONS=0
+// leaves that to the journal's plain check. QM_MONKEY_TRACE=N prints every
+// event from event N on.
 #include "editor/TContent.h"
 
 #include "document/DocumentIntegrity.h"
@@ -342,7 +343,13 @@ class ViewMonkeyTest : public test::OperationTest {
     // none), and whether the journal's check holds each position's text.
     std::string note;
     const long traceFrom = test::EnvironmentCount("QM_MONKEY_TRACE", -1);
-    const bool checkPositions = test::EnvironmentCount("QM_MONKEY_POSITIONS", 0) != 0;
+    const bool checkPositions = test::EnvironmentCount("QM_MONKEY_POSITIONS", 1) != 0;
+    // How the journal checks the records of a run that holds positions, or
+    // does not.
+    UndoJournal::RecordCheck CheckHow(bool positions) const {
+        return positions && checkPositions ? UndoJournal::RecordCheck::Positions
+                                           : UndoJournal::RecordCheck::Undo;
+    }
     MonkeyHost monkeyHost;
     test::JournalKeepingPrompts keeping;
     ScopedPromptService scopedKeeping;
@@ -355,17 +362,15 @@ class ViewMonkeyTest : public test::OperationTest {
 
     // The whole run: random events with the journal's check after each,
     // then save, read back, and undo of every step to the text at the start.
-    // With positions (and QM_MONKEY_POSITIONS set), the journal's check also
-    // holds the project to the text it had at each position of the journal
-    // (ZoomlessSaved).
+    // With positions (unless QM_MONKEY_POSITIONS is 0), the journal's check
+    // also holds the project to the text it had at each position of the
+    // journal. The text checked leaves out the zoom, which is never
+    // journaled (ZoomlessSaved).
     void RunMonkey(const char* what, bool positions = false) {
         const std::string start = Saved();
         const double zoom = model->zoom;
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 1500);
-        if (positions && checkPositions)
-            journal().SetRecordCheck([this] { return ZoomlessSaved(); }, true);
-        else
-            journal().SetRecordCheck([this] { return Saved(); });
+        journal().SetRecordCheck([this] { return ZoomlessSaved(); }, CheckHow(positions));
         for (long event = 0; event < events; ++event) {
             Event();
             CheckRecords(event);
@@ -422,11 +427,12 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     }
     ~NotationMonkeyTest() override { other.view.reset(); }
 
-    // What the record check compares: the project's text and the
-    // notation's; holding each position's text, the notation's only for the
-    // project that edits it, whose journal records its changes.
+    // What the record check compares: the project's text, and the
+    // notation's for the project that edits it, whose journal records its
+    // changes (the other project's checks would see what the first changed
+    // while it was parked).
     std::string Checked(int side) {
-        return side == 0 || !checkPositions ? ZoomlessSaved() + NotationText() : ZoomlessSaved();
+        return side == 0 ? ZoomlessSaved() + NotationText() : ZoomlessSaved();
     }
     // The notation's text with every tool design at zoom 1: the zoom is the
     // view's, kept with the model but never journaled, and the first
@@ -458,7 +464,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
         context.document = doc.get();
         UseModel("Classes");
         view = OpenView(*doc);
-        journal().SetRecordCheck([this, side] { return Checked(side); }, checkPositions);
+        journal().SetRecordCheck([this, side] { return Checked(side); }, CheckHow(true));
         starts[side] = Saved();
         if (side == 0)
             notationStart = NotationText();
@@ -503,7 +509,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     void RunNotationMonkey() {
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 600);
         starts[0] = Saved();
-        journal().SetRecordCheck([this] { return Checked(0); }, checkPositions);
+        journal().SetRecordCheck([this] { return Checked(0); }, CheckHow(true));
         notationStart = NotationText();
         // The second project, on the same notation.
         std::swap(doc, other.doc);
