@@ -132,7 +132,7 @@ class DragDrawables : public OperationBase {
                              target != nullptr ? target->bounds : CRect());
         if (!messageDrag_)
             TransferBetweenGroups(context, source, target, event.point, moved);
-        for (Drawable* drawable : moved)
+        for (Drawable* drawable : MovedWithFloaters(moved, messageDrag_))
             journal.AddChangedObject(drawable, nullptr);
         journal.SetOffset(total_);
         change.Record("Drag Drawables", &model, nullptr);

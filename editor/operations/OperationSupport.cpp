@@ -104,4 +104,10 @@ std::vector<Drawable*> SelectionInFirstList(const Model& model) {
     return out;
 }
 
+std::vector<Drawable*> MovedWithFloaters(std::vector<Drawable*> drawables, bool floatersOnly) {
+    if (floatersOnly)
+        std::erase_if(drawables, [](const Drawable* drawable) { return !drawable->IsFloater(); });
+    return drawables;
+}
+
 } // namespace qm

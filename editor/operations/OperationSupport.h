@@ -20,6 +20,10 @@ class UndoJournal;
 // of a selection that spans lists moves only that list's, and its record
 // names only those, so that its replay finds them all in one list.
 std::vector<Drawable*> SelectionInFirstList(const Model& model);
+// Of drawables, those a move of the floaters alone (floatersOnly) moves:
+// a record of that move names no other, whose undo would move it back by
+// a step it never took.
+std::vector<Drawable*> MovedWithFloaters(std::vector<Drawable*> drawables, bool floatersOnly);
 
 // The margin the repaint accumulator adds on each side.
 constexpr int kOperationRepaintMargin = 5;

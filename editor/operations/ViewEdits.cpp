@@ -135,7 +135,7 @@ CRect NudgeSelection(const OperationContext& context, int dx, int dy) {
     JournalChange change(journal, ChangeKind::MoveDrawables);
     journal.SetFollowersBefore(std::move(followers));
     journal.SetOffset(CPoint(dx, dy));
-    for (Drawable* drawable : SelectionInFirstList(model))
+    for (Drawable* drawable : MovedWithFloaters(SelectionInFirstList(model), first->IsFloater()))
         journal.AddChangedObject(drawable, nullptr);
     change.Record("Nudge Drawables", &model, nullptr);
     return moved;

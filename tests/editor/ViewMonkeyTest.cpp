@@ -1199,6 +1199,41 @@ TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
     }
 }
 
+// A selection led by a message moves the messages alone, by a key or by a
+// drag of the message: the record names what moved, so undo leaves the
+// other selected drawables where they stayed.
+TEST_F(ViewMonkeyTest, MovingMessagesAloneUndoesOnlyTheMessages) {
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "key");
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        journal().Reset();
+        const std::string start = ZoomlessSaved();
+        auto* message = Find<Drawable>("f-message-001");
+        view->SelectList({message, Find<Drawable>("box-1")});
+        if (drag) {
+            const CPoint from = message->bounds.CenterPoint();
+            QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(from));
+            held = true;
+            for (const int step : {1, 2, 3})
+                MoveTo(ClientOf(CPoint(from.x + 10 * step, from.y)), Qt::NoModifier);
+            QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+            held = false;
+        } else {
+            QTest::keyClick(view.get(), Qt::Key_Right);
+        }
+        ASSERT_EQ(Descriptions().size(), 1u);
+        const std::string after = ZoomlessSaved();
+        ASSERT_FALSE(test::SameText(after, start));
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+        ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+    }
+}
+
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
     RunMonkey("class diagram", true);
 }
