@@ -1225,7 +1225,7 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
         if (!links.drawables.empty())
             RemoveObjects(kind, model, links);
         std::unique_ptr<Junction> taken = place->DetachJunction(junction);
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
         if (placeRepaint.has_value())
             model->SetRepaintRect(place, *placeRepaint);
         DestroyObject(std::move(taken));
@@ -1262,7 +1262,7 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
             throw;
         }
     }
-    place->UpdateRepaintRect();
+    place->UpdateJunctionRepaint();
     if (placeRepaint.has_value())
         model->SetRepaintRect(place, *placeRepaint);
     toSelect_.push_back(made);

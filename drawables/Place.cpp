@@ -320,7 +320,7 @@ Junction* Place::AddJunction(GuidMap* map, int x, int y, int toolId) {
     junction->Attach(toolId - kFirstJunctionTool, this, x, y);
     Junction* added = junction.get();
     junctions_.push_back(std::move(junction));
-    UpdateRepaintRect();
+    UpdateJunctionRepaint();
     return added;
 }
 
@@ -332,7 +332,7 @@ void Place::AttachJunction(std::unique_ptr<Junction> junction, size_t index) {
     junction->UpdateRepaintRect();
     junctions_.insert(junctions_.begin() + std::ptrdiff_t(std::min(index, junctions_.size())),
                       std::move(junction));
-    UpdateRepaintRect();
+    UpdateJunctionRepaint();
 }
 
 void Place::RemoveJunctionLike(GuidScope* scope, const Junction& other) {

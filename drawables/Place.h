@@ -88,6 +88,12 @@ class Place : public NodeDrawable {
     void OpenAttachment() override;
     void InvertKnobs(DeviceContext& dc, double zoom) override;
     void UpdateRepaintRect() override;
+    // The repaint rectangle after a change of the junctions alone (one
+    // added, moved or taken away). A place group's members and the frame of
+    // their group are left as they are: that frame is saved and need not
+    // enclose the members, so refitting it here would change the project
+    // beyond what the junction's record gives back.
+    virtual void UpdateJunctionRepaint() { Place::UpdateRepaintRect(); }
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
     void MoveBy(int dx, int dy, CRect& dirty) override;
     void SetBounds(const CRect& rect, int flag = 0) override;

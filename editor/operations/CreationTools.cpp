@@ -810,7 +810,7 @@ class AddJunction : public OneShot {
         place->currentJunction = junction;
         context.model->Select(place, true, nullptr, false);
         context.Callbacks().SelectionChanged();
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
         Repaint(context, place->repaintRect);
         change.Record("Add Junction", context.model, junction);
         ReturnToPointer(context);

@@ -357,7 +357,7 @@ class DragJunction : public OperationBase {
             last_ = point;
         }
         junction->SnapToPivot(point.x, point.y, 1);
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
         context.model->UpdateLinkGeometry(nullptr, dirty, false);
         context.model->NoteChanged();
         // Still on the border when the mouse, less the grab, meets the glyph;
@@ -417,14 +417,14 @@ class DragJunction : public OperationBase {
                                          [junction](const auto& j) { return j.get() == junction; });
             journal.SetJunctionPlace(int32_t(at - junctions.begin()), placeArea_);
             std::unique_ptr<Junction> removed = place->DetachJunction(junction);
-            place->UpdateRepaintRect();
+            place->UpdateJunctionRepaint();
             journal.HoldRemovedObject(std::move(removed));
             change.Record("Delete Junction", &model, junction);
         } else {
             JournalChange change(journal, ChangeKind::DragJunction);
             journal.SetFollowersBefore(followers_);
             junction->SnapToPivot(point.x, point.y, 1);
-            place->UpdateRepaintRect();
+            place->UpdateJunctionRepaint();
             change.Record("Drag Junction", &model, junction);
         }
         model.MarkAll(0);

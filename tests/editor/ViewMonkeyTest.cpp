@@ -1138,6 +1138,9 @@ TEST_F(NotationMonkeyTest, ALabelEditEndedAfterAnUndoShowedADesignUndoes) {
 // holds two junctions, so that one deleted comes back where it stood among
 // them, and a repaint rectangle of its own, as a stored project may keep it,
 // which replays laid out anew from the junctions instead of giving it back.
+// A place group takes the same gestures: its member group keeps a frame of
+// its own that need not enclose its members, and a change of the junctions
+// leaves that frame as it is.
 TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
     struct Case {
         const char* what;
@@ -1157,46 +1160,64 @@ TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
     auto* circle = Find<Place>("p-circle-0001");
     ASSERT_NE(circle->AddJunction(&doc->IdMap(), circle->bounds.left, circle->bounds.top + 20, 401),
               nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        while (journal().CanUndo())
-            ASSERT_TRUE(Undo());
-        journal().Reset();
-        circle->UpdateRepaintRect();
-        circle->repaintRect.InflateRect(3, 4);
-        QApplication::processEvents();
-        const std::string start = ZoomlessSaved();
-        if (c.add) {
-            monkeyHost.SetCurrentTool(400);
-            QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier,
-                              ClientOf(CPoint(circle->bounds.left + 30, circle->bounds.bottom)));
-        } else {
-            view->SelectList({circle});
-            const CPoint glyph = Find<Drawable>("j-circle-0001")->bounds.CenterPoint();
-            QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(glyph));
-            held = true;
-            ASSERT_EQ(view->Mode(), DM_DRAG_JUNCTION);
-            if (c.nudge)
-                QTest::keyClick(view.get(), Qt::Key_Down);
-            for (int step = 1; step <= 4; ++step)
-                MoveTo(
-                    ClientOf(CPoint(glyph.x + c.move.x * step / 4, glyph.y + c.move.y * step / 4)),
-                    Qt::NoModifier);
-            QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
-            held = false;
+    auto* group = Find<PlaceGroup>("pg-000000001");
+    Junction* groupJunction =
+        group->AddJunction(&doc->IdMap(), group->bounds.left, group->bounds.top + 40, 401);
+    ASSERT_NE(groupJunction, nullptr);
+    const int32_t memberBottom = Find<Place>("p-inner-00001")->bounds.bottom;
+    const std::string groupJunctionId = groupJunction->Id().Text();
+    struct Target {
+        Place* place;
+        std::string junction;
+    };
+    for (const Target& target : {Target{circle, "j-circle-0001"}, Target{group, groupJunctionId}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " + target.place->Id().Text());
+            Place* const place = target.place;
+            while (journal().CanUndo())
+                ASSERT_TRUE(Undo());
+            journal().Reset();
+            place->UpdateRepaintRect();
+            place->repaintRect.InflateRect(3, 4);
+            if (place == group) {
+                PrimitiveGroup& members = group->MemberGroup();
+                members.bounds.bottom = memberBottom - 10;
+                members.repaintRect = members.bounds;
+                members.repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
+            }
+            QApplication::processEvents();
+            const std::string start = ZoomlessSaved();
+            if (c.add) {
+                monkeyHost.SetCurrentTool(400);
+                QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier,
+                                  ClientOf(CPoint(place->bounds.left + 30, place->bounds.bottom)));
+            } else {
+                view->SelectList({place});
+                const CPoint glyph = Find<Drawable>(target.junction.c_str())->bounds.CenterPoint();
+                QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(glyph));
+                held = true;
+                ASSERT_EQ(view->Mode(), DM_DRAG_JUNCTION);
+                if (c.nudge)
+                    QTest::keyClick(view.get(), Qt::Key_Down);
+                for (int step = 1; step <= 4; ++step)
+                    MoveTo(ClientOf(CPoint(glyph.x + c.move.x * step / 4,
+                                           glyph.y + c.move.y * step / 4)),
+                           Qt::NoModifier);
+                QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+                held = false;
+            }
+            QApplication::processEvents();
+            ASSERT_FALSE(Descriptions().empty());
+            EXPECT_EQ(Descriptions().back(), c.record);
+            const std::string after = ZoomlessSaved();
+            while (journal().CanUndo())
+                ASSERT_TRUE(Undo());
+            EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+            while (journal().CanRedo())
+                ASSERT_TRUE(Redo());
+            EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+            EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
         }
-        QApplication::processEvents();
-        ASSERT_FALSE(Descriptions().empty());
-        EXPECT_EQ(Descriptions().back(), c.record);
-        const std::string after = ZoomlessSaved();
-        while (journal().CanUndo())
-            ASSERT_TRUE(Undo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
-        while (journal().CanRedo())
-            ASSERT_TRUE(Redo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
-        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
-    }
 }
 
 // A selection led by a message moves the messages alone, by a key or by a
