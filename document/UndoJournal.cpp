@@ -340,6 +340,9 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
         records_.resize(static_cast<size_t>(position_));
         records_.push_back(std::move(record));
         uncheckedFrom_ = std::min(uncheckedFrom_, position_);
+        // A position past this one now has another history.
+        if (lastCheckAt_ > position_)
+            lastCheckAt_ = -1;
         if (textAt_.size() > static_cast<size_t>(position_) + 1)
             textAt_.resize(static_cast<size_t>(position_) + 1);
         ++position_;
@@ -417,6 +420,7 @@ void UndoJournal::Reset() {
     position_ = 0;
     uncheckedFrom_ = 0;
     textAt_.clear();
+    lastCheckAt_ = -1;
     const FileDescriptor file = OpenJournalFile(fileName_, O_RDWR | O_CREAT | O_TRUNC);
     if (file.get() < 0)
         throw CKestException(kCantOpen);
@@ -591,11 +595,14 @@ bool UndoJournal::Replay(int steps, bool redo) {
 
 // ---- the debug check of new records ----
 
-void UndoJournal::SetRecordCheck(std::function<std::string()> text, bool positions) {
+void UndoJournal::SetRecordCheck(std::function<std::string()> text, RecordCheck how) {
     checkText_ = std::move(text);
-    checkPositions_ = positions;
+    checkPositions_ = how == RecordCheck::Positions;
+    checkUndo_ = how != RecordCheck::RedoOnly;
     uncheckedFrom_ = position_;
     textAt_.clear();
+    lastCheckAt_ = -1;
+    lastCheckText_.clear();
 }
 
 namespace {
@@ -634,6 +641,14 @@ std::string UndoJournal::CheckTextAt(int32_t position, const std::string& text, 
     }
     seen = text;
     return {};
+}
+
+std::string UndoJournal::UndoneText(const std::string& text, const std::string& replayed) const {
+    if (text == lastCheckText_)
+        return {};
+    return "the text after their undo is not the one the previous check saw (position " +
+           std::to_string(position_) + (replayed.empty() ? "" : ", after" + replayed) + ") " +
+           Difference(lastCheckText_, text);
 }
 
 std::string UndoJournal::CheckNewRecords() {
@@ -681,11 +696,12 @@ std::string UndoJournal::CheckNewRecords() {
     else if (std::string undone = broken("after their undo"); !undone.empty())
         failure = undone;
     else if (std::string back =
-                 checkPositions_ ? CheckTextAt(position_, checkText_(),
-                                               ("after their undo is not the one seen before them" +
+                 checkPositions_                           ? CheckTextAt(position_, checkText_(),
+                                                                         ("after their undo is not the one seen before them" +
                                                 (replayed.empty() ? "" : ", after" + replayed))
-                                                   .c_str())
-                                 : std::string();
+                                                                             .c_str())
+                 : checkUndo_ && lastCheckAt_ == position_ ? UndoneText(checkText_(), replayed)
+                                                           : std::string();
              !back.empty())
         failure = back;
     else if (!Replay(position_ < at ? at - position_ : steps, true) || position_ != at)
@@ -694,8 +710,13 @@ std::string UndoJournal::CheckNewRecords() {
         failure = redone;
     else if (const std::string after = checkText_(); after != before)
         failure = "the text after undo and redo " + Difference(before, after);
-    if (failure.empty())
+    if (failure.empty()) {
         CheckTextAt(position_, before, "");
+        if (checkUndo_) {
+            lastCheckAt_ = position_;
+            lastCheckText_ = before;
+        }
+    }
     replayedSinceCheck_.clear();
     checkedRecords_ += steps;
     uncheckedFrom_ = position_;

@@ -166,6 +166,12 @@ struct PendingChange {
     // The call boxes of a message's end places before and after.
     ChangeContext undoContext;
     ChangeContext redoContext;
+    // A junction added or deleted: where it stands (or stood) among its
+    // place's junctions, and the place's repaint rectangle before the change
+    // (which holds the junction's: laid out anew it need not be the one the
+    // place had).
+    int32_t junctionIndex = -1;
+    std::optional<CRect> pivotRepaintBefore;
     // A tool rectangle's size before and after a resize.
     CPoint oldToolSize;
     CPoint newToolSize;
@@ -250,6 +256,14 @@ class UndoJournal final : public JournalCalls {
     // for it: a cancelled move puts back exactly what it recomputed.
     static void RestoreFollowers(Model& model, const FollowerShapes& shapes);
     void SetFollowersBefore(FollowerShapes shapes) { pending_.followersBefore = std::move(shapes); }
+    // Where a junction being added or deleted stands among its place's
+    // junctions (before the delete, or once added), and the place's repaint
+    // rectangle before the change: undo and redo put the junction back at
+    // that place in the list and give the place its rectangle exactly.
+    void SetJunctionPlace(int32_t index, const CRect& pivotRepaintBefore) {
+        pending_.junctionIndex = index;
+        pending_.pivotRepaintBefore = pivotRepaintBefore;
+    }
     // The text of an object before and after a change that switched the
     // master of a place by renaming it.
     void SetTexts(std::string oldText, std::string newText) {
@@ -309,18 +323,22 @@ class UndoJournal final : public JournalCalls {
     // With a text function set (tests and the monkeys set one; null turns
     // the check off), CheckNewRecords undoes the records written since the
     // last check and redoes them, and compares the project's text (what
-    // text returns) after the redo with the text before the undo. It is
-    // meant for a quiet moment (no gesture under way): a replay ends any
-    // gesture and puts re-created objects in place of those the records
-    // name. Records of tool models are checked the same way through the
-    // project's text, which does not show them. With positions on, the
-    // check also keeps the text it saw at each position of the journal:
-    // coming back to a position (by an undo, a redo or the check's own undo)
-    // must give that text again, and a quiet moment with no new record must
-    // find the text it left, so a change that reached the project without a
-    // record is reported at the first check after it. The text is then to
-    // leave out what changes unrecorded by design (a model's zoom).
-    void SetRecordCheck(std::function<std::string()> text, bool positions = false);
+    // text returns) after the redo with the text before the undo, and the
+    // text after the undo with the one the previous check saw when the undo
+    // comes back to the position that check left. It is meant for a quiet
+    // moment (no gesture under way): a replay ends any gesture and puts
+    // re-created objects in place of those the records name. Records of
+    // tool models are checked the same way through the project's text, which
+    // does not show them. With positions, the check also keeps the text it
+    // saw at each position of the journal: coming back to a position (by an
+    // undo, a redo or the check's own undo) must give that text again, and a
+    // quiet moment with no new record must find the text it left, so a
+    // change that reached the project without a record is reported at the
+    // first check after it. The text is to leave out what changes unrecorded
+    // by design (a model's zoom); a caller whose text cannot leave it out
+    // says so with RedoOnly, which compares the redo alone.
+    enum class RecordCheck { RedoOnly, Undo, Positions };
+    void SetRecordCheck(std::function<std::string()> text, RecordCheck how = RecordCheck::Undo);
     // "" when every new record undid and redid to the same text (or there
     // was none); else what failed, naming the records.
     std::string CheckNewRecords();
@@ -600,11 +618,19 @@ class UndoJournal final : public JournalCalls {
     // records behind that position were last written).
     std::vector<std::optional<std::string>> textAt_;
     bool checkPositions_ = false;
+    // The text the previous check left at its position (-1: none), which
+    // the next check's undo gives back when it comes to that position.
+    bool checkUndo_ = false;
+    int32_t lastCheckAt_ = -1;
+    std::string lastCheckText_;
     // The replays since the last check, named for its report.
     std::string replayedSinceCheck_;
     // Compares text with the one seen at position (when there is one) and
     // keeps it; "" when they agree, else what differs.
     std::string CheckTextAt(int32_t position, const std::string& text, const char* when);
+    // "" when text, after the check's undo, is the one the previous check
+    // left at this position; else what differs.
+    std::string UndoneText(const std::string& text, const std::string& replayed) const;
 };
 
 // A document's journal as the model and the drawables record into it

@@ -101,13 +101,16 @@ bool InsideAny(Drawable* drawable, const std::unordered_set<const Drawable*>& th
 // segment, its name and end-label rectangles, its repaint rectangle (saved
 // with it, and laid out by other rules than a replay would use) and its
 // vertices (count first); a tag its anchor; a message floater its segment and the points of
-// its arrow and of the segment's frame; a junction its side, its point and
-// its repaint rectangle (laid out when its glyph was drawn).
+// its arrow and of the segment's frame; a junction its side, its point, its
+// repaint rectangle (laid out when its glyph was drawn) and the repaint
+// rectangle of its place, which holds the junction's: a replay that lays the
+// place's rectangle out anew from its junctions need not give back the one
+// the place had (a stored project keeps its own), so it is put back as kept.
 constexpr size_t kBaseWords = 8;
 constexpr size_t kLinkWords = 18;
 constexpr size_t kTagWords = 2;
 constexpr size_t kFloaterWords = 15;
-constexpr size_t kJunctionWords = 7;
+constexpr size_t kJunctionWords = 11;
 
 // A place (not a place group or swimlane) follows by its label alone: the
 // label is laid out from its tool's name frame, whose design may have
@@ -219,6 +222,8 @@ void PutShapeWords(const Drawable* drawable, std::vector<int32_t>& words) {
         words.push_back(junction->side);
         PutPoint(words, junction->point);
         PutRect(words, junction->repaintRect);
+        const Place* pivot = junction->Pivot();
+        PutRect(words, pivot != nullptr ? pivot->repaintRect : CRect());
     }
 }
 
@@ -318,6 +323,7 @@ void WalkShape(const Drawable* drawable, std::span<const int32_t> words, CPoint 
         keep(at++);
         point();
         rect();
+        rect();
     }
 }
 
@@ -379,6 +385,18 @@ std::vector<int32_t> ShiftedShape(const Drawable* drawable, std::vector<int32_t>
     return words;
 }
 
+// Gives a junction's place the repaint rectangle the junction's words
+// (which ShapeFits accepted) keep for it; false when they keep none.
+bool ApplyPivotRepaint(Model& model, Junction& junction, std::span<const int32_t> words) {
+    Place* pivot = junction.Pivot();
+    const size_t at = words.size() - 4;
+    const CRect rect(words[at], words[at + 1], words[at + 2], words[at + 3]);
+    if (pivot == nullptr || rect.IsRectNull())
+        return false;
+    model.SetRepaintRect(pivot, rect);
+    return true;
+}
+
 // Gives drawable the geometry of words (which ShapeFits accepted).
 void ApplyShapeWords(Model& model, Drawable* drawable, std::span<const int32_t> words) {
     if (drawable->IsJunction() && std::ranges::equal(words, ShapeWords(drawable)))
@@ -426,15 +444,15 @@ void ApplyShapeWords(Model& model, Drawable* drawable, std::span<const int32_t> 
               &floater->localPosition, &floater->segmentStart, &floater->segmentEnd})
             *to = point();
     }
-    // A junction takes its rectangles as recorded; its place's repaint
-    // rectangle, which holds the junction's, is laid out again only when the
-    // junction was not already there (a move of its place carries both).
+    // A junction takes its rectangles as recorded, and its place the repaint
+    // rectangle it had with them.
     if (auto* junction = dynamic_cast<Junction*>(drawable)) {
         junction->side = words[at++];
         junction->point = point();
         model.SetLabelRect(drawable, label);
         model.SetRepaintRect(drawable, rect());
-        UpdatePivotRepaint(drawable);
+        if (!ApplyPivotRepaint(model, *junction, words))
+            UpdatePivotRepaint(drawable);
         return;
     }
     model.SetLabelRect(drawable, label);
@@ -723,11 +741,19 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
         if (!std::ranges::equal(*words, now))
             ApplyShapeWords(*model, drawable, *words);
     }
+    std::vector<std::pair<Junction*, std::span<const int32_t>>> junctions;
     for (const auto& [id, words] : followers) {
         auto found = present.find(id);
-        if (found != present.end() && ShapeFits(found->second, words))
+        if (found != present.end() && ShapeFits(found->second, words)) {
             ApplyShapeWords(*model, found->second, words);
+            if (auto* junction = dynamic_cast<Junction*>(found->second))
+                junctions.emplace_back(junction, words);
+        }
     }
+    // A place group given its shape above lays out its repaint rectangle
+    // again: the rectangle its junctions keep for it is the one it had.
+    for (const auto& [junction, words] : junctions)
+        ApplyPivotRepaint(*model, *junction, words);
 }
 
 void UndoJournal::SetSwimlanes(ModelObject* left, const CRect& leftRect, ModelObject* entered,
@@ -1183,12 +1209,20 @@ Cell* UndoJournal::BuildJunctionForm(const FormArgs& args) {
     if (args.kind == ChangeKind::DragJunction)
         return kest::mklist(head, id, Str(junction->Id().Text()), before,
                             PointCell(junction->point), nullptr);
+    // Where the junction stands among its place's junctions, and the
+    // place's repaint rectangle before and after, when the change gave them.
+    Cell* place = nil;
+    if (junction->Pivot() != nullptr && pending_.pivotRepaintBefore.has_value())
+        place = kest::mklist(kest::intern("pivot"), kest::mkint(pending_.junctionIndex),
+                             RectCell(*pending_.pivotRepaintBefore),
+                             RectCell(junction->Pivot()->repaintRect), nullptr);
     if (args.kind == ChangeKind::AddJunction) {
         Place* pivot = junction->Pivot();
         if (pivot == nullptr)
             return nil;
-        return kest::mklist(head, id, Str(pivot->Id().Text()), junction->Persist(&scope_, nil),
-                            nullptr);
+        Cell* form = kest::mklist(head, id, Str(pivot->Id().Text()),
+                                  junction->Persist(&scope_, nil), nullptr);
+        return place == nil ? form : kest::nconc(form, kest::mklist(place, nullptr));
     }
     // A deleted junction is written whole, and so are the links that went
     // with it and what hung on them.
@@ -1196,11 +1230,12 @@ Cell* UndoJournal::BuildJunctionForm(const FormArgs& args) {
         return nil;
     const std::vector<Drawable*> links = RemovedDrawables(junction);
     std::vector<ModelObject*> objects(links.begin(), links.end());
-    return kest::mklist(head, id, before, junction->Persist(&scope_, nil),
-                        IdList("drawable", objects), FullDrawables(links),
-                        kest::mklist(kest::intern("positions"),
-                                     IntList(DrawablePositions(nullptr, links)), nullptr),
-                        nullptr);
+    Cell* form = kest::mklist(head, id, before, junction->Persist(&scope_, nil),
+                              IdList("drawable", objects), FullDrawables(links),
+                              kest::mklist(kest::intern("positions"),
+                                           IntList(DrawablePositions(nullptr, links)), nullptr),
+                              nullptr);
+    return place == nil ? form : kest::nconc(form, kest::mklist(place, nullptr));
 }
 
 void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bool redo) {
@@ -1247,6 +1282,23 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
     }
     if (place == nullptr)
         throw CKestException(kDamaged);
+    // The junction's place in the list and the place's repaint rectangle
+    // the replay leaves (nothing kept: laid out anew, the junction last).
+    size_t index = SIZE_MAX;
+    std::optional<CRect> placeRepaint;
+    if (kest::ispair(fields)) {
+        Cell* kept = Next(fields);
+        if (!kest::ispair(kept) || kest::car(kept) != kest::intern("pivot"))
+            throw CKestException(kDamaged);
+        kept = kest::cdr(kept);
+        const int32_t at = NextInt(kept);
+        const CRect before = ReadRect(Next(kept));
+        const CRect after = ReadRect(Next(kept));
+        if (at < 0 || !RectInRange(before) || !RectInRange(after))
+            throw CKestException(kDamaged);
+        index = size_t(at);
+        placeRepaint = redo ? after : before;
+    }
     const bool add = kind == ChangeKind::AddJunction ? redo : !redo;
     if (!add) {
         auto* junction = dynamic_cast<Junction*>(LookupDrawable(kest::car(kest::cdr(record))));
@@ -1256,7 +1308,9 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
         if (!links.drawables.empty())
             RemoveObjects(kind, model, links);
         std::unique_ptr<Junction> taken = place->DetachJunction(junction);
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
+        if (placeRepaint.has_value())
+            model->SetRepaintRect(place, *placeRepaint);
         DestroyObject(std::move(taken));
         toSelect_.push_back(place);
         modelToShow_ = model;
@@ -1276,7 +1330,7 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
     // rectangle stay, as the junction had them when it went.
     const CRect label = made->labelRect;
     const CRect area = made->repaintRect;
-    place->AttachJunction(std::move(junction));
+    place->AttachJunction(std::move(junction), index);
     if (!label.IsRectNull()) {
         made->labelRect = label;
         made->repaintRect = area;
@@ -1291,7 +1345,9 @@ void UndoJournal::ReplayJunction(ChangeKind kind, Model* model, Cell* fields, bo
             throw;
         }
     }
-    place->UpdateRepaintRect();
+    place->UpdateJunctionRepaint();
+    if (placeRepaint.has_value())
+        model->SetRepaintRect(place, *placeRepaint);
     toSelect_.push_back(made);
     modelToShow_ = model;
 }

@@ -335,7 +335,7 @@ void UpdatePivotRepaint(Drawable* drawable) {
     auto* junction =
         drawable != nullptr && drawable->IsJunction() ? dynamic_cast<Junction*>(drawable) : nullptr;
     if (junction != nullptr && junction->Pivot() != nullptr)
-        junction->Pivot()->UpdateRepaintRect();
+        junction->Pivot()->UpdateJunctionRepaint();
 }
 
 void Junction::UpdateRepaintRect() {

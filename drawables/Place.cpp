@@ -320,18 +320,19 @@ Junction* Place::AddJunction(GuidMap* map, int x, int y, int toolId) {
     junction->Attach(toolId - kFirstJunctionTool, this, x, y);
     Junction* added = junction.get();
     junctions_.push_back(std::move(junction));
-    UpdateRepaintRect();
+    UpdateJunctionRepaint();
     return added;
 }
 
-void Place::AttachJunction(std::unique_ptr<Junction> junction) {
+void Place::AttachJunction(std::unique_ptr<Junction> junction, size_t index) {
     if (junction == nullptr)
         return;
     junction->SetPivot(this);
     junction->DrawJunction(nullptr, 1.0);
     junction->UpdateRepaintRect();
-    junctions_.push_back(std::move(junction));
-    UpdateRepaintRect();
+    junctions_.insert(junctions_.begin() + std::ptrdiff_t(std::min(index, junctions_.size())),
+                      std::move(junction));
+    UpdateJunctionRepaint();
 }
 
 void Place::RemoveJunctionLike(GuidScope* scope, const Junction& other) {

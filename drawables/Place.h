@@ -88,6 +88,12 @@ class Place : public NodeDrawable {
     void OpenAttachment() override;
     void InvertKnobs(DeviceContext& dc, double zoom) override;
     void UpdateRepaintRect() override;
+    // The repaint rectangle after a change of the junctions alone (one
+    // added, moved or taken away). A place group's members and the frame of
+    // their group are left as they are: that frame is saved and need not
+    // enclose the members, so refitting it here would change the project
+    // beyond what the junction's record gives back.
+    virtual void UpdateJunctionRepaint() { Place::UpdateRepaintRect(); }
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
     void MoveBy(int dx, int dy, CRect& dirty) override;
     void SetBounds(const CRect& rect, int flag = 0) override;
@@ -130,8 +136,9 @@ class Place : public NodeDrawable {
     // A new junction of tool toolId (400..405) at the point, registered in
     // map, owned by the place; null for another tool.
     Junction* AddJunction(GuidMap* map, int x, int y, int toolId);
-    // Takes an existing junction, keeping its kind and side.
-    void AttachJunction(std::unique_ptr<Junction> junction);
+    // Takes an existing junction, keeping its kind and side, at index in the
+    // list of junctions (at the end when past it).
+    void AttachJunction(std::unique_ptr<Junction> junction, size_t index = SIZE_MAX);
     // Removes and destroys the first junction with other's id.
     void RemoveJunctionLike(GuidScope* scope, const Junction& other);
     // Takes the junction out of the list; the caller owns it (null when it

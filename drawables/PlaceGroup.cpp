@@ -252,6 +252,14 @@ void PlaceGroup::UpdateRepaintRect() {
     Drawable::UpdateRepaintRect();
 }
 
+void PlaceGroup::UpdateJunctionRepaint() {
+    // A lane's area follows the page, whatever its junctions.
+    if (IsSwimlane())
+        UpdateRepaintRect();
+    else
+        Place::UpdateRepaintRect();
+}
+
 Drawable* PlaceGroup::HitTest(int x, int y, int& part, int& knob, int hitFlags) {
     // The group of the members answers for the place group's label while
     // it is asked, and keeps the label rectangle it stores.

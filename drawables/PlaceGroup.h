@@ -44,6 +44,7 @@ class PlaceGroup : public Place {
     int SetSelected(bool on) override;
     void InvertKnobs(DeviceContext& dc, double zoom) override;
     void UpdateRepaintRect() override;
+    void UpdateJunctionRepaint() override;
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
     void MoveBy(int dx, int dy, CRect& dirty) override;
     void SetBounds(const CRect& rect, int flag = 0) override;

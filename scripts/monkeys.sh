@@ -8,7 +8,8 @@
 # Prints one line per run and a summary per monkey; exits 1 when any failed.
 # QM_MONKEY_SEEDS, when set, takes the place of the seed file: the name of
 # another file of seeds (one a line, # comments), or the seeds themselves
-# separated by blanks or commas.
+# separated by blanks or commas. The monkeys hold the project to the text of
+# each journal position unless QM_MONKEY_POSITIONS=0.
 #   scripts/monkeys.sh [build folder, build/test unless given] [monkey ...]
 set -uo pipefail
 cd "$(dirname "$0")/.."

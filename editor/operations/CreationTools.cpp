@@ -799,6 +799,7 @@ class AddJunction : public OneShot {
         // A junction on a place group fits the group of its members around
         // them again: undo and redo put back that group's rectangle.
         journal.SetFollowersBefore(UndoJournal::CaptureFollowers(*context.model));
+        journal.SetJunctionPlace(int32_t(place->Junctions().size()), place->repaintRect);
         Junction* junction =
             place->AddJunction(&context.document->IdMap(), event.point.x, event.point.y, tool_);
         if (junction == nullptr)
@@ -809,7 +810,7 @@ class AddJunction : public OneShot {
         place->currentJunction = junction;
         context.model->Select(place, true, nullptr, false);
         context.Callbacks().SelectionChanged();
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
         Repaint(context, place->repaintRect);
         change.Record("Add Junction", context.model, junction);
         ReturnToPointer(context);

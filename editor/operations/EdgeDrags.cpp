@@ -19,6 +19,7 @@
 #include "editor/operations/OperationSupport.h"
 #include "editor/operations/ViewEdits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -327,6 +328,7 @@ class DragJunction : public OperationBase {
         followers_ = UndoJournal::CaptureFollowers(model);
         label_ = junction->labelRect;
         area_ = junction->repaintRect;
+        placeArea_ = place->repaintRect;
         // The offset along the side between the junction and the press: the
         // junction keeps it while it slides, so the mouse stays on the glyph
         // however far the view let the mouse go before the drag began.
@@ -355,7 +357,7 @@ class DragJunction : public OperationBase {
             last_ = point;
         }
         junction->SnapToPivot(point.x, point.y, 1);
-        place->UpdateRepaintRect();
+        place->UpdateJunctionRepaint();
         context.model->UpdateLinkGeometry(nullptr, dirty, false);
         context.model->NoteChanged();
         // Still on the border when the mouse, less the grab, meets the glyph;
@@ -410,15 +412,19 @@ class DragJunction : public OperationBase {
             }
             if (place->currentJunction == junction)
                 place->currentJunction = nullptr;
+            const auto& junctions = place->Junctions();
+            const auto at = std::find_if(junctions.begin(), junctions.end(),
+                                         [junction](const auto& j) { return j.get() == junction; });
+            journal.SetJunctionPlace(int32_t(at - junctions.begin()), placeArea_);
             std::unique_ptr<Junction> removed = place->DetachJunction(junction);
-            place->UpdateRepaintRect();
+            place->UpdateJunctionRepaint();
             journal.HoldRemovedObject(std::move(removed));
             change.Record("Delete Junction", &model, junction);
         } else {
             JournalChange change(journal, ChangeKind::DragJunction);
             journal.SetFollowersBefore(followers_);
             junction->SnapToPivot(point.x, point.y, 1);
-            place->UpdateRepaintRect();
+            place->UpdateJunctionRepaint();
             change.Record("Drag Junction", &model, junction);
         }
         model.MarkAll(0);
@@ -448,8 +454,9 @@ class DragJunction : public OperationBase {
         junction.SnapToPivot(junction.savedBounds.left, junction.savedBounds.top, 0);
         model.SetLabelRect(&junction, label_);
         model.SetRepaintRect(&junction, area_);
-        junction.GetPlace()->UpdateRepaintRect();
         UndoJournal::RestoreFollowers(model, followers_);
+        if (auto* place = dynamic_cast<Place*>(junction.GetPlace()))
+            model.SetRepaintRect(place, placeArea_);
         model.NoteChanged();
     }
 
@@ -457,6 +464,8 @@ class DragJunction : public OperationBase {
     FollowerShapes followers_;
     CRect label_;
     CRect area_;
+    // The place's repaint rectangle at the press.
+    CRect placeArea_;
     CPoint grab_;
     bool onJunction_ = true;
     bool begun_ = false;

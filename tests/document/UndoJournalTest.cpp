@@ -249,6 +249,43 @@ TEST_F(UndoJournalTest, RecordsHoldTheirFormAndOffsetsAndANewRecordCutsTheUndone
     EXPECT_EQ(journal().Records()[1].end, text.size());
 }
 
+// The record check undoes and redoes the records written since the last
+// check. Unless told it compares the redo alone, it also holds the undo to
+// the text the previous check saw at that position, so a change that
+// reached the project between two records without one of its own is
+// reported; undo and redo keys in between are no such change.
+TEST_F(UndoJournalTest, TheRecordCheckHoldsTheUndoToTheTextThePreviousCheckSaw) {
+    using How = UndoJournal::RecordCheck;
+    struct Case {
+        const char* what;
+        How how;
+        bool unrecorded; // the master's comment changed without a record
+        bool found;
+    };
+    const Case cases[] = {{"redo only", How::RedoOnly, true, false},
+                          {"undo, unrecorded change", How::Undo, true, true},
+                          {"positions, unrecorded change", How::Positions, true, true},
+                          {"undo, keys in between", How::Undo, false, false},
+                          {"positions, keys in between", How::Positions, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal().Reset();
+        journal().SetRecordCheck([this] { return test::SavedText(*doc); }, c.how);
+        ToggleMember(0);
+        ASSERT_EQ(journal().CheckNewRecords(), "");
+        if (c.unrecorded) {
+            place->master->comment = std::string(c.what);
+        } else {
+            ASSERT_TRUE(journal().Replay(1, false));
+            ASSERT_TRUE(journal().Replay(1, true));
+        }
+        ToggleMember(1);
+        const std::string failure = journal().CheckNewRecords();
+        EXPECT_EQ(!failure.empty(), c.found) << failure;
+        journal().SetRecordCheck(nullptr);
+    }
+}
+
 TEST_F(UndoJournalTest, GroupsSetTheirFlagsAndReplayWhole) {
     journal().BeginGroup();
     ToggleMember(0);

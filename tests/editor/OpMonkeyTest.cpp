@@ -4,8 +4,8 @@
 // saves, reads back and saves again to the same text, and undoing every
 // recorded step gives back the saved text it started from; between gestures
 // the journal checks that each new record undoes and redoes to the same
-// text (QM_MONKEY_POSITIONS=1: and that each position of the journal keeps
-// its text). QM_MONKEY_STEPS and QM_MONKEY_SEED lengthen and vary the run by
+// text (and, unless QM_MONKEY_POSITIONS=0, that each position of the journal
+// keeps its text). QM_MONKEY_STEPS and QM_MONKEY_SEED lengthen and vary the run by
 // hand; the journal's
 // question past a megabyte is answered No, so a long run undoes to its start.
 #include "document/DocumentIntegrity.h"
@@ -318,11 +318,13 @@ TEST_F(OpMonkeyTest, RandomGesturesLeaveAProjectThatSavesAndUndoesToItsStart) {
     const DragMode drags[] = {DM_DRAG_DRAWABLES, DM_DRAG_KNOB, DM_RUBBER_BAND, DM_DRAG_JUNCTION,
                               DM_DRAG_CALL_BOX};
     // Between gestures the journal undoes and redoes each new record and
-    // compares the text; with QM_MONKEY_POSITIONS set it also holds the
+    // compares the text; unless QM_MONKEY_POSITIONS is 0 it also holds the
     // project to the text each position of the journal had, so a change
     // that reached it unrecorded fails at the next quiet step.
     journal().SetRecordCheck([this] { return Saved(); },
-                             test::EnvironmentCount("QM_MONKEY_POSITIONS", 0) != 0);
+                             test::EnvironmentCount("QM_MONKEY_POSITIONS", 1) != 0
+                                 ? UndoJournal::RecordCheck::Positions
+                                 : UndoJournal::RecordCheck::Undo);
     int checkFailures = 0;
     for (long step = 0; step < steps; ++step) {
         if (op == nullptr) {

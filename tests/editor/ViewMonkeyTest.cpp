@@ -12,11 +12,11 @@
 // The same monkey runs over a sequence diagram with the tools a sequence
 // diagram offers (scenario places, messages, call boxes on the life lines).
 // QM_VIEW_MONKEY_EVENTS and QM_VIEW_MONKEY_SEED lengthen and vary the run by
-// hand. QM_MONKEY_POSITIONS=1 makes the class diagram's, the sequence
-// diagram's and the notation's monkeys hold the project to the text it had at each position of the
-// journal as well (a change that reached it unrecorded, or an undo that gave
-// back another text than the one that position had, fails at the next quiet
-// step); QM_MONKEY_TRACE=N prints every event from event N on.
+// hand. The monkeys hold the project to the text it had at each position of
+// the journal as well (a change that reached it unrecorded, or an undo that
+// gave back another text than the one that position had, fails at the next
+// quiet step); QM_MONKEY_POSITIONS=0 leaves that to the journal's plain
+// check. QM_MONKEY_TRACE=N prints every event from event N on.
 #include "editor/TContent.h"
 
 #include "document/DocumentIntegrity.h"
@@ -342,7 +342,13 @@ class ViewMonkeyTest : public test::OperationTest {
     // none), and whether the journal's check holds each position's text.
     std::string note;
     const long traceFrom = test::EnvironmentCount("QM_MONKEY_TRACE", -1);
-    const bool checkPositions = test::EnvironmentCount("QM_MONKEY_POSITIONS", 0) != 0;
+    const bool checkPositions = test::EnvironmentCount("QM_MONKEY_POSITIONS", 1) != 0;
+    // How the journal checks the records of a run that holds positions, or
+    // does not.
+    UndoJournal::RecordCheck CheckHow(bool positions) const {
+        return positions && checkPositions ? UndoJournal::RecordCheck::Positions
+                                           : UndoJournal::RecordCheck::Undo;
+    }
     MonkeyHost monkeyHost;
     test::JournalKeepingPrompts keeping;
     ScopedPromptService scopedKeeping;
@@ -355,17 +361,15 @@ class ViewMonkeyTest : public test::OperationTest {
 
     // The whole run: random events with the journal's check after each,
     // then save, read back, and undo of every step to the text at the start.
-    // With positions (and QM_MONKEY_POSITIONS set), the journal's check also
-    // holds the project to the text it had at each position of the journal
-    // (ZoomlessSaved).
+    // With positions (unless QM_MONKEY_POSITIONS is 0), the journal's check
+    // also holds the project to the text it had at each position of the
+    // journal. The text checked leaves out the zoom, which is never
+    // journaled (ZoomlessSaved).
     void RunMonkey(const char* what, bool positions = false) {
         const std::string start = Saved();
         const double zoom = model->zoom;
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 1500);
-        if (positions && checkPositions)
-            journal().SetRecordCheck([this] { return ZoomlessSaved(); }, true);
-        else
-            journal().SetRecordCheck([this] { return Saved(); });
+        journal().SetRecordCheck([this] { return ZoomlessSaved(); }, CheckHow(positions));
         for (long event = 0; event < events; ++event) {
             Event();
             CheckRecords(event);
@@ -422,11 +426,12 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     }
     ~NotationMonkeyTest() override { other.view.reset(); }
 
-    // What the record check compares: the project's text and the
-    // notation's; holding each position's text, the notation's only for the
-    // project that edits it, whose journal records its changes.
+    // What the record check compares: the project's text, and the
+    // notation's for the project that edits it, whose journal records its
+    // changes (the other project's checks would see what the first changed
+    // while it was parked).
     std::string Checked(int side) {
-        return side == 0 || !checkPositions ? ZoomlessSaved() + NotationText() : ZoomlessSaved();
+        return side == 0 ? ZoomlessSaved() + NotationText() : ZoomlessSaved();
     }
     // The notation's text with every tool design at zoom 1: the zoom is the
     // view's, kept with the model but never journaled, and the first
@@ -458,7 +463,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
         context.document = doc.get();
         UseModel("Classes");
         view = OpenView(*doc);
-        journal().SetRecordCheck([this, side] { return Checked(side); }, checkPositions);
+        journal().SetRecordCheck([this, side] { return Checked(side); }, CheckHow(true));
         starts[side] = Saved();
         if (side == 0)
             notationStart = NotationText();
@@ -503,7 +508,7 @@ class NotationMonkeyTest : public ViewMonkeyTest {
     void RunNotationMonkey() {
         const long events = test::EnvironmentCount("QM_VIEW_MONKEY_EVENTS", 600);
         starts[0] = Saved();
-        journal().SetRecordCheck([this] { return Checked(0); }, checkPositions);
+        journal().SetRecordCheck([this] { return Checked(0); }, CheckHow(true));
         notationStart = NotationText();
         // The second project, on the same notation.
         std::swap(doc, other.doc);
@@ -1124,6 +1129,129 @@ TEST_F(NotationMonkeyTest, ALabelEditEndedAfterAnUndoShowedADesignUndoes) {
     ASSERT_EQ(Descriptions().back(), "Text Edit");
     EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
     EXPECT_TRUE(UndoRedoUndo(undone, Saved()));
+}
+
+// A junction dragged along its place's border (an arrow key may nudge the
+// place while the button is down), dragged off it, or added: every step
+// undoes to the text before it and redoes to the text after it. The place
+// holds two junctions, so that one deleted comes back where it stood among
+// them, and a repaint rectangle of its own, as a stored project may keep it,
+// which replays laid out anew from the junctions instead of giving it back.
+// A place group takes the same gestures: its member group keeps a frame of
+// its own that need not enclose its members, and a change of the junctions
+// leaves that frame as it is.
+TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
+    struct Case {
+        const char* what;
+        bool nudge;  // Down while the button is held
+        CPoint move; // from the glyph; far away drags the junction off
+        bool add;    // a junction tool's click on the border instead
+        const char* record;
+    };
+    const Case cases[] = {
+        {"drag along the border", false, CPoint(0, 20), false, "Drag Junction"},
+        {"drag with a nudge", true, CPoint(-5, 20), false, "Drag Junction"},
+        {"drag off the border", false, CPoint(200, 300), false, "Delete Junction"},
+        {"drag off after a nudge", true, CPoint(200, 300), false, "Delete Junction"},
+        {"add on the border", false, CPoint(), true, "Add Junction"}};
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    auto* circle = Find<Place>("p-circle-0001");
+    ASSERT_NE(circle->AddJunction(&doc->IdMap(), circle->bounds.left, circle->bounds.top + 20, 401),
+              nullptr);
+    auto* group = Find<PlaceGroup>("pg-000000001");
+    Junction* groupJunction =
+        group->AddJunction(&doc->IdMap(), group->bounds.left, group->bounds.top + 40, 401);
+    ASSERT_NE(groupJunction, nullptr);
+    const int32_t memberBottom = Find<Place>("p-inner-00001")->bounds.bottom;
+    const std::string groupJunctionId = groupJunction->Id().Text();
+    struct Target {
+        Place* place;
+        std::string junction;
+    };
+    for (const Target& target : {Target{circle, "j-circle-0001"}, Target{group, groupJunctionId}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " + target.place->Id().Text());
+            Place* const place = target.place;
+            while (journal().CanUndo())
+                ASSERT_TRUE(Undo());
+            journal().Reset();
+            place->UpdateRepaintRect();
+            place->repaintRect.InflateRect(3, 4);
+            if (place == group) {
+                PrimitiveGroup& members = group->MemberGroup();
+                members.bounds.bottom = memberBottom - 10;
+                members.repaintRect = members.bounds;
+                members.repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
+            }
+            QApplication::processEvents();
+            const std::string start = ZoomlessSaved();
+            if (c.add) {
+                monkeyHost.SetCurrentTool(400);
+                QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier,
+                                  ClientOf(CPoint(place->bounds.left + 30, place->bounds.bottom)));
+            } else {
+                view->SelectList({place});
+                const CPoint glyph = Find<Drawable>(target.junction.c_str())->bounds.CenterPoint();
+                QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(glyph));
+                held = true;
+                ASSERT_EQ(view->Mode(), DM_DRAG_JUNCTION);
+                if (c.nudge)
+                    QTest::keyClick(view.get(), Qt::Key_Down);
+                for (int step = 1; step <= 4; ++step)
+                    MoveTo(ClientOf(CPoint(glyph.x + c.move.x * step / 4,
+                                           glyph.y + c.move.y * step / 4)),
+                           Qt::NoModifier);
+                QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+                held = false;
+            }
+            QApplication::processEvents();
+            ASSERT_FALSE(Descriptions().empty());
+            EXPECT_EQ(Descriptions().back(), c.record);
+            const std::string after = ZoomlessSaved();
+            while (journal().CanUndo())
+                ASSERT_TRUE(Undo());
+            EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+            while (journal().CanRedo())
+                ASSERT_TRUE(Redo());
+            EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+            EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
+        }
+}
+
+// A selection led by a message moves the messages alone, by a key or by a
+// drag of the message: the record names what moved, so undo leaves the
+// other selected drawables where they stayed.
+TEST_F(ViewMonkeyTest, MovingMessagesAloneUndoesOnlyTheMessages) {
+    view->resize(1100, 900);
+    QWidget* port = view->viewport();
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "key");
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        journal().Reset();
+        const std::string start = ZoomlessSaved();
+        auto* message = Find<Drawable>("f-message-001");
+        view->SelectList({message, Find<Drawable>("box-1")});
+        if (drag) {
+            const CPoint from = message->bounds.CenterPoint();
+            QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, ClientOf(from));
+            held = true;
+            for (const int step : {1, 2, 3})
+                MoveTo(ClientOf(CPoint(from.x + 10 * step, from.y)), Qt::NoModifier);
+            QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, last);
+            held = false;
+        } else {
+            QTest::keyClick(view.get(), Qt::Key_Right);
+        }
+        ASSERT_EQ(Descriptions().size(), 1u);
+        const std::string after = ZoomlessSaved();
+        ASSERT_FALSE(test::SameText(after, start));
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
+        ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+    }
 }
 
 TEST_F(ViewMonkeyTest, RandomEventsLeaveAProjectThatSavesAndUndoesToItsStart) {
