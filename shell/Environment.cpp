@@ -21,7 +21,7 @@ Environment* theEnvironment = nullptr;
 
 // The diagram export of scripts: no window is needed, so it runs the same
 // in batch runs and with a frame open.
-class SettingsImageWriter : public DiagramImageWriter {
+class SettingsImageWriter final : public DiagramImageWriter {
   public:
     explicit SettingsImageWriter(const Profile& settings) : settings_(settings) {}
     void WriteDiagramImage(Model& model, bool selectionOnly, const std::string& path,
@@ -38,10 +38,14 @@ class SettingsImageWriter : public DiagramImageWriter {
 
 } // namespace
 
+std::unique_ptr<DiagramImageWriter> MakeSettingsImageWriter(const Profile& settings) {
+    return std::make_unique<SettingsImageWriter>(settings);
+}
+
 Environment::Environment()
     : installFonts_(&fontFaces),
       installTemplateShell_(this),
-      imageWriter_(std::make_unique<SettingsImageWriter>(profile)),
+      imageWriter_(MakeSettingsImageWriter(profile)),
       installImageWriter_(imageWriter_.get()) {
     theEnvironment = this;
     // The kernel registers the model-access built-ins while it starts.

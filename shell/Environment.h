@@ -27,6 +27,11 @@ namespace qm {
 
 class CCASEDoc;
 
+// The diagram export of scripts under the settings' image limits (which it
+// reads at each image): no window is needed, so it runs the same in batch
+// runs and with a frame open.
+std::unique_ptr<DiagramImageWriter> MakeSettingsImageWriter(const Profile& settings);
+
 class Environment : public TemplateList,
                     public TemplateShell,
                     public FileOpener,

@@ -72,13 +72,14 @@
 #endif
 
 #if QM_IMAGES
-#include "drawables/FontFaceTable.h"
-#include "image/DiagramImageExport.h"
-#include "platform/Errors.h"
-#include "platform/ScopedInstall.h"
-#include "scripting/DiagramImageSeam.h"
-
 #include <QGuiApplication>
+#endif
+
+#if QM_IMAGES
+// The application's image writer under settings and the fonts it draws with,
+// installed until the holder goes (bench/shell/UsersImageWriter.cpp: the
+// writer is the shell's, which a benchmark of the scripts does not include).
+std::shared_ptr<void> InstallUsersImageWriter(const qm::Profile& settings);
 #endif
 
 namespace {
@@ -124,25 +125,6 @@ std::string WriteOnly(int classes, size_t bytes) {
 }
 
 qm::RecordingLogSink runLog;
-
-#if QM_IMAGES
-// The application's image writer: the diagram export under the settings'
-// image limits.
-class SettingsImageWriter : public qm::DiagramImageWriter {
-  public:
-    explicit SettingsImageWriter(const qm::Profile& settings) : settings_(settings) {}
-    void WriteDiagramImage(qm::Model& model, bool selectionOnly, const std::string& path,
-                           const std::string& format) override {
-        std::string whyNot;
-        if (!qm::ExportDiagramImage(&model, selectionOnly, path, format,
-                                    {settings_.MaxImageWidth, settings_.MaxImageHeight}, &whyNot))
-            throw qm::CKestException(whyNot);
-    }
-
-  private:
-    const qm::Profile& settings_;
-};
-#endif
 
 struct Times {
     double wall = 0; // ms
@@ -251,11 +233,7 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    qm::FontFaceTable faces;
-    faces.Init();
-    qm::ScopedInstall<qm::FontFaceTable> installFaces(&faces);
-    SettingsImageWriter images(settings);
-    qm::ScopedInstall<qm::DiagramImageWriter> installImages(&images);
+    const std::shared_ptr<void> images = InstallUsersImageWriter(settings);
 #endif
     // The script memory a user's run has: the settings' default (the runner
     // sets the heap's limit from it), not the kernel's own default.
