@@ -1129,8 +1129,7 @@ bool SourceParser::OperatorDeclaratorFollows() const {
            std::isalnum(line_[k + kWord.size()]) == 0 && line_[k + kWord.size()] != '_';
 }
 
-bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
-    // The current character and the rest of the line after it: "name)(".
+std::string SourceParser::LineAhead() const {
     std::string rest;
     if (c_ >= 0 && c_ != '\n') {
         rest.push_back(static_cast<char>(c_));
@@ -1138,6 +1137,12 @@ bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
     for (size_t k = linePos_; k < lineLen_ && line_[k] != '\n'; ++k) {
         rest.push_back(static_cast<char>(line_[k]));
     }
+    return rest;
+}
+
+bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
+    // The current character and the rest of the line after it: "name)(".
+    const std::string rest = LineAhead();
     size_t i = 0;
     auto blanks = [&] {
         while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
@@ -1178,14 +1183,7 @@ bool SourceParser::IsFunctionMacro(const std::string& word) const {
 }
 
 bool SourceParser::NamedDeclaratorFollows() const {
-    // The current character and the rest of the line after it.
-    std::string rest;
-    if (c_ >= 0 && c_ != '\n') {
-        rest.push_back(static_cast<char>(c_));
-    }
-    for (size_t k = linePos_; k < lineLen_ && line_[k] != '\n'; ++k) {
-        rest.push_back(static_cast<char>(line_[k]));
-    }
+    const std::string rest = LineAhead();
     size_t i = 0;
     auto blanks = [&] {
         while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {

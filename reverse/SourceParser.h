@@ -809,6 +809,8 @@ class SourceParser : public SourceSymbolTable {
     // The line holds "(name)(" from there on, blanks aside.
     bool NamesAFunctionAt(size_t at) const;
     bool MacroNamedFunctionFollows(std::string& word) const;
+    // The current character and the rest of its line after it.
+    std::string LineAhead() const;
     // The word is a function-like macro of the run.
     bool IsFunctionMacro(const std::string& word) const;
     // The method being read was named by such a macro.

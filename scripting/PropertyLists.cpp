@@ -80,21 +80,10 @@ Cell* Sym(const char* name) {
     entry = {name, symbol, generation};
     return symbol;
 }
-// Most texts of a property list are empty (comments, values, stereotypes),
-// and a run keeps every cell it makes: they all share one empty string, kept
-// outside the cell heap so that no mark releases it. It has no character for
-// setchar to change.
+// A text of a property list (the kernel gives every empty one, most of them:
+// comments, values, stereotypes, the one shared empty string).
 Cell* Str(const std::string& text) {
-    if (!text.empty())
-        return mkstr(text.c_str(), text.size());
-    static char none[1] = {'\0'};
-    static Cell empty;
-    empty.type = TString;
-    empty.flag = 0;
-    empty.stamp = 0;
-    empty.a.str = none;
-    empty.b.cdr = nil;
-    return &empty;
+    return mkstr(text.c_str(), text.size());
 }
 // Properties that say nothing of one object alone: symbols ((access
 // public), (tool place1), (model nil)), empty texts ((comment ""), (role ""
