@@ -629,7 +629,7 @@ class MadeLists {
   public:
     Cell* Find(const void* object, uint8_t kind) {
         if (releases_ != heapreleases()) {
-            made_.clear();
+            Clear();
             releases_ = heapreleases();
         }
         auto found = made_.find(Key{object, kind});
@@ -644,7 +644,16 @@ class MadeLists {
         made_[Key{object, kind}] = list;
         return list;
     }
-    void Clear() { made_.clear(); }
+    // Called before and after every built-in that may change the model
+    // (each maker of a script that builds thousands of objects). Clearing a
+    // table costs its bucket count, which clear() keeps however many lists
+    // it once held: an empty table is left alone, and a full one is given
+    // up for a new one, so a run that asks and makes in turn clears a small
+    // table each time.
+    void Clear() {
+        if (!made_.empty())
+            decltype(made_)().swap(made_);
+    }
 
   private:
     struct Key {

@@ -137,6 +137,25 @@ double CpuMs(const timeval& t) {
     return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
 }
 
+// The wall and processor time from its making to Elapsed.
+class Stopwatch {
+  public:
+    Stopwatch() { getrusage(RUSAGE_SELF, &before_); }
+    Times Elapsed() const {
+        Times ms;
+        ms.wall = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        ms.user = CpuMs(after.ru_utime) - CpuMs(before_.ru_utime);
+        ms.sys = CpuMs(after.ru_stime) - CpuMs(before_.ru_stime);
+        return ms;
+    }
+
+  private:
+    rusage before_{};
+    Clock::time_point start_ = Clock::now();
+};
+
 // Runs a script as the generation runner does; a script error or a kernel
 // failure is shown, since the figures of a failed run mean nothing.
 Times Run(const std::string& script, const std::string& folder, qm::CCASEDoc& project) {
@@ -145,17 +164,10 @@ Times Run(const std::string& script, const std::string& folder, qm::CCASEDoc& pr
     qm::ReadScriptOptions(script, options);
     const size_t heapBefore = kest::heapbytes();
     kest::resetheappeak();
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    const Clock::time_point start = Clock::now();
+    const Stopwatch watch;
     qm::WriteGeneratedOutput(QM_DOCUMENTS ? qm::TaskDocGen : qm::TaskCodeGen, script, folder, "",
                              options, project, nullptr, true);
-    Times ms;
-    ms.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    ms.user = CpuMs(after.ru_utime) - CpuMs(before.ru_utime);
-    ms.sys = CpuMs(after.ru_stime) - CpuMs(before.ru_stime);
+    Times ms = watch.Elapsed();
     ms.heap = kest::heappeak() - heapBefore;
     qm::References().Reset();
     const std::string text = runLog.Text();
@@ -177,9 +189,7 @@ Times PlainWrite(const std::filesystem::path& from, const std::filesystem::path&
             files.emplace_back(to / std::filesystem::relative(entry.path(), from),
                                text.value_or(std::string()));
         }
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    const Clock::time_point start = Clock::now();
+    const Stopwatch watch;
     for (const auto& [path, text] : files) {
         std::filesystem::create_directories(path.parent_path());
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -188,13 +198,7 @@ Times PlainWrite(const std::filesystem::path& from, const std::filesystem::path&
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }
-    Times ms;
-    ms.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    ms.user = CpuMs(after.ru_utime) - CpuMs(before.ru_utime);
-    ms.sys = CpuMs(after.ru_stime) - CpuMs(before.ru_stime);
-    return ms;
+    return watch.Elapsed();
 }
 
 size_t FolderBytes(const std::string& folder, size_t& files) {

@@ -296,6 +296,18 @@ class ViewMonkeyTest : public test::OperationTest {
         return written;
     }
 
+    // Undoes every step, which must give back before, then redoes every
+    // step, which must give back after (the texts without the zoom). Called
+    // through ASSERT_NO_FATAL_FAILURE, so a replay that fails ends the test.
+    void UndoAllThenRedoAll(const std::string& before, const std::string& after) {
+        while (journal().CanUndo())
+            ASSERT_TRUE(Undo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
+        while (journal().CanRedo())
+            ASSERT_TRUE(Redo());
+        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+    }
+
     // The hand lets go: the button comes up, a point-by-point creation ends
     // with a click at its last point, the label editor closes.
     void Settle() {
@@ -822,12 +834,7 @@ TEST_F(ViewMonkeyTest, ALinkNameEditUndoesToTheRectangleItHad) {
         ASSERT_FALSE(view->IsEditingLabel());
         ASSERT_FALSE(Descriptions().empty());
         const std::string after = ZoomlessSaved();
-        while (journal().CanUndo())
-            ASSERT_TRUE(Undo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
-        while (journal().CanRedo())
-            ASSERT_TRUE(Redo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        ASSERT_NO_FATAL_FAILURE(UndoAllThenRedoAll(before, after));
         while (journal().CanUndo())
             ASSERT_TRUE(Undo());
     }
@@ -1088,12 +1095,7 @@ TEST_F(NotationMonkeyTest, ALabelLaidOutForAnEarlierDesignComesBackExactly) {
         ASSERT_FALSE(Descriptions().empty());
         const std::string after = ZoomlessSaved();
         ASSERT_FALSE(test::SameText(after, before));
-        while (journal().CanUndo())
-            ASSERT_TRUE(Undo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), before));
-        while (journal().CanRedo())
-            ASSERT_TRUE(Redo());
-        EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+        ASSERT_NO_FATAL_FAILURE(UndoAllThenRedoAll(before, after));
         while (journal().CanUndo())
             ASSERT_TRUE(Undo());
     }
@@ -1209,12 +1211,7 @@ TEST_F(ViewMonkeyTest, JunctionGesturesUndoAndRedoExactly) {
             ASSERT_FALSE(Descriptions().empty());
             EXPECT_EQ(Descriptions().back(), c.record);
             const std::string after = ZoomlessSaved();
-            while (journal().CanUndo())
-                ASSERT_TRUE(Undo());
-            EXPECT_TRUE(test::SameText(ZoomlessSaved(), start));
-            while (journal().CanRedo())
-                ASSERT_TRUE(Redo());
-            EXPECT_TRUE(test::SameText(ZoomlessSaved(), after));
+            ASSERT_NO_FATAL_FAILURE(UndoAllThenRedoAll(start, after));
             EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
         }
 }

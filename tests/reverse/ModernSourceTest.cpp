@@ -68,6 +68,18 @@ class ModernSourceTest : public test::DocumentProjectTest {
         parser.BuildModelFromParse(&project, project.CurrentModel());
         classTool_ = parser.ClassTool();
     }
+    // Runs the C++ parser over the files of paths in their order, with the
+    // run's macros gathered first, as a reverse-engineering run does.
+    void RunCppFiles(CCASEDoc& doc, const std::vector<std::string>& paths) {
+        DocumentReverseProject project(doc);
+        SourceParser parser(&project, kLangCpp);
+        parser.GatherRunMacros(paths, 1);
+        for (const std::string& path : paths) {
+            parser.ParseSourceFile(path);
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        classTool_ = parser.ClassTool();
+    }
     int classTool_ = 10;
 };
 
@@ -391,14 +403,8 @@ TEST_F(ModernSourceTest, EveryOrderOfTheFilesGivesOneModel) {
             list.push_back(paths[i]);
         }
         auto doc = NewProject();
-        DocumentReverseProject project(*doc);
-        SourceParser parser(&project, kLangCpp);
-        parser.GatherRunMacros(list, 1);
-        for (const std::string& path : list) {
-            parser.ParseSourceFile(path);
-        }
-        parser.BuildModelFromParse(&project, project.CurrentModel());
-        EXPECT_EQ(DescribeMasters(*doc, parser.ClassTool()), expected)
+        RunCppFiles(*doc, list);
+        EXPECT_EQ(DescribeMasters(*doc, classTool_), expected)
             << order[0] << order[1] << order[2] << order[3];
     } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -419,13 +425,7 @@ TEST_F(ModernSourceTest, ASystemLibrarysComplexHeaderLeavesStdComplexAlone) {
     for (const auto& list :
          {std::vector<std::string>{holder, lapacke}, std::vector<std::string>{lapacke, holder}}) {
         auto doc = NewProject();
-        DocumentReverseProject project(*doc);
-        SourceParser parser(&project, kLangCpp);
-        parser.GatherRunMacros(list, 1);
-        for (const std::string& path : list) {
-            parser.ParseSourceFile(path);
-        }
-        parser.BuildModelFromParse(&project, project.CurrentModel());
+        RunCppFiles(*doc, list);
         const std::vector<std::string> masters = DescribeMasters(*doc, classTool_);
         EXPECT_EQ(
             std::count(masters.begin(), masters.end(), "Holder@ | value:std::complex<double> |"), 1)
