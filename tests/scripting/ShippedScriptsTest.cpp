@@ -790,6 +790,86 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
     EXPECT_EQ(BrokenLinks(scratch / "selected"), "");
 }
 
+// The inherited methods of a class in a diamond of bases at several depths:
+// nearest base first, each ancestor once however many paths reach it, a
+// method hidden by the class itself or by a nearer base left out, and no
+// constructor, destructor or private method. The pages of the classes
+// above are written first, so what the walk keeps of an ancestor is reused
+// by every class below it.
+TEST_F(ShippedScriptsTest, HtmlInheritedMethodsOfADiamondAreNearestFirstAndEachOnce) {
+    auto document = Made(R"kest(
+        (setq m (VxMakeModel p (name Shapes) (type class)))
+        (setq tN 0)
+        (def TPlace (lam (master)
+          (setq tN (+ tN 1))
+          (eval (list 'VxMakePlace 'm (list 'master master)
+                      (list 'rect (* tN 150) 100 (+ (* tN 150) 120) 160)))))
+        (def TMaster (lam (name ns)
+          (eval (list 'VxMakeMaster 'p (list 'name name) '(tool Class) (list 'namespace ns) '(flags genCode)))))
+        (def TMethod (lam (master name access pars)
+          (eval (list 'VxMakeMethod master (list 'name name) '(returns int) (list 'access access)
+                      (cons 'pars pars)))))
+        (setq tRoot (TMaster "Root" "geo"))
+        (TMethod tRoot "Root" 'public nil)
+        (TMethod tRoot "~Root" 'public nil)
+        (TMethod tRoot "secret" 'private nil)
+        (TMethod tRoot "size" 'public nil)
+        (TMethod tRoot "area" 'public nil)
+        (TMethod tRoot "scale" 'public '(((name f) (type int))))
+        (setq tLeft (TMaster "Left" "geo"))
+        (TMethod tLeft "area" 'public nil)
+        (TMethod tLeft "left" 'protected nil)
+        (setq tRight (TMaster "Right" "geo"))
+        (TMethod tRight "right" 'public nil)
+        (TMethod tRight "scale" 'public '(((name g) (type long))))
+        (setq tMid (TMaster "Mid" "geo"))
+        (TMethod tMid "mid" 'public nil)
+        (setq tLeaf (TMaster "Leaf" "geo"))
+        (TMethod tLeaf "right" 'public nil)
+        (setq pRoot (TPlace tRoot)) (setq pLeft (TPlace tLeft)) (setq pRight (TPlace tRight))
+        (setq pMid (TPlace tMid)) (setq pLeaf (TPlace tLeaf))
+        (VxMakeLink m (tool Inheritance) (source pLeft) (target pRoot))
+        (VxMakeLink m (tool Inheritance) (source pRight) (target pRoot))
+        (VxMakeLink m (tool Inheritance) (source pMid) (target pLeft))
+        (VxMakeLink m (tool Inheritance) (source pLeaf) (target pMid))
+        (VxMakeLink m (tool Inheritance) (source pLeaf) (target pRight))
+    )kest");
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    // Each page's inherited methods as "class:method" in the table's order.
+    auto inherited = [&](const std::string& className) {
+        std::string rows;
+        for (const std::string& file : FilesUnder(scratch / "doc")) {
+            const std::string page = Read(scratch / ("doc/" + file));
+            if (page.find("<h1>Class " + className + "</h1>") == std::string::npos)
+                continue;
+            const size_t table = page.find("<h2>Inherited methods</h2>");
+            if (table == std::string::npos)
+                return rows;
+            const std::string part = page.substr(table, page.find("</table>", table) - table);
+            for (size_t at = part.find("<tr><td>"); at != std::string::npos;
+                 at = part.find("<tr><td>", at + 1)) {
+                const std::string row = part.substr(at, part.find("</tr>", at) - at);
+                const size_t nameEnd = row.find("</a>");
+                const size_t nameStart = row.rfind('>', nameEnd) + 1;
+                const size_t sigEnd = row.rfind("</td>");
+                const size_t sigStart = row.rfind("<td>", sigEnd) + 4;
+                rows += row.substr(nameStart, nameEnd - nameStart) + ":" +
+                        row.substr(sigStart, sigEnd - sigStart) + " ";
+            }
+            return rows;
+        }
+        return std::string("no page");
+    };
+    EXPECT_EQ(inherited("Root"), "");
+    EXPECT_EQ(inherited("Left"), "Root:size() Root:scale(int f) ");
+    EXPECT_EQ(inherited("Mid"), "Left:area() Left:left() Root:size() Root:scale(int f) ");
+    // Right is nearer than Mid and Root (through Right) nearer than Left;
+    // Root is met again through Left and not walked twice.
+    EXPECT_EQ(inherited("Leaf"), "Right:scale(long g) Mid:mid() Root:size() Root:area() "
+                                 "Root:scale(int f) Left:left() ");
+}
+
 // Two classes naming each other through type aliases (a container's
 // iterator, the iterator's value type) declare each other rather than
 // include each other: each header compiles alone. A class holding a member
