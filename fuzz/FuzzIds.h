@@ -26,8 +26,12 @@ inline bool FixedHost(uint8_t address[4]) {
     return true;
 }
 
+// The time part moves on every 4096 ids, as the clock moves on between
+// bursts of ids: a long run whose sequence comes round again (an input may
+// move it to its end) does not make the ids of its first inputs again.
 inline uint32_t FixedTime() {
-    return 1000000;
+    static uint32_t made = 0;
+    return 1000000 + made++ / 4096;
 }
 
 // Call once per process, before the first id is made. The sequence is kept
