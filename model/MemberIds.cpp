@@ -6,7 +6,7 @@
 #include "model/MasterCollection.h"
 #include "model/Members.h"
 
-#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -69,7 +69,9 @@ class Renewal {
 
     GuidMap& map_;
     bool entering_;
-    std::unordered_set<std::string> held_;
+    // Views of the members' own id texts: a member's id changes only before
+    // it is entered here, and the members outlive the renewal.
+    std::unordered_set<std::string_view> held_;
     size_t renewed_ = 0;
 };
 
