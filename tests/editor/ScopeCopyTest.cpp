@@ -292,7 +292,7 @@ TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
         EXPECT_EQ(StoredText(*Load(saved)), saved);
     }
 
-    // Files that hold a member's id twice: the first holder keeps it.
+    // Files that hold an id twice: the first holder keeps it.
     struct Read {
         const char* what;
         const char* from;
@@ -303,6 +303,7 @@ TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
         {"two masters hold one member id", "m-radius-0001", "m-draw-0000001"},
         {"a member holds a master's id", "e-draw-0000001", "m-circle-00001"},
         {"a member holds a place's id", "t-kind-0000001", "p-shape-00001"},
+        {"two masters hold one id", "m-circle-00001", "m-shape-000001"},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.what);
