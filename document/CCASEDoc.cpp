@@ -16,6 +16,7 @@
 #include "kernel/LastError.h"
 #include "model/ChangeJournal.h"
 #include "model/ListRecords.h"
+#include "model/MemberIds.h"
 #include "platform/Errors.h"
 #include "platform/FileInRead.h"
 #include "platform/Files.h"
@@ -513,6 +514,10 @@ void CCASEDoc::LoadFrom(kest::Channel* ch, uint64_t textBytes, const std::atomic
         throw;
     }
     ResolveRefs(0, 0);
+    // A file may hold a member id twice, or one that another record holds:
+    // the later member takes a fresh id, and a project that is whole reads
+    // back as it was written.
+    RenewHeldMemberIds(masters_, idMap_);
     // The tree is filled once everything it lists has been read: the
     // template's name and tools, and the generated and reversed files.
     events_.NoteProjectTreeChanged();

@@ -20,6 +20,7 @@
 #include "drawables/PlaceGroup.h"
 #include "kernel/Kernel.h"
 #include "model/ListRecords.h"
+#include "model/MemberIds.h"
 #include "platform/DesktopClipboard.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -282,6 +283,11 @@ bool CCASEDoc::PasteFromClipboardFile(bool intoModel, Model* target, CPoint offs
     // the ids they were copied under: those resolve to the pasted objects,
     // not to the objects of this project that hold the same ids.
     ResolveRefs(firstMaster, firstModel, &readMap);
+    // A pasted master may keep its id yet bring members whose ids the
+    // project holds (a copy of one of its masters under another id, or a
+    // file made by hand): those members get fresh ids, before the journal
+    // records what came in.
+    RenewHeldMemberIds(masters_, added, idMap_);
     Model* drawn = nullptr;
     if (!pasted.empty()) {
         drawn = target;

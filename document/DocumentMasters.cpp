@@ -8,6 +8,7 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/NotationTool.h"
 #include "drawables/Place.h"
+#include "model/MemberIds.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 
@@ -252,7 +253,12 @@ Master* CCASEDoc::CopyMasterIn(const Master& master) {
     }
     copy->submodel = nullptr;
     copy->submodelRef = ObjectRef();
-    return AddMaster(std::move(copy));
+    Master* added = AddMaster(std::move(copy));
+    // A copy that kept its id may still bring members whose ids a master of
+    // this project holds (both projects began as one).
+    Master* const entering[] = {added};
+    RenewHeldMemberIds(masters_, entering, idMap_);
+    return added;
 }
 
 ModelObject* CCASEDoc::NewSubmodel(int kind, Master* master, ModelObject* parent) {

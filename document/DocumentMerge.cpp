@@ -38,6 +38,7 @@
 #include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
 #include "kernel/Kernel.h"
+#include "model/MemberIds.h"
 #include "model/ModelCompare.h"
 #include "model/RecordFields.h"
 #include "platform/Errors.h"
@@ -795,6 +796,10 @@ void CCASEDoc::MergeProjects(CCASEDoc& base, CCASEDoc& mine, CCASEDoc& theirs,
     merger.MergeMasters();
     merger.MergeModels();
     ResolveRefs(0, 0);
+    // Members of different masters of the two versions may hold one id
+    // (a member moved or copied on one side): each record keeps an id of
+    // its own.
+    RenewHeldMemberIds(masters_, idMap_);
     merger.FinishModels();
     modified_ = true;
 }

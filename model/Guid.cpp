@@ -93,6 +93,7 @@ bool ResolveOwnHost(uint8_t address[4]) {
 }
 
 HostAddressSource hostSource = ResolveOwnHost;
+GuidTimeSource timeSource = nullptr;
 
 // A decimal text as stored by the generator; 0 for an empty, malformed or
 // out-of-range text.
@@ -232,6 +233,8 @@ void MakeHost(int32_t storedHost) {
 }
 
 uint32_t TimeStamp() {
+    if (timeSource != nullptr)
+        return timeSource();
     std::time_t now = std::time(nullptr);
     // Ids are made in bursts (a reverse run makes one per member), nearly
     // all within one second of the one before: the local time of the last
@@ -281,6 +284,10 @@ void StoreGuidGenerator() {
 
 void SetHostAddressSource(HostAddressSource source) {
     hostSource = source != nullptr ? source : ResolveOwnHost;
+}
+
+void SetGuidTimeSource(GuidTimeSource source) {
+    timeSource = source;
 }
 
 void WriteGuidDigits(char* out, uint32_t value, int count) {

@@ -111,6 +111,14 @@ inline constexpr const char* GuidHostValue = "PseudoIP";
 using HostAddressSource = bool (*)(uint8_t address[4]);
 void SetHostAddressSource(HostAddressSource source);
 
+// Where the generator takes the time part of an id from: the number written
+// into the id's six time digits. The default counts the local time's
+// seconds. A run that must make the same ids every time (a fuzz target, whose
+// path through the id maps follows the ids' bytes) installs a fixed one; null
+// restores the default.
+using GuidTimeSource = uint32_t (*)();
+void SetGuidTimeSource(GuidTimeSource source);
+
 // Writes count base-94 digits of value, least significant first, into out.
 void WriteGuidDigits(char* out, uint32_t value, int count);
 

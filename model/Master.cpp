@@ -500,6 +500,15 @@ Cell* Master::Persist(GuidScope* scope, Cell* list) {
             // A copy of a master the project holds: its members are copies too.
             if (guid != id.Text())
                 RenewMemberIds();
+        } else if (id.IsText() && project->Lookup(id.Text()) != nullptr &&
+                   project->Lookup(id.Text()) != this) {
+            // A second record of one id (a file made by hand): entered under
+            // the id, it would take the id from the record that holds it,
+            // which the map could then no longer find. It takes a fresh id,
+            // as a second drawable or diagram of one id does; what names the
+            // id finds the first.
+            guid.Generate();
+            project->AddNew(this);
         } else
             RegisterRecordId(*project, id, this);
     }

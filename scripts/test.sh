@@ -60,6 +60,12 @@ seconds=${QM_FUZZ_SECONDS:-20}
 # A fixed seed makes the short run repeatable: the inputs a run of this
 # tree tries are those a longer local run with the same seed tries first.
 seed=${QM_FUZZ_SEED:-1}
+# The address space laid out alike on every run: hash tables keyed by
+# pointers and comparisons of addresses take other branches when it moves,
+# and a fixed seed then tries other inputs than the run before it. Where the
+# system refuses (a container's filter), the run goes on as it is.
+same_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then same_layout=(setarch "$(uname -m)" -R); fi
 fuzz_one() {
   local target=$1
   local name
@@ -69,7 +75,7 @@ fuzz_one() {
   local dirs=("$corpus")
   mkdir -p "$corpus"
   if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
-  "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "${same_layout[@]}" "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$scratch/$name-" "${dirs[@]}" >"$scratch/$name.log" 2>&1 \
     || touch "$scratch/$name.failed"
 }

@@ -3,6 +3,7 @@
 // paste that is refused must leave the list empty; one that succeeds must
 // write a file that pastes the same number of records again.
 #include "dialogs/sheets/MemberClipboard.h"
+#include "fuzz/FuzzIds.h"
 #include "fuzz/FuzzKernel.h"
 #include "platform/Files.h"
 
@@ -39,6 +40,8 @@ std::string ScratchPath(const char* name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::HeadlessPrompts& prompts = fuzzsupport::StartQuietKernel(8192, false);
+    static const bool repeatable = (fuzzsupport::UseRepeatableIds(), true);
+    (void)repeatable;
     static const std::string input = ScratchPath("member-clipboard-input");
     static const std::string again = ScratchPath("member-clipboard-again");
     static const bool removedAtExit = (std::atexit([] {

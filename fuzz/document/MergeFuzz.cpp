@@ -106,6 +106,11 @@ void Edit(qm::CCASEDoc& doc, uint8_t op, uint8_t index, uint8_t value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::HeadlessPrompts& prompts = fuzzsupport::StartQuietKernel(8192, false);
+    // The clipboard file and the undo journal's files go to a folder of this
+    // process's own: other processes of the user write theirs beside them.
+    static const bool folder =
+        (fuzzsupport::UsePrivateRuntimeFolder("/tmp/quillmark-merge-fuzz-XXXXXX"), true);
+    (void)folder;
     static fuzzsupport::ProjectSetup setup;
     prompts.asked.clear();
     {

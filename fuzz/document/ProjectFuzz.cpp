@@ -12,6 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qm::HeadlessPrompts& prompts = fuzzsupport::StartQuietKernel(8192, false);
+    // The clipboard file and the undo journal's files go to a folder of this
+    // process's own: other processes of the user write theirs beside them.
+    static const bool folder =
+        (fuzzsupport::UsePrivateRuntimeFolder("/tmp/quillmark-project-fuzz-XXXXXX"), true);
+    (void)folder;
     static fuzzsupport::ProjectSetup setup;
     prompts.asked.clear();
     std::string text(reinterpret_cast<const char*>(data), size);

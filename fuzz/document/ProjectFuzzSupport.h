@@ -9,6 +9,7 @@
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
 #include "document/TemplateCache.h"
+#include "fuzz/FuzzIds.h"
 #include "fuzz/FuzzKernel.h"
 #include "kernel/Kernel.h"
 #include "model/Guid.h"
@@ -31,8 +32,7 @@ namespace fuzzsupport {
 // once per process, after StartQuietKernel.
 struct ProjectSetup {
     ProjectSetup() {
-        qm::SetGuidStoreMode(qm::GuidNoStore);
-        qm::SetHostAddressSource(LoopbackHost);
+        UseRepeatableIds();
         settings.Language = "C++";
         settings.NotationFolder = "/nonexistent/quillmark-notations";
         context.profile = &settings;

@@ -10,6 +10,7 @@
 #include "drawables/NotationTemplate.h"
 #include "drawables/TemplateFile.h"
 #include "fuzz/FuzzGui.h"
+#include "fuzz/FuzzIds.h"
 #include "fuzz/FuzzKernel.h"
 #include "kernel/Kernel.h"
 #include "model/Guid.h"
@@ -30,8 +31,7 @@ inline bool BeginDrawableInput(const uint8_t*& data, size_t& size, uint8_t& mode
         // Labels and places are measured with the platform's fonts.
         StartHeadlessGui();
         qm::Install(&table);
-        qm::SetGuidStoreMode(qm::GuidNoStore);
-        qm::SetHostAddressSource(LoopbackHost);
+        UseRepeatableIds();
         return true;
     }();
     static qm::HeadlessPrompts& prompts = StartQuietKernel(8192, false);

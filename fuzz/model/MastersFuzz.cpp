@@ -3,6 +3,7 @@
 // paste's read map, by the first byte). A record that reads is written,
 // pretty-printed, read again into a fresh collection and written again: both
 // texts must agree. Read-time evaluation is off: the input must not run code.
+#include "fuzz/FuzzIds.h"
 #include "fuzz/FuzzKernel.h"
 #include "kernel/Kernel.h"
 #include "model/GuidMap.h"
@@ -61,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Tool stand(10, true), klass(12, true), link(3, false);
     static GuidMap templ;
     static bool ready = [] {
-        qm::SetGuidStoreMode(qm::GuidNoStore);
-        qm::SetHostAddressSource(fuzzsupport::LoopbackHost);
+        fuzzsupport::UseRepeatableIds();
         templ.Register(10, nullptr, false, &stand);
         templ.Register(12, nullptr, false, &klass);
         templ.Register(3, nullptr, false, &link);

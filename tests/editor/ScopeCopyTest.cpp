@@ -244,5 +244,165 @@ TEST_F(ScopeCopyTest, AMergedProjectIsWholeAndHoldsOnlyItsOwnObjects) {
     EXPECT_TRUE(model->Drawables().empty());
 }
 
+// The text with every occurrence of from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The ids of the members of the master, as its record lists them.
+std::vector<std::string> MemberIds(const Master& master) {
+    std::vector<std::string> ids;
+    for (const auto& member : master.attributes)
+        ids.push_back(member->Id().Text());
+    for (const auto& member : master.methods)
+        ids.push_back(member->Id().Text());
+    for (const auto& member : master.exceptions)
+        ids.push_back(member->Id().Text());
+    for (const auto& member : master.types)
+        ids.push_back(member->Id().Text());
+    return ids;
+}
+
+// The saved text, or a failure and the empty text when the save refuses (the
+// test build's save checks the project's integrity).
+std::string StoredText(CCASEDoc& project) {
+    try {
+        return project.StoreText();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "the save failed: " << error.what();
+        return {};
+    }
+}
+
+// Member records (attributes, methods, exceptions, types) are found through
+// their master, not the id map, yet each holds an id of its own. Every way
+// they come into a project under an id it already holds gives the newcomer a
+// fresh id and leaves the records the project held as they were.
+TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
+    const std::vector<std::string> shapeIds = {"a-area-0000001", "a-orig-0000001",
+                                               "m-draw-0000001", "m-area-0000001",
+                                               "e-draw-0000001", "t-kind-0000001"};
+    // A whole project keeps every id as it reads, and saves as read.
+    {
+        doc = Load(Fixture());
+        EXPECT_EQ(MemberIds(*doc->Masters().FindByGuid("m-shape-000001")), shapeIds);
+        const std::string saved = StoredText(*doc);
+        EXPECT_EQ(StoredText(*Load(saved)), saved);
+    }
+
+    // Files that hold an id twice: the first holder keeps it.
+    struct Read {
+        const char* what;
+        const char* from;
+        const char* to;
+    };
+    const Read reads[] = {
+        {"one master holds a member id twice", "a-orig-0000001", "a-area-0000001"},
+        {"two masters hold one member id", "m-radius-0001", "m-draw-0000001"},
+        {"a member holds a master's id", "e-draw-0000001", "m-circle-00001"},
+        {"a member holds a place's id", "t-kind-0000001", "p-shape-00001"},
+        {"two masters hold one id", "m-circle-00001", "m-shape-000001"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.what);
+        const std::string text = Replaced(Fixture(), r.from, r.to);
+        ASSERT_NE(text, Fixture());
+        doc = Load(text);
+        EXPECT_TRUE(Whole(*doc)) << "as read";
+        const std::string saved = StoredText(*doc);
+        if (saved.empty())
+            continue;
+        EXPECT_NE(saved.find(std::string("\"") + r.to + "\""), std::string::npos);
+        auto again = Load(saved);
+        EXPECT_TRUE(Whole(*again)) << "read again";
+        EXPECT_EQ(StoredText(*again), saved);
+    }
+
+    // Journaled steps that bring members in: whole after the step, its undo
+    // and its redo, and the project's own records keep their ids.
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    // The Classes diagram copied to the clipboard file, whose text is then
+    // changed from what to what.
+    auto pasteChanged = [this](std::vector<std::pair<std::string, std::string>> changes) {
+        CopyClasses(*doc);
+        std::string file = ReadWholeFile(CCASEDoc::ClipboardFile(), 1 << 20).value_or("");
+        for (const auto& [from, to] : changes) {
+            ASSERT_NE(file.find(from), std::string::npos) << from;
+            file = Replaced(file, from, to);
+        }
+        ASSERT_TRUE(WriteFileReplacing(CCASEDoc::ClipboardFile(), file));
+        EXPECT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+    };
+    const Step steps[] = {
+        {"paste of a master new to the project with the members of one it holds",
+         [&] {
+             pasteChanged({{"m-shape-000001", "m-shape-000000"}, {"\"Shape\"", "\"Form\""}});
+         }},
+        {"paste of a place under the id of a member the project holds",
+         [&] {
+             pasteChanged({{"p-circle-0001", "a-area-0000001"}});
+         }},
+        {"paste of a master whose members hold one id twice",
+         [&] {
+             pasteChanged({{"m-shape-000001", "m-shape-000000"},
+                           {"\"Shape\"", "\"Form\""},
+                           {"a-orig-0000001", "x-twice-000001"},
+                           {"a-area-0000001", "x-twice-000001"}});
+         }},
+        {"reference drop of a master under a new id with members the project holds",
+         [&] {
+             other = Load(Fixture());
+             Master* shape = other->Masters().FindByGuid("m-shape-000001");
+             shape->guid.SetText("m-shape-000000");
+             shape->name = "Figure";
+             shape->NoteNameChange();
+             Master* copy = doc->CopyMasterIn(*shape);
+             EXPECT_STREQ(copy->Id().Text(), "m-shape-000000");
+             DropMaster(context, copy, CPoint(700, 600), true);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        doc = Load(Fixture());
+        context.document = doc.get();
+        UseModel("Classes");
+        step.apply();
+        ASSERT_EQ(journal().Position(), 1) << "one step";
+        EXPECT_TRUE(Whole(*doc)) << "after the step";
+        EXPECT_EQ(MemberIds(*doc->Masters().FindByGuid("m-shape-000001")), shapeIds);
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(Whole(*doc)) << "after undo";
+        ASSERT_TRUE(Redo());
+        EXPECT_TRUE(Whole(*doc)) << "after redo";
+        if (const std::string saved = StoredText(*doc); !saved.empty())
+            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+        other.reset();
+    }
+
+    // A merge: mine and theirs, each whole, gave one id to a new member of
+    // two different masters.
+    auto base = Load(Fixture());
+    auto mine = Load(Replaced(
+        Fixture(), R"((master "m-circle-00001" 1 3 "Circle" "" "circle.h" "" "geo" "" 1 nil)",
+        R"((master "m-circle-00001" 1 3 "Circle" "" "circle.h" "" "geo" "" 1 (("r" "int" "" "" "" "" 3 0 "x-new-00000001")))"));
+    auto theirs = Load(
+        Replaced(Fixture(), R"((master "m-loose-000001" 0 1 "Loose" "utility" "" "no tool" "" "" 0 
+                 nil)",
+                 R"((master "m-loose-000001" 0 1 "Loose" "utility" "" "no tool" "" "" 0 
+                 (("s" "int" "" "" "" "" 3 0 "x-new-00000001")))"));
+    ASSERT_EQ(mine->Masters().FindByGuid("m-circle-00001")->attributes.size(), 1u);
+    ASSERT_EQ(theirs->Masters().FindByGuid("m-loose-000001")->attributes.size(), 1u);
+    auto result = NewDoc();
+    result->MergeProjects(*base, *mine, *theirs, "merged");
+    EXPECT_EQ(result->Masters().FindByGuid("m-circle-00001")->attributes.size(), 1u);
+    EXPECT_EQ(result->Masters().FindByGuid("m-loose-000001")->attributes.size(), 1u);
+    EXPECT_TRUE(Whole(*result)) << "merged";
+}
+
 } // namespace
 } // namespace qm
