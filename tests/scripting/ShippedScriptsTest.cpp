@@ -1009,6 +1009,43 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThro
         << lib << Read(scratch / "cpp/lib/api.h") << Read(scratch / "cpp/lib/User.h");
 }
 
+// A name a namespace takes by a using-declaration (using v2::Limit; in lib,
+// where v2 has using v1::Limit;) stands for what the declaration names, as
+// the compiler looks it up: a default making it (Limit()) needs that class
+// whole, which the namespace's header only declares, so the default is
+// left out there; a class's header naming it, or a member through it
+// (lib::Limit::Depth&), includes the class's header.
+TEST_F(ShippedScriptsTest, CppHeadersFollowUsingDeclarationsToTheClassTheyName) {
+    auto document = Made(R"kest(
+        (setq tLimit (VxMakeMaster p (name Limit) (tool Class) (namespace "lib::v1")))
+        (VxMakeAttribute tLimit (name depth) (type "int") (access public))
+        (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
+        (VxMakeType tV2 (name Limit) (kind simple) (def "using v1::Limit") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Limit) (kind simple) (def "using v2::Limit") (access public))
+        (VxMakeMethod tLib (name unpack) (returns int) (access public)
+                      (pars ((name data) (type "const char*"))
+                            ((name limit) (type "const Limit&") (value "Limit()"))))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name limit) (type "Limit") (access public))
+        (VxMakeType tLimit (name Depth) (kind simple) (def "int") (access public))
+        (setq tReader (VxMakeMaster p (name Reader) (tool Class) (namespace lib)))
+        (VxMakeMethod tReader (name read) (returns void) (access public)
+                      (pars ((name depth) (type "const lib::Limit::Depth&"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLimit) (rect 0 0 100 50))
+        (VxMakePlace m (master tV2) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+        (VxMakePlace m (master tUser) (rect 600 0 700 50))
+        (VxMakePlace m (master tReader) (rect 800 0 900 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("unpack(const char* data, const Limit& limit);"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
+}
+
 // A namespace's alias template whose parameter's default calls a function
 // of the namespace, named in brackets as in noexcept((Check)(x)), comes
 // after the function's declaration.
