@@ -962,6 +962,55 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutConstantsNamingWhatTheProj
     EXPECT_NE(lib.find("other::thing"), std::string::npos) << lib;
 }
 
+// Two namespaces naming each other's items (lib's alias naming one of
+// lib::detail, which names lib's variable template): what the outer one
+// leaves out for a reason of its own (ready names lib::ready_concept_,
+// which the project lacks; usable names ready) is left out of what the
+// inner one borrows or names as well, whichever is worked out first.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersNamingEachOtherLeaveOutTheSameItems) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name ready) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ready_concept_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeAttribute tLib (name usable) (type "bool") (container "template <typename I>")
+                         (value "ready<I> && sizeof(I) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tLib (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
+        (VxMakeAttribute tLib (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ok_requires_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeType tLib (name common_t) (kind simple) (def "detail::impl_t<I>") (elems ((name I))) (access public))
+        (VxMakeType tLib (name plain_alias) (kind simple) (def "detail::plain_t<I>") (elems ((name I))) (access public))
+        (VxMakeType tLib (name other_t) (kind simple) (def "detail::other_impl_t<I>") (elems ((name I))) (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name impl_t) (kind simple) (def "std::enable_if_t<ready<I>, I>") (elems ((name I)))
+                    (access public))
+        (VxMakeType tDetail (name other_impl_t) (kind simple) (def "std::enable_if_t<usable<I>, I>") (elems ((name I)))
+                    (access public))
+        (VxMakeType tDetail (name plain_t) (kind simple) (def "std::enable_if_t<ok<I>, I*>") (elems ((name I)))
+                    (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tOuter (VxMakeMaster p (name Outer) (tool Class) (namespace lib)))
+        (VxMakeAttribute tOuter (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tDetail) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+        (VxMakePlace m (master tOuter) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    const std::string detail = Read(scratch / "cpp/lib/detail.h");
+    for (const char* gone : {"impl_t", "ready", "usable", "common_t"}) {
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << "\n" << lib;
+        EXPECT_EQ(detail.find(gone), std::string::npos) << gone << "\n" << detail;
+    }
+    EXPECT_NE(detail.find("plain_t"), std::string::npos) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << detail;
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
@@ -1147,8 +1196,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
 // that is no template (supports<T, Impl::category>) needs the class whole
 // where it is declared, as the name depends on none of the alias's
 // parameters: the namespace's header, which only declares the class,
-// leaves it out with what names it. One naming a member through a class
-// template's instance (Traits<T>::type) waits for its arguments and stays.
+// leaves it out with what names it, and so does a variable template naming
+// one (is_input_v<T>, though it names its own parameter too). One naming a
+// member through a class template's instance (Traits<T>::type) waits for
+// its arguments and stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClasssMember) {
     auto document = Made(R"kest(
         (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
@@ -1164,6 +1215,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
         (VxMakeType tLib (name is_input_t) (kind simple) (def "is_input<T>") (elems ((name T))) (access public))
         (VxMakeType tLib (name traits_t) (kind simple) (def "typename Traits<T>::type") (elems ((name T)))
                     (access public))
+        (VxMakeAttribute tLib (name is_input_v) (type "bool") (container "template <typename T>")
+                         (value "std::is_class<Impl::category<T>>::value") (mode const) (access public))
+        (VxMakeAttribute tLib (name traits_v) (type "bool") (container "template <typename T>")
+                         (value "std::is_class<typename Traits<T>::type>::value") (mode const) (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tImpl) (rect 0 0 100 50))
         (VxMakePlace m (master tSupports) (rect 200 0 300 50))
@@ -1175,6 +1230,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
     EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("traits_v"), std::string::npos) << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
