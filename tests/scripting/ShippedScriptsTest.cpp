@@ -1011,6 +1011,64 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersNamingEachOtherLeaveOutTheSameItem
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << detail;
 }
 
+// The values of a scoped enumeration take only the operators the project
+// declares for them (category::sized & c), which are never written
+// constexpr: a class template whose default applies one is declared after
+// the operator, and an enumeration whose values apply one is declared
+// without its values, as one calling a function is.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheOperatorsOfAnEnumerationBeforeTheirUse) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name category) (kind enum) (def "class") (access public)
+                    (elems ((name none) (value "0")) ((name sized) (value "16"))))
+        (VxMakeMethod tLib (name "operator&") (returns "category") (access public)
+                      (pars ((name lhs) (type category)) ((name rhs) (type category))))
+        (VxMakeType tLib (name mask) (kind enum) (def "class : int") (access public)
+                    (elems ((name all) (value "category::sized & category::none"))))
+        (setq tView (VxMakeMaster p (name View) (tool Class) (namespace lib) (args Ref Cat B)
+                                   (kinds (Ref "typename") (Cat "category")
+                                          (B "bool" "(Cat & category::sized) == category::sized"))))
+        (VxMakeAttribute tView (name size) (type "int") (access public))
+        (VxMakeType tLib (name AnyView) (kind simple) (def "View<int, Cat>*") (elems ((name Cat) (type category)))
+                    (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tView) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("enum class mask : int;"), std::string::npos) << lib;
+    EXPECT_LT(lib.find("operator&("), lib.find("class View;")) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/View.h");
+}
+
+// A namespace alias of a namespace's header naming a namespace of the
+// project nested in it (namespace view = views; in lib, whose lib::views
+// has a header of its own that lib's does not include) declares it first;
+// one naming a namespace around it, or outside the project, is written as
+// it is.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheNamespaceAnAliasNames) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name view) (kind simple) (def "namespace views") (access public))
+        (VxMakeType tLib (name fs) (kind simple) (def "namespace std::filesystem") (access public))
+        (setq tViews (VxMakeMaster p (name views) (tool Package) (namespace lib)))
+        (VxMakeAttribute tViews (name kAll) (type "int") (value "1") (mode const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tViews) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("namespace view = views;"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h"}), "") << lib;
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
@@ -1123,6 +1181,8 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
 // One whose underlying type is fixed (scoped, or with a base) is declared
 // without its values, and only what names a value is left out; any other
 // is left out with what names it. An enumeration of plain values stays.
+// An alias calling the function where a constant is wanted is left out
+// too; one calling it in decltype stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCallingAFunction) {
     auto document = Made(R"kest(
         (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
@@ -1137,6 +1197,9 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
         (VxMakeType tLib (name KindSet) (kind simple) (def "Kind") (access public))
         (VxMakeAttribute tLib (name kFirst) (type "int") (value "kBit") (mode const) (access public))
         (VxMakeType tLib (name Plain) (kind enum) (access public) (elems ((name kOne) (value "1 << 2"))))
+        (VxMakeType tLib (name BitConstant) (kind simple) (def "std::integral_constant<unsigned long, ToBit('x')>")
+                    (access public))
+        (VxMakeType tLib (name BitType) (kind simple) (def "decltype(ToBit('x'))") (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
@@ -1145,9 +1208,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* kept : {"enum class Conv : unsigned long;", "typedef Conv ConvSet;",
-                             "kOne = 1 << 2", "ToBit(char c)"})
+                             "kOne = 1 << 2", "ToBit(char c)", "BitType"})
         EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
-    for (const char* gone : {"ToBit('", "kChar", " Kind ", "KindSet", "kFirst"})
+    for (const char* gone : {"ToBit('c')", "ToBit('s')", "ToBit('k')", "kChar", " Kind ", "KindSet",
+                             "kFirst", "BitConstant"})
         EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
@@ -1197,7 +1261,9 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
 // where it is declared, as the name depends on none of the alias's
 // parameters: the namespace's header, which only declares the class,
 // leaves it out with what names it, and so does a variable template naming
-// one (is_input_v<T>, though it names its own parameter too). One naming a
+// one (is_input_v<T>, though it names its own parameter too), and so does
+// a variable, function or alias template making an object of a class with
+// arguments of its own (lib::Impl{}). One naming a
 // member through a class template's instance (Traits<T>::type) waits for
 // its arguments and stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClasssMember) {
@@ -1219,6 +1285,12 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
                          (value "std::is_class<Impl::category<T>>::value") (mode const) (access public))
         (VxMakeAttribute tLib (name traits_v) (type "bool") (container "template <typename T>")
                          (value "std::is_class<typename Traits<T>::type>::value") (mode const) (access public))
+        (VxMakeAttribute tLib (name made_v) (type "bool") (container "template <typename T>")
+                         (value "sizeof(lib::Impl{}) == sizeof(T)") (mode const) (access public))
+        (VxMakeAttribute tLib (name made_t_v) (type "bool") (container "template <typename T>")
+                         (value "sizeof(supports<T, int>{}) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name made_f) (returns "template <typename T> decltype(T::read(Impl{}))") (access public))
+        (VxMakeType tLib (name made_t) (kind simple) (def "decltype(T::read(Impl{}))") (elems ((name T))) (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tImpl) (rect 0 0 100 50))
         (VxMakePlace m (master tSupports) (rect 200 0 300 50))
@@ -1231,6 +1303,9 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
     EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
     EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
     EXPECT_NE(lib.find("traits_v"), std::string::npos) << lib;
+    for (const char* gone : {"made_v", "made_f", "made_t "})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_NE(lib.find("made_t_v"), std::string::npos) << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
