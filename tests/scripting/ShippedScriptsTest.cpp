@@ -1069,6 +1069,40 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheNamespaceAnAliasNames) {
     EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h"}), "") << lib;
 }
 
+// A name written through a namespace alias that the reader did not keep
+// (icu::number::impl::Quantity, where a macro made icu an alias of icu_72)
+// stands for the namespace in which the rest of the name is found: the
+// alias is written ahead of that namespace in the headers writing in it,
+// as one of the global namespace that the reader kept is.
+TEST_F(ShippedScriptsTest, CppHeadersWriteTheNamespaceAliasALongNameIsWrittenThrough) {
+    auto document = Made(R"kest(
+        (setq tQuantity (VxMakeMaster p (name Quantity) (tool Class) (namespace "icu_72::number::impl")))
+        (VxMakeAttribute tQuantity (name digits) (type "int") (access public))
+        (setq tIcu (VxMakeMaster p (name icu_72) (tool Package)))
+        (VxMakeType tIcu (name Quantity) (kind simple) (def "using icu::number::impl::Quantity") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace icu_72)))
+        (VxMakeAttribute tUser (name quantity) (type "icu::number::impl::Quantity") (access public))
+        (setq tOther (VxMakeMaster p (name Other) (tool Class) (namespace "lib_2::detail")))
+        (VxMakeAttribute tOther (name size) (type "int") (access public))
+        (setq tGlobal (VxMakeMaster p (name "::") (tool Package)))
+        (VxMakeType tGlobal (name lib) (kind simple) (def "namespace lib_2") (access public))
+        (setq tLib (VxMakeMaster p (name lib_2) (tool Package)))
+        (VxMakeType tLib (name OtherPtr) (kind simple) (def "lib::detail::Other*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tQuantity) (rect 0 0 100 50))
+        (VxMakePlace m (master tIcu) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string icu = Read(scratch / "cpp/icu_72.h");
+    EXPECT_NE(icu.find("namespace icu = ::icu_72;"), std::string::npos) << icu;
+    // So is an alias of the global namespace (namespace lib = lib_2;).
+    EXPECT_NE(Read(scratch / "cpp/lib_2.h").find("namespace lib = ::lib_2;"), std::string::npos)
+        << Read(scratch / "cpp/lib_2.h");
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << icu << Read(scratch / "cpp/icu_72/User.h");
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
