@@ -1811,6 +1811,39 @@ TEST_F(ShippedScriptsTest, JavaClassesKeepTheMethodBodies) {
     EXPECT_EQ(Read(scratch / "geo/Circle.java"), edited);
 }
 
+// A static member imported by guess (isUpper of another class) takes no
+// name that a class of the project has: a field ASCII imported statically
+// would obscure the class ASCII in ASCII.isLower(c), and javac would take
+// ASCII for the int.
+TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberNamedAsAClass) {
+    auto document = Made(R"kest(
+        (setq tAscii (VxMakeMaster p (name ASCII) (tool Class) (namespace text)))
+        (VxMakeAttribute tAscii (name ASCII) (type int) (value "0x7f") (access public) (mode static))
+        (VxMakeMethod tAscii (name isLower) (returns boolean) (access public) (mode static)
+                      (pars ((name c) (type int))) (code "return c >= 'a' && c <= 'z';"))
+        (VxMakeMethod tAscii (name isUpper) (returns boolean) (access public) (mode static)
+                      (pars ((name c) (type int))) (code "return c >= 'A' && c <= 'Z';"))
+        (setq tMatcher (VxMakeMaster p (name Matcher) (tool Class) (namespace text)))
+        (VxMakeMethod tMatcher (name check) (returns boolean) (access public) (pars ((name c) (type int)))
+                      (code "return ASCII.isLower(c) || isUpper(c);"))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tAscii) (rect 0 0 100 50))
+        (VxMakePlace m (master tMatcher) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string matcher = Read(scratch / "java/text/Matcher.java");
+    EXPECT_NE(matcher.find("import static text.ASCII.isUpper;"), std::string::npos) << matcher;
+    EXPECT_EQ(matcher.find("import static text.ASCII.ASCII;"), std::string::npos) << matcher;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt") << matcher;
+    }
+}
+
 // A record's compact constructor (Range { ... }), as reading Java keeps it,
 // is written compact again: with its parameter list it would be a canonical
 // constructor leaving the components unassigned. One that assigns them
