@@ -1042,6 +1042,147 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutConstantsNamingWhatTheProj
     EXPECT_NE(lib.find("other::thing"), std::string::npos) << lib;
 }
 
+// Two namespaces naming each other's items (lib's alias naming one of
+// lib::detail, which names lib's variable template): what the outer one
+// leaves out for a reason of its own (ready names lib::ready_concept_,
+// which the project lacks; usable names ready) is left out of what the
+// inner one borrows or names as well, whichever is worked out first.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersNamingEachOtherLeaveOutTheSameItems) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name ready) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ready_concept_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeAttribute tLib (name usable) (type "bool") (container "template <typename I>")
+                         (value "ready<I> && sizeof(I) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tLib (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
+        (VxMakeAttribute tLib (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ok_requires_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeType tLib (name common_t) (kind simple) (def "detail::impl_t<I>") (elems ((name I))) (access public))
+        (VxMakeType tLib (name plain_alias) (kind simple) (def "detail::plain_t<I>") (elems ((name I))) (access public))
+        (VxMakeType tLib (name other_t) (kind simple) (def "detail::other_impl_t<I>") (elems ((name I))) (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name impl_t) (kind simple) (def "std::enable_if_t<ready<I>, I>") (elems ((name I)))
+                    (access public))
+        (VxMakeType tDetail (name other_impl_t) (kind simple) (def "std::enable_if_t<usable<I>, I>") (elems ((name I)))
+                    (access public))
+        (VxMakeType tDetail (name plain_t) (kind simple) (def "std::enable_if_t<ok<I>, I*>") (elems ((name I)))
+                    (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq tOuter (VxMakeMaster p (name Outer) (tool Class) (namespace lib)))
+        (VxMakeAttribute tOuter (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tDetail) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+        (VxMakePlace m (master tOuter) (rect 600 0 700 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    const std::string detail = Read(scratch / "cpp/lib/detail.h");
+    for (const char* gone : {"impl_t", "ready", "usable", "common_t"}) {
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << "\n" << lib;
+        EXPECT_EQ(detail.find(gone), std::string::npos) << gone << "\n" << detail;
+    }
+    EXPECT_NE(detail.find("plain_t"), std::string::npos) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << detail;
+}
+
+// The values of a scoped enumeration take only the operators the project
+// declares for them (category::sized & c), which are never written
+// constexpr: a class template whose default applies one is declared after
+// the operator, and an enumeration whose values apply one is declared
+// without its values, as one calling a function is.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheOperatorsOfAnEnumerationBeforeTheirUse) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name category) (kind enum) (def "class") (access public)
+                    (elems ((name none) (value "0")) ((name sized) (value "16"))))
+        (VxMakeMethod tLib (name "operator&") (returns "category") (access public)
+                      (pars ((name lhs) (type category)) ((name rhs) (type category))))
+        (VxMakeType tLib (name mask) (kind enum) (def "class : int") (access public)
+                    (elems ((name all) (value "category::sized & category::none"))))
+        (setq tView (VxMakeMaster p (name View) (tool Class) (namespace lib) (args Ref Cat B)
+                                   (kinds (Ref "typename") (Cat "category")
+                                          (B "bool" "(Cat & category::sized) == category::sized"))))
+        (VxMakeAttribute tView (name size) (type "int") (access public))
+        (VxMakeType tLib (name AnyView) (kind simple) (def "View<int, Cat>*") (elems ((name Cat) (type category)))
+                    (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tView) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("enum class mask : int;"), std::string::npos) << lib;
+    EXPECT_LT(lib.find("operator&("), lib.find("class View;")) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/View.h");
+}
+
+// A namespace alias of a namespace's header naming a namespace of the
+// project nested in it (namespace view = views; in lib, whose lib::views
+// has a header of its own that lib's does not include) declares it first;
+// one naming a namespace around it, or outside the project, is written as
+// it is.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheNamespaceAnAliasNames) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name view) (kind simple) (def "namespace views") (access public))
+        (VxMakeType tLib (name fs) (kind simple) (def "namespace std::filesystem") (access public))
+        (setq tViews (VxMakeMaster p (name views) (tool Package) (namespace lib)))
+        (VxMakeAttribute tViews (name kAll) (type "int") (value "1") (mode const) (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tViews) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("namespace view = views;"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h"}), "") << lib;
+}
+
+// A name written through a namespace alias that the reader did not keep
+// (icu::number::impl::Quantity, where a macro made icu an alias of icu_72)
+// stands for the namespace in which the rest of the name is found: the
+// alias is written ahead of that namespace in the headers writing in it,
+// as one of the global namespace that the reader kept is.
+TEST_F(ShippedScriptsTest, CppHeadersWriteTheNamespaceAliasALongNameIsWrittenThrough) {
+    auto document = Made(R"kest(
+        (setq tQuantity (VxMakeMaster p (name Quantity) (tool Class) (namespace "icu_72::number::impl")))
+        (VxMakeAttribute tQuantity (name digits) (type "int") (access public))
+        (setq tIcu (VxMakeMaster p (name icu_72) (tool Package)))
+        (VxMakeType tIcu (name Quantity) (kind simple) (def "using icu::number::impl::Quantity") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace icu_72)))
+        (VxMakeAttribute tUser (name quantity) (type "icu::number::impl::Quantity") (access public))
+        (setq tOther (VxMakeMaster p (name Other) (tool Class) (namespace "lib_2::detail")))
+        (VxMakeAttribute tOther (name size) (type "int") (access public))
+        (setq tGlobal (VxMakeMaster p (name "::") (tool Package)))
+        (VxMakeType tGlobal (name lib) (kind simple) (def "namespace lib_2") (access public))
+        (setq tLib (VxMakeMaster p (name lib_2) (tool Package)))
+        (VxMakeType tLib (name OtherPtr) (kind simple) (def "lib::detail::Other*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tQuantity) (rect 0 0 100 50))
+        (VxMakePlace m (master tIcu) (rect 200 0 300 50))
+        (VxMakePlace m (master tUser) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string icu = Read(scratch / "cpp/icu_72.h");
+    EXPECT_NE(icu.find("namespace icu = ::icu_72;"), std::string::npos) << icu;
+    // So is an alias of the global namespace (namespace lib = lib_2;).
+    EXPECT_NE(Read(scratch / "cpp/lib_2.h").find("namespace lib = ::lib_2;"), std::string::npos)
+        << Read(scratch / "cpp/lib_2.h");
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << icu << Read(scratch / "cpp/icu_72/User.h");
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
@@ -1089,6 +1230,43 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThro
         << lib << Read(scratch / "cpp/lib/api.h") << Read(scratch / "cpp/lib/User.h");
 }
 
+// A name a namespace takes by a using-declaration (using v2::Limit; in lib,
+// where v2 has using v1::Limit;) stands for what the declaration names, as
+// the compiler looks it up: a default making it (Limit()) needs that class
+// whole, which the namespace's header only declares, so the default is
+// left out there; a class's header naming it, or a member through it
+// (lib::Limit::Depth&), includes the class's header.
+TEST_F(ShippedScriptsTest, CppHeadersFollowUsingDeclarationsToTheClassTheyName) {
+    auto document = Made(R"kest(
+        (setq tLimit (VxMakeMaster p (name Limit) (tool Class) (namespace "lib::v1")))
+        (VxMakeAttribute tLimit (name depth) (type "int") (access public))
+        (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
+        (VxMakeType tV2 (name Limit) (kind simple) (def "using v1::Limit") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Limit) (kind simple) (def "using v2::Limit") (access public))
+        (VxMakeMethod tLib (name unpack) (returns int) (access public)
+                      (pars ((name data) (type "const char*"))
+                            ((name limit) (type "const Limit&") (value "Limit()"))))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name limit) (type "Limit") (access public))
+        (VxMakeType tLimit (name Depth) (kind simple) (def "int") (access public))
+        (setq tReader (VxMakeMaster p (name Reader) (tool Class) (namespace lib)))
+        (VxMakeMethod tReader (name read) (returns void) (access public)
+                      (pars ((name depth) (type "const lib::Limit::Depth&"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLimit) (rect 0 0 100 50))
+        (VxMakePlace m (master tV2) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+        (VxMakePlace m (master tUser) (rect 600 0 700 50))
+        (VxMakePlace m (master tReader) (rect 800 0 900 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_NE(lib.find("unpack(const char* data, const Limit& limit);"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
+}
+
 // A namespace's alias template whose parameter's default calls a function
 // of the namespace, named in brackets as in noexcept((Check)(x)), comes
 // after the function's declaration.
@@ -1117,6 +1295,8 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
 // One whose underlying type is fixed (scoped, or with a base) is declared
 // without its values, and only what names a value is left out; any other
 // is left out with what names it. An enumeration of plain values stays.
+// An alias calling the function where a constant is wanted is left out
+// too; one calling it in decltype stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCallingAFunction) {
     auto document = Made(R"kest(
         (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
@@ -1131,6 +1311,9 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
         (VxMakeType tLib (name KindSet) (kind simple) (def "Kind") (access public))
         (VxMakeAttribute tLib (name kFirst) (type "int") (value "kBit") (mode const) (access public))
         (VxMakeType tLib (name Plain) (kind enum) (access public) (elems ((name kOne) (value "1 << 2"))))
+        (VxMakeType tLib (name BitConstant) (kind simple) (def "std::integral_constant<unsigned long, ToBit('x')>")
+                    (access public))
+        (VxMakeType tLib (name BitType) (kind simple) (def "decltype(ToBit('x'))") (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
@@ -1139,9 +1322,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* kept : {"enum class Conv : unsigned long;", "typedef Conv ConvSet;",
-                             "kOne = 1 << 2", "ToBit(char c)"})
+                             "kOne = 1 << 2", "ToBit(char c)", "BitType"})
         EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
-    for (const char* gone : {"ToBit('", "kChar", " Kind ", "KindSet", "kFirst"})
+    for (const char* gone : {"ToBit('c')", "ToBit('s')", "ToBit('k')", "kChar", " Kind ", "KindSet",
+                             "kFirst", "BitConstant"})
         EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
@@ -1190,8 +1374,12 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
 // that is no template (supports<T, Impl::category>) needs the class whole
 // where it is declared, as the name depends on none of the alias's
 // parameters: the namespace's header, which only declares the class,
-// leaves it out with what names it. One naming a member through a class
-// template's instance (Traits<T>::type) waits for its arguments and stays.
+// leaves it out with what names it, and so does a variable template naming
+// one (is_input_v<T>, though it names its own parameter too), and so does
+// a variable, function or alias template making an object of a class with
+// arguments of its own (lib::Impl{}). One naming a
+// member through a class template's instance (Traits<T>::type) waits for
+// its arguments and stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClasssMember) {
     auto document = Made(R"kest(
         (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
@@ -1207,6 +1395,16 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
         (VxMakeType tLib (name is_input_t) (kind simple) (def "is_input<T>") (elems ((name T))) (access public))
         (VxMakeType tLib (name traits_t) (kind simple) (def "typename Traits<T>::type") (elems ((name T)))
                     (access public))
+        (VxMakeAttribute tLib (name is_input_v) (type "bool") (container "template <typename T>")
+                         (value "std::is_class<Impl::category<T>>::value") (mode const) (access public))
+        (VxMakeAttribute tLib (name traits_v) (type "bool") (container "template <typename T>")
+                         (value "std::is_class<typename Traits<T>::type>::value") (mode const) (access public))
+        (VxMakeAttribute tLib (name made_v) (type "bool") (container "template <typename T>")
+                         (value "sizeof(lib::Impl{}) == sizeof(T)") (mode const) (access public))
+        (VxMakeAttribute tLib (name made_t_v) (type "bool") (container "template <typename T>")
+                         (value "sizeof(supports<T, int>{}) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name made_f) (returns "template <typename T> decltype(T::read(Impl{}))") (access public))
+        (VxMakeType tLib (name made_t) (kind simple) (def "decltype(T::read(Impl{}))") (elems ((name T))) (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tImpl) (rect 0 0 100 50))
         (VxMakePlace m (master tSupports) (rect 200 0 300 50))
@@ -1218,6 +1416,10 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
     EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
+    EXPECT_NE(lib.find("traits_v"), std::string::npos) << lib;
+    for (const char* gone : {"made_v", "made_f", "made_t "})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_NE(lib.find("made_t_v"), std::string::npos) << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
@@ -1687,6 +1889,39 @@ TEST_F(ShippedScriptsTest, JavaClassesKeepTheMethodBodies) {
     Write(scratch / "geo/Circle.java", changed);
     Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch.Path());
     EXPECT_EQ(Read(scratch / "geo/Circle.java"), edited);
+}
+
+// A static member imported by guess (isUpper of another class) takes no
+// name that a class of the project has: a field ASCII imported statically
+// would obscure the class ASCII in ASCII.isLower(c), and javac would take
+// ASCII for the int.
+TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberNamedAsAClass) {
+    auto document = Made(R"kest(
+        (setq tAscii (VxMakeMaster p (name ASCII) (tool Class) (namespace text)))
+        (VxMakeAttribute tAscii (name ASCII) (type int) (value "0x7f") (access public) (mode static))
+        (VxMakeMethod tAscii (name isLower) (returns boolean) (access public) (mode static)
+                      (pars ((name c) (type int))) (code "return c >= 'a' && c <= 'z';"))
+        (VxMakeMethod tAscii (name isUpper) (returns boolean) (access public) (mode static)
+                      (pars ((name c) (type int))) (code "return c >= 'A' && c <= 'Z';"))
+        (setq tMatcher (VxMakeMaster p (name Matcher) (tool Class) (namespace text)))
+        (VxMakeMethod tMatcher (name check) (returns boolean) (access public) (pars ((name c) (type int)))
+                      (code "return ASCII.isLower(c) || isUpper(c);"))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tAscii) (rect 0 0 100 50))
+        (VxMakePlace m (master tMatcher) (rect 200 0 300 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string matcher = Read(scratch / "java/text/Matcher.java");
+    EXPECT_NE(matcher.find("import static text.ASCII.isUpper;"), std::string::npos) << matcher;
+    EXPECT_EQ(matcher.find("import static text.ASCII.ASCII;"), std::string::npos) << matcher;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt") << matcher;
+    }
 }
 
 // A record's compact constructor (Range { ... }), as reading Java keeps it,

@@ -70,7 +70,19 @@ tree_files() {
   [ -s "$work/cpp-$key.kind" ] && return
   local scratch="$work/probe-$key"
   mkdir -p "$scratch"
-  find "$dir" \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' \) | sort >"$scratch/all.txt"
+  # Headers by their extension, then the extension-less ones (Eigen's
+  # Eigen/Core, pqxx's pqxx/pqxx), which are the only headers of some
+  # header-only libraries that compile alone. A file of nothing but
+  # #include lines (Qt's QtCore/QString, forwarding to qstring.h) adds no
+  # header of its own and is left to the headers it includes. The
+  # extension-less ones go last so that a folder's sample of the others
+  # stays the one it was.
+  find "$dir" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.hxx' -o -name '*.h++' \) |
+    sort >"$scratch/all.txt"
+  find "$dir" -type f ! -name '*.*' | sort | while IFS= read -r file; do
+    grep -Iq . "$file" && grep -q '^[[:space:]]*#' "$file" &&
+      grep -qv -E '^[[:space:]]*(#[[:space:]]*include[[:space:]].*)?$' "$file" && printf '%s\n' "$file"
+  done >>"$scratch/all.txt"
   local count step
   count=$(wc -l <"$scratch/all.txt")
   step=$(((count + max_headers - 1) / max_headers))
