@@ -33,7 +33,6 @@ constexpr int kTokStruct = KeywordToken("struct");
 constexpr int kTokUnion = KeywordToken("union");
 constexpr int kTokEnum = KeywordToken("enum");
 constexpr int kTokTypedef = KeywordToken("typedef");
-constexpr int kTokException = KeywordToken("exception");
 constexpr int kTokPrivate = KeywordToken("private");
 constexpr int kTokProtected = KeywordToken("protected");
 constexpr int kTokPublic = KeywordToken("public");
@@ -75,11 +74,32 @@ bool IsWordToken(int token) {
     return token == kTokIdentifier || (token >= 0 && token < kFirstNonKeywordToken);
 }
 
-// Words that may name a class: identifiers, and "exception", which the
-// keyword table holds for exception declarations but which the standard
-// library uses as a class name.
 bool IsNameToken(int token) {
-    return token == kTokIdentifier || token == kTokException;
+    return token == kTokIdentifier;
+}
+
+// Whether the line after the word "exception" holds a name and then ";" or
+// "{": the IDL-style exception declaration (exception Name { members };).
+// Anywhere else the word is a name like any other (the standard library's
+// class, its constructor "exception(int)", a parameter named so).
+bool IdlExceptionFollows(std::string_view rest) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
+            ++i;
+        }
+    };
+    blanks();
+    const size_t start = i;
+    while (i < rest.size() &&
+           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+        ++i;
+    }
+    if (i == start || std::isdigit(static_cast<unsigned char>(rest[start])) != 0) {
+        return false;
+    }
+    blanks();
+    return i < rest.size() && (rest[i] == ';' || rest[i] == '{');
 }
 
 // Tokens with which a parameter's type can begin.
@@ -1048,11 +1068,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         SkipCppAttributes();
     }
     const ListCutBack values{cppValueParams_, EnterCppValueParams(params)};
-    if (token_ == kTokException) {
+    if (token_ == kTokIdentifier && tokenText_ == "exception" && IdlExceptionFollows(LineAhead())) {
         GetToken();
-        if (token_ != kTokIdentifier) {
-            return 1;
-        }
         return ParseCppException(enclosing, std::move(comment));
     }
     if (token_ == kTokEnum && enclosing == nullptr) {
@@ -2852,16 +2869,11 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     if (!comment) {
         comment = TakeComment();
     }
-    // "exception" before a name declares an exception; before anything
-    // else it is the name of a class (the standard library's: its
-    // constructor "exception()", a type "exception&").
     // pendingName: a member's name read with its class's words
-    if (pendingName.empty() && token_ == kTokException) {
+    if (pendingName.empty() && token_ == kTokIdentifier && tokenText_ == "exception" &&
+        IdlExceptionFollows(LineAhead())) {
         GetToken();
-        if (token_ == kTokIdentifier) {
-            return ParseCppException(cls, std::move(comment));
-        }
-        pendingName = "exception";
+        return ParseCppException(cls, std::move(comment));
     }
     cppMemberTemplate_ = std::move(functionTemplate);
     SymbolList memberParams;
@@ -3034,7 +3046,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             }
             continue;
         }
-        if (t == kTokIdentifier || (t == kTokException && !type.IsEmpty())) {
+        if (t == kTokIdentifier) {
             std::string name = pending ? std::move(pendingName) : tokenText_;
             const int line = lineCounter_;
             if (!pending) {

@@ -1221,9 +1221,10 @@ TEST_F(CppParserTest, MacroShapedWordsAreNamesWhereOnlyANameFits) {
     EXPECT_EQ(log_.Text(), "");
 }
 
-// "exception" declares an exception only before a name; before anything
-// else it names a class, the standard library's among them.
-TEST_F(CppParserTest, ExceptionBeforeAnythingButANameIsAClassName) {
+// "exception" declares an exception only as exception Name followed by ";"
+// or "{"; anywhere else it is a name like any other, the standard library's
+// class among them, whatever words stand before it.
+TEST_F(CppParserTest, ExceptionIsANameWhereverANameCanStand) {
     ParseText(*parser_, "class exception {\n"
                         "  public:\n"
                         "    exception() noexcept { }\n"
@@ -1239,6 +1240,37 @@ TEST_F(CppParserTest, ExceptionBeforeAnythingButANameIsAClassName) {
               "operator=/8/4:exception&{/9/0:exception&&},~exception/8/24:,"
               "Failed/11/0{code/7/4:int}}");
     EXPECT_EQ(log_.Text(), "");
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* qualifier;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A constructor after a specifier.
+        {"class exception { public: explicit exception(int x); constexpr exception(long y); "
+         "inline exception(char c) {} };",
+         "exception", nullptr,
+         "exception/5/0{exception/8/10004:{x/9/0:int},exception/8/4:{y/9/0:long},"
+         "exception/8/4:{c/9/0:char}}"},
+        // A member, a method and a parameter named so; a member of its type.
+        {"struct S { int exception; void exception2(int exception = 1); "
+         "static exception make(const exception& exception); exception* last; };",
+         "S", nullptr,
+         "S/5/20000{exception/7/4:int,exception2/8/4:void{exception/9/0:int=1},"
+         "make/8/14:exception{exception/9/0:const exception&},last/7/4:exception*}"},
+        // A base, and a class in a namespace of that name.
+        {"namespace exception { struct Bad : public exception { }; }", "Bad", "exception",
+         "Bad/5/20000{exception/2/4}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        EXPECT_EQ(Parse(c.source, c.name,
+                        c.qualifier ? OwnedText(std::string(c.qualifier)) : OwnedText()),
+                  c.expected)
+            << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
 }
 
 // Declarations that declare no class of their own are passed over whole,
