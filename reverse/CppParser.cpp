@@ -2095,10 +2095,6 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
-        // "extern ::std::string" is read with no space before its "::".
-        if (node->text1 && node->text1->starts_with("extern::")) {
-            node->text1->insert(6, 1, ' ');
-        }
         const bool declaredExtern = node->text1 && node->text1->starts_with("extern ");
         if (declaredExtern && node->kind == kNodeMethod) {
             node->text1 = node->text1->substr(7);

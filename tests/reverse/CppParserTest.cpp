@@ -1273,6 +1273,33 @@ TEST_F(CppParserTest, ExceptionIsANameWhereverANameCanStand) {
     }
 }
 
+// A name written from the global scope keeps the blank after a word C++
+// reserves (const ::std::string is no "const::std::string"), wherever a type
+// or value text is joined; a scope's name runs on into its "::".
+TEST_F(CppParserTest, AReservedWordBeforeAGlobalNameKeepsItsBlank) {
+    struct Case {
+        const char* member;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"void f(const ::std::string& s);", "f/8/4:void{s/9/0:const ::std::string&}"},
+        {"void f(volatile ::std::size_t k, unsigned ::n::u w);",
+         "f/8/4:void{k/9/0:volatile ::std::size_t,w/9/0:unsigned ::n::u}"},
+        {"template <typename T> typename ::n::B<T>::type get();",
+         "get/8/4:template <typename T> typename ::n::B<T>::type"},
+        {"void f(int v = sizeof ::n::A, int w = n::k);", "f/8/4:void{v/9/0:int=sizeof ::n::A,"
+                                                         "w/9/0:int=n::k}"},
+        {"auto f() -> decltype(::n::g());", "f/8/4:decltype(::n::g())"},
+        {"::std::string name; std::string other;", "name/7/4:::std::string,other/7/4:std::string"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        const std::string dump = Parse(std::string("struct A { ") + c.member + " };", "A");
+        EXPECT_EQ(dump, std::string("A/5/20000{") + c.expected + "}") << c.member;
+        EXPECT_EQ(log_.Text(), "") << c.member;
+    }
+}
+
 // Declarations that declare no class of their own are passed over whole,
 // and the classes after them are read: a literal operator (its suffix may
 // be a keyword), a variable template's specialisation, a class declared
