@@ -3786,10 +3786,86 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             return SkipBalanced(body, true, false) == 0 ? 0 : 1;
         }
     }
+    // The qualifiers after the parameters (const, noexcept, override, a
+    // requires clause, an initializer list, = 0): 0 after an error.
+    bool functionTry = false;
+    auto readQualifiers = [&]() -> int {
+        for (;;) {
+            if (token_ == kTokConst) {
+                method->flags |= kModConst;
+                GetToken();
+            } else if (IsTrailingSpecifier(token_, tokenText_)) {
+                const bool condition = token_ == kTokIdentifier && tokenText_ == "noexcept";
+                if (token_ == kTokIdentifier && tokenText_ == "override") {
+                    method->flags |= kModOverride;
+                } else if (token_ == kTokIdentifier && tokenText_ == "final") {
+                    method->flags |= kModFinal;
+                }
+                GetToken();
+                // noexcept, noexcept(true): the method throws nothing; a
+                // condition that depends on the template's arguments says
+                // nothing a declaration without it could keep.
+                method->cppNoexcept = method->cppNoexcept || (condition && token_ != kTokLParen);
+                if (condition && token_ == kTokLParen) {
+                    TypeText written;
+                    if (SkipBalanced(written, true, false) == 0) {
+                        return 0;
+                    }
+                    method->cppNoexcept = method->cppNoexcept || written.Text() == "(true)";
+                }
+            } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
+                SkipCppRequires();
+            } else if (token_ == kTokLBracket ||
+                       (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
+                       CurrentWordIsCppMacro()) {
+                SkipCppAttributes();
+            } else if (token_ == kTokArrow) {
+                SkipCppTrailingReturn(method.get());
+            } else if (token_ == KeywordToken("try") && !functionTry) {
+                // A function-try-block: S(int* p) try : a(p) { } catch (...) { }
+                functionTry = true;
+                GetToken();
+            } else if (token_ == kTokColon) {
+                SkipCppInitializers();
+            } else if (token_ == kTokThrow) {
+                // throw() is the older spelling of noexcept.
+                auto thrown = [&] {
+                    int count = 0;
+                    for (const SourceSymbol* c = method->firstChild.get(); c != nullptr;
+                         c = c->next.get()) {
+                        count += c->kind == kNodeException ? 1 : 0;
+                    }
+                    return count;
+                };
+                const int before = thrown();
+                if (ParseRaisesClause(method.get()) == 0) {
+                    return 0;
+                }
+                method->cppNoexcept = method->cppNoexcept || thrown() == before;
+            } else if (token_ == kTokAssign) {
+                GetToken(); // = 0, = default, = delete
+                if (token_ == kTokNumber && tokenText_ == "0") {
+                    method->flags |= kModAbstract; // pure virtual
+                } else if (token_ == KeywordToken("delete")) {
+                    method->cppDeleted = true;
+                }
+                if (token_ != kTokSemicolon && token_ != kTokEnd) {
+                    GetToken();
+                }
+            } else {
+                return 1;
+            }
+        }
+    };
     if (pointerDeclarator != nullptr) {
-        // The parameters read were the function's own; after the
+        // The parameters read were the function's own, and so are the
+        // qualifiers after them (T (&get() const noexcept)[N]); after the
         // declarator's closing parenthesis comes the parameter list of the
-        // function it returns a pointer to: the return type is that pointer.
+        // function it returns a pointer to, or the bounds of the array it
+        // returns a reference to: the return type is that pointer.
+        if (readQualifiers() == 0) {
+            return 0;
+        }
         if (token_ != kTokRParen) {
             return ReportParseError(method.get(), "bad function type");
         }
@@ -3809,72 +3885,8 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         const size_t before = std::min(written.size(), type.ToHeapString().size());
         method->text1 = written.substr(0, written.size() - before) + returns.Text();
     }
-    bool functionTry = false;
-    for (;;) {
-        if (token_ == kTokConst) {
-            method->flags |= kModConst;
-            GetToken();
-        } else if (IsTrailingSpecifier(token_, tokenText_)) {
-            const bool condition = token_ == kTokIdentifier && tokenText_ == "noexcept";
-            if (token_ == kTokIdentifier && tokenText_ == "override") {
-                method->flags |= kModOverride;
-            } else if (token_ == kTokIdentifier && tokenText_ == "final") {
-                method->flags |= kModFinal;
-            }
-            GetToken();
-            // noexcept, noexcept(true): the method throws nothing; a
-            // condition that depends on the template's arguments says
-            // nothing a declaration without it could keep.
-            method->cppNoexcept = method->cppNoexcept || (condition && token_ != kTokLParen);
-            if (condition && token_ == kTokLParen) {
-                TypeText written;
-                if (SkipBalanced(written, true, false) == 0) {
-                    return 0;
-                }
-                method->cppNoexcept = method->cppNoexcept || written.Text() == "(true)";
-            }
-        } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
-            SkipCppRequires();
-        } else if (token_ == kTokLBracket ||
-                   (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
-                   CurrentWordIsCppMacro()) {
-            SkipCppAttributes();
-        } else if (token_ == kTokArrow) {
-            SkipCppTrailingReturn(method.get());
-        } else if (token_ == KeywordToken("try") && !functionTry) {
-            // A function-try-block: S(int* p) try : a(p) { } catch (...) { }
-            functionTry = true;
-            GetToken();
-        } else if (token_ == kTokColon) {
-            SkipCppInitializers();
-        } else if (token_ == kTokThrow) {
-            // throw() is the older spelling of noexcept.
-            auto thrown = [&] {
-                int count = 0;
-                for (const SourceSymbol* c = method->firstChild.get(); c != nullptr;
-                     c = c->next.get()) {
-                    count += c->kind == kNodeException ? 1 : 0;
-                }
-                return count;
-            };
-            const int before = thrown();
-            if (ParseRaisesClause(method.get()) == 0) {
-                return 0;
-            }
-            method->cppNoexcept = method->cppNoexcept || thrown() == before;
-        } else if (token_ == kTokAssign) {
-            GetToken(); // = 0, = default, = delete
-            if (token_ == kTokNumber && tokenText_ == "0") {
-                method->flags |= kModAbstract; // pure virtual
-            } else if (token_ == KeywordToken("delete")) {
-                method->cppDeleted = true;
-            }
-            if (token_ != kTokSemicolon && token_ != kTokEnd) {
-                GetToken();
-            }
-        } else {
-            break;
-        }
+    if (readQualifiers() == 0) {
+        return 0;
     }
     if (token_ == kTokSemicolon) {
         cls->AppendChild(std::move(method));

@@ -448,6 +448,13 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
         // A pointer to a function that returns a pointer to a function.
         {"struct S { int (*(*f)(int))(void); int after; };",
          "S/5/20000{f/7/4:int(*(*)(int))(void),after/7/4:int}"},
+        // A function returning a reference to an array or a pointer to a
+        // function, with its own qualifiers inside the declarator.
+        {"struct S { constexpr T (&get() noexcept)[N] { return d; }\n"
+         "constexpr T const (&get() const noexcept)[N] { return d; }\n"
+         "int (*handler(int s) const throw())(int); int after; };",
+         "S/5/20000{get/8/4:T(&)[N],get/8/c:T const(&)[N],handler/8/c:int(*)(int){s/9/0:int},"
+         "after/7/4:int}"},
         // Enumerations named like macros the run does not know.
         {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
          "enum SPLIT_NAME\n{ SN_A }; int after; };",
