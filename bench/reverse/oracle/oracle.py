@@ -621,8 +621,9 @@ def collect(ast, root, types, state=None):
     def in_tree(f):
         return in_folder(f, tree)
 
-    # Every class's qualified name by its id, for the classes defined
-    # outside the class they belong to (their parentDeclContextId).
+    # Every class's and namespace's qualified name by its id, for the classes
+    # defined outside the class or namespace they belong to (their
+    # parentDeclContextId).
     records = state.setdefault("records", {})
 
     def semantic_scope(node, scope):
@@ -636,6 +637,10 @@ def collect(ast, root, types, state=None):
         if kind == "NamespaceDecl":
             name = node.get("name", "")
             sub = scope if (not name or node.get("isInline")) else scope + [name]
+            # A class defined outside its namespace (struct S_ns::S {...} in
+            # the namespace around it) is named by that namespace.
+            if node.get("id"):
+                records[node["id"]] = sub
             walk_children(inner, sub, None)
             return
         if kind in ("LinkageSpecDecl", "TranslationUnitDecl", "ExportDecl"):
