@@ -652,6 +652,20 @@ void SourceParser::ResolveScopedCppBases() {
                 return true;
             }
         }
+        // A class nested in a class (PluralFormat::PluralSelector, the
+        // qualifier icu::PluralFormat): the qualifier's last parts name
+        // classes of the namespace its first parts name.
+        for (size_t cut = 0; cut < qualifier.size();) {
+            const std::string space = cut == 0 ? std::string() : qualifier.substr(0, cut - 2);
+            const SourceSymbol* nested =
+                FindCppClassOfScope(qualifier.substr(cut) + "::" + name,
+                                    space.empty() ? OwnedText() : OwnedText(space));
+            if (nested != nullptr && !nested->baseOnly && !nested->forwardOnly) {
+                return true;
+            }
+            const size_t next = qualifier.find("::", cut);
+            cut = next == std::string::npos ? qualifier.size() : next + 2;
+        }
         return false;
     };
     auto outwards = [](std::string space) { return ScopesOutwards(std::move(space), "::"); };

@@ -122,6 +122,15 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
          "class EXPORT_API(2,0) MD_5 final { int m; };\n"
          "class __attribute__((visibility(\"default\"))) SHA_256 final : public Hash { int v; }; }",
          {"Hash@b | |", "MD_5@b | m:int |", "SHA_160@b | w:int |", "SHA_256@b | v:int |"}},
+        // A base written with the class it is nested in names that nested
+        // class, from a class of the namespace or one nested in it; no
+        // class of a namespace named like the outer class is made.
+        {kLangCpp,
+         "namespace icu { class Fmt { class Sel { int s; }; };\n"
+         "class Msg { class Prov : public Fmt::Sel { int p; }; };\n"
+         "class Top : public Fmt::Sel { }; }",
+         {"Fmt@icu | |", "Msg@icu | |", "Prov@icu::Msg | p:int |", "Sel@icu::Fmt | s:int |",
+          "Top@icu | |"}},
         {kLangCpp,
          "namespace s { class bad : public std::exception { public: "
          "const char* what() const noexcept override; }; }",
