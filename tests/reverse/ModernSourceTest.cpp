@@ -539,6 +539,25 @@ TEST_F(ModernSourceTest, AJavaBaseImportedByNameIsThatPackagesInAnyOrder) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A nested type imported by name, with a static import too, is that nested
+// type, in any order of the files: no type of the importing package is
+// made for it.
+TEST_F(ModernSourceTest, AJavaNestedTypeImportedByNameIsThatNestedType) {
+    const std::vector<std::string> sources = {
+        "package p;\npublic class Flow {\n  public static interface Publisher<T> { }\n"
+        "  public static interface Subscriber<T> { }\n}\n",
+        "package q;\nimport static p.Flow.Publisher;\nimport p.Flow.Subscriber;\n"
+        "public class Sub implements Publisher<String>, Subscriber<String> { int s; }\n"};
+    for (const bool reversed : {false, true}) {
+        auto doc = NewProject();
+        Run(*doc, kLangJava, {sources[reversed ? 1 : 0], sources[reversed ? 0 : 1]});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_),
+                  (std::vector<std::string>{"Flow@p | |", "Publisher@p.Flow | |", "Sub@q | s:int |",
+                                            "Subscriber@p.Flow | |"}))
+            << reversed;
+    }
+}
+
 // A C# enumeration outside every class is a type of its namespace's
 // package, with its constants, as a C++ one is.
 TEST_F(ModernSourceTest, ACSharpEnumerationOfANamespaceIsItsType) {
