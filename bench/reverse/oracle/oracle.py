@@ -1740,10 +1740,15 @@ def main():
         os.makedirs(work)
         kind = tree_arg.split(":", 1)[0]
         cache = os.path.join(args.cache, re.sub(r"[^\w.-]", "_", tree_arg) + ".json") if args.cache else None
+        cached = False
         if cache and os.path.exists(cache):
             with open(cache) as f:
                 got_tree = json.load(f)
-        else:
+            # A Java tree's sources are taken out of the zip into the work
+            # folder of the run that made the reference: gone with it (each
+            # run empties its work folder), the reference is made again.
+            cached = got_tree is None or all(os.path.exists(f) for f in got_tree[0])
+        if not cached:
             reader = {"java": java_tree, "idl": idl_tree, "php": php_tree}.get(kind, cpp_tree)
             got_tree = reader(tree_arg, args, work)
             if cache and got_tree is not None:
