@@ -719,10 +719,37 @@ def collect(ast, root, types, state=None):
 # ------------------------------------------------------------------ compare
 
 
+def strip_template_scopes(t):
+    """Scopes with template arguments dropped as plain ones are: clang names
+    a type a class inherits from a template base through that base
+    (IteratedHash<unsigned int, ...>::HashWordType) where the source
+    writes HashWordType."""
+    start = re.compile(r"(?<![\w>])(::)?\w+<")
+    at = 0
+    while True:
+        m = start.search(t, at)
+        if not m:
+            return t
+        depth, j = 0, m.end() - 1
+        while j < len(t):
+            depth += t[j] == "<"
+            depth -= t[j] == ">"
+            j += 1
+            if depth == 0:
+                break
+        if depth == 0 and t.startswith("::", j):
+            t = t[:m.start()] + t[j + 2:]
+            at = m.start()
+        else:
+            at = m.start() + 1
+
+
 def norm_type(t):
     t = re.sub(r"\b(const|volatile)::", r"\1 ::", t)
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)  # qualifiers: written or not, one type
+    t = strip_template_scopes(t)
+    t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
     # Java: javap writes packages and nested types with $ (java.util.Map$Entry),
     # and a parameter's final is no part of its type.
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
