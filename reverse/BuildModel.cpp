@@ -391,28 +391,69 @@ void SourceParser::ResolveNestedBases() {
     }
 }
 
+// The type node a base link names (a type of a package, or one nested in
+// another: qualifier "a.b.Outer"), or null when the run declares none.
+SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link) {
+    const std::string written = TextOf(link.qualifier);
+    for (SourceSymbol* s = Find(language_, link.name, std::nullopt); s != nullptr;
+         s = s->sameName.get()) {
+        if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == written) {
+            return s;
+        }
+    }
+    std::vector<std::string_view> path = SplitDots(written);
+    path.push_back(link.name);
+    constexpr size_t kMaxPathParts = 64;
+    if (written.empty() || path.size() > kMaxPathParts) {
+        return nullptr;
+    }
+    // The longest package first: a.b.Outer.Inner is Inner of a.b's Outer.
+    for (size_t cut = path.size() - 1; cut-- > 0;) {
+        std::string package;
+        for (size_t i = 0; i < cut; ++i) {
+            package.append(i == 0 ? "" : ".").append(path[i]);
+        }
+        for (SourceSymbol* s = Find(language_, path[cut], std::nullopt); s != nullptr;
+             s = s->sameName.get()) {
+            if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == package) {
+                if (SourceSymbol* found = DescendPath(s, path, cut + 1)) {
+                    return found;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
 // A Java base named by its simple name is the type Java finds by that
-// name: one of the declaring file's package, else one of a package the
-// file imports on demand (import a.b.*;), in the order of the imports, else
-// one of java.lang; else any type of the run of that name, the one of the
-// first package by name. Decided after the whole run is read, so that no
-// file read earlier decides it. A name no file of the run declares is one
-// base of the first package by name that names it, as one master.
+// name: a type declared in a type around the declaring one, or inherited by
+// it from its bases (innermost first; declared anywhere in that type, before
+// or after the declaring one), else one of the declaring file's package,
+// else one of a package the file imports on demand (import a.b.*;), in the
+// order of the imports, else one of java.lang; else any type of the run of
+// that name, the one of the first package by name. Decided after the whole
+// run is read, so that no file read earlier decides it. A name no file of
+// the run declares is one base of the first package by name that names it,
+// as one master.
 void SourceParser::ResolveSimpleJavaBases() {
     struct Pending {
         SourceSymbol* link;
         std::vector<std::string> packages; // where to look, in order
+        std::vector<SourceSymbol*> around; // the types around, outermost first
     };
     std::vector<Pending> pending;
+    std::vector<SourceSymbol*> around;
     std::function<void(SourceSymbol*, const std::vector<std::string>&)> visit =
         [&](SourceSymbol* node, const std::vector<std::string>& packages) {
             for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
                 if (IsClassLikeNode(c)) {
+                    around.push_back(node);
                     visit(c, packages);
+                    around.pop_back();
                 } else if (c->simpleBase &&
                            (c->kind == kNodeBaseClass || c->kind == kNodeImplements)) {
                     c->simpleBase = false;
-                    pending.push_back({c, packages});
+                    pending.push_back({c, packages, around});
                 }
             }
         };
@@ -441,6 +482,45 @@ void SourceParser::ResolveSimpleJavaBases() {
     if (pending.empty()) {
         return;
     }
+    // The links of the outer types first: a nested type's base may be a type
+    // its outer type inherits, found through the outer type's bases. Those
+    // of one depth by their owners' names, not by the order they were read.
+    auto ownerKey = [](const Pending& p) {
+        std::string key;
+        for (const SourceSymbol* scope : p.around) {
+            key.append(TextOf(scope->qualifier)).append(".").append(scope->name).append("/");
+        }
+        return key;
+    };
+    std::stable_sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
+        if (a.around.size() != b.around.size()) {
+            return a.around.size() < b.around.size();
+        }
+        return ownerKey(a) < ownerKey(b);
+    });
+    // A type of that name declared in scope or inherited by it through its
+    // bases, each type visited once however the bases meet again.
+    std::set<const SourceSymbol*> seen;
+    std::function<SourceSymbol*(SourceSymbol*, const std::string&)> memberType =
+        [&](SourceSymbol* scope, const std::string& name) -> SourceSymbol* {
+        if (!seen.insert(scope).second) {
+            return nullptr;
+        }
+        if (SourceSymbol* declared = ClassChildNamed(scope, name)) {
+            return declared;
+        }
+        for (const SourceSymbol* c = scope->firstChild.get(); c != nullptr; c = c->next.get()) {
+            if (c->kind != kNodeBaseClass && c->kind != kNodeImplements) {
+                continue;
+            }
+            if (SourceSymbol* base = JavaTypeOfLink(*c)) {
+                if (SourceSymbol* inherited = memberType(base, name)) {
+                    return inherited;
+                }
+            }
+        }
+        return nullptr;
+    };
     std::set<std::pair<std::string, std::string>> before; // the links' targets as read
     std::map<std::string, std::string> undeclared;        // name -> the first package naming it
     std::vector<std::pair<SourceSymbol*, const SourceSymbol*>> found;
@@ -448,6 +528,14 @@ void SourceParser::ResolveSimpleJavaBases() {
         before.emplace(p.link->name, TextOf(p.link->qualifier));
         const SourceSymbol* target = nullptr;
         const SourceSymbol* any = nullptr;
+        for (auto scope = p.around.rbegin(); scope != p.around.rend() && target == nullptr;
+             ++scope) {
+            seen.clear();
+            target = memberType(*scope, p.link->name);
+            if (target == nullptr && (*scope)->name == p.link->name) {
+                target = *scope;
+            }
+        }
         for (const std::string& package : p.packages) {
             for (SourceSymbol* s = Find(language_, p.link->name, std::nullopt);
                  s != nullptr && target == nullptr; s = s->sameName.get()) {
@@ -467,7 +555,11 @@ void SourceParser::ResolveSimpleJavaBases() {
             }
         }
         target = target != nullptr ? target : any;
-        if (target == nullptr) {
+        if (target != nullptr) {
+            // Taken at once: the links of the types nested deeper find
+            // their bases through this one.
+            p.link->qualifier = target->qualifier;
+        } else {
             auto [at, added] = undeclared.try_emplace(p.link->name, p.packages.front());
             if (!added && p.packages.front() < at->second) {
                 at->second = p.packages.front();
@@ -559,6 +651,20 @@ void SourceParser::ResolveScopedCppBases() {
                             (s->kind == kNodeClass && (s->forwardOnly || s->forwardDeclared)))) {
                 return true;
             }
+        }
+        // A class nested in a class (PluralFormat::PluralSelector, the
+        // qualifier icu::PluralFormat): the qualifier's last parts name
+        // classes of the namespace its first parts name.
+        for (size_t cut = 0; cut < qualifier.size();) {
+            const std::string space = cut == 0 ? std::string() : qualifier.substr(0, cut - 2);
+            const SourceSymbol* nested =
+                FindCppClassOfScope(qualifier.substr(cut) + "::" + name,
+                                    space.empty() ? OwnedText() : OwnedText(space));
+            if (nested != nullptr && !nested->baseOnly && !nested->forwardOnly) {
+                return true;
+            }
+            const size_t next = qualifier.find("::", cut);
+            cut = next == std::string::npos ? qualifier.size() : next + 2;
         }
         return false;
     };

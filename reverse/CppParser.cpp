@@ -33,7 +33,6 @@ constexpr int kTokStruct = KeywordToken("struct");
 constexpr int kTokUnion = KeywordToken("union");
 constexpr int kTokEnum = KeywordToken("enum");
 constexpr int kTokTypedef = KeywordToken("typedef");
-constexpr int kTokException = KeywordToken("exception");
 constexpr int kTokPrivate = KeywordToken("private");
 constexpr int kTokProtected = KeywordToken("protected");
 constexpr int kTokPublic = KeywordToken("public");
@@ -75,11 +74,32 @@ bool IsWordToken(int token) {
     return token == kTokIdentifier || (token >= 0 && token < kFirstNonKeywordToken);
 }
 
-// Words that may name a class: identifiers, and "exception", which the
-// keyword table holds for exception declarations but which the standard
-// library uses as a class name.
 bool IsNameToken(int token) {
-    return token == kTokIdentifier || token == kTokException;
+    return token == kTokIdentifier;
+}
+
+// Whether the line after the word "exception" holds a name and then ";" or
+// "{": the IDL-style exception declaration (exception Name { members };).
+// Anywhere else the word is a name like any other (the standard library's
+// class, its constructor "exception(int)", a parameter named so).
+bool IdlExceptionFollows(std::string_view rest) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
+            ++i;
+        }
+    };
+    blanks();
+    const size_t start = i;
+    while (i < rest.size() &&
+           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+        ++i;
+    }
+    if (i == start || std::isdigit(static_cast<unsigned char>(rest[start])) != 0) {
+        return false;
+    }
+    blanks();
+    return i < rest.size() && (rest[i] == ';' || rest[i] == '{');
 }
 
 // Tokens with which a parameter's type can begin.
@@ -1048,11 +1068,8 @@ int SourceParser::ParseCppDeclaration(SourceSymbol* enclosing, int access) {
         SkipCppAttributes();
     }
     const ListCutBack values{cppValueParams_, EnterCppValueParams(params)};
-    if (token_ == kTokException) {
+    if (token_ == kTokIdentifier && tokenText_ == "exception" && IdlExceptionFollows(LineAhead())) {
         GetToken();
-        if (token_ != kTokIdentifier) {
-            return 1;
-        }
         return ParseCppException(enclosing, std::move(comment));
     }
     if (token_ == kTokEnum && enclosing == nullptr) {
@@ -2078,10 +2095,6 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     for (std::unique_ptr<SourceSymbol> node = std::move(holder.firstChild); node != nullptr;
          node = std::move(next)) {
         next = std::move(node->next);
-        // "extern ::std::string" is read with no space before its "::".
-        if (node->text1 && node->text1->starts_with("extern::")) {
-            node->text1->insert(6, 1, ' ');
-        }
         const bool declaredExtern = node->text1 && node->text1->starts_with("extern ");
         if (declaredExtern && node->kind == kNodeMethod) {
             node->text1 = node->text1->substr(7);
@@ -2852,16 +2865,11 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
     if (!comment) {
         comment = TakeComment();
     }
-    // "exception" before a name declares an exception; before anything
-    // else it is the name of a class (the standard library's: its
-    // constructor "exception()", a type "exception&").
     // pendingName: a member's name read with its class's words
-    if (pendingName.empty() && token_ == kTokException) {
+    if (pendingName.empty() && token_ == kTokIdentifier && tokenText_ == "exception" &&
+        IdlExceptionFollows(LineAhead())) {
         GetToken();
-        if (token_ == kTokIdentifier) {
-            return ParseCppException(cls, std::move(comment));
-        }
-        pendingName = "exception";
+        return ParseCppException(cls, std::move(comment));
     }
     cppMemberTemplate_ = std::move(functionTemplate);
     SymbolList memberParams;
@@ -3034,7 +3042,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             }
             continue;
         }
-        if (t == kTokIdentifier || (t == kTokException && !type.IsEmpty())) {
+        if (t == kTokIdentifier) {
             std::string name = pending ? std::move(pendingName) : tokenText_;
             const int line = lineCounter_;
             if (!pending) {
@@ -3778,10 +3786,86 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             return SkipBalanced(body, true, false) == 0 ? 0 : 1;
         }
     }
+    // The qualifiers after the parameters (const, noexcept, override, a
+    // requires clause, an initializer list, = 0): 0 after an error.
+    bool functionTry = false;
+    auto readQualifiers = [&]() -> int {
+        for (;;) {
+            if (token_ == kTokConst) {
+                method->flags |= kModConst;
+                GetToken();
+            } else if (IsTrailingSpecifier(token_, tokenText_)) {
+                const bool condition = token_ == kTokIdentifier && tokenText_ == "noexcept";
+                if (token_ == kTokIdentifier && tokenText_ == "override") {
+                    method->flags |= kModOverride;
+                } else if (token_ == kTokIdentifier && tokenText_ == "final") {
+                    method->flags |= kModFinal;
+                }
+                GetToken();
+                // noexcept, noexcept(true): the method throws nothing; a
+                // condition that depends on the template's arguments says
+                // nothing a declaration without it could keep.
+                method->cppNoexcept = method->cppNoexcept || (condition && token_ != kTokLParen);
+                if (condition && token_ == kTokLParen) {
+                    TypeText written;
+                    if (SkipBalanced(written, true, false) == 0) {
+                        return 0;
+                    }
+                    method->cppNoexcept = method->cppNoexcept || written.Text() == "(true)";
+                }
+            } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
+                SkipCppRequires();
+            } else if (token_ == kTokLBracket ||
+                       (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
+                       CurrentWordIsCppMacro()) {
+                SkipCppAttributes();
+            } else if (token_ == kTokArrow) {
+                SkipCppTrailingReturn(method.get());
+            } else if (token_ == KeywordToken("try") && !functionTry) {
+                // A function-try-block: S(int* p) try : a(p) { } catch (...) { }
+                functionTry = true;
+                GetToken();
+            } else if (token_ == kTokColon) {
+                SkipCppInitializers();
+            } else if (token_ == kTokThrow) {
+                // throw() is the older spelling of noexcept.
+                auto thrown = [&] {
+                    int count = 0;
+                    for (const SourceSymbol* c = method->firstChild.get(); c != nullptr;
+                         c = c->next.get()) {
+                        count += c->kind == kNodeException ? 1 : 0;
+                    }
+                    return count;
+                };
+                const int before = thrown();
+                if (ParseRaisesClause(method.get()) == 0) {
+                    return 0;
+                }
+                method->cppNoexcept = method->cppNoexcept || thrown() == before;
+            } else if (token_ == kTokAssign) {
+                GetToken(); // = 0, = default, = delete
+                if (token_ == kTokNumber && tokenText_ == "0") {
+                    method->flags |= kModAbstract; // pure virtual
+                } else if (token_ == KeywordToken("delete")) {
+                    method->cppDeleted = true;
+                }
+                if (token_ != kTokSemicolon && token_ != kTokEnd) {
+                    GetToken();
+                }
+            } else {
+                return 1;
+            }
+        }
+    };
     if (pointerDeclarator != nullptr) {
-        // The parameters read were the function's own; after the
+        // The parameters read were the function's own, and so are the
+        // qualifiers after them (T (&get() const noexcept)[N]); after the
         // declarator's closing parenthesis comes the parameter list of the
-        // function it returns a pointer to: the return type is that pointer.
+        // function it returns a pointer to, or the bounds of the array it
+        // returns a reference to: the return type is that pointer.
+        if (readQualifiers() == 0) {
+            return 0;
+        }
         if (token_ != kTokRParen) {
             return ReportParseError(method.get(), "bad function type");
         }
@@ -3801,72 +3885,8 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         const size_t before = std::min(written.size(), type.ToHeapString().size());
         method->text1 = written.substr(0, written.size() - before) + returns.Text();
     }
-    bool functionTry = false;
-    for (;;) {
-        if (token_ == kTokConst) {
-            method->flags |= kModConst;
-            GetToken();
-        } else if (IsTrailingSpecifier(token_, tokenText_)) {
-            const bool condition = token_ == kTokIdentifier && tokenText_ == "noexcept";
-            if (token_ == kTokIdentifier && tokenText_ == "override") {
-                method->flags |= kModOverride;
-            } else if (token_ == kTokIdentifier && tokenText_ == "final") {
-                method->flags |= kModFinal;
-            }
-            GetToken();
-            // noexcept, noexcept(true): the method throws nothing; a
-            // condition that depends on the template's arguments says
-            // nothing a declaration without it could keep.
-            method->cppNoexcept = method->cppNoexcept || (condition && token_ != kTokLParen);
-            if (condition && token_ == kTokLParen) {
-                TypeText written;
-                if (SkipBalanced(written, true, false) == 0) {
-                    return 0;
-                }
-                method->cppNoexcept = method->cppNoexcept || written.Text() == "(true)";
-            }
-        } else if (token_ == kTokIdentifier && tokenText_ == "requires") {
-            SkipCppRequires();
-        } else if (token_ == kTokLBracket ||
-                   (token_ == kTokIdentifier && IsAttributeWord(tokenText_)) ||
-                   CurrentWordIsCppMacro()) {
-            SkipCppAttributes();
-        } else if (token_ == kTokArrow) {
-            SkipCppTrailingReturn(method.get());
-        } else if (token_ == KeywordToken("try") && !functionTry) {
-            // A function-try-block: S(int* p) try : a(p) { } catch (...) { }
-            functionTry = true;
-            GetToken();
-        } else if (token_ == kTokColon) {
-            SkipCppInitializers();
-        } else if (token_ == kTokThrow) {
-            // throw() is the older spelling of noexcept.
-            auto thrown = [&] {
-                int count = 0;
-                for (const SourceSymbol* c = method->firstChild.get(); c != nullptr;
-                     c = c->next.get()) {
-                    count += c->kind == kNodeException ? 1 : 0;
-                }
-                return count;
-            };
-            const int before = thrown();
-            if (ParseRaisesClause(method.get()) == 0) {
-                return 0;
-            }
-            method->cppNoexcept = method->cppNoexcept || thrown() == before;
-        } else if (token_ == kTokAssign) {
-            GetToken(); // = 0, = default, = delete
-            if (token_ == kTokNumber && tokenText_ == "0") {
-                method->flags |= kModAbstract; // pure virtual
-            } else if (token_ == KeywordToken("delete")) {
-                method->cppDeleted = true;
-            }
-            if (token_ != kTokSemicolon && token_ != kTokEnd) {
-                GetToken();
-            }
-        } else {
-            break;
-        }
+    if (readQualifiers() == 0) {
+        return 0;
     }
     if (token_ == kTokSemicolon) {
         cls->AppendChild(std::move(method));

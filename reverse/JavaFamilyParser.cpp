@@ -124,11 +124,15 @@ void JavaFamilyParser::AddPhpUse(const std::string& alias, std::string path) {
 OwnedText JavaFamilyParser::ImportedPackageOf(std::string_view name) const {
     for (std::string_view imports = fileImports_; !imports.empty();) {
         const size_t end = imports.find('\n');
-        const std::string_view import = imports.substr(0, end);
+        std::string_view import = imports.substr(0, end);
         imports.remove_prefix(end == std::string_view::npos ? imports.size() : end + 1);
+        // A static import of a type's member of that name imports a nested
+        // type as well (import static java.util.concurrent.Flow.Publisher;).
+        if (import.starts_with("static ")) {
+            import.remove_prefix(7);
+        }
         const size_t dot = import.rfind('.');
-        if (dot != std::string_view::npos && dot > 0 && import.substr(dot + 1) == name &&
-            !import.starts_with("static ")) {
+        if (dot != std::string_view::npos && dot > 0 && import.substr(dot + 1) == name) {
             return std::string(import.substr(0, dot));
         }
     }

@@ -190,6 +190,17 @@ bool OperatorsGlue(char last, std::string_view piece) {
            (last == '-' && first == '>') || (last == '/' && first == '*');
 }
 
+// Whether the text ends with a word C++ reserves: a name written from the
+// global scope after it (const ::std::string, typename ::T, sizeof ::x) keeps
+// its blank, while a scope's name runs on into its "::" (std::string).
+bool EndsWithReservedWord(std::string_view text) {
+    size_t start = text.size();
+    while (start > 0 && IsWordChar(static_cast<unsigned char>(text[start - 1]))) {
+        --start;
+    }
+    return start < text.size() && IsCppReservedWord(text.substr(start));
+}
+
 } // namespace
 
 void TypeText::AppendToken(int token, std::string_view tokenText) {
@@ -201,7 +212,8 @@ void TypeText::AppendToken(int token, std::string_view tokenText) {
     auto startsWord = [](int c) { return IsLetter(c) || c == '_'; };
     bool blank = !text_.empty() && ((endsWord(static_cast<unsigned char>(text_.back())) &&
                                      startsWord(static_cast<unsigned char>(piece.front()))) ||
-                                    OperatorsGlue(text_.back(), piece));
+                                    OperatorsGlue(text_.back(), piece) ||
+                                    (piece.starts_with("::") && EndsWithReservedWord(text_)));
     if (text_.size() + (blank ? 1 : 0) + piece.size() > maxLength_) {
         cut_ = true;
         return;

@@ -128,6 +128,16 @@ void SourceParser::AddKeyword(int mask, std::string_view text, int token) {
     if (language_ <= 0 || (mask & language_) != language_) {
         return;
     }
+    // A word held for a language that the language itself does not reserve
+    // stays an identifier: "exception" is IDL's, held for C++ for the
+    // IDL-style exception declaration, which the C++ reader tells by its
+    // shape instead, and for PHP, which has no use for it. Code in both uses
+    // it as a name wherever a name can stand (std::exception and its
+    // constructors, PHP's Exception, named without regard to case).
+    if ((language_ == kLangCpp && !IsCppReservedWord(text)) ||
+        (language_ == kLangPhp && text == "exception")) {
+        return;
+    }
     SourceSymbol* symbol = FindOrInsert(language_, text, std::nullopt);
     symbol->kind = kNodeKeyword;
     symbol->flags = token;

@@ -392,6 +392,7 @@ class SourceParser : public SourceSymbolTable {
     // name, so that it is written back as written. Runs once all files are read.
     void ResolveNestedBases();
     void ResolveSimpleJavaBases();
+    SourceSymbol* JavaTypeOfLink(const SourceSymbol& link);
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are

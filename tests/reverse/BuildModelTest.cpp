@@ -1858,5 +1858,54 @@ TEST_F(BuildModelTest, AJavaBaseByItsSimpleNameIsFoundAfterTheWholeRun) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A nested type's base named by its simple name may be a type that a type
+// around it inherits from its bases (Subtask of the interface the outer
+// class implements) or declares after it (Later): found as Java finds it,
+// whatever the order of the files, with no type of the package invented.
+TEST_F(BuildModelTest, AJavaBaseInheritedOrDeclaredLaterByTheTypesAroundIsFound) {
+    const std::vector<std::string> sources = {
+        "package p;\nimport r.*;\npublic interface Scope<T> extends Root {\n"
+        "  interface Subtask<T> { }\n  interface Configuration { }\n}\n",
+        "package p;\nfinal class ScopeImpl<T> implements Scope<T> {\n"
+        "  static final class SubtaskImpl<T> implements Subtask<T> { }\n"
+        "  record ConfigImpl(int x) implements Configuration { }\n"
+        "  static class Deep extends Leaf { }\n"
+        "  static class Early extends Later { }\n  static class Later { }\n}\n",
+        "package r;\npublic interface Root {\n  class Leaf { }\n}\n",
+        "package q;\nimport p.*;\nclass User extends Later { }\n"};
+    std::vector<size_t> order = {0, 1, 2, 3};
+    do {
+        FakeProject project(0);
+        SourceParser parser(&project, kLangJava);
+        for (const size_t i : order) {
+            parser.OpenSourceText("T.java", sources[i]);
+            ParseJavaInput(parser);
+            parser.CloseSourceFile();
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        std::vector<std::string> bases;
+        for (const FakeLink* link : project.AllLinks()) {
+            const Master* to = link->to->GetMaster();
+            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
+                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
+        }
+        std::sort(bases.begin(), bases.end());
+        const std::string orderText = std::to_string(order[0]) + std::to_string(order[1]) +
+                                      std::to_string(order[2]) + std::to_string(order[3]);
+        EXPECT_EQ(bases, (std::vector<std::string>{
+                             "ConfigImpl->p.Scope.Configuration", "Deep->r.Root.Leaf",
+                             "Early->p.ScopeImpl.Later", "Scope->r.Root", "ScopeImpl->p.Scope",
+                             "SubtaskImpl->p.Scope.Subtask", "User->q.Later (elsewhere)"}))
+            << orderText;
+        // No type of the package is made for a name a nested type declares.
+        for (const auto& master : project.Masters()) {
+            EXPECT_FALSE(master->nameSpace == "p" &&
+                         (master->name == "Subtask" || master->name == "Configuration" ||
+                          master->name == "Later" || master->name == "Leaf"))
+                << master->name << " in " << orderText;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 } // namespace
 } // namespace qm

@@ -448,6 +448,13 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
         // A pointer to a function that returns a pointer to a function.
         {"struct S { int (*(*f)(int))(void); int after; };",
          "S/5/20000{f/7/4:int(*(*)(int))(void),after/7/4:int}"},
+        // A function returning a reference to an array or a pointer to a
+        // function, with its own qualifiers inside the declarator.
+        {"struct S { constexpr T (&get() noexcept)[N] { return d; }\n"
+         "constexpr T const (&get() const noexcept)[N] { return d; }\n"
+         "int (*handler(int s) const throw())(int); int after; };",
+         "S/5/20000{get/8/4:T(&)[N],get/8/c:T const(&)[N],handler/8/c:int(*)(int){s/9/0:int},"
+         "after/7/4:int}"},
         // Enumerations named like macros the run does not know.
         {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
          "enum SPLIT_NAME\n{ SN_A }; int after; };",
@@ -1221,9 +1228,10 @@ TEST_F(CppParserTest, MacroShapedWordsAreNamesWhereOnlyANameFits) {
     EXPECT_EQ(log_.Text(), "");
 }
 
-// "exception" declares an exception only before a name; before anything
-// else it names a class, the standard library's among them.
-TEST_F(CppParserTest, ExceptionBeforeAnythingButANameIsAClassName) {
+// "exception" declares an exception only as exception Name followed by ";"
+// or "{"; anywhere else it is a name like any other, the standard library's
+// class among them, whatever words stand before it.
+TEST_F(CppParserTest, ExceptionIsANameWhereverANameCanStand) {
     ParseText(*parser_, "class exception {\n"
                         "  public:\n"
                         "    exception() noexcept { }\n"
@@ -1239,6 +1247,64 @@ TEST_F(CppParserTest, ExceptionBeforeAnythingButANameIsAClassName) {
               "operator=/8/4:exception&{/9/0:exception&&},~exception/8/24:,"
               "Failed/11/0{code/7/4:int}}");
     EXPECT_EQ(log_.Text(), "");
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* qualifier;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A constructor after a specifier.
+        {"class exception { public: explicit exception(int x); constexpr exception(long y); "
+         "inline exception(char c) {} };",
+         "exception", nullptr,
+         "exception/5/0{exception/8/10004:{x/9/0:int},exception/8/4:{y/9/0:long},"
+         "exception/8/4:{c/9/0:char}}"},
+        // A member, a method and a parameter named so; a member of its type.
+        {"struct S { int exception; void exception2(int exception = 1); "
+         "static exception make(const exception& exception); exception* last; };",
+         "S", nullptr,
+         "S/5/20000{exception/7/4:int,exception2/8/4:void{exception/9/0:int=1},"
+         "make/8/14:exception{exception/9/0:const exception&},last/7/4:exception*}"},
+        // A base, and a class in a namespace of that name.
+        {"namespace exception { struct Bad : public exception { }; }", "Bad", "exception",
+         "Bad/5/20000{exception/2/4}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        EXPECT_EQ(Parse(c.source, c.name,
+                        c.qualifier ? OwnedText(std::string(c.qualifier)) : OwnedText()),
+                  c.expected)
+            << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
+// A name written from the global scope keeps the blank after a word C++
+// reserves (const ::std::string is no "const::std::string"), wherever a type
+// or value text is joined; a scope's name runs on into its "::".
+TEST_F(CppParserTest, AReservedWordBeforeAGlobalNameKeepsItsBlank) {
+    struct Case {
+        const char* member;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"void f(const ::std::string& s);", "f/8/4:void{s/9/0:const ::std::string&}"},
+        {"void f(volatile ::std::size_t k, unsigned ::n::u w);",
+         "f/8/4:void{k/9/0:volatile ::std::size_t,w/9/0:unsigned ::n::u}"},
+        {"template <typename T> typename ::n::B<T>::type get();",
+         "get/8/4:template <typename T> typename ::n::B<T>::type"},
+        {"void f(int v = sizeof ::n::A, int w = n::k);", "f/8/4:void{v/9/0:int=sizeof ::n::A,"
+                                                         "w/9/0:int=n::k}"},
+        {"auto f() -> decltype(::n::g());", "f/8/4:decltype(::n::g())"},
+        {"::std::string name; std::string other;", "name/7/4:::std::string,other/7/4:std::string"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        const std::string dump = Parse(std::string("struct A { ") + c.member + " };", "A");
+        EXPECT_EQ(dump, std::string("A/5/20000{") + c.expected + "}") << c.member;
+        EXPECT_EQ(log_.Text(), "") << c.member;
+    }
 }
 
 // Declarations that declare no class of their own are passed over whole,

@@ -122,6 +122,15 @@ TEST_F(ModernSourceTest, EachConstructKeepsItsClassesAndMembers) {
          "class EXPORT_API(2,0) MD_5 final { int m; };\n"
          "class __attribute__((visibility(\"default\"))) SHA_256 final : public Hash { int v; }; }",
          {"Hash@b | |", "MD_5@b | m:int |", "SHA_160@b | w:int |", "SHA_256@b | v:int |"}},
+        // A base written with the class it is nested in names that nested
+        // class, from a class of the namespace or one nested in it; no
+        // class of a namespace named like the outer class is made.
+        {kLangCpp,
+         "namespace icu { class Fmt { class Sel { int s; }; };\n"
+         "class Msg { class Prov : public Fmt::Sel { int p; }; };\n"
+         "class Top : public Fmt::Sel { }; }",
+         {"Fmt@icu | |", "Msg@icu | |", "Prov@icu::Msg | p:int |", "Sel@icu::Fmt | s:int |",
+          "Top@icu | |"}},
         {kLangCpp,
          "namespace s { class bad : public std::exception { public: "
          "const char* what() const noexcept override; }; }",
@@ -528,6 +537,25 @@ TEST_F(ModernSourceTest, AJavaBaseImportedByNameIsThatPackagesInAnyOrder) {
         }
         EXPECT_EQ(masters, first) << order[0] << order[1] << order[2];
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A nested type imported by name, with a static import too, is that nested
+// type, in any order of the files: no type of the importing package is
+// made for it.
+TEST_F(ModernSourceTest, AJavaNestedTypeImportedByNameIsThatNestedType) {
+    const std::vector<std::string> sources = {
+        "package p;\npublic class Flow {\n  public static interface Publisher<T> { }\n"
+        "  public static interface Subscriber<T> { }\n}\n",
+        "package q;\nimport static p.Flow.Publisher;\nimport p.Flow.Subscriber;\n"
+        "public class Sub implements Publisher<String>, Subscriber<String> { int s; }\n"};
+    for (const bool reversed : {false, true}) {
+        auto doc = NewProject();
+        Run(*doc, kLangJava, {sources[reversed ? 1 : 0], sources[reversed ? 0 : 1]});
+        EXPECT_EQ(DescribeMasters(*doc, classTool_),
+                  (std::vector<std::string>{"Flow@p | |", "Publisher@p.Flow | |", "Sub@q | s:int |",
+                                            "Subscriber@p.Flow | |"}))
+            << reversed;
+    }
 }
 
 // A C# enumeration outside every class is a type of its namespace's

@@ -139,6 +139,26 @@ TEST_F(PhpParserTest, ClassMembersAndBases) {
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
+// PHP does not reserve "exception" (its class Exception may be written so,
+// as PHP names classes without regard to case): a base, a method, a
+// parameter's type and a field named so read as names.
+TEST_F(PhpParserTest, ExceptionIsAName) {
+    Parse(kLangPhp, "<?php class Failed extends exception {\n"
+                    "  public $exception;\n"
+                    "  public function exception(exception $e) { return $e; }\n"
+                    "}\n");
+    ASSERT_NE(Top("Failed"), nullptr);
+    EXPECT_EQ(Children(Top("Failed")),
+              (V{"2 exception 0 - -", "7 $exception 4 '' -", "8 exception 4 '' -"}));
+    const SourceSymbol* method = Top("Failed")->firstChild.get();
+    while (method != nullptr && method->kind != kNodeMethod) {
+        method = method->next.get();
+    }
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(Children(method), (V{"9 $e 0 'exception' -"}));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 // A namespace statement names the namespace of the declarations after it,
 // so that classes of one name in two namespaces stay two; a base is
 // resolved as PHP resolves it: from the top, through an import of its first

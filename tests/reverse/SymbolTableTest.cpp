@@ -500,8 +500,13 @@ TEST(KeywordTableTest, EveryRowReadsAsItsTokenInItsLanguages) {
             if ((row.mask & language) == 0) {
                 continue;
             }
+            // IDL's "exception", which neither C++ nor PHP reserves, is a
+            // name there.
+            const bool name =
+                row.text == "exception" && (language == kLangCpp || language == kLangPhp);
             parser.OpenSourceText("k", std::string(row.text));
-            EXPECT_EQ(parser.GetToken(), row.token) << row.text << " in " << language;
+            EXPECT_EQ(parser.GetToken(), name ? kTokIdentifier : row.token)
+                << row.text << " in " << language;
             EXPECT_EQ(parser.CurrentText(), row.text);
         }
     }

@@ -2025,6 +2025,34 @@ TEST_F(ShippedScriptsTest, HtmlPagesOfEveryModelAndClass) {
     EXPECT_EQ(classes.find("<img"), std::string::npos) << classes;
 }
 
+// A using-directive of a namespace, kept as a type record whose definition
+// is its text, names a namespace, not a type: the pages list it apart from
+// the types, by the namespace it names.
+TEST_F(ShippedScriptsTest, HtmlPagesListUsingDirectivesApartFromTypes) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Class)))
+        (VxMakeType tLib (name "using namespace detail") (kind simple) (def "using namespace detail") (access public))
+        (VxMakeType tLib (name Handle) (kind simple) (def "Impl*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+    )kest");
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    std::string page;
+    for (const std::string& name : FilesUnder(scratch / "doc"))
+        if (name.starts_with("class"))
+            page = Read(scratch / ("doc/" + name));
+    const size_t types = page.find("<h2>Types</h2>");
+    const size_t directives = page.find("<h2>Using directives</h2>");
+    ASSERT_NE(types, std::string::npos) << page;
+    ASSERT_NE(directives, std::string::npos) << page;
+    EXPECT_NE(page.find("<td>Handle</td>", types), std::string::npos) << page;
+    EXPECT_EQ(page.find("using namespace"), std::string::npos) << page;
+    EXPECT_NE(page.find("<th>Namespace</th><th>Comment</th></tr>\n<tr><td>detail</td>", directives),
+              std::string::npos)
+        << page;
+}
+
 // Each model's page shows its diagram, exported into the images folder in
 // the chosen format; a model whose export fails gets its page without one
 // and the failure goes to the log.

@@ -621,8 +621,9 @@ def collect(ast, root, types, state=None):
     def in_tree(f):
         return in_folder(f, tree)
 
-    # Every class's qualified name by its id, for the classes defined
-    # outside the class they belong to (their parentDeclContextId).
+    # Every class's and namespace's qualified name by its id, for the classes
+    # defined outside the class or namespace they belong to (their
+    # parentDeclContextId).
     records = state.setdefault("records", {})
 
     def semantic_scope(node, scope):
@@ -636,6 +637,10 @@ def collect(ast, root, types, state=None):
         if kind == "NamespaceDecl":
             name = node.get("name", "")
             sub = scope if (not name or node.get("isInline")) else scope + [name]
+            # A class defined outside its namespace (struct S_ns::S {...} in
+            # the namespace around it) is named by that namespace.
+            if node.get("id"):
+                records[node["id"]] = sub
             walk_children(inner, sub, None)
             return
         if kind in ("LinkageSpecDecl", "TranslationUnitDecl", "ExportDecl"):
@@ -714,10 +719,37 @@ def collect(ast, root, types, state=None):
 # ------------------------------------------------------------------ compare
 
 
+def strip_template_scopes(t):
+    """Scopes with template arguments dropped as plain ones are: clang names
+    a type a class inherits from a template base through that base
+    (IteratedHash<unsigned int, ...>::HashWordType) where the source
+    writes HashWordType."""
+    start = re.compile(r"(?<![\w>])(::)?\w+<")
+    at = 0
+    while True:
+        m = start.search(t, at)
+        if not m:
+            return t
+        depth, j = 0, m.end() - 1
+        while j < len(t):
+            depth += t[j] == "<"
+            depth -= t[j] == ">"
+            j += 1
+            if depth == 0:
+                break
+        if depth == 0 and t.startswith("::", j):
+            t = t[:m.start()] + t[j + 2:]
+            at = m.start()
+        else:
+            at = m.start() + 1
+
+
 def norm_type(t):
     t = re.sub(r"\b(const|volatile)::", r"\1 ::", t)
     t = re.sub(r"\b(struct|class|union|enum|typename)\s+", "", t)
     t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)  # qualifiers: written or not, one type
+    t = strip_template_scopes(t)
+    t = re.sub(r"(?<![\w>])(::)?(\w+::)+", "", t)
     # Java: javap writes packages and nested types with $ (java.util.Map$Entry),
     # and a parameter's final is no part of its type.
     t = re.sub(r"(?<![\w>])([\w$]+[.$])+(?=\w)", "", t)
@@ -1735,10 +1767,15 @@ def main():
         os.makedirs(work)
         kind = tree_arg.split(":", 1)[0]
         cache = os.path.join(args.cache, re.sub(r"[^\w.-]", "_", tree_arg) + ".json") if args.cache else None
+        cached = False
         if cache and os.path.exists(cache):
             with open(cache) as f:
                 got_tree = json.load(f)
-        else:
+            # A Java tree's sources are taken out of the zip into the work
+            # folder of the run that made the reference: gone with it (each
+            # run empties its work folder), the reference is made again.
+            cached = got_tree is None or all(os.path.exists(f) for f in got_tree[0])
+        if not cached:
             reader = {"java": java_tree, "idl": idl_tree, "php": php_tree}.get(kind, cpp_tree)
             got_tree = reader(tree_arg, args, work)
             if cache and got_tree is not None:
