@@ -754,9 +754,12 @@ class ProjectMerger {
     }
 
     static void Adopt(Drawable& container, std::unique_ptr<Drawable> member) {
-        if (auto* placeGroup = dynamic_cast<PlaceGroup*>(&container))
+        if (auto* placeGroup = dynamic_cast<PlaceGroup*>(&container)) {
             placeGroup->MemberGroup().AddMember(std::move(member));
-        else if (auto* group = dynamic_cast<PrimitiveGroup*>(&container))
+            // A title taken in names the group where it lies.
+            if (!placeGroup->IsSwimlane())
+                placeGroup->LayoutLabel();
+        } else if (auto* group = dynamic_cast<PrimitiveGroup*>(&container))
             group->AddMember(std::move(member));
     }
 

@@ -402,7 +402,7 @@ constexpr time_t kDeadJournalSeconds = 2;
 
 } // namespace
 
-std::string NextJournalFileName(int* lock) {
+std::string NextJournalFileName(int* lock, int attempts) {
     if (lock != nullptr)
         *lock = -1;
     std::string folder = PrivateTempFolder();
@@ -411,10 +411,10 @@ std::string NextJournalFileName(int* lock) {
         largest = std::max<int64_t>(largest, AtoiValue(name));
     // The name is claimed by creating the file exclusively: another document
     // choosing at the same time finds it taken and moves on to the next
-    // number, so no two documents ever write into one journal file.
-    constexpr int kAttempts = 1000;
-    std::string first;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // number, so no two documents ever write into one journal file. A name
+    // that could not be claimed is never handed out: the journal would empty
+    // it, and it may be another document's journal.
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string name =
             Format("%lld%s", static_cast<long long>(largest + 1 + attempt), kJournalSuffix);
         std::string path = folder.empty() ? name : JoinPath(folder, name);
@@ -434,14 +434,10 @@ std::string NextJournalFileName(int* lock) {
             ::close(fd);
             continue;
         }
-        if (first.empty())
-            first = path;
-        // A folder that cannot be written to gives the first name; the
-        // journal reports the failure when it opens the file.
         if (errno != EEXIST)
             break;
     }
-    return first;
+    return {};
 }
 
 void RemoveOwnJournal(const std::string& path, int lock) {

@@ -167,7 +167,12 @@ void UpdateCheckedInProjectFile(const std::string& path, const std::string& vers
 // file stays open and locked (flock) and its descriptor goes to *lock (-1
 // when none could be made): the owner keeps it until it removes the file,
 // which tells RemoveDeadJournals that a live process writes this journal.
-std::string NextJournalFileName(int* lock = nullptr);
+// No name ("") when none could be claimed: the folder cannot be written to,
+// or attempts numbers in a row are taken. A journal without a name records
+// nothing and says "Can't open undo file" at each change; it never takes a
+// file that may be another document's journal.
+constexpr int kJournalNameAttempts = 1000;
+std::string NextJournalFileName(int* lock = nullptr, int attempts = kJournalNameAttempts);
 
 // Removes the journal file path that NextJournalFileName claimed with lock,
 // as long as the name still is that file: once removed, the name is free

@@ -10,6 +10,7 @@
 #include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTemplate.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/ProjectIntegrity.h"
 #include "kernel/FlatWriter.h"
 #include "kernel/Kernel.h"
@@ -201,6 +202,12 @@ void UndoJournal::RecordChange(ChangeKind kind, const std::string& description, 
             model = document_.FindModelOfDrawable(drawable);
     }
     scope_ = GuidScope(document_.ProjectMap(), document_.TemplateMap(), IsToolModelObject(model));
+    // A change of members may have made another text the title of its
+    // place group, or taken the title away: the label is laid out again
+    // before the change is written, and each replay of the change ends the
+    // same way (LayoutReplayedGroupLabels).
+    if (auto* changed = dynamic_cast<Model*>(model))
+        LayoutGroupLabels(*changed);
     // The record ends the change prepared since BeginChange: however it
     // ends, no later record (a save's marker, a record made without a
     // BeginChange of its own) reads its objects, which an undo or redo may
@@ -516,6 +523,16 @@ void UndoJournal::ReplayRecord(const JournalRecord& record, bool redo) {
         ApplyFollowers(target.model, *followers, untouched);
 }
 
+void UndoJournal::LayoutReplayedGroupLabels() {
+    // A replay puts members back, or takes them away, as the change did:
+    // the labels of the place groups are laid out as they were after the
+    // change (RecordChange).
+    for (size_t i = 0; i < document_.ModelCount(); ++i) {
+        if (Model* model = document_.GetModelAt(i))
+            LayoutGroupLabels(*model);
+    }
+}
+
 bool UndoJournal::Replay(int steps, bool redo) {
     // A gesture under way in a window ends first (a cancelled drag may put
     // itself back through a record of its own): the replay then reads the
@@ -558,6 +575,7 @@ bool UndoJournal::Replay(int steps, bool redo) {
             replayedSinceCheck_ += (redo ? " redo \"" : " undo \"") + record.description + "\"";
         try {
             ReplayRecord(record, redo);
+            LayoutReplayedGroupLabels();
         } catch (const std::exception& error) {
             std::string message = MessageOf(error);
             // A record that does not read changes nothing at all; a handler

@@ -573,6 +573,9 @@ class UndoJournal final : public JournalCalls {
     // Checks and applies one record; throws before changing anything when
     // the record does not read or resolve.
     void ReplayRecord(const JournalRecord& record, bool redo);
+    // The labels of the project's place groups are laid out after a
+    // replay, as after the change replayed.
+    void LayoutReplayedGroupLabels();
     void MarkModified(ModelObject* model);
 
     CCASEDoc& document_;

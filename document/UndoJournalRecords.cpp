@@ -6,6 +6,7 @@
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/Primitives.h"
 #include "model/Master.h"
@@ -405,6 +406,8 @@ void ApplyMemberWords(Drawable* member, const std::vector<int32_t>& words) {
     member->repaintRect = member->bounds;
     member->repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
     member->UpdateRepaintRect();
+    // A title given back its rectangle takes its place group's label along.
+    FollowTitleOf(*member);
 }
 
 const DrawableList* OwningList(const Drawable* drawable, const Model* model) {

@@ -308,6 +308,10 @@ Drawable* PlaceGroup::HitTest(int x, int y, int& part, int& knob, int hitFlags) 
 void PlaceGroup::MoveBy(int dx, int dy, CRect& dirty) {
     members_.MoveBy(dx, dy, dirty);
     Place::MoveBy(dx, dy, dirty);
+    // The title moved with the members (and took the label along), then the
+    // place moved the label once more: laid out again from where both lie.
+    if (!IsSwimlane())
+        LayoutLabel();
 }
 
 void PlaceGroup::SetBounds(const CRect& rect, int flag) {
@@ -361,22 +365,49 @@ int PlaceGroup::FindReplaceText(ModelDocument* document, const std::string& word
            members_.FindReplaceText(document, word, replacement, options);
 }
 
-void PlaceGroup::LayoutLabel() {
-    if (!IsSwimlane()) {
-        for (const auto& member : members_.Members()) {
-            const auto* text = dynamic_cast<const TextPrimitive*>(member.get());
-            if (text != nullptr && text->kindCode == TkText && (text->textFlags & 0x1) != 0 &&
-                (text->textFlags & 0x4) == 0) {
-                labelRect = member->bounds;
-                hasTitle = 1;
-                return;
-            }
-        }
+const Drawable* PlaceGroup::Title() const {
+    if (IsSwimlane())
+        return nullptr;
+    for (const auto& member : members_.Members()) {
+        const auto* text = dynamic_cast<const TextPrimitive*>(member.get());
+        if (text != nullptr && text->kindCode == TkText && (text->textFlags & 0x1) != 0 &&
+            (text->textFlags & 0x4) == 0)
+            return text;
     }
-    hasTitle = 0;
+    return nullptr;
+}
+
+bool PlaceGroup::FollowTitle() {
+    const Drawable* title = Title();
+    if (title == nullptr)
+        return false;
+    labelRect = title->bounds;
+    return true;
+}
+
+void PlaceGroup::LayoutLabel() {
+    if (FollowTitle())
+        return;
     labelRect.SetRect(bounds.left, bounds.top, bounds.right,
                       ClampCoordinate(int64_t(bounds.top) + kGroupTitleHeight));
     labelRect.DeflateRect(3, 3);
+}
+
+void LayoutGroupLabels(Model& model) {
+    std::vector<Drawable*> all;
+    model.CollectAllDrawables(all);
+    for (Drawable* drawable : all) {
+        PlaceGroup* group = AsPlaceGroup(drawable);
+        if (group != nullptr && !group->IsSwimlane())
+            group->LayoutLabel();
+    }
+}
+
+void FollowTitleOf(Drawable& drawable) {
+    Drawable* holder = drawable.Parent();
+    PlaceGroup* group = holder != nullptr ? AsPlaceGroup(holder->Parent()) : nullptr;
+    if (group != nullptr && holder == &group->MemberGroup())
+        group->FollowTitle();
 }
 
 void PlaceGroup::ComputeAutoSize(DeviceContext*, CRect& rect, const MeasuredCompartments*) {
@@ -422,7 +453,7 @@ void PlaceGroup::GetContentRect(CRect& rect, int flag) const {
         rect.SetRect(c.x - 10, c.y - 10, c.x + 10, c.y + 10);
     } else {
         members_.MembersBounds(rect, (flag & 1) != 0);
-        if (!MasterName(master).empty() && hasTitle == 0)
+        if (!MasterName(master).empty() && !HasTitle())
             rect.top = ClampCoordinate(int64_t(rect.top) - labelRect.Height());
     }
     rect.InflateRect(4, 4);
@@ -597,7 +628,11 @@ Cell* PlaceGroup::ReadGroup(GuidScope* scope, Cell* list) {
         throw;
     }
     members_.SetParent(this);
-    if (labelRect.IsRectEmpty())
+    // The label of a group is laid out from its title, or its top band,
+    // whatever the record holds (an older file may hold another): a later
+    // change that lays it out again would otherwise move it unrecorded. A
+    // lane keeps the label it holds.
+    if (!IsSwimlane() || labelRect.IsRectEmpty())
         LayoutLabel();
     return after;
 }

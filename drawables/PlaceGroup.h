@@ -67,6 +67,15 @@ class PlaceGroup : public Place {
     // The title: the first text member with flag 0x1 and without 0x4 (not
     // for a lane); otherwise the top band of the bounds, 22 high, deflated by 3.
     void LayoutLabel() override;
+    // The text member that names the group (see LayoutLabel), or null.
+    const Drawable* Title() const;
+    // True when a member is the group's title. Asked of the members each
+    // time, so that it holds after any change of them, and reads back so.
+    bool HasTitle() const { return Title() != nullptr; }
+    // With a title, the label becomes the title's rectangle (the name is
+    // drawn where the title lies) and true is returned; without one, the
+    // label stays as it is.
+    bool FollowTitle();
     // A group does not size itself to its text: rect is the bounds.
     void ComputeAutoSize(DeviceContext* dc, CRect& rect,
                          const MeasuredCompartments* measured = nullptr) override;
@@ -106,7 +115,6 @@ class PlaceGroup : public Place {
     void CollectMasterNames(std::vector<std::string>& names) const;
 
     int32_t dropState = 0;
-    int32_t hasTitle = 0;
 
   protected:
     void CheckPlaceKind() const override;
@@ -115,6 +123,20 @@ class PlaceGroup : public Place {
 
     PrimitiveGroup members_;
 };
+
+// After a change of drawable's rectangle: when drawable is a text member
+// of a place group, the group's label follows the group's title, so that a
+// title moved, turned or reshaped alone takes the name along in the same
+// change (and in its undo and redo, which change the text the same way).
+void FollowTitleOf(Drawable& drawable);
+
+// Every place group of model that is not a lane lays its label out again
+// (LayoutLabel): after a change of members (a delete, a paste, an order
+// change), where another text may have become the title or the title may
+// have gone. The label of such a group is always its layout (the reader
+// lays it out too), so this changes nothing a change did not. Linear in
+// the drawables of the model.
+void LayoutGroupLabels(Model& model);
 
 class Swimlane : public PlaceGroup {
   public:

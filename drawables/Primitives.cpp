@@ -4,6 +4,7 @@
 #include "drawables/Primitives.h"
 
 #include "drawables/IconStripSource.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/TextDrawing.h"
@@ -387,8 +388,20 @@ Drawable* TextPrimitive::HitTest(int x, int y, int& part, int& knob, int flags) 
     return hit;
 }
 
+void TextPrimitive::MoveBy(int dx, int dy, CRect& dirty) {
+    Drawable::MoveBy(dx, dy, dirty);
+    FollowTitleOf(*this);
+}
+
+void TextPrimitive::SetBounds(const CRect& rect, int flag) {
+    Drawable::SetBounds(rect, flag);
+    FollowTitleOf(*this);
+}
+
 int TextPrimitive::FlipOrRotate(int mode, const CRect& about, CRect& dirty) {
-    return BoxPrimitive::TurnFrameOf(*this, mode, about, dirty);
+    const int changed = BoxPrimitive::TurnFrameOf(*this, mode, about, dirty);
+    FollowTitleOf(*this);
+    return changed;
 }
 
 std::string* TextPrimitive::GetEditableText(CRect& rect) {

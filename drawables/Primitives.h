@@ -79,6 +79,10 @@ class TextPrimitive : public Drawable {
                        int x1, int y1, int x2, int y2, const Looks* looks, double zoom,
                        int flag) override;
     Drawable* HitTest(int x, int y, int& part, int& knob, int flags) override;
+    // Moving, reshaping and turning a text take the label of the place
+    // group it names along (FollowTitleOf).
+    void MoveBy(int dx, int dy, CRect& dirty) override;
+    void SetBounds(const CRect& rect, int flag = 0) override;
     int FlipOrRotate(int mode, const CRect& about, CRect& dirty) override;
     std::string* GetEditableText(CRect& rect) override;
     // Record: (text "text" flags <base run>).

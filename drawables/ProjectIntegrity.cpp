@@ -278,6 +278,13 @@ class Checker {
             // of another height is saved so and changes on the next layout.
             if (drawable.IsSwimlane() && group->MemberGroup().bounds != drawable.bounds)
                 Find(name + " has a group of members framed otherwise than the lane");
+            // A title names the group where it lies: the name is drawn in
+            // the label, and every layout of the label takes the title's
+            // rectangle, so a label elsewhere moves on the next layout
+            // (an undo that refits the group) without a record.
+            const Drawable* title = group->Title();
+            if (title != nullptr && group->labelRect != title->bounds)
+                Find(name + " has a label other than its title's rectangle");
             WalkDrawable(model, group->MemberGroup(), &drawable, depth + 1);
             return;
         }

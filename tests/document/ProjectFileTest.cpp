@@ -316,6 +316,35 @@ TEST_F(ProjectFileTest, JournalNameFollowsTheLargestNumberAndIsClaimedAtOnce) {
     EXPECT_EQ(NextJournalFileName(), folder + "/13_Quillmark.jnl");
 }
 
+// When every number tried is taken (here by folders of those names, which
+// the scan for the largest number does not count, as it does not count the
+// journals other documents make while it looks), no name is handed out:
+// the name of a journal in use would have its file emptied by the new one.
+// The files that hold the names are left as they were.
+TEST_F(ProjectFileTest, NoJournalNameIsHandedOutWhenEveryNumberTriedIsTaken) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.Path().c_str());
+    const std::string folder = PrivateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : {"1_Quillmark.jnl", "2_Quillmark.jnl", "3_Quillmark.jnl"})
+        ASSERT_TRUE(std::filesystem::create_directory(folder + "/" + name));
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        int lock = 7;
+        EXPECT_EQ(NextJournalFileName(locked ? &lock : nullptr, 3), "");
+        if (locked) {
+            EXPECT_EQ(lock, -1);
+        }
+    }
+    // One more number to try finds a free one.
+    int lock = -1;
+    EXPECT_EQ(NextJournalFileName(&lock, 4), folder + "/4_Quillmark.jnl");
+    EXPECT_GE(lock, 0);
+    RemoveOwnJournal(folder + "/4_Quillmark.jnl", lock);
+    ::close(lock);
+    for (const char* name : {"1_Quillmark.jnl", "2_Quillmark.jnl", "3_Quillmark.jnl"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/" + name));
+}
+
 // The journals that ended processes left are removed at start; a live
 // process's journal (its owner holds it locked) stays, and so does anything
 // that is no journal or was made a moment ago.

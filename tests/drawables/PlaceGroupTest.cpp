@@ -142,7 +142,7 @@ TEST_F(PlaceGroupTest, RecordsRoundTripWithMembersAndLaneReferences) {
     text->textFlags = TextPrimitive::kLabel;
     group->MemberGroup().AddMember(std::move(text));
     group->LayoutLabel();
-    EXPECT_EQ(group->hasTitle, 1);
+    EXPECT_TRUE(group->HasTitle());
     EXPECT_EQ(group->labelRect, CRect(20, 20, 120, 40));
     group->master = nullptr;
     Swimlane* left = NewGroup<Swimlane>(CRect(300, 0, 400, 400));

@@ -1038,6 +1038,54 @@ TEST_F(ViewMonkeyTest, AMemberTurnedAloneStaysInsideItsGroupsFrame) {
     }
 }
 
+// A place group named by a text of its members shows its name where that
+// text lies: its label is the text's rectangle. Every change that moves or
+// reshapes the text alone (a nudge, a knob drag, a turn, a delete and its
+// undo) takes the label along in the same record, so the label and the text
+// agree after the change, its undo and its redo, and a later change that
+// lays the label out from the text finds it where it is.
+TEST_F(ViewMonkeyTest, ATitleChangedAloneTakesItsGroupsLabelAlong) {
+    view->SelectList({Find<Drawable>("line-1"), Find<Drawable>("text-1")});
+    view->OnCommand(cmd::GroupAsPlace);
+    ASSERT_EQ(model->Selection().size(), 1u);
+    ASSERT_NE(AsPlaceGroup(model->Selection().front()), nullptr);
+    const std::string groupId = model->Selection().front()->Id().Text();
+    // The group and its title by id: a delete and its undo make them anew.
+    auto agree = [&](const char* when) {
+        const auto* group = AsPlaceGroup(Find<Drawable>(groupId.c_str()));
+        const Drawable* title = Find<Drawable>("text-1");
+        ASSERT_NE(group, nullptr) << when;
+        if (title != nullptr) {
+            EXPECT_EQ(group->labelRect, title->bounds) << when;
+        }
+        EXPECT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "") << when;
+    };
+    agree("grouped");
+    struct Step {
+        const char* name;
+        const char* selected;
+        std::function<void()> make;
+    };
+    const Step steps[] = {
+        {"nudge", "text-1", [&] { QTest::keyClick(view.get(), Qt::Key_Right); }},
+        {"turn", "text-1", [&] { view->OnCommand(cmd::RotateRight); }},
+        {"delete of another member", "line-1",
+         [&] { QTest::keyClick(view.get(), Qt::Key_Delete); }},
+        {"delete", "text-1", [&] { QTest::keyClick(view.get(), Qt::Key_Delete); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        journal().Reset();
+        view->SelectList({Find<Drawable>(step.selected)});
+        const std::string before = Saved();
+        step.make();
+        ASSERT_EQ(Descriptions().size(), 1u);
+        agree("after the change");
+        EXPECT_TRUE(UndoRedoUndo(before, Saved(), {.afterUndo = [&] { agree("after undo"); }}));
+        agree("at the end");
+    }
+}
+
 // A place's label is laid out from its tool's name frame. Once the design
 // has changed, a change that lays the label out anew (a knob drag, a switch
 // of its master, a relayout after a rename, with automatic sizing or

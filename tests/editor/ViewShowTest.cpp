@@ -5,8 +5,11 @@
 #include "document/UndoJournal.h"
 #include "drawables/Drawable.h"
 #include "drawables/Model.h"
+#include "drawables/PlaceGroup.h"
 #include "editor/EditorHost.h"
 #include "editor/TContent.h"
+
+#include "drawables/PlaceGroup.h"
 #include "platform/Files.h"
 #include "platform/UserSettings.h"
 #include "tests/document/DocumentFixture.h"
@@ -53,7 +56,8 @@ std::string ChangedLines(const std::string& before, const std::string& after) {
 // what their drawing leaves for hit tests. Besides the projects as read, each
 // is shown with every saved repaint and label rectangle moved off the layout
 // this program would give them, as a project saved by an earlier version
-// keeps them: the view shows them and leaves them as they were.
+// keeps them (but for the labels of place groups, which reading lays out):
+// the view shows them and leaves them as they were.
 TEST_F(DocumentTest, ShowingEachDiagramChangesNothingSaved) {
     FixedUserSettings settings(SnapToGrid, 8);
     const UserSettings* previous = Install(&settings);
@@ -73,7 +77,11 @@ TEST_F(DocumentTest, ShowingEachDiagramChangesNothingSaved) {
                 doc->GetModelAt(i)->CollectAllDrawables(all);
                 for (Drawable* drawable : all) {
                     drawable->repaintRect.InflateRect(3, 4);
-                    if (!drawable->labelRect.IsRectEmpty())
+                    // The reader lays out the label of a place group that is
+                    // not a lane, whatever the file holds.
+                    const bool laidOutByReader =
+                        AsPlaceGroup(drawable) != nullptr && !drawable->IsSwimlane();
+                    if (!drawable->labelRect.IsRectEmpty() && !laidOutByReader)
                         drawable->labelRect.OffsetRect(1, 2);
                 }
             }
