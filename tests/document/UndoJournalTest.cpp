@@ -1255,6 +1255,65 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              in->DeselectAll(nullptr, false);
              in->Select(group, true, nullptr, false);
          }},
+        {"ungroup a place group with a link that comes before it in the list",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // Undo puts the group and the link back where each was, the
+             // link first, not the group behind what came after it.
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             CRect repaint;
+             Drawable* group = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
+                                         nullptr, ChangeKind::ProjectSaved, "");
+             ASSERT_NE(group, nullptr);
+             auto* shape = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-shape-00001"));
+             auto link = std::make_unique<Link>(&t.doc->IdMap());
+             link->Connect(2, nullptr, shape, group, 0);
+             std::vector<std::unique_ptr<Drawable>> first;
+             first.push_back(std::move(link));
+             in->InsertDrawables(first, {0});
+             in->DeselectAll(nullptr, false);
+             in->Select(group, true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"ungroup a place group with a link from its own junction to a member",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The group holds the link between its junction and the circle
+             // inside it: the link cannot outlive the junction, so it goes
+             // and comes back with the group, at its place among the members.
+             Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
+             CRect repaint;
+             auto* group = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
+                                                               nullptr, nullptr, 0, nullptr,
+                                                               ChangeKind::ProjectSaved, ""));
+             ASSERT_NE(group, nullptr);
+             const CRect at = group->bounds;
+             Junction* junction =
+                 group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+             ASSERT_NE(junction, nullptr);
+             auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+             auto link = std::make_unique<Link>(&t.doc->IdMap());
+             link->Connect(2, nullptr, junction, circle, 0);
+             Drawable* made = in->AddDrawable(std::move(link));
+             ASSERT_EQ(in->LinkContainer(made), group);
+             CRect area;
+             group->GetContentRect(area, 0);
+             CRect dirty;
+             group->AddMember(in, made, area, dirty);
+             ASSERT_EQ(made->Parent(), &group->MemberGroup());
+             // The link stands between the members, not last.
+             DrawableList* members = group->MemberGroup().GetMemberList();
+             members->splice(members->begin(), *members, std::prev(members->end()));
+             in->DeselectAll(nullptr, false);
+             in->Select(group, true, nullptr, false);
+             t.journal().Reset();
+         }},
         // Drags between swimlanes and place groups: the drawables go back to
         // the list they left, at their place there, and the groups get
         // their bounds back.
@@ -1831,13 +1890,14 @@ TEST_F(UndoJournalTest, ACallBoxRecordKeepsTheBoxesBeforeAndAfter) {
         return out;
     };
     AddServer(*this, true);
+    // The id is flattened as the text is: an id may hold two spaces in a row.
     const std::string message = kest::prettystring(kest::mkstr(Message()->Id().Text()));
     DragCallBox(*this, 0, CPoint(3, 20), true);
     EXPECT_NE(flat(journalText())
                   .find("(model \"d-seq-0000001\" (3 20) \"s-user-000001\" "
                         "(((46 62 54 162) (46 194 54 220)) (50 450) "
                         "((46 82 54 182) (46 194 54 220)) (50 450)) (drawable " +
-                        message + "))"),
+                        flat(message) + "))"),
               std::string::npos)
         << journalText();
     // The box kept its x; its message moved down with it.
