@@ -160,6 +160,7 @@ class UndoJournalTest : public test::DocumentTest {
         return text;
     }
     static void AddJunction(UndoJournalTest& t);
+    static void GroupWithJunctionLink(UndoJournalTest& t);
     // Adds to the class diagram, outside the journal, as many places of
     // new masters as make a record write its drawables one by one (or
     // count drawables), each linked to the one before; returns them, places
@@ -524,6 +525,37 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
             EXPECT_EQ(recorded.count(number), 1u) << "no case records " << ChangeKindName(kind);
         }
     }
+}
+
+// The circle and the text of the class diagram as a place group (outside the
+// journal) with a junction, and a link from that junction to the circle,
+// which the group holds between its members. Nothing is left selected.
+void UndoJournalTest::GroupWithJunctionLink(UndoJournalTest& t) {
+    Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
+    CRect repaint;
+    auto* group =
+        dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr,
+                                            0, nullptr, ChangeKind::ProjectSaved, ""));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(in->Drawables().front().get(), group);
+    const CRect at = group->bounds;
+    Junction* junction =
+        group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+    ASSERT_NE(junction, nullptr);
+    auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+    auto link = std::make_unique<Link>(&t.doc->IdMap());
+    link->Connect(2, nullptr, junction, circle, 0);
+    Drawable* made = in->AddDrawable(std::move(link));
+    ASSERT_EQ(in->LinkContainer(made), group);
+    CRect area;
+    group->GetContentRect(area, 0);
+    CRect dirty;
+    group->AddMember(in, made, area, dirty);
+    ASSERT_EQ(made->Parent(), &group->MemberGroup());
+    // The link stands between the members, not last.
+    DrawableList* members = group->MemberGroup().GetMemberList();
+    members->splice(members->begin(), *members, std::prev(members->end()));
+    in->DeselectAll(nullptr, false);
 }
 
 std::vector<Drawable*> UndoJournalTest::AddManyPlaces(UndoJournalTest& t, size_t count) {
@@ -1284,34 +1316,34 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
          },
          [](UndoJournalTest& t) {
-             // The group holds the link between its junction and the circle
-             // inside it: the link cannot outlive the junction, so it goes
-             // and comes back with the group, at its place among the members.
-             Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
-             CRect repaint;
-             auto* group = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
-                                                               nullptr, nullptr, 0, nullptr,
-                                                               ChangeKind::ProjectSaved, ""));
-             ASSERT_NE(group, nullptr);
-             const CRect at = group->bounds;
-             Junction* junction =
-                 group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
-             ASSERT_NE(junction, nullptr);
-             auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
-             auto link = std::make_unique<Link>(&t.doc->IdMap());
-             link->Connect(2, nullptr, junction, circle, 0);
-             Drawable* made = in->AddDrawable(std::move(link));
-             ASSERT_EQ(in->LinkContainer(made), group);
-             CRect area;
-             group->GetContentRect(area, 0);
-             CRect dirty;
-             group->AddMember(in, made, area, dirty);
-             ASSERT_EQ(made->Parent(), &group->MemberGroup());
-             // The link stands between the members, not last.
-             DrawableList* members = group->MemberGroup().GetMemberList();
-             members->splice(members->begin(), *members, std::prev(members->end()));
-             in->DeselectAll(nullptr, false);
-             in->Select(group, true, nullptr, false);
+             // The link cannot outlive the junction: it goes and comes back
+             // with the group, at its place among the members.
+             GroupWithJunctionLink(t);
+             t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
+             t.journal().Reset();
+         }},
+        // What ends on a place group's junction goes with whatever takes the
+        // group or the junction's other end away.
+        {"delete a place group with a link from its own junction to a member",
+         [](UndoJournalTest& t) {
+             DrawableList left =
+                 t.model->DeleteDrawables(t.doc.get(), nullptr, ChangeKind::Delete, false);
+             EXPECT_TRUE(left.empty());
+         },
+         [](UndoJournalTest& t) {
+             GroupWithJunctionLink(t);
+             t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"delete the member a link from its group's junction ends on",
+         [](UndoJournalTest& t) {
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             DrawableList left =
+                 in->DeleteDrawables(t.doc.get(), nullptr, ChangeKind::Delete, false);
+             EXPECT_TRUE(left.empty());
+         },
+         [](UndoJournalTest& t) {
+             GroupWithJunctionLink(t);
              t.journal().Reset();
          }},
         // Drags between swimlanes and place groups: the drawables go back to
