@@ -1322,6 +1322,23 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
              t.journal().Reset();
          }},
+        {"ungroup a place group with a tag on its own junction",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The tag goes with the junction, as one on the group would.
+             GroupWithJunctionLink(t);
+             auto* group = dynamic_cast<Place*>(t.model->Drawables().front().get());
+             ASSERT_NE(group, nullptr);
+             auto tag = std::make_unique<Tag>(&t.doc->IdMap());
+             tag->text = "port";
+             tag->Attach(TkTag, CRect(600, 100, 660, 140), group->Junctions().front().get());
+             t.model->AddDrawable(std::move(tag));
+             t.model->Select(group, true, nullptr, false);
+             t.journal().Reset();
+         }},
         // What ends on a place group's junction goes with whatever takes the
         // group or the junction's other end away.
         {"delete a place group with a link from its own junction to a member",
