@@ -9,6 +9,7 @@
 #include "document/UndoJournal.h"
 #include "document/UndoJournalRecords.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
 #include "drawables/ModelEditing.h"
 #include "drawables/Place.h"
@@ -343,8 +344,20 @@ void UndoJournal::ReplayGroup(ChangeKind kind, Model* model, Cell* fields, bool 
                 for (const auto& junction : place->Junctions())
                     readBack.SetAt(junction->Id().Text(), junction.get());
             }
-            for (const auto& member : *list)
-                readBack.SetAt(member->Id().Text(), member.get());
+            // A link from a junction may end on a place in a member group,
+            // or on a junction of one.
+            std::vector<const DrawableList*> lists{list};
+            for (size_t i = 0; i < lists.size(); ++i) {
+                for (const auto& member : *lists[i]) {
+                    readBack.SetAt(member->Id().Text(), member.get());
+                    if (const Place* inner = AsPlace(member.get())) {
+                        for (const auto& junction : inner->Junctions())
+                            readBack.SetAt(junction->Id().Text(), junction.get());
+                    }
+                    if (const DrawableList* inner = std::as_const(*member).MemberList())
+                        lists.push_back(inner);
+                }
+            }
             scope.readMap = &readBack;
         }
         made->ResolveRefs(&document_, &scope, model);

@@ -1339,6 +1339,45 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->Select(group, true, nullptr, false);
              t.journal().Reset();
          }},
+        {"ungroup a place group with a link from its junction into a member group",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The circle in an inner group, that group and the text in an
+             // outer one; the outer group's junction links to the circle.
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             CRect repaint;
+             Drawable* inner = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
+                                         nullptr, ChangeKind::ProjectSaved, "");
+             ASSERT_NE(inner, nullptr);
+             in->DeselectAll(nullptr, false);
+             in->Select(inner, true, nullptr, false);
+             in->Select(dynamic_cast<Drawable*>(t.doc->IdMap().Lookup("text-1")), true, nullptr,
+                        false);
+             auto* outer = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
+                                                               nullptr, nullptr, 0, nullptr,
+                                                               ChangeKind::ProjectSaved, ""));
+             ASSERT_NE(outer, nullptr);
+             const CRect at = outer->bounds;
+             Junction* junction =
+                 outer->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+             ASSERT_NE(junction, nullptr);
+             auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+             auto link = std::make_unique<Link>(&t.doc->IdMap());
+             link->Connect(2, nullptr, junction, circle, 0);
+             Drawable* made = in->AddDrawable(std::move(link));
+             ASSERT_EQ(in->LinkContainer(made), outer);
+             CRect area;
+             outer->GetContentRect(area, 0);
+             CRect dirty;
+             outer->AddMember(in, made, area, dirty);
+             ASSERT_EQ(made->Parent(), &outer->MemberGroup());
+             in->DeselectAll(nullptr, false);
+             in->Select(outer, true, nullptr, false);
+             t.journal().Reset();
+         }},
         // What ends on a place group's junction goes with whatever takes the
         // group or the junction's other end away.
         {"delete a place group with a link from its own junction to a member",
