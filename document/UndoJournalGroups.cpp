@@ -9,7 +9,9 @@
 #include "document/UndoJournal.h"
 #include "document/UndoJournalRecords.h"
 #include "drawables/DrawableFactory.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Model.h"
+#include "drawables/ModelEditing.h"
 #include "drawables/Place.h"
 #include "drawables/PlaceGroup.h"
 #include "drawables/PrimitiveGroup.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -102,6 +105,28 @@ Cell* UndoJournal::BuildGroupForm(const FormArgs& args) {
     if (ungroup) {
         for (Drawable* member : members)
             container->AddMember(model->TakeDrawable(member));
+        // What stayed in the group (it ends on the group's own junctions)
+        // goes back to where it was among the members.
+        if (DrawableList* list = container->GetMemberList()) {
+            std::vector<std::unique_ptr<Drawable>> kept;
+            for (auto it = list->begin(); it != list->end();) {
+                if (HangsOnGroup(it->get(), group)) {
+                    kept.push_back(std::move(*it));
+                    it = list->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+                return a->positionBefore < b->positionBefore;
+            });
+            for (auto& drawable : kept) {
+                auto at = list->begin();
+                std::advance(
+                    at, std::clamp<int64_t>(drawable->positionBefore, 0, int64_t(list->size())));
+                list->insert(at, std::move(drawable));
+            }
+        }
     }
     Cell* groupRecord = nil;
     scope_.membersById = true;
@@ -227,9 +252,19 @@ void UndoJournal::ReplayGroup(ChangeKind kind, Model* model, Cell* fields, bool 
         // The group holds what the record names and nothing else: another
         // member would go with the group, and what hangs on it elsewhere (a
         // tag, a link) would be left pointing at nothing.
+        // What ends on the group's own junctions stays in it and goes with it.
         const DrawableList* held = std::as_const(*container).MemberList();
-        if (held == nullptr || held->size() != members.size())
+        if (held == nullptr)
             throw CKestException(kDamaged);
+        size_t kept = 0;
+        for (const auto& member : *held)
+            kept += HangsOnGroup(member.get(), made) ? 1 : 0;
+        if (held->size() != members.size() + kept)
+            throw CKestException(kDamaged);
+        for (Drawable* member : members) {
+            if (HangsOnGroup(member, made))
+                throw CKestException(kDamaged);
+        }
         std::vector<Drawable*> hanging;
         for (const std::string& hangingId : hangingIds) {
             Drawable* drawable = LookupDrawable(Str(hangingId.c_str()));
@@ -292,14 +327,43 @@ void UndoJournal::ReplayGroup(ChangeKind kind, Model* model, Cell* fields, bool 
     scope.held = &held;
     std::unique_ptr<Drawable> made;
     DrawableList hanging;
+    GuidTree readBack(GuidTree::TextKeys);
     try {
         made = CreateDrawableFromRecord(kest::car(fullDrawables), &scope);
         if (made == nullptr || MembersOf(made.get()) == nullptr)
             throw CKestException(kDamaged);
         scope.membersById = false;
         scope.held = nullptr;
+        // What ends on the group's own junctions was read with the group; its
+        // ends (the junctions, the members) are not in the model yet.
+        PrimitiveGroup* container = MembersOf(made.get());
+        const DrawableList* list = std::as_const(*container).MemberList();
+        if (list != nullptr && list->size() > members.size()) {
+            readBack.SetAt(made->Id().Text(), made.get());
+            if (auto* place = dynamic_cast<Place*>(made.get())) {
+                for (const auto& junction : place->Junctions())
+                    readBack.SetAt(junction->Id().Text(), junction.get());
+            }
+            // A link from a junction may end on a place in a member group,
+            // or on a junction of one.
+            std::vector<const DrawableList*> lists{list};
+            for (size_t i = 0; i < lists.size(); ++i) {
+                for (const auto& member : *lists[i]) {
+                    readBack.SetAt(member->Id().Text(), member.get());
+                    if (const Place* inner = AsPlace(member.get())) {
+                        for (const auto& junction : inner->Junctions())
+                            readBack.SetAt(junction->Id().Text(), junction.get());
+                    }
+                    if (const DrawableList* inner = std::as_const(*member).MemberList())
+                        lists.push_back(inner);
+                }
+            }
+            scope.readMap = &readBack;
+        }
         made->ResolveRefs(&document_, &scope, model);
+        scope.readMap = nullptr;
     } catch (...) {
+        scope.readMap = nullptr;
         scope.membersById = false;
         scope.held = nullptr;
         // The members go back where they were.
@@ -376,14 +440,16 @@ void UndoJournal::ReplayGroup(ChangeKind kind, Model* model, Cell* fields, bool 
             throw;
         }
     }
-    std::vector<std::unique_ptr<Drawable>> one;
-    one.push_back(std::move(made));
-    model->InsertDrawables(one, {groupPosition});
-    std::vector<std::unique_ptr<Drawable>> read;
+    // The group and what hung on it go back in one walk: their positions
+    // count each other (a link after the group, a group after a link).
+    std::vector<std::unique_ptr<Drawable>> back;
+    back.push_back(std::move(made));
     for (auto& drawable : hanging)
-        read.push_back(std::move(drawable));
-    hangingPositions.resize(read.size(), -1);
-    model->InsertDrawables(read, hangingPositions);
+        back.push_back(std::move(drawable));
+    hangingPositions.resize(back.size() - 1, -1);
+    std::vector<int32_t> backPositions{groupPosition};
+    backPositions.insert(backPositions.end(), hangingPositions.begin(), hangingPositions.end());
+    model->InsertDrawables(back, backPositions);
     if (pages.has_value())
         model->SetPageMatrix(group ? pages->second : pages->first);
     toSelect_.push_back(raw);

@@ -14,6 +14,12 @@ namespace qm {
 // link); null for anything else.
 Drawable* AttachedTo(const Drawable* drawable);
 
+// Whether drawable ends on group itself: a link to one of the group's own
+// junctions, or a tag or message floater on such a link or junction. A place
+// group holds the links between its junctions and its members; these cannot
+// outlive the group, so they go and come back with it.
+bool HangsOnGroup(const Drawable* drawable, const Drawable* group);
+
 // The rectangle in zoomed view units (an empty one stays empty).
 inline CRect ScaledRepaint(const CRect& rect, double zoom) {
     return rect.IsRectEmpty() ? rect : ScaleByZoom(rect, zoom);

@@ -215,9 +215,11 @@ void Model::Ungroup(ModelDocument* document, CRect& repaint, ChangeKind kind) {
             for (auto it = drawables_.begin(); it != drawables_.end();) {
                 Drawable* d = it->get();
                 Link* link = AsLink(d);
-                const bool ends = link != nullptr ? (gone.count(link->GetSourcePlace()) != 0 ||
-                                                     gone.count(link->GetTargetPlace()) != 0)
-                                                  : gone.count(AttachedTo(d)) != 0;
+                // A tag on one of the group's junctions goes with the junction.
+                const bool ends = HangsOnGroup(d, group) ||
+                                  (link != nullptr ? (gone.count(link->GetSourcePlace()) != 0 ||
+                                                      gone.count(link->GetTargetPlace()) != 0)
+                                                   : gone.count(AttachedTo(d)) != 0);
                 if (!ends) {
                     ++it;
                     continue;
@@ -236,8 +238,17 @@ void Model::Ungroup(ModelDocument* document, CRect& repaint, ChangeKind kind) {
         Select(group, false, nullptr, false);
         std::unique_ptr<Drawable> owned = TakeFrom(drawables_, group);
         std::vector<Drawable*> members;
-        for (const auto& member : container->Members())
-            members.push_back(member.get());
+        // What ends on the group's own junctions stays in it and goes with
+        // it (the undo reads it back with the group).
+        // Each keeps its place in the member list for the undo's record.
+        int32_t index = 0;
+        for (const auto& member : container->Members()) {
+            if (HangsOnGroup(member.get(), group))
+                member->positionBefore = index;
+            else
+                members.push_back(member.get());
+            ++index;
+        }
         for (Drawable* member : members) {
             std::unique_ptr<Drawable> out = container->RemoveMember(member);
             if (out == nullptr)

@@ -98,6 +98,28 @@ Drawable* AttachedTo(const Drawable* drawable) {
     return tag != nullptr ? tag->Attached() : nullptr;
 }
 
+bool HangsOnGroup(const Drawable* drawable, const Drawable* group) {
+    if (group == nullptr || drawable == group)
+        return false;
+    // A floater hangs on a link, a link on a junction, a junction on its
+    // pivot, a tag on any of them: a short walk, bounded all the same.
+    for (int steps = 0; drawable != nullptr && steps < 8; ++steps) {
+        if (steps > 0 && drawable == group)
+            return true;
+        if (drawable->IsLink()) {
+            const auto* link = dynamic_cast<const Link*>(drawable);
+            return link != nullptr &&
+                   (link->GetSourcePlace() == group || link->GetTargetPlace() == group);
+        }
+        if (drawable->IsJunction()) {
+            const auto* junction = dynamic_cast<const Junction*>(drawable);
+            return junction != nullptr && junction->Pivot() == group;
+        }
+        drawable = AttachedTo(drawable);
+    }
+    return false;
+}
+
 // ======================= selection =======================
 
 bool Model::Select(Drawable* drawable, bool select, DeviceContext* dc, bool repaint) {

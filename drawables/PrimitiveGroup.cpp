@@ -4,6 +4,7 @@
 #include "drawables/PrimitiveGroup.h"
 
 #include "drawables/DrawableFactory.h"
+#include "drawables/ModelEditing.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/ZoomScaling.h"
 #include "kernel/Kernel.h"
@@ -345,7 +346,10 @@ Cell* PrimitiveGroup::PersistMembers(GuidScope* scope, Cell* list, bool reading)
     if (!reading) {
         Cell* out = nil;
         for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
-            Cell* entry = byId ? IdCell(it->get()) : (*it)->Persist(scope, nil);
+            // By id, but in full what ends on the group that holds this
+            // list: it lives and goes with the group alone.
+            const bool full = !byId || HangsOnGroup(it->get(), Parent());
+            Cell* entry = full ? (*it)->Persist(scope, nil) : IdCell(it->get());
             out = kest::mkcons(entry, out);
         }
         return out;
@@ -356,7 +360,7 @@ Cell* PrimitiveGroup::PersistMembers(GuidScope* scope, Cell* list, bool reading)
     NestingGuard guard;
     for (Cell* at = list; at != nil; at = kest::cdr(at)) {
         Cell* entry = kest::car(at);
-        if (byId) {
+        if (byId && !kest::ispair(entry)) {
             AddMember(TakeMemberById(scope, entry));
             continue;
         }

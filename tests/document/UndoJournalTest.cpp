@@ -160,6 +160,7 @@ class UndoJournalTest : public test::DocumentTest {
         return text;
     }
     static void AddJunction(UndoJournalTest& t);
+    static void GroupWithJunctionLink(UndoJournalTest& t);
     // Adds to the class diagram, outside the journal, as many places of
     // new masters as make a record write its drawables one by one (or
     // count drawables), each linked to the one before; returns them, places
@@ -524,6 +525,37 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
             EXPECT_EQ(recorded.count(number), 1u) << "no case records " << ChangeKindName(kind);
         }
     }
+}
+
+// The circle and the text of the class diagram as a place group (outside the
+// journal) with a junction, and a link from that junction to the circle,
+// which the group holds between its members. Nothing is left selected.
+void UndoJournalTest::GroupWithJunctionLink(UndoJournalTest& t) {
+    Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
+    CRect repaint;
+    auto* group =
+        dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr,
+                                            0, nullptr, ChangeKind::ProjectSaved, ""));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(in->Drawables().front().get(), group);
+    const CRect at = group->bounds;
+    Junction* junction =
+        group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+    ASSERT_NE(junction, nullptr);
+    auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+    auto link = std::make_unique<Link>(&t.doc->IdMap());
+    link->Connect(2, nullptr, junction, circle, 0);
+    Drawable* made = in->AddDrawable(std::move(link));
+    ASSERT_EQ(in->LinkContainer(made), group);
+    CRect area;
+    group->GetContentRect(area, 0);
+    CRect dirty;
+    group->AddMember(in, made, area, dirty);
+    ASSERT_EQ(made->Parent(), &group->MemberGroup());
+    // The link stands between the members, not last.
+    DrawableList* members = group->MemberGroup().GetMemberList();
+    members->splice(members->begin(), *members, std::prev(members->end()));
+    in->DeselectAll(nullptr, false);
 }
 
 std::vector<Drawable*> UndoJournalTest::AddManyPlaces(UndoJournalTest& t, size_t count) {
@@ -1255,6 +1287,121 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              in->DeselectAll(nullptr, false);
              in->Select(group, true, nullptr, false);
          }},
+        {"ungroup a place group with a link that comes before it in the list",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // Undo puts the group and the link back where each was, the
+             // link first, not the group behind what came after it.
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             CRect repaint;
+             Drawable* group = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
+                                         nullptr, ChangeKind::ProjectSaved, "");
+             ASSERT_NE(group, nullptr);
+             auto* shape = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-shape-00001"));
+             auto link = std::make_unique<Link>(&t.doc->IdMap());
+             link->Connect(2, nullptr, shape, group, 0);
+             std::vector<std::unique_ptr<Drawable>> first;
+             first.push_back(std::move(link));
+             in->InsertDrawables(first, {0});
+             in->DeselectAll(nullptr, false);
+             in->Select(group, true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"ungroup a place group with a link from its own junction to a member",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The link cannot outlive the junction: it goes and comes back
+             // with the group, at its place among the members.
+             GroupWithJunctionLink(t);
+             t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"ungroup a place group with a tag on its own junction",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The tag goes with the junction, as one on the group would.
+             GroupWithJunctionLink(t);
+             auto* group = dynamic_cast<Place*>(t.model->Drawables().front().get());
+             ASSERT_NE(group, nullptr);
+             auto tag = std::make_unique<Tag>(&t.doc->IdMap());
+             tag->text = "port";
+             tag->Attach(TkTag, CRect(600, 100, 660, 140), group->Junctions().front().get());
+             t.model->AddDrawable(std::move(tag));
+             t.model->Select(group, true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"ungroup a place group with a link from its junction into a member group",
+         [](UndoJournalTest& t) {
+             CRect repaint;
+             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+         },
+         [](UndoJournalTest& t) {
+             // The circle in an inner group, that group and the text in an
+             // outer one; the outer group's junction links to the circle.
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             CRect repaint;
+             Drawable* inner = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
+                                         nullptr, ChangeKind::ProjectSaved, "");
+             ASSERT_NE(inner, nullptr);
+             in->DeselectAll(nullptr, false);
+             in->Select(inner, true, nullptr, false);
+             in->Select(dynamic_cast<Drawable*>(t.doc->IdMap().Lookup("text-1")), true, nullptr,
+                        false);
+             auto* outer = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
+                                                               nullptr, nullptr, 0, nullptr,
+                                                               ChangeKind::ProjectSaved, ""));
+             ASSERT_NE(outer, nullptr);
+             const CRect at = outer->bounds;
+             Junction* junction =
+                 outer->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+             ASSERT_NE(junction, nullptr);
+             auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+             auto link = std::make_unique<Link>(&t.doc->IdMap());
+             link->Connect(2, nullptr, junction, circle, 0);
+             Drawable* made = in->AddDrawable(std::move(link));
+             ASSERT_EQ(in->LinkContainer(made), outer);
+             CRect area;
+             outer->GetContentRect(area, 0);
+             CRect dirty;
+             outer->AddMember(in, made, area, dirty);
+             ASSERT_EQ(made->Parent(), &outer->MemberGroup());
+             in->DeselectAll(nullptr, false);
+             in->Select(outer, true, nullptr, false);
+             t.journal().Reset();
+         }},
+        // What ends on a place group's junction goes with whatever takes the
+        // group or the junction's other end away.
+        {"delete a place group with a link from its own junction to a member",
+         [](UndoJournalTest& t) {
+             DrawableList left =
+                 t.model->DeleteDrawables(t.doc.get(), nullptr, ChangeKind::Delete, false);
+             EXPECT_TRUE(left.empty());
+         },
+         [](UndoJournalTest& t) {
+             GroupWithJunctionLink(t);
+             t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
+             t.journal().Reset();
+         }},
+        {"delete the member a link from its group's junction ends on",
+         [](UndoJournalTest& t) {
+             Model* in = t.SelectIn("Classes", {"p-circle-0001"});
+             DrawableList left =
+                 in->DeleteDrawables(t.doc.get(), nullptr, ChangeKind::Delete, false);
+             EXPECT_TRUE(left.empty());
+         },
+         [](UndoJournalTest& t) {
+             GroupWithJunctionLink(t);
+             t.journal().Reset();
+         }},
         // Drags between swimlanes and place groups: the drawables go back to
         // the list they left, at their place there, and the groups get
         // their bounds back.
@@ -1831,13 +1978,14 @@ TEST_F(UndoJournalTest, ACallBoxRecordKeepsTheBoxesBeforeAndAfter) {
         return out;
     };
     AddServer(*this, true);
+    // The id is flattened as the text is: an id may hold two spaces in a row.
     const std::string message = kest::prettystring(kest::mkstr(Message()->Id().Text()));
     DragCallBox(*this, 0, CPoint(3, 20), true);
     EXPECT_NE(flat(journalText())
                   .find("(model \"d-seq-0000001\" (3 20) \"s-user-000001\" "
                         "(((46 62 54 162) (46 194 54 220)) (50 450) "
                         "((46 82 54 182) (46 194 54 220)) (50 450)) (drawable " +
-                        message + "))"),
+                        flat(message) + "))"),
               std::string::npos)
         << journalText();
     // The box kept its x; its message moved down with it.
