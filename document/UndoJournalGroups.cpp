@@ -107,26 +107,8 @@ Cell* UndoJournal::BuildGroupForm(const FormArgs& args) {
             container->AddMember(model->TakeDrawable(member));
         // What stayed in the group (it ends on the group's own junctions)
         // goes back to where it was among the members.
-        if (DrawableList* list = container->GetMemberList()) {
-            std::vector<std::unique_ptr<Drawable>> kept;
-            for (auto it = list->begin(); it != list->end();) {
-                if (HangsOnGroup(it->get(), group)) {
-                    kept.push_back(std::move(*it));
-                    it = list->erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-                return a->positionBefore < b->positionBefore;
-            });
-            for (auto& drawable : kept) {
-                auto at = list->begin();
-                std::advance(
-                    at, std::clamp<int64_t>(drawable->positionBefore, 0, int64_t(list->size())));
-                list->insert(at, std::move(drawable));
-            }
-        }
+        container->ReturnMembersToPositions(
+            [group](const Drawable* member) { return HangsOnGroup(member, group); });
     }
     Cell* groupRecord = nil;
     scope_.membersById = true;

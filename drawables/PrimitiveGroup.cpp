@@ -88,6 +88,27 @@ bool PrimitiveGroup::HasMember(const Drawable* drawable) const {
     return FindIn(members_, drawable) != members_.end();
 }
 
+void PrimitiveGroup::ReturnMembersToPositions(const std::function<bool(const Drawable*)>& moving) {
+    std::vector<std::unique_ptr<Drawable>> kept;
+    for (auto it = members_.begin(); it != members_.end();) {
+        if (moving(it->get())) {
+            kept.push_back(std::move(*it));
+            it = members_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a->positionBefore < b->positionBefore;
+    });
+    for (auto& drawable : kept) {
+        auto at = members_.begin();
+        std::advance(at,
+                     std::clamp<int64_t>(drawable->positionBefore, 0, int64_t(members_.size())));
+        members_.insert(at, std::move(drawable));
+    }
+}
+
 Drawable* PrimitiveGroup::AddMember(std::unique_ptr<Drawable> drawable) {
     if (drawable == nullptr)
         return nullptr;

@@ -4,6 +4,8 @@
 // them); member order is drawing and record order.
 #pragma once
 
+#include <functional>
+
 #include "drawables/Primitives.h"
 
 namespace qm {
@@ -24,6 +26,10 @@ class PrimitiveGroup : public BoxPrimitive {
     bool HasMember(const Drawable* drawable) const;
     // Takes the drawable as the last member (nothing for null); returns it.
     Drawable* AddMember(std::unique_ptr<Drawable> drawable);
+    // Moves the members that moving holds for back to the places their
+    // positionBefore names among the others, lowest first, so that a record
+    // can put back the order it saw.
+    void ReturnMembersToPositions(const std::function<bool(const Drawable*)>& moving);
     // Takes the drawable out of the members, clears its parent and hands it
     // back; null when it was not a member.
     [[nodiscard]] std::unique_ptr<Drawable> RemoveMember(Drawable* drawable);

@@ -553,8 +553,9 @@ void UndoJournalTest::GroupWithJunctionLink(UndoJournalTest& t) {
     group->AddMember(in, made, area, dirty);
     ASSERT_EQ(made->Parent(), &group->MemberGroup());
     // The link stands between the members, not last.
-    DrawableList* members = group->MemberGroup().GetMemberList();
-    members->splice(members->begin(), *members, std::prev(members->end()));
+    made->positionBefore = 0;
+    group->MemberGroup().ReturnMembersToPositions(
+        [made](const Drawable* member) { return member == made; });
     in->DeselectAll(nullptr, false);
 }
 
