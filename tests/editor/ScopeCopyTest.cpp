@@ -404,5 +404,70 @@ TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
     EXPECT_TRUE(Whole(*result)) << "merged";
 }
 
+// A group of primitives frames its members, yet a record holds the frame and
+// each member's bounds apart: a file, a clipboard file or a merged version
+// may hold a member beyond its group's frame. Each way a group comes in grows
+// the frame to its members, and a project whose groups are whole reads and
+// saves as it was.
+TEST_F(ScopeCopyTest, AGroupThatComesInFramesItsMembers) {
+    const std::string whole = "\"g-1\" (0 0 40 20)";
+    const std::string inside = "\"m-1\" (0 0 40 20)";
+    const std::string beyond = "\"m-1\" (0 0 64 20)";
+    auto frameOf = [](CCASEDoc& project, const char* id) {
+        Drawable* group = project.FindModelByName("States")->FindObjectById(id);
+        return group != nullptr ? group->bounds : CRect();
+    };
+    {
+        SCOPED_TRACE("a whole project");
+        doc = Load(Fixture());
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 40, 20));
+        const std::string saved = StoredText(*doc);
+        EXPECT_NE(saved.find(whole), std::string::npos);
+        EXPECT_EQ(StoredText(*Load(saved)), saved);
+    }
+    const std::string beyondText = Replaced(Fixture(), inside, beyond);
+    ASSERT_NE(beyondText, Fixture());
+    {
+        SCOPED_TRACE("a project whose group leaves a member out");
+        doc = Load(beyondText);
+        EXPECT_TRUE(Whole(*doc)) << "as read";
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 64, 20));
+        const std::string saved = StoredText(*doc);
+        EXPECT_EQ(StoredText(*Load(saved)), saved);
+    }
+    {
+        SCOPED_TRACE("a paste of such a group, its undo and its redo");
+        doc = Load(Fixture());
+        context.document = doc.get();
+        UseModel("States");
+        doc->MarkMasters(false);
+        doc->CopyToClipboardFile(model, TopLevel(*model));
+        std::string file = ReadWholeFile(CCASEDoc::ClipboardFile(), 1 << 20).value_or("");
+        ASSERT_NE(file.find(inside), std::string::npos);
+        ASSERT_TRUE(WriteFileReplacing(CCASEDoc::ClipboardFile(), Replaced(file, inside, beyond)));
+        EXPECT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+        ASSERT_EQ(journal().Position(), 1);
+        EXPECT_TRUE(Whole(*doc)) << "after the paste";
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(Whole(*doc)) << "after undo";
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 40, 20)) << "the project's own group";
+        ASSERT_TRUE(Redo());
+        EXPECT_TRUE(Whole(*doc)) << "after redo";
+        if (const std::string saved = StoredText(*doc); !saved.empty())
+            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+    }
+    {
+        SCOPED_TRACE("a merge whose version moved a member beyond the frame");
+        auto base = Load(Fixture());
+        auto mine = Load(Fixture());
+        auto theirs = Load(beyondText);
+        auto result = NewDoc();
+        result->MergeProjects(*base, *mine, *theirs, "merged");
+        EXPECT_TRUE(Whole(*result)) << "merged";
+        if (const std::string saved = StoredText(*result); !saved.empty())
+            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+    }
+}
+
 } // namespace
 } // namespace qm
