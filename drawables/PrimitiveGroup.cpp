@@ -386,13 +386,19 @@ Cell* PrimitiveGroup::PersistMembers(GuidScope* scope, Cell* list, bool reading)
     NestingGuard guard;
     for (Cell* at = list; at != nil; at = kest::cdr(at)) {
         Cell* entry = kest::car(at);
+        Drawable* member = nullptr;
         if (byId) {
-            AddMember(TakeMemberById(scope, entry));
-            continue;
+            member = AddMember(TakeMemberById(scope, entry));
+        } else {
+            if (!kest::ispair(entry))
+                RecordFormatError("group", "member record expected");
+            member = AddMember(CreateDrawableFromRecord(entry, scope));
         }
-        if (!kest::ispair(entry))
-            RecordFormatError("group", "member record expected");
-        AddMember(CreateDrawableFromRecord(entry, scope));
+        // Lanes span the page side by side, each held by its model: a lane
+        // inside a group would move and go with it while its neighbours
+        // still chain to it.
+        if (member != nullptr && member->IsSwimlane())
+            RecordFormatError("group", "a lane cannot lie inside a group");
     }
     return nil;
 }

@@ -9,6 +9,7 @@
 #include "editor/operations/CreationTools.h"
 #include "tests/editor/OpFixture.h"
 
+#include <regex>
 #include <set>
 
 namespace qm {
@@ -466,6 +467,91 @@ TEST_F(ScopeCopyTest, AGroupThatComesInFramesItsMembers) {
         EXPECT_TRUE(Whole(*result)) << "merged";
         if (const std::string saved = StoredText(*result); !saved.empty())
             EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+    }
+}
+
+// The checker asks of a lane that the group of its members is its frame,
+// that it lies in no group, and of a drawable that its parent is what holds
+// it; a record holds each of these apart from what it names, so a file or a
+// clipboard file may break them. A read mends what it can and refuses a lane
+// inside a group; the project is whole after each, and after a paste's undo
+// and redo.
+TEST_F(ScopeCopyTest, RecordsThatBreakALaneOrParentRuleAreMendedOrRefused) {
+    const std::string fixture =
+        ReadWholeFile(QM_FIXTURES "/document/every_drawable.pro", 1 << 20).value_or("");
+    const std::string innerLane =
+        R"((swimlane "" "" "d-every-00001" placeGroup (group nil 33 "lane-group-02" )"
+        R"((800 0 900 600) (795 -5 905 605) (0 0 0 0) 4 1 (nil 1 -12 0 0 4 15 0) "lane-0000002") )"
+        R"(place "" (139) "" (junctions) 34 "lane-0000002" (800 0 900 600) (795 -5 905 605) )"
+        R"((803 3 897 19) 1 1 (nil 1 -12 0 0 4 15 0) ""))";
+    struct Case {
+        const char* what;
+        // The record's text as the file holds it, and as changed.
+        std::regex from;
+        std::string to;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a lane whose group of members has another frame",
+         std::regex(R"((\(group\s+nil\s+33\s+"lane-group-01"\s+\(800\s+0\s+900)\s+600\))"),
+         "$1 500)", false},
+        {"a drawable of the diagram that names a lane as its parent",
+         std::regex(R"re(("l-inherit-001"[^"]*)""\))re"), R"re($1"lane-0000001"))re", false},
+        {"a lane inside the group of another lane's members",
+         std::regex(R"(\(group\s+nil(\s+33\s+"lane-group-01"))"), "(group (" + innerLane + ")$1",
+         true},
+    };
+    auto changed = [](const std::string& text, const Case& c) {
+        std::smatch found;
+        if (!std::regex_search(text, found, c.from))
+            return std::string();
+        return std::regex_replace(text, c.from, c.to, std::regex_constants::format_first_only);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = changed(fixture, c);
+        ASSERT_FALSE(text.empty());
+        {
+            SCOPED_TRACE("read");
+            bool refused = false;
+            try {
+                doc = Load(text);
+            } catch (const std::exception&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.refused);
+            if (!refused) {
+                EXPECT_TRUE(Whole(*doc));
+                const std::string saved = StoredText(*doc);
+                EXPECT_EQ(StoredText(*Load(saved)), saved);
+            }
+        }
+        {
+            SCOPED_TRACE("paste");
+            doc = Load(fixture);
+            context.document = doc.get();
+            UseModel("Everything");
+            doc->MarkMasters(false);
+            doc->CopyToClipboardFile(model, TopLevel(*model));
+            const std::string file =
+                changed(ReadWholeFile(CCASEDoc::ClipboardFile(), 1 << 20).value_or(""), c);
+            ASSERT_FALSE(file.empty());
+            ASSERT_TRUE(WriteFileReplacing(CCASEDoc::ClipboardFile(), file));
+            bool refused = false;
+            try {
+                refused = !doc->PasteFromClipboardFile(true, model, CPoint(40, 40));
+            } catch (const std::exception&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.refused);
+            EXPECT_TRUE(Whole(*doc)) << "after the paste";
+            if (refused)
+                continue;
+            ASSERT_TRUE(Undo());
+            EXPECT_TRUE(Whole(*doc)) << "after undo";
+            ASSERT_TRUE(Redo());
+            EXPECT_TRUE(Whole(*doc)) << "after redo";
+        }
     }
 }
 
