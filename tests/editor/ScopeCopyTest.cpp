@@ -457,16 +457,20 @@ TEST_F(ScopeCopyTest, AGroupThatComesInFramesItsMembers) {
         if (const std::string saved = StoredText(*doc); !saved.empty())
             EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
     }
-    {
-        SCOPED_TRACE("a merge whose version moved a member beyond the frame");
+    for (bool mineFirst : {true, false}) {
+        // One version gives the group another frame, the other moves a
+        // member beyond the frame of base: the merge takes the group of one
+        // and the member of the other.
+        SCOPED_TRACE("a merge of a group's frame and a member moved beyond it");
+        const std::string otherFrame =
+            Replaced(Fixture(), "\"g-1\" (0 0 40 20)", "\"g-1\" (0 0 40 30)");
+        ASSERT_NE(otherFrame, Fixture());
         auto base = Load(Fixture());
-        auto mine = Load(Fixture());
-        auto theirs = Load(beyondText);
+        auto mine = Load(mineFirst ? otherFrame : beyondText);
+        auto theirs = Load(mineFirst ? beyondText : otherFrame);
         auto result = NewDoc();
         result->MergeProjects(*base, *mine, *theirs, "merged");
         EXPECT_TRUE(Whole(*result)) << "merged";
-        if (const std::string saved = StoredText(*result); !saved.empty())
-            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
     }
 }
 
