@@ -695,6 +695,12 @@ class ProjectMerger {
             RerouteIfEndsMoved(read[i], chosen[i].drawable);
         RememberLinkGeometry(model.Drawables(), model.Drawables().begin());
         TakeBackMembers(model, read, memberIds);
+        // A group of one version takes back members of another, which may
+        // lie beyond its frame: the frame grows to them as on a read.
+        for (const auto& drawable : model.Drawables()) {
+            if (auto* group = dynamic_cast<PrimitiveGroup*>(drawable.get()))
+                group->FitFramesToMembers();
+        }
     }
 
     // A link whose end nodes the merge took from another version than the

@@ -887,8 +887,12 @@ void UndoJournal::RecreateObjects(ChangeKind kind, Model* model, const ObjectsHe
         Drawable* drawable = it->get();
         toSelect_.push_back(drawable);
         Drawable* group = drawable->Parent();
-        if (group != nullptr && group->MemberList() == nullptr)
+        if (group != nullptr && group->MemberList() == nullptr) {
+            // A parent that holds no members cannot take the drawable back:
+            // it goes to the model's list, which holds it without a parent.
             group = nullptr;
+            drawable->SetParent(nullptr);
+        }
         size_t slot = std::find(lists.begin(), lists.end(), group) - lists.begin();
         if (slot == lists.size()) {
             lists.push_back(group);

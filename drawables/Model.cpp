@@ -1073,6 +1073,12 @@ void ReadDrawables(ModelDocument* document, DrawableList& list, GuidScope* scope
             if (ids != nullptr)
                 ahead.Step();
             (*it)->ResolveRefs(document, scope, model);
+            // Records read into a model's own list (or a paste's for it) are
+            // held by the model: a parent a record names is no holder of it.
+            // The journal reads without a model and puts a drawable back into
+            // the group its record names.
+            if (model != nullptr && (*it)->Parent() != nullptr)
+                (*it)->SetParent(nullptr);
             if (repaint != nullptr)
                 repaint->UnionRect(*repaint, (*it)->repaintRect);
         }

@@ -804,6 +804,14 @@ Cell* Swimlane::Persist(GuidScope* scope, Cell* list) {
         r.Fail("placeGroup", "a place group record");
     Cell* after = ReadGroup(scope, rest);
     placeFlags |= PfSwimlane;
+    // The group of a lane's members is the lane's own frame, as the lane
+    // lays it out; a record holds the two apart and may give the group
+    // another.
+    if (members_.bounds != bounds) {
+        members_.bounds = bounds;
+        members_.repaintRect = bounds;
+        members_.repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
+    }
     SetPreviousLane(nullptr);
     SetNextLane(nullptr);
     model_ = nullptr;

@@ -135,6 +135,26 @@ void PrimitiveGroup::ReleaseMemberTo(DrawableList& list, Drawable* drawable) {
         list.push_back(std::move(taken));
 }
 
+bool PrimitiveGroup::FramesItsMembers() const {
+    return !IsOutlineOnly() && !IsPlaceGroup() && EnclosingPlaceGroup(this) == nullptr;
+}
+
+void PrimitiveGroup::FitFramesToMembers() {
+    for (const auto& member : members_) {
+        if (auto* group = dynamic_cast<PrimitiveGroup*>(member.get()))
+            group->FitFramesToMembers();
+    }
+    if (!FramesItsMembers())
+        return;
+    const CRect before = bounds;
+    for (const auto& member : members_) {
+        if (!member->bounds.IsRectEmpty())
+            bounds.UnionRect(bounds, member->bounds);
+    }
+    if (bounds != before)
+        UpdateRepaintRect();
+}
+
 void PrimitiveGroup::MembersBounds(CRect& rect, bool skipLinks) const {
     rect.SetRectEmpty();
     for (const auto& member : members_) {
@@ -202,6 +222,11 @@ void PrimitiveGroup::MarkFiltered(int value, int mask, Drawable* filter) {
 // check of the group's parent sees them: a record naming one of its own
 // members as parent gets no parent.
 void PrimitiveGroup::ResolveRefs(ModelDocument* document, GuidScope* scope, DrawableModel* model) {
+    // A group held by another is fitted by the outermost one, once the
+    // whole chain of its containers is known (whether it lies in a place
+    // group decides whether its frame encloses its members).
+    const auto* holder = dynamic_cast<const PrimitiveGroup*>(Parent());
+    const bool nested = holder != nullptr && holder->HasMember(this);
     if (scope == nullptr || !scope->membersById) {
         for (const auto& member : members_)
             member->ResolveRefs(document, scope, model);
@@ -210,6 +235,11 @@ void PrimitiveGroup::ResolveRefs(ModelDocument* document, GuidScope* scope, Draw
     for (const auto& member : members_)
         member->SetParent(this);
     Drawable::ResolveRefs(document, scope, model);
+    // A record may hold a frame that leaves members out; the group grows it
+    // as it does whenever it recomputes its bounds, so that moving or
+    // flipping the group works on the frame it shows.
+    if (!nested)
+        FitFramesToMembers();
 }
 
 void PrimitiveGroup::AssignFrom(ModelDocument* document, const Drawable& other) {
@@ -381,13 +411,19 @@ Cell* PrimitiveGroup::PersistMembers(GuidScope* scope, Cell* list, bool reading)
     NestingGuard guard;
     for (Cell* at = list; at != nil; at = kest::cdr(at)) {
         Cell* entry = kest::car(at);
+        Drawable* member = nullptr;
         if (byId && !kest::ispair(entry)) {
-            AddMember(TakeMemberById(scope, entry));
-            continue;
+            member = AddMember(TakeMemberById(scope, entry));
+        } else {
+            if (!kest::ispair(entry))
+                RecordFormatError("group", "member record expected");
+            member = AddMember(CreateDrawableFromRecord(entry, scope));
         }
-        if (!kest::ispair(entry))
-            RecordFormatError("group", "member record expected");
-        AddMember(CreateDrawableFromRecord(entry, scope));
+        // Lanes span the page side by side, each held by its model: a lane
+        // inside a group would move and go with it while its neighbours
+        // still chain to it.
+        if (member != nullptr && member->IsSwimlane())
+            RecordFormatError("group", "a lane cannot lie inside a group");
     }
     return nil;
 }

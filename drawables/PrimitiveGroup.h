@@ -48,6 +48,16 @@ class PrimitiveGroup : public BoxPrimitive {
 
     const DrawableList& Members() const { return members_; }
     bool IsOutlineOnly() const { return (flags & MoOutlineOnly) != 0; }
+    // Whether the group's bounds are the frame around its members. Moving,
+    // scaling and flipping the group work on that frame, and the group grows
+    // it to its members whenever it recomputes its bounds. A group shown as
+    // an outline keeps a frame of its own, and inside a place group a member
+    // moved alone leaves its group's frame as it was until the place group
+    // fits it again: neither frames its members.
+    bool FramesItsMembers() const;
+    // Grows the frame of this group and of every group nested in it that
+    // frames its members to enclose the members (the inner groups first).
+    void FitFramesToMembers();
 
     void Detach(GuidScope* scope) override;
     void MarkFiltered(int value, int mask, Drawable* filter) override;

@@ -104,21 +104,13 @@ const char* UnwritableField(const Drawable& drawable) {
     return nullptr;
 }
 
-// A group of primitives is framed around its members: moving, scaling and
-// flipping it work on that frame, and the group grows it to the members'
-// union whenever it recomputes its bounds, so a member outside the frame is
-// a frame that changes on its own later (a flip undone and redone about
-// another centre). A group shown as an outline keeps a frame of its own, and
-// inside a place group a member moved alone leaves its group's frame as it
-// was until the place group fits it again; both are left out.
+// A group that frames its members (see PrimitiveGroup::FramesItsMembers)
+// encloses them: a member outside the frame is a frame that changes on its
+// own later (a flip undone and redone about another centre).
 const char* GroupFrameFault(const Drawable& drawable) {
     const auto* group = dynamic_cast<const PrimitiveGroup*>(&drawable);
-    if (group == nullptr || group->IsOutlineOnly() || group->MemberList() == nullptr)
+    if (group == nullptr || !group->FramesItsMembers() || group->MemberList() == nullptr)
         return nullptr;
-    for (const Drawable* up = &drawable; up != nullptr; up = up->Parent()) {
-        if (up->IsPlaceGroup())
-            return nullptr;
-    }
     for (const auto& member : *group->MemberList()) {
         if (member->bounds.IsRectEmpty())
             continue;

@@ -7,6 +7,7 @@
 // texts must agree. Read-time evaluation is off: the input must not run code.
 #include "drawables/FontFaceTable.h"
 #include "drawables/Model.h"
+#include "drawables/ProjectIntegrity.h"
 #include "drawables/TemplateFile.h"
 #include "drawables/ToolModel.h"
 #include "fuzz/FuzzKernel.h"
@@ -35,6 +36,17 @@ void FuzzTemplate(const std::string& text) {
     qm::NotationTemplate notation;
     if (!fuzzsupport::Survive([&] { qm::ReadTemplateText(notation, text); }))
         return;
+    // The tool designs as read hold what the checker asks of a design (a
+    // group frames its members; every field fits the file).
+    std::vector<const Model*> designs;
+    for (int i = 0; i < notation.ToolCount(); ++i)
+        designs.push_back(notation.ToolAt(i));
+    const std::vector<std::string> findings = qm::CheckToolDesigns(designs);
+    if (!findings.empty()) {
+        for (const std::string& finding : findings)
+            std::fprintf(stderr, "%s\n", finding.c_str());
+        std::abort();
+    }
     std::string first;
     // A template without a strip cannot be written.
     if (!fuzzsupport::Survive([&] { first = qm::WriteTemplateText(notation); }))

@@ -6,7 +6,7 @@
 // no link.
 #include "ParserFuzz.h"
 
-#include "model/Guid.h"
+#include "fuzz/FuzzIds.h"
 #include "reverse/SourceLanguage.h"
 #include "tests/reverse/FakeProject.h"
 
@@ -15,7 +15,8 @@ using namespace qm;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NullLogSink log;
     SetLogSink(&log);
-    SetGuidStoreMode(GuidNoStore);
+    static const bool repeatable = (fuzzsupport::UseRepeatableIds(), true);
+    (void)repeatable;
     if (size == 0) {
         return 0;
     }

@@ -313,6 +313,69 @@ TEST_F(GroupTest, ReadMembersGetTheGroupAsParent) {
     EXPECT_EQ(project.Lookup("g"), nullptr);
 }
 
+// A group read from a record frames its members: a frame that leaves a
+// member out grows to it, the inner groups first. A group inside a place
+// group and one shown as an outline keep the frame they have.
+TEST_F(GroupTest, AReadGroupFramesItsMembersUnlessInAPlaceGroupOrOutlined) {
+    auto box = [](const char* id, const char* rect) {
+        return std::string("(box 29 \"") + id + "\" (" + rect +
+               ") (0 0 0 0) (0 0 0 0) 4 0 nil \"\")";
+    };
+    auto group = [](const char* id, const std::string& members, const char* rect) {
+        return "(group (" + members + ") 33 \"" + id + "\" (" + rect +
+               ") (0 0 0 0) (0 0 0 0) 4 1 nil \"\")";
+    };
+    enum class Holder { None, PlaceGroup, Outline };
+    struct Case {
+        const char* what;
+        std::string record;
+        Holder holder;
+        CRect outer;
+        CRect inner; // of the first member, when it is a group
+    };
+    const CRect frame(0, 0, 5, 5);
+    const std::string nested =
+        group("g", group("h", box("m", "0 0 64 5"), "0 0 5 5") + box("n", "-8 0 0 5"), "0 0 5 5");
+    const Case cases[] = {
+        {"a member beyond the frame", group("g", box("m", "0 0 64 5"), "0 0 5 5"), Holder::None,
+         CRect(0, 0, 64, 5), CRect()},
+        {"a member enclosed", group("g", box("m", "1 1 4 4"), "0 0 5 5"), Holder::None, frame,
+         CRect()},
+        {"a member with empty bounds", group("g", box("m", "9 9 9 9"), "0 0 5 5"), Holder::None,
+         frame, CRect()},
+        {"groups in groups", nested, Holder::None, CRect(-8, 0, 64, 5), CRect(0, 0, 64, 5)},
+        {"in a place group", nested, Holder::PlaceGroup, frame, frame},
+        {"shown as an outline", group("g", box("m", "0 0 64 5"), "0 0 5 5"), Holder::Outline, frame,
+         CRect()},
+    };
+    FakePlaceGroup placeGroup(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Drawable> d = CreateDrawableFromRecord(read(c.record.c_str()), &scope);
+        auto* read = dynamic_cast<PrimitiveGroup*>(d.get());
+        ASSERT_NE(read, nullptr);
+        if (c.holder == Holder::PlaceGroup)
+            read->SetParent(&placeGroup);
+        if (c.holder == Holder::Outline)
+            read->flags |= MoOutlineOnly;
+        read->ResolveRefs(nullptr, &scope, static_cast<DrawableModel*>(nullptr));
+        EXPECT_EQ(read->bounds, c.outer);
+        if (!c.inner.IsRectEmpty()) {
+            auto* inner = dynamic_cast<PrimitiveGroup*>(read->Members().front().get());
+            ASSERT_NE(inner, nullptr);
+            EXPECT_EQ(inner->bounds, c.inner);
+        }
+        if (c.outer != frame) {
+            // A grown frame is repainted whole.
+            CRect repaint = read->bounds;
+            repaint.InflateRect(kRepaintMargin, kRepaintMargin);
+            EXPECT_EQ(read->repaintRect, repaint);
+        }
+        read->SetParent(nullptr);
+        DiscardDrawable(std::move(d), &scope);
+    }
+}
+
 TEST_F(GroupTest, FindReplaceSumsMembers) {
     RecordingJournal journal;
     auto group = std::make_unique<PrimitiveGroup>();

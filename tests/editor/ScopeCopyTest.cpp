@@ -9,6 +9,7 @@
 #include "editor/operations/CreationTools.h"
 #include "tests/editor/OpFixture.h"
 
+#include <regex>
 #include <set>
 
 namespace qm {
@@ -402,6 +403,160 @@ TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
     EXPECT_EQ(result->Masters().FindByGuid("m-circle-00001")->attributes.size(), 1u);
     EXPECT_EQ(result->Masters().FindByGuid("m-loose-000001")->attributes.size(), 1u);
     EXPECT_TRUE(Whole(*result)) << "merged";
+}
+
+// A group of primitives frames its members, yet a record holds the frame and
+// each member's bounds apart: a file, a clipboard file or a merged version
+// may hold a member beyond its group's frame. Each way a group comes in grows
+// the frame to its members, and a project whose groups are whole reads and
+// saves as it was.
+TEST_F(ScopeCopyTest, AGroupThatComesInFramesItsMembers) {
+    const std::string whole = "\"g-1\" (0 0 40 20)";
+    const std::string inside = "\"m-1\" (0 0 40 20)";
+    const std::string beyond = "\"m-1\" (0 0 64 20)";
+    auto frameOf = [](CCASEDoc& project, const char* id) {
+        Drawable* group = project.FindModelByName("States")->FindObjectById(id);
+        return group != nullptr ? group->bounds : CRect();
+    };
+    {
+        SCOPED_TRACE("a whole project");
+        doc = Load(Fixture());
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 40, 20));
+        const std::string saved = StoredText(*doc);
+        EXPECT_NE(saved.find(whole), std::string::npos);
+        EXPECT_EQ(StoredText(*Load(saved)), saved);
+    }
+    const std::string beyondText = Replaced(Fixture(), inside, beyond);
+    ASSERT_NE(beyondText, Fixture());
+    {
+        SCOPED_TRACE("a project whose group leaves a member out");
+        doc = Load(beyondText);
+        EXPECT_TRUE(Whole(*doc)) << "as read";
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 64, 20));
+        const std::string saved = StoredText(*doc);
+        EXPECT_EQ(StoredText(*Load(saved)), saved);
+    }
+    {
+        SCOPED_TRACE("a paste of such a group, its undo and its redo");
+        doc = Load(Fixture());
+        context.document = doc.get();
+        UseModel("States");
+        doc->MarkMasters(false);
+        doc->CopyToClipboardFile(model, TopLevel(*model));
+        std::string file = ReadWholeFile(CCASEDoc::ClipboardFile(), 1 << 20).value_or("");
+        ASSERT_NE(file.find(inside), std::string::npos);
+        ASSERT_TRUE(WriteFileReplacing(CCASEDoc::ClipboardFile(), Replaced(file, inside, beyond)));
+        EXPECT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+        ASSERT_EQ(journal().Position(), 1);
+        EXPECT_TRUE(Whole(*doc)) << "after the paste";
+        ASSERT_TRUE(Undo());
+        EXPECT_TRUE(Whole(*doc)) << "after undo";
+        EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 40, 20)) << "the project's own group";
+        ASSERT_TRUE(Redo());
+        EXPECT_TRUE(Whole(*doc)) << "after redo";
+        if (const std::string saved = StoredText(*doc); !saved.empty())
+            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+    }
+    for (bool mineFirst : {true, false}) {
+        // One version gives the group another frame, the other moves a
+        // member beyond the frame of base: the merge takes the group of one
+        // and the member of the other.
+        SCOPED_TRACE("a merge of a group's frame and a member moved beyond it");
+        const std::string otherFrame =
+            Replaced(Fixture(), "\"g-1\" (0 0 40 20)", "\"g-1\" (0 0 40 30)");
+        ASSERT_NE(otherFrame, Fixture());
+        auto base = Load(Fixture());
+        auto mine = Load(mineFirst ? otherFrame : beyondText);
+        auto theirs = Load(mineFirst ? beyondText : otherFrame);
+        auto result = NewDoc();
+        result->MergeProjects(*base, *mine, *theirs, "merged");
+        EXPECT_TRUE(Whole(*result)) << "merged";
+    }
+}
+
+// The checker asks of a lane that the group of its members is its frame,
+// that it lies in no group, and of a drawable that its parent is what holds
+// it; a record holds each of these apart from what it names, so a file or a
+// clipboard file may break them. A read mends what it can and refuses a lane
+// inside a group; the project is whole after each, and after a paste's undo
+// and redo.
+TEST_F(ScopeCopyTest, RecordsThatBreakALaneOrParentRuleAreMendedOrRefused) {
+    const std::string fixture =
+        ReadWholeFile(QM_FIXTURES "/document/every_drawable.pro", 1 << 20).value_or("");
+    const std::string innerLane =
+        R"((swimlane "" "" "d-every-00001" placeGroup (group nil 33 "lane-group-02" )"
+        R"((800 0 900 600) (795 -5 905 605) (0 0 0 0) 4 1 (nil 1 -12 0 0 4 15 0) "lane-0000002") )"
+        R"(place "" (139) "" (junctions) 34 "lane-0000002" (800 0 900 600) (795 -5 905 605) )"
+        R"((803 3 897 19) 1 1 (nil 1 -12 0 0 4 15 0) ""))";
+    struct Case {
+        const char* what;
+        // The record's text as the file holds it, and as changed.
+        std::regex from;
+        std::string to;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a lane whose group of members has another frame",
+         std::regex(R"((\(group\s+nil\s+33\s+"lane-group-01"\s+\(800\s+0\s+900)\s+600\))"),
+         "$1 500)", false},
+        {"a drawable of the diagram that names a lane as its parent",
+         std::regex(R"re(("l-inherit-001"[^"]*)""\))re"), R"re($1"lane-0000001"))re", false},
+        {"a lane inside the group of another lane's members",
+         std::regex(R"(\(group\s+nil(\s+33\s+"lane-group-01"))"), "(group (" + innerLane + ")$1",
+         true},
+    };
+    auto changed = [](const std::string& text, const Case& c) {
+        std::smatch found;
+        if (!std::regex_search(text, found, c.from))
+            return std::string();
+        return std::regex_replace(text, c.from, c.to, std::regex_constants::format_first_only);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = changed(fixture, c);
+        ASSERT_FALSE(text.empty());
+        {
+            SCOPED_TRACE("read");
+            bool refused = false;
+            try {
+                doc = Load(text);
+            } catch (const std::exception&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.refused);
+            if (!refused) {
+                EXPECT_TRUE(Whole(*doc));
+                const std::string saved = StoredText(*doc);
+                EXPECT_EQ(StoredText(*Load(saved)), saved);
+            }
+        }
+        {
+            SCOPED_TRACE("paste");
+            doc = Load(fixture);
+            context.document = doc.get();
+            UseModel("Everything");
+            doc->MarkMasters(false);
+            doc->CopyToClipboardFile(model, TopLevel(*model));
+            const std::string file =
+                changed(ReadWholeFile(CCASEDoc::ClipboardFile(), 1 << 20).value_or(""), c);
+            ASSERT_FALSE(file.empty());
+            ASSERT_TRUE(WriteFileReplacing(CCASEDoc::ClipboardFile(), file));
+            bool refused = false;
+            try {
+                refused = !doc->PasteFromClipboardFile(true, model, CPoint(40, 40));
+            } catch (const std::exception&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.refused);
+            EXPECT_TRUE(Whole(*doc)) << "after the paste";
+            if (refused)
+                continue;
+            ASSERT_TRUE(Undo());
+            EXPECT_TRUE(Whole(*doc)) << "after undo";
+            ASSERT_TRUE(Redo());
+            EXPECT_TRUE(Whole(*doc)) << "after redo";
+        }
+    }
 }
 
 } // namespace
