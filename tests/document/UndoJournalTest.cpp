@@ -161,6 +161,8 @@ class UndoJournalTest : public test::DocumentTest {
     }
     static void AddJunction(UndoJournalTest& t);
     static void GroupWithJunctionLink(UndoJournalTest& t);
+    static void LinkJunctionToCircle(UndoJournalTest& t, Model* in, PlaceGroup* group,
+                                     Drawable*& made);
     // Adds to the class diagram, outside the journal, as many places of
     // new masters as make a record write its drawables one by one (or
     // count drawables), each linked to the one before; returns them, places
@@ -527,6 +529,26 @@ TEST_F(UndoJournalTest, UndoAndRedoRestoreTheProjectTextOfEveryRecordedOperation
     }
 }
 
+// A junction on the group's right side and a link from it to the circle of
+// the class diagram, which the group then holds among its members.
+void UndoJournalTest::LinkJunctionToCircle(UndoJournalTest& t, Model* in, PlaceGroup* group,
+                                           Drawable*& made) {
+    const CRect at = group->bounds;
+    Junction* junction =
+        group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+    ASSERT_NE(junction, nullptr);
+    auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
+    auto link = std::make_unique<Link>(&t.doc->IdMap());
+    link->Connect(2, nullptr, junction, circle, 0);
+    made = in->AddDrawable(std::move(link));
+    ASSERT_EQ(in->LinkContainer(made), group);
+    CRect area;
+    group->GetContentRect(area, 0);
+    CRect dirty;
+    group->AddMember(in, made, area, dirty);
+    ASSERT_EQ(made->Parent(), &group->MemberGroup());
+}
+
 // The circle and the text of the class diagram as a place group (outside the
 // journal) with a junction, and a link from that junction to the circle,
 // which the group holds between its members. Nothing is left selected.
@@ -538,20 +560,10 @@ void UndoJournalTest::GroupWithJunctionLink(UndoJournalTest& t) {
                                             0, nullptr, ChangeKind::ProjectSaved, ""));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(in->Drawables().front().get(), group);
-    const CRect at = group->bounds;
-    Junction* junction =
-        group->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
-    ASSERT_NE(junction, nullptr);
-    auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
-    auto link = std::make_unique<Link>(&t.doc->IdMap());
-    link->Connect(2, nullptr, junction, circle, 0);
-    Drawable* made = in->AddDrawable(std::move(link));
-    ASSERT_EQ(in->LinkContainer(made), group);
-    CRect area;
-    group->GetContentRect(area, 0);
-    CRect dirty;
-    group->AddMember(in, made, area, dirty);
-    ASSERT_EQ(made->Parent(), &group->MemberGroup());
+    Drawable* made = nullptr;
+    LinkJunctionToCircle(t, in, group, made);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The link stands between the members, not last.
     made->positionBefore = 0;
     group->MemberGroup().ReturnMembersToPositions(
@@ -1361,20 +1373,10 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
                                                                nullptr, nullptr, 0, nullptr,
                                                                ChangeKind::ProjectSaved, ""));
              ASSERT_NE(outer, nullptr);
-             const CRect at = outer->bounds;
-             Junction* junction =
-                 outer->AddJunction(&t.doc->IdMap(), at.right, (at.top + at.bottom) / 2, 400);
-             ASSERT_NE(junction, nullptr);
-             auto* circle = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-circle-0001"));
-             auto link = std::make_unique<Link>(&t.doc->IdMap());
-             link->Connect(2, nullptr, junction, circle, 0);
-             Drawable* made = in->AddDrawable(std::move(link));
-             ASSERT_EQ(in->LinkContainer(made), outer);
-             CRect area;
-             outer->GetContentRect(area, 0);
-             CRect dirty;
-             outer->AddMember(in, made, area, dirty);
-             ASSERT_EQ(made->Parent(), &outer->MemberGroup());
+             Drawable* made = nullptr;
+             LinkJunctionToCircle(t, in, outer, made);
+             if (::testing::Test::HasFatalFailure())
+                 return;
              in->DeselectAll(nullptr, false);
              in->Select(outer, true, nullptr, false);
              t.journal().Reset();
