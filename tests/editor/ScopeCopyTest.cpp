@@ -9,7 +9,7 @@
 #include "editor/operations/CreationTools.h"
 #include "tests/editor/OpFixture.h"
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 namespace qm {
@@ -380,8 +380,9 @@ TEST_F(ScopeCopyTest, MembersThatComeInUnderHeldIdsTakeFreshOnes) {
         EXPECT_TRUE(Whole(*doc)) << "after undo";
         ASSERT_TRUE(Redo());
         EXPECT_TRUE(Whole(*doc)) << "after redo";
-        if (const std::string saved = StoredText(*doc); !saved.empty())
+        if (const std::string saved = StoredText(*doc); !saved.empty()) {
             EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+        }
         other.reset();
     }
 
@@ -454,8 +455,9 @@ TEST_F(ScopeCopyTest, AGroupThatComesInFramesItsMembers) {
         EXPECT_EQ(frameOf(*doc, "g-1"), CRect(0, 0, 40, 20)) << "the project's own group";
         ASSERT_TRUE(Redo());
         EXPECT_TRUE(Whole(*doc)) << "after redo";
-        if (const std::string saved = StoredText(*doc); !saved.empty())
+        if (const std::string saved = StoredText(*doc); !saved.empty()) {
             EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
+        }
     }
     for (bool mineFirst : {true, false}) {
         // One version gives the group another frame, the other moves a
@@ -490,26 +492,55 @@ TEST_F(ScopeCopyTest, RecordsThatBreakALaneOrParentRuleAreMendedOrRefused) {
         R"((803 3 897 19) 1 1 (nil 1 -12 0 0 4 15 0) ""))";
     struct Case {
         const char* what;
-        // The record's text as the file holds it, and as changed.
-        std::regex from;
+        // The change: the first from that follows an anchor with no string
+        // between them (from may start where the anchor does), and what it
+        // becomes. Both are matched in the text with its blanks made single.
+        std::string anchor;
+        std::string from;
         std::string to;
         bool refused;
     };
     const Case cases[] = {
         {"a lane whose group of members has another frame",
-         std::regex(R"((\(group\s+nil\s+33\s+"lane-group-01"\s+\(800\s+0\s+900)\s+600\))"),
-         "$1 500)", false},
-        {"a drawable of the diagram that names a lane as its parent",
-         std::regex(R"re(("l-inherit-001"[^"]*)""\))re"), R"re($1"lane-0000001"))re", false},
-        {"a lane inside the group of another lane's members",
-         std::regex(R"(\(group\s+nil(\s+33\s+"lane-group-01"))"), "(group (" + innerLane + ")$1",
-         true},
+         R"((group nil 33 "lane-group-01" (800 0 900 )", "600)", "500)", false},
+        {"a drawable of the diagram that names a lane as its parent", R"("l-inherit-001")", R"("")",
+         R"("lane-0000001")", false},
+        {"a lane inside the group of another lane's members", R"((group nil 33 "lane-group-01")",
+         "(group nil", "(group (" + innerLane + ")", true},
     };
-    auto changed = [](const std::string& text, const Case& c) {
-        std::smatch found;
-        if (!std::regex_search(text, found, c.from))
-            return std::string();
-        return std::regex_replace(text, c.from, c.to, std::regex_constants::format_first_only);
+    // Runs of blanks and line ends outside strings become one blank: the
+    // printer breaks a record's lines by width.
+    auto singleBlanks = [](const std::string& text) {
+        std::string out;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char ch = text[i];
+            if (inString) {
+                out += ch;
+                if (ch == '^' && i + 1 < text.size())
+                    out += text[++i];
+                else if (ch == '"')
+                    inString = false;
+            } else if (std::isspace(static_cast<unsigned char>(ch)) != 0) {
+                if (out.empty() || out.back() != ' ')
+                    out += ' ';
+            } else {
+                out += ch;
+                inString = ch == '"';
+            }
+        }
+        return out;
+    };
+    auto changed = [&](const std::string& original, const Case& c) {
+        std::string text = singleBlanks(original);
+        for (size_t anchor = text.find(c.anchor); anchor != std::string::npos;
+             anchor = text.find(c.anchor, anchor + 1)) {
+            const size_t at = text.find(c.from, anchor);
+            const size_t between = std::min(anchor + c.anchor.size(), at);
+            if (at != std::string::npos && text.find('"', between) >= at)
+                return text.replace(at, c.from.size(), c.to);
+        }
+        return std::string();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
