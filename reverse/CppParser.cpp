@@ -82,24 +82,41 @@ bool IsNameToken(int token) {
 // "{": the IDL-style exception declaration (exception Name { members };).
 // Anywhere else the word is a name like any other (the standard library's
 // class, its constructor "exception(int)", a parameter named so).
-bool IdlExceptionFollows(std::string_view rest) {
+// A look-ahead over the rest of a line: blanks (spaces and tabs) and C
+// names, read from i on.
+struct LineScan {
+    std::string_view rest;
     size_t i = 0;
-    auto blanks = [&] {
+
+    void Blanks() {
         while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
             ++i;
         }
-    };
-    blanks();
-    const size_t start = i;
-    while (i < rest.size() &&
-           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
-        ++i;
     }
-    if (i == start || std::isdigit(static_cast<unsigned char>(rest[start])) != 0) {
+    // The name that stands at i, and i after it; empty (i kept) where none
+    // does, a number among them.
+    std::string_view Name() {
+        const size_t start = i;
+        if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
+            return {};
+        }
+        while (i < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
+            ++i;
+        }
+        return rest.substr(start, i - start);
+    }
+    bool At(char c) const { return i < rest.size() && rest[i] == c; }
+};
+
+bool IdlExceptionFollows(std::string_view rest) {
+    LineScan scan{rest};
+    scan.Blanks();
+    if (scan.Name().empty()) {
         return false;
     }
-    blanks();
-    return i < rest.size() && (rest[i] == ';' || rest[i] == '{');
+    scan.Blanks();
+    return scan.At(';') || scan.At('{');
 }
 
 // Tokens with which a parameter's type can begin.
@@ -1160,32 +1177,20 @@ std::string SourceParser::LineAhead() const {
 bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
     // The current character and the rest of the line after it: "name)(".
     const std::string rest = LineAhead();
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
-            ++i;
-        }
-    };
-    blanks();
-    const size_t start = i;
-    if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
+    LineScan scan{rest};
+    scan.Blanks();
+    const std::string_view name = scan.Name();
+    if (name.empty()) {
         return false;
     }
-    while (i < rest.size() &&
-           (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
-        ++i;
-    }
-    if (i == start) {
+    word = name;
+    scan.Blanks();
+    if (!scan.At(')')) {
         return false;
     }
-    word = rest.substr(start, i - start);
-    blanks();
-    if (i >= rest.size() || rest[i] != ')') {
-        return false;
-    }
-    ++i;
-    blanks();
-    return i < rest.size() && rest[i] == '(';
+    ++scan.i;
+    scan.Blanks();
+    return scan.At('(');
 }
 
 bool SourceParser::IsFunctionMacro(const std::string& word) const {
@@ -1201,44 +1206,29 @@ bool SourceParser::IsFunctionMacro(const std::string& word) const {
 
 bool SourceParser::NamedDeclaratorFollows() const {
     const std::string rest = LineAhead();
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) {
-            ++i;
-        }
-    };
-    auto word = [&] {
-        const size_t start = i;
-        if (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) != 0) {
-            return false; // a number in parentheses is no name: args_type (3)()
-        }
-        while (i < rest.size() &&
-               (std::isalnum(static_cast<unsigned char>(rest[i])) != 0 || rest[i] == '_')) {
-            ++i;
-        }
-        return i > start;
-    };
-    blanks();
-    if (!word()) {
+    LineScan scan{rest};
+    scan.Blanks();
+    // A number in parentheses is no name: args_type (3)().
+    if (scan.Name().empty()) {
         return false;
     }
     for (;;) {
-        blanks();
-        if (rest.compare(i, 2, "::") != 0) {
+        scan.Blanks();
+        if (rest.compare(scan.i, 2, "::") != 0) {
             break;
         }
-        i += 2;
-        blanks();
-        if (!word()) {
+        scan.i += 2;
+        scan.Blanks();
+        if (scan.Name().empty()) {
             return false;
         }
     }
-    if (i >= rest.size() || rest[i] != ')') {
+    if (!scan.At(')')) {
         return false;
     }
-    ++i;
-    blanks();
-    return i < rest.size() && rest[i] == '(';
+    ++scan.i;
+    scan.Blanks();
+    return scan.At('(');
 }
 
 // Adds the names of the parameters that are values; returns the count
