@@ -2820,6 +2820,7 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                                  std::string functionTemplate, const TypeText* leading,
                                  bool constexprRead, std::string pendingName) {
     cppMacroWord_.clear();
+    cppUnnamedEnumBody_.clear();
     const ListCutBack values{cppValueParams_, cppValueParams_.size()};
     for (;;) {
         if (IsAccessWord(token_)) {
@@ -3492,7 +3493,7 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
     bool named = true; // false for an unnamed bit field: unsigned a : 7, : 1;
     // Each declarator after the first adds its own "*", "&" and bounds to
     // the declaration's specifiers, not to the first one's type.
-    const size_t specifiers = DeclarationSpecifiersLength(type.Text());
+    size_t specifiers = DeclarationSpecifiersLength(type.Text());
     for (;;) {
         while (token_ == kTokLBracket) {
             if (SkipBalanced(type, true, false) == 0) {
@@ -3547,6 +3548,18 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
             break;
         }
         type.SetLength(specifiers);
+        if (!cppUnnamedEnumBody_.empty()) {
+            // The first declarator's type declared the constants of an
+            // unnamed enumeration; the others name its type.
+            std::string again = type.Text();
+            if (const size_t at = again.find(cppUnnamedEnumBody_); at != std::string::npos) {
+                again.replace(at, cppUnnamedEnumBody_.size(), cppUnnamedEnumAgain_);
+                type.Clear();
+                type.AppendToken(kTokIdentifier, again);
+                specifiers = type.Length();
+            }
+            cppUnnamedEnumBody_.clear();
+        }
         GetToken();
         while (token_ == kTokStar || token_ == kTokAmp || token_ == kTokAndAnd ||
                (token_ == kTokConst && !type.Text().empty() && type.Text().back() == '*')) {

@@ -725,6 +725,21 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
         head += (head.empty() ? ": " : " : ") + base.Text();
     }
     SourceSymbol* node = nullptr;
+    // An unnamed enumeration of a C++ class is a type of the class as a
+    // named one is (enum { kSize = 4 }; sizes an array member as a constant
+    // expression), held apart until its end shows whether members are
+    // declared with it: those are typed with its body written again, which
+    // declares its constants, so then it is no type of its own.
+    const bool cppMember = cpp && elaborated != nullptr && !keepUnnamed;
+    std::unique_ptr<SourceSymbol> unnamedMember;
+    if (name.empty() && cppMember && parent != nullptr) {
+        unnamedMember = std::make_unique<SourceSymbol>(" ", std::nullopt);
+        unnamedMember->kind = kNodeEnumeration;
+        unnamedMember->flags = flags;
+        unnamedMember->text1 = head.empty() ? OwnedText() : OwnedText(head);
+        unnamedMember->comment = std::move(comment);
+        node = unnamedMember.get();
+    }
     if (name.empty() && keepUnnamed) {
         name = " ";
     }
@@ -735,7 +750,7 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
             node = nullptr;
         }
     }
-    if (node == nullptr && parent != nullptr && !name.empty()) {
+    if (node == nullptr && parent != nullptr && !name.empty() && unnamedMember == nullptr) {
         node = parent->AddChild(language_, name, std::nullopt, kNodeEnumeration, flags,
                                 head.empty() ? OwnedText() : OwnedText(head), std::nullopt,
                                 std::move(comment));
@@ -810,18 +825,42 @@ int SourceParser::ParseEnum(SourceSymbol* parent, OwnedText comment, int flags,
     // they would become the comment of the declaration after the enumeration.
     TakeComment();
     GetToken();
-    if (cpp && elaborated != nullptr && !keepUnnamed && token_ != kTokSemicolon &&
-        token_ != kTokRBrace && token_ != kTokEnd) {
+    const bool declarators = token_ != kTokSemicolon && token_ != kTokRBrace && token_ != kTokEnd;
+    if (cppMember && declarators) {
         // Members declared with the body (enum Kind { A, B } kind;): a named
-        // enumeration types them as any "enum Kind" does; those of an unnamed
-        // one have no type to be written with and are passed over.
-        if (name.empty()) {
-            SkipDeclaration();
-            return 1;
+        // enumeration types them as any "enum Kind" does, an unnamed one as
+        // its body written again does ("enum{A=1,B}").
+        if (unnamedMember == nullptr) {
+            elaborated->AppendToken(kTokIdentifier, "enum");
+            elaborated->AppendToken(kTokIdentifier, name);
+            return 2;
         }
-        elaborated->AppendToken(kTokIdentifier, "enum");
-        elaborated->AppendToken(kTokIdentifier, name);
-        return 2;
+        std::string written = unnamedMember->text1 ? "enum " + *unnamedMember->text1 : "enum";
+        written += '{';
+        for (const SourceSymbol* e = unnamedMember->firstChild.get(); e != nullptr;
+             e = e->next.get()) {
+            written +=
+                e->name + (e->text2 ? "=" + *e->text2 : std::string()) + (e->next ? "," : "");
+        }
+        written += '}';
+        if (elaborated->Length() + written.size() + 1 < TypeText::kMaxLength) {
+            elaborated->AppendToken(kTokIdentifier, written);
+            // The declarators after the first name the type through its
+            // first constant, whose type it is (decltype(A)).
+            cppUnnamedEnumAgain_ = unnamedMember->firstChild
+                                       ? "decltype(" + unnamedMember->firstChild->name + ")"
+                                       : written;
+            cppUnnamedEnumBody_ = std::move(written);
+            return 2;
+        }
+        // Too long a body for a type text: the enumeration is kept, what is
+        // declared with it is passed over.
+        parent->AppendChild(std::move(unnamedMember));
+        SkipDeclaration();
+        return 1;
+    }
+    if (unnamedMember != nullptr) {
+        parent->AppendChild(std::move(unnamedMember));
     }
     if (token_ == kTokSemicolon) {
         GetToken();

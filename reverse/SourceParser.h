@@ -945,6 +945,11 @@ class SourceParser : public SourceSymbolTable {
     // without arguments, or that a member's declaration passed over before
     // its type; empty when none.
     std::string cppMacroWord_;
+    // The body of an unnamed enumeration that types the member being read
+    // ("enum{A=1,B}"), and the type its declarators after the first are
+    // written with: the body again would declare its constants twice.
+    std::string cppUnnamedEnumBody_;
+    std::string cppUnnamedEnumAgain_;
     // The template parameters of the class templates being read, innermost
     // last: a base named by one of them is a type argument, not a class.
     std::vector<std::string> cppClassParams_;

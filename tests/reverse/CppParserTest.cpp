@@ -689,6 +689,41 @@ TEST_F(CppParserTest, ClassesDeclaredInTypedefsAreClasses) {
     EXPECT_EQ(log_.Text(), "");
 }
 
+// An unnamed enumeration of a class is a type of the class, whose constants
+// stay constants (an array member's bound, a template's argument); what is
+// declared with its body is typed with the body written again, which
+// declares the constants as well.
+TEST_F(CppParserTest, AnUnnamedEnumerationOfAClassKeepsItsConstantsAndWhatItTypes) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"struct Cache { enum {VertexCacheSize = 4}; int cache[VertexCacheSize]; };",
+         "Cache/5/20000{ /13/4{VertexCacheSize/9/0=4},cache/7/4:int[VertexCacheSize]}"},
+        // Two of them stay two: a constant without a value counts on from
+        // the one before it in its own enumeration.
+        {"class B { enum { X = 5 }; enum : unsigned char { Y }; int after; };",
+         "B/5/0{ /13/1{X/9/0=5}, /13/1:: unsigned char{Y/9/0},after/7/1:int}"},
+        {"struct M { enum {\n begin = 0,\n run,\n pass\n } my_delay; long depth; };",
+         "M/5/20000{my_delay/7/4:enum{begin=0,run,pass},depth/7/4:long}"},
+        // The declarators after the first name its type through its first
+        // constant: the body written again would declare them twice.
+        {"struct P { enum : int { A = 1 << 2, B } a, *pa, b; enum { C } c[2], d; enum {} e, f; };",
+         "P/5/20000{a/7/4:enum : int{A=1<<2,B},pa/7/4:decltype(A)*,b/7/4:decltype(A),"
+         "c/7/4:enum{C}[2],d/7/4:decltype(C),e/7/4:enum{},f/7/4:enum{}}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ParseText(*parser_, c.source);
+        const std::string name(c.tree, std::string_view(c.tree).find('/'));
+        const SourceSymbol* node = Top(name);
+        ASSERT_NE(node, nullptr) << c.source;
+        EXPECT_EQ(DumpNode(*node), c.tree) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
 // The unnamed enumerations of a namespace keep every constant, each once.
 TEST_F(CppParserTest, UnnamedEnumerationsOfANamespaceKeepTheirConstants) {
     const std::string source = "namespace n {\nenum { First = 1, Second };\n"
