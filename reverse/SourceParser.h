@@ -647,6 +647,9 @@ class SourceParser : public SourceSymbolTable {
     uint32_t gatheredPasses_ = 0;
     size_t gatheredText_ = 0;
     std::set<std::string, std::less<>> runDefines_;
+    // Of runDefines_, those some #define line defines without testing that
+    // the name is not defined yet (no include guard, no default).
+    std::set<std::string, std::less<>> runUnconditionalDefines_;
     // The namespaces the gathered files declare inline somewhere: opened
     // again without the word (namespace __cxx11 {), one stays inline.
     std::set<std::string, std::less<>> cppInlineNamespaces_;

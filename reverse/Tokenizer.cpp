@@ -1849,6 +1849,21 @@ bool TestsDefinedAlone(std::string_view text, std::string_view name) {
     return LeadingName(Trimmed(text)) == "defined" && OperandMacro(text) == name;
 }
 
+// Whether a condition around a #define of the name holds only where the
+// name is not defined yet: "#ifndef NAME", "#if !defined(NAME)", or the
+// #else of "#ifdef NAME". Such a line defines the name only for what has
+// not (an include guard, a default a library's user may set first).
+bool DefinesOnlyWhereUndefined(std::string_view text, bool holds, std::string_view name) {
+    if (!holds) {
+        return TestsDefinedAlone(text, name);
+    }
+    if (DirectiveWord(text) == "ifndef") {
+        return OperandMacro(text.substr(text.find("ifndef") + std::string_view("ifndef").size())) ==
+               name;
+    }
+    return TestsNotDefined(text, name);
+}
+
 // Whether a /* */ comment is open at the end of a line of code, given
 // whether one was open at its start: comments open at "/*" and close at
 // "*/", a "//" outside one ends the line's code, and a string or character
@@ -2010,12 +2025,16 @@ void SourceParser::PreprocessorLine() {
     }
     Weight weight =
         opens ? WeighCondition(directive, definedMacros_, ConditionMacros()) : Weight::kTrue;
-    if (opens && DirectiveWord(directive) == "ifndef" &&
-        flowDefines_.contains(std::string(OperandMacro(
-            directive.substr(directive.find("ifndef") + std::string_view("ifndef").size()))))) {
+    if (opens && DirectiveWord(directive) == "ifndef") {
+        const std::string name(OperandMacro(
+            directive.substr(directive.find("ifndef") + std::string_view("ifndef").size())));
         // Defined by a line of this text read before (#define X(a) ...
-        // #include "x.inc" whose "#ifndef X" would define it empty).
-        weight = Weight::kFalse;
+        // #include "x.inc" whose "#ifndef X" would define it empty), or by
+        // the run whether or not it was defined before (a configuration
+        // macro of a header this one includes).
+        if (flowDefines_.contains(name) || runUnconditionalDefines_.contains(name)) {
+            weight = Weight::kFalse;
+        }
     }
     if (otherBranch) {
         // The branch read ends here: the rest of the conditional is passed
@@ -4161,6 +4180,29 @@ void SourceParser::DefineGatheredMacros() {
         }
         if ((IsKindText(text) || IsNameText(text)) && text.size() <= kMaxMacroText) {
             objectMacros_.emplace(define.name, std::move(text));
+        }
+    }
+    // Of the macros found, those a #define line read with the set defines
+    // whether or not the name was defined before: for these "#ifndef NAME"
+    // is false in every file, as it is where the compiler has read the
+    // header defining them (a configuration macro of a header the file
+    // includes). An include guard, and a default defined under a test of
+    // its own name, are defined only where they were not: the file they
+    // guard is read.
+    runUnconditionalDefines_.clear();
+    for (size_t i = 0; i < gathered_.size(); ++i) {
+        const GatheredDefine& define = gathered_[i];
+        if (!defines(i) || !defined.contains(define.name) ||
+            runUnconditionalDefines_.contains(define.name)) {
+            continue;
+        }
+        const bool ownTest =
+            define.conditions != nullptr &&
+            std::ranges::any_of(*define.conditions, [&](const auto& condition) {
+                return DefinesOnlyWhereUndefined(condition.first, condition.second, define.name);
+            });
+        if (!ownTest) {
+            runUnconditionalDefines_.insert(define.name);
         }
     }
     gathered_.clear();

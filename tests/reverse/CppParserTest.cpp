@@ -1979,6 +1979,49 @@ TEST_F(CppParserTest, GatheredDefinesReadWindowsLinesContinuationsAndAnUnendedLa
     std::filesystem::remove_all(dir);
 }
 
+// "#ifndef NAME" of a macro that another file of the run defines (a
+// configuration switch of a header the file includes) is false, as the
+// compiler reads it after that header; a macro defined only where it is not
+// defined yet (an include guard, a default) leaves the file's branch read,
+// so that its own guard never hides it.
+TEST_F(CppParserTest, AnIfndefOfAMacroTheRunDefinesIsFalse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = Folder();
+    fs::create_directories(dir);
+    const std::string config = (dir / "config.h").string();
+    const std::string user = (dir / "user.h").string();
+    std::ofstream(user) << "#ifndef USER_H\n#define USER_H\n#include \"config.h\"\n"
+                           "class Box {\n#ifndef SWITCH\n  void off();\n#else\n  void on();\n"
+                           "#endif\n};\n#endif\n";
+    const struct {
+        const char* config;
+        const char* tree;
+    } cases[] = {
+        {"#define SWITCH 1\n", "Box/5/0{on/8/1:void}"},
+        // Decided by the platform and by macros of the file.
+        {"#define OS_BSD 1\n#define OS_LINUX 0x0005\n#if defined(__linux__)\n#define OS OS_LINUX\n"
+         "#else\n#define OS OS_BSD\n#endif\n#if defined(__GNUC__)\n#if defined(_WIN64)\n"
+         "#define PTR64 1\n#else\n#if defined(__LP64__)\n#if OS == OS_LINUX || OS == OS_BSD\n"
+         "#define SWITCH 1\n#endif\n#endif\n#endif\n#endif\n",
+         "Box/5/0{on/8/1:void}"},
+        {"#if defined(_WIN64)\n#define SWITCH 1\n#endif\n", "Box/5/0{off/8/1:void}"},
+        {"#define SWITCH 1\n#undef SWITCH\n", "Box/5/0{off/8/1:void}"},
+        {"#ifndef SWITCH\n#define SWITCH 1\n#endif\n", "Box/5/0{off/8/1:void}"},
+        {"#if !defined(SWITCH)\n#define SWITCH 1\n#endif\n", "Box/5/0{off/8/1:void}"},
+        {"#ifdef SWITCH\n#else\n#define SWITCH 1\n#endif\n", "Box/5/0{off/8/1:void}"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(config) << c.config;
+        Reset();
+        parser_->GatherDefines(std::vector<std::string>{config, user}, 1);
+        parser_->DefineGatheredMacros();
+        EXPECT_EQ(parser_->ParseCppFile(user), 1);
+        ASSERT_NE(Top("Box"), nullptr) << c.config;
+        EXPECT_EQ(DumpNode(*Top("Box")), c.tree) << c.config;
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();
