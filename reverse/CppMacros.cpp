@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace qm {
 
@@ -314,7 +315,11 @@ std::string SourceParser::CppMacroCallText(const CppMacro& macro,
 // A #define of the file being read or of the run: the text after the name
 // gives the parameters (a "(" directly after the name) and the body.
 void SourceParser::DefineCppMacro(const std::string& name, std::string_view definition) {
-    if (name.empty() || IsCppReservedWord(name) || definition.size() > kMaxMacroDefinition ||
+    // A reserved word is no macro the reader expands, but for a function-like
+    // "template", kept for the concept definitions it writes (below).
+    if (name.empty() ||
+        (IsCppReservedWord(name) && !(name == "template" && definition.starts_with('('))) ||
+        definition.size() > kMaxMacroDefinition ||
         (cppMacros_.size() >= kMaxCppMacros && !cppMacros_.contains(name))) {
         return;
     }
@@ -631,6 +636,52 @@ bool SourceParser::NamesAFunctionAt(size_t at) const {
     return at < lineLen_ && line_[at] == '(';
 }
 
+bool SourceParser::ConceptDefinitionFollows(size_t at) {
+    int linesJoined = 0;
+    // The next byte that is no blank, joining lines as needed; none at the
+    // end of the input or past the bound of joined lines.
+    auto next = [&]() -> std::optional<char> {
+        for (;;) {
+            while (at + 1 < lineLen_ && (line_[at] == ' ' || line_[at] == '\t' ||
+                                         line_[at] == '\r' || line_[at] == '\n')) {
+                ++at;
+            }
+            if (at + 1 < lineLen_) {
+                return static_cast<char>(line_[at]);
+            }
+            if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
+                return std::nullopt;
+            }
+        }
+    };
+    if (next() != '(') {
+        return false;
+    }
+    for (int depth = 0;;) {
+        const std::optional<char> c = next();
+        if (!c) {
+            return false;
+        }
+        ++at;
+        if (*c == '(') {
+            ++depth;
+        } else if (*c == ')' && --depth == 0) {
+            break;
+        }
+    }
+    if (next() != '(') {
+        return false;
+    }
+    ++at;
+    if (!next()) {
+        return false;
+    }
+    constexpr std::string_view kWord = "concept";
+    const std::string_view rest(reinterpret_cast<const char*>(line_.data() + at), lineLen_ - at);
+    return rest.starts_with(kWord) && (rest.size() == kWord.size() ||
+                                       !IsWordByte(static_cast<unsigned char>(rest[kWord.size()])));
+}
+
 bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     if (lineExpansions_ >= kMaxLineExpansions) {
         return false;
@@ -660,17 +711,22 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
         return false;
     }
     const CppMacro& macro = found->second;
-    if (macro.functionLike &&
-        (IsKeywordName(word) || (WritesNameThenHelper(macro) && NamesAFunctionAt(end)))) {
+    // The word's bytes move when a look-ahead joins lines to the buffer.
+    const std::string name(word);
+    if (macro.functionLike && (((IsKeywordName(name) || IsCppReservedWord(name)) &&
+                                !(name == "template" && ConceptDefinitionFollows(end))) ||
+                               (WritesNameThenHelper(macro) && NamesAFunctionAt(end)))) {
         // A macro named like a keyword (template(typename T)(requires ...))
         // or one writing a function's name and the parentheses of its
         // parameters and qualifiers (auto FUN(size)()(const)) stands for
         // the declaration's own parts, which the parser reads by their
         // shape; its expansion is a chain of helper macros that leave only
-        // a compiler's view of the head.
+        // a compiler's view of the head. A concept's definition
+        // (template(typename T)(concept (name)(T), ...)) is expanded: it
+        // declares the functions that the tests of the concept call, which
+        // no shape of the head stands for.
         return false;
     }
-    const std::string name(word);
     std::string called;
     size_t replacedEnd = end;
     if (macro.functionLike) {

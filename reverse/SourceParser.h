@@ -812,6 +812,11 @@ class SourceParser : public SourceSymbolTable {
     static bool WritesNameThenHelper(const CppMacro& macro);
     // The line holds "(name)(" from there on, blanks aside.
     bool NamesAFunctionAt(size_t at) const;
+    // Whether the parenthesised group at at, of the parameters of a head a
+    // macro named "template" writes, is followed by a group that begins
+    // with the word "concept": the definition of a concept the macro
+    // declares in the language's terms. Lines are joined as needed.
+    bool ConceptDefinitionFollows(size_t at);
     bool MacroNamedFunctionFollows(std::string& word) const;
     // The current character and the rest of its line after it.
     std::string LineAhead() const;

@@ -802,5 +802,57 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
     }
 }
 
+// A concept such a library defines with its "template" macro
+// (template(typename A, typename B)(concept (same_)(A, B), ...)) declares
+// the functions its macros write, which every test of the concept calls:
+// the run reads what the macro expands to, the constraint made a template
+// parameter of the first function.
+TEST_F(ModernSourceTest, AConceptDefinedThroughMacrosDeclaresItsFunctions) {
+    const std::string source =
+        "#define LIB_CAT_(X, ...) X ## __VA_ARGS__\n"
+        "#define LIB_CAT(X, ...) LIB_CAT_(X, __VA_ARGS__)\n"
+        "#define LIB_EAT_concept\n"
+        "#define LIB_DROP(...)\n"
+        "#define LIB_KEEP(...) __VA_ARGS__\n"
+        "#define LIB_FIRST_(N) N LIB_DROP\n"
+        "#define LIB_FIRST(...) LIB_FIRST_ __VA_ARGS__\n"
+        "#define LIB_SECOND_(N) LIB_KEEP\n"
+        "#define LIB_SECOND(...) LIB_SECOND_ __VA_ARGS__\n"
+        "#define LIB_NAME(DECL) LIB_CAT(LIB_FIRST(LIB_CAT(LIB_EAT_, DECL)), concept_)\n"
+        "#define LIB_PARAMS(DECL) LIB_SECOND(LIB_CAT(LIB_EAT_, DECL))\n"
+        "#define template(...) template <__VA_ARGS__ LIB_AUX_\n"
+        "#define LIB_AUX_(DECL, ...) , bool On = true, \\\n"
+        "    typename std::enable_if<(__VA_ARGS__) && On, int>::type = 0> \\\n"
+        "    auto LIB_NAME(DECL)(tag<LIB_PARAMS(DECL)>*) -> char (&)[1]; \\\n"
+        "    auto LIB_NAME(DECL)(...) -> char (&)[2]\n"
+        "namespace lib {\n"
+        "template <typename... T> struct tag {};\n"
+        "template(typename A, typename B)(\n"
+        "    concept (same_)(A, B),\n"
+        "        std::is_same<A, B>::value);\n"
+        "template(typename T)(requires std::is_integral<T>::value)\n"
+        "void only(T t);\n"
+        "}\n";
+    auto doc = NewProject();
+    Run(*doc, kLangCpp, {source});
+    std::vector<std::string> heads;
+    for (const auto& master : doc->Masters().Masters()) {
+        for (const auto& method : master->methods) {
+            std::string head = method->name + ":" + method->returnType + "(";
+            for (const auto& parameter : method->parameters) {
+                head += parameter->type + " " + parameter->name + ",";
+            }
+            heads.push_back(head + ")");
+        }
+    }
+    EXPECT_EQ(heads,
+              (std::vector<std::string>{
+                  "same_concept_:template <typename A, typename B, bool On = true, typename "
+                  "std::enable_if<(std::is_same<A,B>::value)&& On,int>:: type = 0> "
+                  "char(&)[1](tag<A,B>* ,)",
+                  "same_concept_:char(&)[2](... ,)", "only:template <typename T> void(T t,)"}));
+    EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
+}
+
 } // namespace
 } // namespace qm
