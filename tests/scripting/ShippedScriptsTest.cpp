@@ -1123,6 +1123,40 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheOperatorsOfAnEnumeration
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/View.h");
 }
 
+// A function of a namespace read as constexpr is declared constexpr again,
+// so that a class template may apply it in a constant expression its
+// parameters make (an operator of a scoped enumeration in a template
+// argument); one without the mode is not.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAConstexprFunctionConstexpr) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name category) (kind enum) (def "class") (access public)
+                    (elems ((name none) (value "0")) ((name sized) (value "16"))))
+        (VxMakeMethod tLib (name "operator&") (returns "category") (access public) (mode constexpr)
+                      (pars ((name lhs) (type category)) ((name rhs) (type category))))
+        (VxMakeMethod tLib (name Twice) (returns "int") (access public) (mode constexpr static)
+                      (pars ((name v) (type int))))
+        (VxMakeMethod tLib (name Plain) (returns "int") (access public) (pars ((name v) (type int))))
+        (setq tFlag (VxMakeMaster p (name Flag) (tool Class) (namespace lib) (args B) (kinds (B "bool"))))
+        (VxMakeAttribute tFlag (name on) (type "bool") (access public))
+        (setq tView (VxMakeMaster p (name View) (tool Class) (namespace lib) (args Cat)
+                                   (kinds (Cat "category"))))
+        (VxMakeAttribute tView (name sized) (type "Flag<(Cat & category::sized) == category::sized>")
+                         (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tLib) (rect 0 0 100 50))
+        (VxMakePlace m (master tFlag) (rect 200 0 300 50))
+        (VxMakePlace m (master tView) (rect 400 0 500 50))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* line : {"    constexpr category operator&(category lhs, category rhs);\n",
+                             "    static constexpr int Twice(int v);\n", "    int Plain(int v);\n"})
+        EXPECT_NE(lib.find(line), std::string::npos) << line << "\n" << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/View.h");
+}
+
 // A namespace alias of a namespace's header naming a namespace of the
 // project nested in it (namespace view = views; in lib, whose lib::views
 // has a header of its own that lib's does not include) declares it first;
