@@ -1,4 +1,4 @@
-// Symbols and the symbol table: 512 buckets whose chains are kept in
+// Symbols and the symbol table: 512 buckets whose chains are walked in
 // ascending byte order of the names, interning, the generic c[ad]*r accessor
 // and the purge that brings the table back to the symbols of initkernel.
 #pragma once
@@ -22,6 +22,10 @@ Symbol* findsym(const char* name);
 Symbol* intern(const char* name);
 // A new kind-0, flag-0 symbol linked into its bucket (the name must be new).
 Symbol* newsym(const char* name);
+// The head of a bucket's chain (0..511), the chain put in ascending byte
+// order of the names first. The chain stays valid until the next symbol is
+// made or leaves the table.
+Symbol* symbolchain(int bucket);
 // A new symbol with the given fields; fatal("Symbol already defined: %s")
 // when the name exists.
 Symbol* definesym(const char* name, uint8_t kind, uint8_t flag, Cell* value,
