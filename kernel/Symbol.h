@@ -20,6 +20,9 @@ Symbol* findsym(const char* name);
 // The symbol of that name, made (kind 0, flag 0) when absent. A new name of
 // the form c[ad]*r becomes a kind-4 accessor.
 Symbol* intern(const char* name);
+// The same for a name of that many bytes, none of them NUL (name[length] is
+// its end).
+Symbol* intern(const char* name, size_t length);
 // A new kind-0, flag-0 symbol linked into its bucket (the name must be new).
 Symbol* newsym(const char* name);
 // The head of a bucket's chain (0..511), the chain put in ascending byte

@@ -16,8 +16,7 @@ namespace kest {
 
 namespace {
 
-bool iscxrname(const char* name) {
-    size_t n = std::strlen(name);
+bool iscxrname(const char* name, size_t n) {
     if (n < 2 || name[0] != 'c' || name[n - 1] != 'r')
         return false;
     for (size_t i = 1; i + 1 < n; ++i)
@@ -26,8 +25,7 @@ bool iscxrname(const char* name) {
     return true;
 }
 
-Symbol* allocsym(const char* name) {
-    size_t length = std::strlen(name);
+Symbol* allocsym(const char* name, size_t length) {
     char* copy = heapstr(name, length);
     Symbol* s = static_cast<Symbol*>(heapalloc(sizeof(Symbol)));
     s->type = KPlain;
@@ -81,7 +79,7 @@ void placename(Symbol* s, uint64_t hash) {
     table[i] = {hash, s};
 }
 
-void addname(Symbol* s) {
+void addname(Symbol* s, uint64_t hash) {
     if (2 * (symbolnames.count + 1) > symbolnames.entries.size()) {
         std::vector<SymbolNames::Slot> old(std::max<size_t>(1024, 2 * symbolnames.entries.size()));
         old.swap(symbolnames.entries);
@@ -89,7 +87,7 @@ void addname(Symbol* s) {
             if (slot.symbol != nullptr)
                 placename(slot.symbol, slot.hash);
     }
-    placename(s, namehash(s->name, std::strlen(s->name)));
+    placename(s, hash);
     ++symbolnames.count;
 }
 
@@ -129,7 +127,7 @@ void rebuildnames() {
     symbolnames.count = 0;
     for (Symbol* head : symbolbuckets)
         for (Symbol* s = head; s != nullptr; s = s->next)
-            addname(s);
+            addname(s, namehash(s->name, std::strlen(s->name)));
 }
 
 // Unlinks from every chain the symbols that `leaves` picks and takes them out
@@ -184,20 +182,35 @@ int symhash(const char* name) {
     return bucket < 0 ? bucket + SymbolBuckets : bucket;
 }
 
-Symbol* findsym(const char* name) {
+namespace {
+
+// The symbol of a name whose length and hash are known, or null.
+Symbol* findhashed(const char* name, uint64_t hash) {
     if (symbolnames.count == 0)
         return nullptr;
-    return symbolnames.entries[nameslot(name, namehash(name, std::strlen(name)))].symbol;
+    return symbolnames.entries[nameslot(name, hash)].symbol;
 }
 
-Symbol* newsym(const char* name) {
-    Symbol* s = allocsym(name);
+// newsym for a name whose length and hash are known.
+Symbol* makesym(const char* name, size_t length, uint64_t hash) {
+    Symbol* s = allocsym(name, length);
     const int bucket = symhash(name);
-    addname(s);
+    addname(s, hash);
     s->next = symbolbuckets[bucket];
     symbolbuckets[bucket] = s;
     symbolchainunsorted[bucket] = s->next != nullptr;
     return s;
+}
+
+} // namespace
+
+Symbol* findsym(const char* name) {
+    return findhashed(name, namehash(name, std::strlen(name)));
+}
+
+Symbol* newsym(const char* name) {
+    const size_t length = std::strlen(name);
+    return makesym(name, length, namehash(name, length));
 }
 
 Symbol* symbolchain(int bucket) {
@@ -219,10 +232,17 @@ Symbol* symbolchain(int bucket) {
 }
 
 Symbol* intern(const char* name) {
-    if (Symbol* s = findsym(name))
+    return intern(name, std::strlen(name));
+}
+
+Symbol* intern(const char* name, size_t length) {
+    // The name is hashed once, for the look-up and, when it is new, for its
+    // place in the index.
+    const uint64_t hash = namehash(name, length);
+    if (Symbol* s = findhashed(name, hash))
         return s;
-    Symbol* s = newsym(name);
-    if (iscxrname(name)) {
+    Symbol* s = makesym(name, length, hash);
+    if (iscxrname(name, length)) {
         s->type = KBuiltin;
         s->handler = cxrfn;
     }
@@ -241,7 +261,7 @@ Symbol* definesym(const char* name, uint8_t kind, uint8_t flag, Cell* value, Han
 }
 
 Symbol* mkmarker(const char* name) {
-    Symbol* s = allocsym(name);
+    Symbol* s = allocsym(name, std::strlen(name));
     s->type = KMarker;
     s->flag = 1;
     s->a.car = s;
