@@ -150,8 +150,9 @@ TEST_F(SymbolTest, NamesMadeAfterAMarkLeaveWhateverTheirShare) {
             for (Symbol* s = symbolchain(bucket); s != nullptr; s = s->next) {
                 ++chained;
                 EXPECT_EQ(findsym(s->name), s) << s->name;
-                if (s->next != nullptr)
+                if (s->next != nullptr) {
                     EXPECT_LT(std::strcmp(s->name, s->next->name), 0);
+                }
             }
         EXPECT_EQ(chained, symbolcount());
         Symbol* again = intern("New0");
