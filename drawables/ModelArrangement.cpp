@@ -513,7 +513,7 @@ void Model::AutoSize(ModelDocument* document, CRect& repaint) {
         else
             natural = note->FittedBounds(borrowed.dc(), false);
         CRect area;
-        SetDrawableBounds(drawable, KeptInsideFrame(*drawable, natural), area);
+        SetDrawableBounds(drawable, natural, area);
         repaint.UnionRect(repaint, area);
     }
     CRect links;
@@ -640,7 +640,9 @@ bool Model::CanDrag(CRect& limit, std::string& message) {
 bool Model::SetDrawableBounds(Drawable* drawable, const CRect& rect, CRect& repaint) {
     NoteChanged();
     repaint.UnionRect(repaint, drawable->repaintRect);
-    drawable->SetBounds(rect, drawable->IsSwimlane() ? 1 : 0);
+    // Whatever sizes it (Auto Size, a place grown to its text, a note grown
+    // to its text), a member of a group of primitives keeps inside the frame.
+    drawable->SetBounds(KeptInsideFrame(*drawable, rect), drawable->IsSwimlane() ? 1 : 0);
     repaint.UnionRect(repaint, drawable->repaintRect);
     if ((drawable->style & DsScenarioPlace) == 0) {
         const bool wasMarked = drawable->IsMarked();

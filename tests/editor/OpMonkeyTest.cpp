@@ -15,6 +15,7 @@
 #include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
+#include "editor/operations/ViewEdits.h"
 #include "tests/editor/OpFixture.h"
 
 #include <random>
@@ -222,14 +223,22 @@ TEST_F(OpMonkeyTest, ALaneGivenBackItsShapeSavesAsBefore) {
 // fixture's lane, which is shorter than its page (the group of its members
 // stays the lane's frame, not the page-high one the lane's layout gives), a
 // paste of the lane and a group of primitives, and members of a group of
-// primitives given one size by Reposition or their natural size by Auto
-// Size (they stay inside the group's frame).
+// primitives given one size by Reposition, their natural size by Auto Size
+// or grown to their text (they stay inside the group's frame).
 TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
     struct Case {
         const char* what;
         std::function<void()> setUp; // before the text to undo to
         std::function<void()> act;
         const char* description;
+    };
+    // The circle, made smaller than its text needs, in the group of a box.
+    auto smallPlaceInGroup = [&] {
+        auto* group = Find<PrimitiveGroup>("group-1");
+        auto* place = Find<Place>("p-circle-0001");
+        ASSERT_NE(group->AdoptFromModel(model, place), nullptr);
+        place->SetBounds(CRect(300, 500, 320, 510));
+        group->FitFramesToMembers();
     };
     const Case cases[] = {
         {"a rectangle drawn in the lane", [] {},
@@ -261,14 +270,7 @@ TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
              Stroke({CPoint(50, 50), CPoint(400, 200), CPoint(850, 300)});
          },
          "Create Tag"},
-        {"a place of a group of primitives auto-sized past its frame",
-         [&] {
-             auto* group = Find<PrimitiveGroup>("group-1");
-             auto* place = Find<Place>("p-circle-0001");
-             ASSERT_NE(group->AdoptFromModel(model, place), nullptr);
-             place->SetBounds(CRect(300, 500, 320, 510));
-             group->FitFramesToMembers();
-         },
+        {"a place of a group of primitives auto-sized past its frame", smallPlaceInGroup,
          [&] {
              model->DeselectAll(nullptr, false);
              model->Select(Find("p-circle-0001"), true, nullptr, false);
@@ -283,6 +285,8 @@ TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
              ASSERT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
          },
          "Paste"},
+        {"a place of a group of primitives grown to its text past its frame", smallPlaceInGroup,
+         [&] { GrowEditedPlace(context, *Find("p-circle-0001")); }, "Auto-size Place"},
         {"members of a group given one size",
          [&] {
              auto* group = Find<PrimitiveGroup>("group-1");
