@@ -71,7 +71,7 @@ TEST_F(PlaceGroupTest, ALibrarySymbolIsCopiedWithItsMembers) {
     auto box = std::make_unique<BoxPrimitive>();
     box->SetFrame(TkEllipse, CRect(0, 0, 40, 30));
     symbol.AddMember(std::move(box));
-    symbol.UpdateRepaintRect();
+    symbol.GrowFrameToMembers();
     PlaceGroup* group = NewGroup<PlaceGroup>(CRect());
     group->CopySymbol(symbol, &master);
     ASSERT_EQ(group->MemberGroup().Members().size(), 1u);
