@@ -315,9 +315,6 @@ void PlaceGroup::MoveBy(int dx, int dy, CRect& dirty) {
 }
 
 void PlaceGroup::SetBounds(const CRect& rect, int flag) {
-    // The members are mapped from a frame that takes them all in, so that
-    // a member lying beyond the saved frame lands inside the new bounds.
-    members_.GrowFrameToMembers();
     Place::SetBounds(rect, flag);
     const uint32_t had = members_.flags & MoOutlineOnly;
     members_.flags |= MoOutlineOnly;
