@@ -695,6 +695,7 @@ class ProjectMerger {
             RerouteIfEndsMoved(read[i], chosen[i].drawable);
         RememberLinkGeometry(model.Drawables(), model.Drawables().begin());
         TakeBackMembers(model, read, memberIds);
+        MoveStrayLinks(model);
         // A group of one version takes back members of another, which may
         // lie beyond its frame: the frame grows to them as on a read.
         for (const auto& drawable : model.Drawables()) {
@@ -748,6 +749,55 @@ class ProjectMerger {
         for (const auto& drawable : model.Drawables()) {
             if (drawable->Parent() != nullptr)
                 drawable->SetParent(nullptr);
+        }
+    }
+
+    // The innermost place group that holds the drawable, or null.
+    static PlaceGroup* PlaceGroupOf(const Drawable& drawable) {
+        for (Drawable* p = drawable.Parent(); p != nullptr; p = p->Parent()) {
+            if (PlaceGroup* group = AsPlaceGroup(p))
+                return group;
+        }
+        return nullptr;
+    }
+
+    // Whether the link's end (a node: its place; or a link) is the group or
+    // lies in it.
+    static bool HoldsEnd(const PlaceGroup& group, Drawable* end) {
+        if (end == nullptr)
+            return true;
+        auto* node = dynamic_cast<NodeDrawable*>(end);
+        const Drawable* at = node != nullptr ? node->GetPlace() : end;
+        for (; at != nullptr; at = at->Parent()) {
+            if (at == &group)
+                return true;
+        }
+        return false;
+    }
+
+    // Each version takes back the members it held, so a link that one
+    // version's place group took back may end on what another version's
+    // group took (both grouped the same place, each its own way). Such a
+    // link goes where its ends lie together: the innermost place group
+    // that holds both, or the diagram itself.
+    static void MoveStrayLinks(Model& model) {
+        std::vector<Drawable*> all;
+        model.CollectAllDrawables(all);
+        for (Drawable* drawable : all) {
+            auto* link = dynamic_cast<Link*>(drawable);
+            PlaceGroup* group = link != nullptr ? PlaceGroupOf(*link) : nullptr;
+            if (group == nullptr ||
+                (HoldsEnd(*group, link->GetSource()) && HoldsEnd(*group, link->GetTarget())))
+                continue;
+            auto* holder = dynamic_cast<PrimitiveGroup*>(link->Parent());
+            Drawable* container = model.LinkContainer(link);
+            if (holder == nullptr || container == group)
+                continue;
+            std::unique_ptr<Drawable> owned = holder->RemoveMember(link);
+            if (container != nullptr)
+                Adopt(*container, std::move(owned));
+            else
+                model.AddDrawable(std::move(owned));
         }
     }
 

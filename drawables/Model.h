@@ -316,6 +316,8 @@ class Model : public ModelObject, public DrawableModel, public MasterSubmodel {
     // Whether the selection may be dragged, with the rectangle it must stay
     // in and, when refused, the message (empty for a silent refusal).
     bool CanDrag(CRect& limit, std::string& message);
+    // Gives the drawable rect (cut to the frame of the group of primitives
+    // that holds it, and moved inside it) and lays out the links on it.
     bool SetDrawableBounds(Drawable* drawable, const CRect& rect, CRect& repaint);
     // As SetDrawableBounds for each drawable and rectangle in turn, with the
     // links, tags and message floaters brought into shape once after all of

@@ -53,6 +53,26 @@ CRect MemberFrame(const Drawable& drawable) {
     return group->bounds;
 }
 
+// The rectangle r given to a member of a group that frames it: no larger
+// than the frame, and inside it. Grown past the frame, the member would
+// leave a frame the group takes in unrecorded on its next change.
+CRect KeptInsideFrame(const Drawable& drawable, CRect r) {
+    const CRect frame = MemberFrame(drawable);
+    if (frame.IsRectEmpty())
+        return r;
+    if (r.Width() > frame.Width()) {
+        r.left = frame.left;
+        r.right = frame.right;
+    }
+    if (r.Height() > frame.Height()) {
+        r.top = frame.top;
+        r.bottom = frame.bottom;
+    }
+    CRect inside;
+    MoveRectInside(frame, r, inside);
+    return inside;
+}
+
 // A step d along one axis of a rectangle from low to high, cut so that it
 // stays within min..max (a rectangle already past a side may stay there).
 int64_t StepWithin(int64_t d, int64_t low, int64_t high, int64_t min, int64_t max) {
@@ -398,22 +418,7 @@ void Model::Reposition(ModelDocument* document, int mode, CRect& repaint) {
                 r.InflateRect(int32_t((width - r.Width()) / 2), 0);
             if ((mode & RmSameHeight) != 0)
                 r.InflateRect(0, int32_t((height - r.Height()) / 2));
-            // A group's member is given no more than its group's frame, and
-            // stays inside it: grown past it, it would leave a frame the
-            // group takes in on its next change.
-            if (const CRect frame = MemberFrame(*drawable); !frame.IsRectEmpty()) {
-                if (r.Width() > frame.Width()) {
-                    r.left = frame.left;
-                    r.right = frame.right;
-                }
-                if (r.Height() > frame.Height()) {
-                    r.top = frame.top;
-                    r.bottom = frame.bottom;
-                }
-                CRect inside;
-                MoveRectInside(frame, r, inside);
-                r = inside;
-            }
+            r = KeptInsideFrame(*drawable, r);
             drawable->Mark(1, 3, 0);
             if (drawable->IsPlace() && drawable->IsGroup()) {
                 SetDrawableBounds(drawable, r, repaint);
@@ -635,7 +640,9 @@ bool Model::CanDrag(CRect& limit, std::string& message) {
 bool Model::SetDrawableBounds(Drawable* drawable, const CRect& rect, CRect& repaint) {
     NoteChanged();
     repaint.UnionRect(repaint, drawable->repaintRect);
-    drawable->SetBounds(rect, drawable->IsSwimlane() ? 1 : 0);
+    // Whatever sizes it (Auto Size, a place grown to its text, a note grown
+    // to its text), a member of a group of primitives keeps inside the frame.
+    drawable->SetBounds(KeptInsideFrame(*drawable, rect), drawable->IsSwimlane() ? 1 : 0);
     repaint.UnionRect(repaint, drawable->repaintRect);
     if ((drawable->style & DsScenarioPlace) == 0) {
         const bool wasMarked = drawable->IsMarked();

@@ -410,6 +410,13 @@ void FollowTitleOf(Drawable& drawable) {
         group->FollowTitle();
 }
 
+void LayOutLabelOfHolder(Drawable& drawable) {
+    Drawable* holder = drawable.Parent();
+    PlaceGroup* group = holder != nullptr ? AsPlaceGroup(holder->Parent()) : nullptr;
+    if (group != nullptr && holder == &group->MemberGroup() && !group->IsSwimlane())
+        group->LayoutLabel();
+}
+
 void PlaceGroup::ComputeAutoSize(DeviceContext*, CRect& rect, const MeasuredCompartments*) {
     rect = bounds;
 }

@@ -130,6 +130,12 @@ class PlaceGroup : public Place {
 // change (and in its undo and redo, which change the text the same way).
 void FollowTitleOf(Drawable& drawable);
 
+// After a change of whether drawable is a title (its kind or text flags):
+// when it is a text member of a place group that is not a lane, the group
+// lays its label out again at once, from the title it has now or its top
+// band, so that the label never waits for a later change to follow.
+void LayOutLabelOfHolder(Drawable& drawable);
+
 // Every place group of model that is not a lane lays its label out again
 // (LayoutLabel): after a change of members (a delete, a paste, an order
 // change), where another text may have become the title or the title may

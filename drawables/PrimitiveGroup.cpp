@@ -66,7 +66,7 @@ void PrimitiveGroup::AddMembers(DrawableList& list) {
         AddMember(std::move(*it));
         it = list.erase(it);
     }
-    UpdateRepaintRect();
+    GrowFrameToMembers();
 }
 
 Drawable* PrimitiveGroup::FindTextMember() const {
@@ -277,11 +277,16 @@ void PrimitiveGroup::PrepareDrawing() {
         member->PrepareDrawing();
 }
 
-void PrimitiveGroup::UpdateRepaintRect() {
+void PrimitiveGroup::GrowFrameToMembers() {
     if (!IsOutlineOnly()) {
         for (const auto& member : members_)
             bounds.UnionRect(bounds, member->bounds);
     }
+    UpdateRepaintRect();
+}
+
+// The frame is saved: a repaint never changes it, only the edits that fit it.
+void PrimitiveGroup::UpdateRepaintRect() {
     repaintRect = bounds;
     repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
 }
@@ -339,6 +344,8 @@ void PrimitiveGroup::SetBounds(const CRect& rect, int flag) {
         }
     }
     Drawable::SetBounds(rect, flag);
+    // Mapping rounds: the frame still takes in every member.
+    GrowFrameToMembers();
 }
 
 int PrimitiveGroup::FlipOrRotate(int mode, const CRect& about, CRect& dirty) {
@@ -350,7 +357,7 @@ int PrimitiveGroup::FlipOrRotate(int mode, const CRect& about, CRect& dirty) {
             changed = 1;
         dirty.UnionRect(dirty, memberDirty);
     }
-    UpdateRepaintRect();
+    GrowFrameToMembers();
     dirty.UnionRect(dirty, repaintRect);
     return changed;
 }

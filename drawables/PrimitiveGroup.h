@@ -55,6 +55,12 @@ class PrimitiveGroup : public BoxPrimitive {
     // moved alone leaves its group's frame as it was until the place group
     // fits it again: neither frames its members.
     bool FramesItsMembers() const;
+    // Grows the frame to enclose every member (a group shown as an outline
+    // keeps its own), then lays out the repaint rectangle. The edits that
+    // change the members or their geometry as a whole (taking members,
+    // scaling, flipping) call it; UpdateRepaintRect never changes the frame,
+    // which is saved: a repaint must not change what the project holds.
+    void GrowFrameToMembers();
     // Grows the frame of this group and of every group nested in it that
     // frames its members to enclose the members (the inner groups first).
     void FitFramesToMembers();

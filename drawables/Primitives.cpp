@@ -295,6 +295,8 @@ void TextPrimitive::Assign(const ModelObject* other) {
     kindCode = source->kindCode;
     textFlags = source->textFlags;
     text = source->text;
+    // The text may have become its place group's title, or stopped being it.
+    LayOutLabelOfHolder(*this);
 }
 
 // The change list is (kind-code flags text), each entry nil when equal, else
@@ -339,6 +341,7 @@ Cell* TextPrimitive::Props(GuidScope*, ModelObject* other, Cell* list, bool redo
             RecordFormatError("text properties", "string expected for text");
         text = v->a.str;
     }
+    LayOutLabelOfHolder(*this);
     return nil;
 }
 

@@ -17,8 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -141,12 +139,16 @@ extern NameCacheEntry namecache[1024];
 extern uint64_t namecachegeneration;
 
 // ---- the symbol table (symbols.cpp) ----
+// Each bucket's chain. A new symbol goes to the front of its chain and the
+// chain is put in name order only when it is walked in order (symbolchain):
+// the byte sums of names that differ only in a few characters (Class1,
+// Class2, ...) fall into few buckets, whose chains grow with every name a
+// script interns, and a generator makes hundreds of thousands of names that
+// nothing ever walks in order. Look-ups go through symbolnames.
 extern Symbol* symbolbuckets[SymbolBuckets];
-// Each bucket's symbols by name, in the chain's order, so that neither a
-// look-up nor an insertion walks the chain: the byte sums of names that
-// differ only in a few characters (Class1, Class2, ...) fall into few
-// buckets, whose chains grow with every name a script interns.
-extern std::map<std::string_view, Symbol*> symbolindex[SymbolBuckets];
+// Whether a bucket's chain has had a symbol put in front since it was last
+// put in order.
+extern bool symbolchainunsorted[SymbolBuckets];
 // Every symbol of the table by name, hashed over the whole name: look-ups
 // (every intern of a name the table holds) take no ordered search. Open
 // addressing with linear probing, each slot holding the name's hash beside

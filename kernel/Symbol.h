@@ -1,4 +1,4 @@
-// Symbols and the symbol table: 512 buckets whose chains are kept in
+// Symbols and the symbol table: 512 buckets whose chains are walked in
 // ascending byte order of the names, interning, the generic c[ad]*r accessor
 // and the purge that brings the table back to the symbols of initkernel.
 #pragma once
@@ -20,8 +20,15 @@ Symbol* findsym(const char* name);
 // The symbol of that name, made (kind 0, flag 0) when absent. A new name of
 // the form c[ad]*r becomes a kind-4 accessor.
 Symbol* intern(const char* name);
+// The same for a name of that many bytes, none of them NUL (name[length] is
+// its end).
+Symbol* intern(const char* name, size_t length);
 // A new kind-0, flag-0 symbol linked into its bucket (the name must be new).
 Symbol* newsym(const char* name);
+// The head of a bucket's chain (0..511), the chain put in ascending byte
+// order of the names first. The chain stays valid until the next symbol is
+// made or leaves the table.
+Symbol* symbolchain(int bucket);
 // A new symbol with the given fields; fatal("Symbol already defined: %s")
 // when the name exists.
 Symbol* definesym(const char* name, uint8_t kind, uint8_t flag, Cell* value,

@@ -79,7 +79,7 @@ uint64_t namecachegeneration = ~uint64_t{0};
 // ---- the symbol table ----
 Symbol* cxrmarker = nullptr;
 Symbol* symbolbuckets[SymbolBuckets];
-std::map<std::string_view, Symbol*> symbolindex[SymbolBuckets];
+bool symbolchainunsorted[SymbolBuckets];
 SymbolNames symbolnames;
 uint64_t symbolgeneration = 0;
 uint32_t newestsymbolstamp = 0;

@@ -1,4 +1,5 @@
-// The symbol table: sorted chains in 512 buckets, interning, the generic
+// The symbol table: chains in 512 buckets put in name order when walked,
+// a hashed index of every name, interning, the generic
 // c[ad]*r accessor and the purge after a script run.
 #include "kernel/State.h"
 #include "kernel/Symbol.h"
@@ -15,8 +16,7 @@ namespace kest {
 
 namespace {
 
-bool iscxrname(const char* name) {
-    size_t n = std::strlen(name);
+bool iscxrname(const char* name, size_t n) {
     if (n < 2 || name[0] != 'c' || name[n - 1] != 'r')
         return false;
     for (size_t i = 1; i + 1 < n; ++i)
@@ -25,8 +25,7 @@ bool iscxrname(const char* name) {
     return true;
 }
 
-Symbol* allocsym(const char* name) {
-    size_t length = std::strlen(name);
+Symbol* allocsym(const char* name, size_t length) {
     char* copy = heapstr(name, length);
     Symbol* s = static_cast<Symbol*>(heapalloc(sizeof(Symbol)));
     s->type = KPlain;
@@ -80,7 +79,7 @@ void placename(Symbol* s, uint64_t hash) {
     table[i] = {hash, s};
 }
 
-void addname(Symbol* s) {
+void addname(Symbol* s, uint64_t hash) {
     if (2 * (symbolnames.count + 1) > symbolnames.entries.size()) {
         std::vector<SymbolNames::Slot> old(std::max<size_t>(1024, 2 * symbolnames.entries.size()));
         old.swap(symbolnames.entries);
@@ -88,7 +87,7 @@ void addname(Symbol* s) {
             if (slot.symbol != nullptr)
                 placename(slot.symbol, slot.hash);
     }
-    placename(s, namehash(s->name, std::strlen(s->name)));
+    placename(s, hash);
     ++symbolnames.count;
 }
 
@@ -118,10 +117,44 @@ void dropname(const char* name) {
     --symbolnames.count;
 }
 
-// Takes a symbol that leaves the table out of both indexes.
-void forgetsym(const Symbol* s) {
-    symbolindex[symhash(s->name)].erase(std::string_view(s->name));
-    dropname(s->name);
+// Makes the name index again from the symbols left in the chains, in a
+// table sized for them: cheaper than taking each leaving name out when most
+// of the table leaves (a run's names at its purge), and it gives back the
+// room a large run's names took.
+void rebuildnames() {
+    symbolnames.entries.clear();
+    symbolnames.entries.shrink_to_fit();
+    symbolnames.count = 0;
+    for (Symbol* head : symbolbuckets)
+        for (Symbol* s = head; s != nullptr; s = s->next)
+            addname(s, namehash(s->name, std::strlen(s->name)));
+}
+
+// Unlinks from every chain the symbols that `leaves` picks and takes them out
+// of the name index; the others keep their order.
+template <typename Leaves> void dropsymbols(Leaves leaves) {
+    ++symbolgeneration;
+    std::vector<const char*> gone;
+    size_t kept = 0;
+    for (Symbol*& head : symbolbuckets) {
+        Symbol** link = &head;
+        for (Symbol* s = head; s != nullptr; s = s->next) {
+            if (leaves(s)) {
+                gone.push_back(s->name);
+            } else {
+                *link = s;
+                link = &s->next;
+                ++kept;
+            }
+        }
+        *link = nullptr;
+    }
+    if (gone.size() > kept) {
+        rebuildnames();
+        return;
+    }
+    for (const char* name : gone)
+        dropname(name);
 }
 
 } // namespace
@@ -134,8 +167,8 @@ void initsymtab() {
     ++symbolgeneration;
     for (auto& b : symbolbuckets)
         b = nullptr;
-    for (auto& index : symbolindex)
-        index.clear();
+    for (bool& unsorted : symbolchainunsorted)
+        unsorted = false;
     symbolnames.entries.clear();
     symbolnames.count = 0;
     symbolsnapshot.clear();
@@ -149,37 +182,67 @@ int symhash(const char* name) {
     return bucket < 0 ? bucket + SymbolBuckets : bucket;
 }
 
-Symbol* findsym(const char* name) {
+namespace {
+
+// The symbol of a name whose length and hash are known, or null.
+Symbol* findhashed(const char* name, uint64_t hash) {
     if (symbolnames.count == 0)
         return nullptr;
-    return symbolnames.entries[nameslot(name, namehash(name, std::strlen(name)))].symbol;
+    return symbolnames.entries[nameslot(name, hash)].symbol;
 }
 
-// The chain is kept in the index's order (std::string_view compares its
-// bytes unsigned, as strcmp does): the new symbol goes after the one the
-// index puts before it.
-Symbol* newsym(const char* name) {
-    Symbol* s = allocsym(name);
+// newsym for a name whose length and hash are known.
+Symbol* makesym(const char* name, size_t length, uint64_t hash) {
+    Symbol* s = allocsym(name, length);
     const int bucket = symhash(name);
-    auto& index = symbolindex[bucket];
-    const auto at = index.emplace(std::string_view(s->name), s).first;
-    addname(s);
-    if (at == index.begin()) {
-        s->next = symbolbuckets[bucket];
-        symbolbuckets[bucket] = s;
-        return s;
-    }
-    Symbol* previous = std::prev(at)->second;
-    s->next = previous->next;
-    previous->next = s;
+    addname(s, hash);
+    s->next = symbolbuckets[bucket];
+    symbolbuckets[bucket] = s;
+    symbolchainunsorted[bucket] = s->next != nullptr;
     return s;
 }
 
+} // namespace
+
+Symbol* findsym(const char* name) {
+    return findhashed(name, namehash(name, std::strlen(name)));
+}
+
+Symbol* newsym(const char* name) {
+    const size_t length = std::strlen(name);
+    return makesym(name, length, namehash(name, length));
+}
+
+Symbol* symbolchain(int bucket) {
+    if (!symbolchainunsorted[bucket])
+        return symbolbuckets[bucket];
+    std::vector<Symbol*> chain;
+    for (Symbol* s = symbolbuckets[bucket]; s != nullptr; s = s->next)
+        chain.push_back(s);
+    std::sort(chain.begin(), chain.end(),
+              [](const Symbol* a, const Symbol* b) { return std::strcmp(a->name, b->name) < 0; });
+    Symbol** link = &symbolbuckets[bucket];
+    for (Symbol* s : chain) {
+        *link = s;
+        link = &s->next;
+    }
+    *link = nullptr;
+    symbolchainunsorted[bucket] = false;
+    return symbolbuckets[bucket];
+}
+
 Symbol* intern(const char* name) {
-    if (Symbol* s = findsym(name))
+    return intern(name, std::strlen(name));
+}
+
+Symbol* intern(const char* name, size_t length) {
+    // The name is hashed once, for the look-up and, when it is new, for its
+    // place in the index.
+    const uint64_t hash = namehash(name, length);
+    if (Symbol* s = findhashed(name, hash))
         return s;
-    Symbol* s = newsym(name);
-    if (iscxrname(name)) {
+    Symbol* s = makesym(name, length, hash);
+    if (iscxrname(name, length)) {
         s->type = KBuiltin;
         s->handler = cxrfn;
     }
@@ -198,7 +261,7 @@ Symbol* definesym(const char* name, uint8_t kind, uint8_t flag, Cell* value, Han
 }
 
 Symbol* mkmarker(const char* name) {
-    Symbol* s = allocsym(name);
+    Symbol* s = allocsym(name, std::strlen(name));
     s->type = KMarker;
     s->flag = 1;
     s->a.car = s;
@@ -214,20 +277,14 @@ void snapshotsymbols() {
 }
 
 void purgesymbols() {
-    ++symbolgeneration;
-    for (Symbol*& head : symbolbuckets) {
-        Symbol** link = &head;
-        for (Symbol* s = head; s != nullptr; s = s->next) {
-            s->b.cdr = nil;
-            if (s->flag == 1) {
-                *link = s;
-                link = &s->next;
-            } else {
-                forgetsym(s);
-            }
-        }
-        *link = nullptr;
-    }
+    // The property lists of the symbols that stay are emptied on the same
+    // walk; those of the symbols that leave go with their blocks.
+    dropsymbols([](Symbol* s) {
+        if (s->flag != 1)
+            return true;
+        s->b.cdr = nil;
+        return false;
+    });
     // A script may have assigned, bound or redefined a predefined name; its
     // value could point into blocks that the run's restoremark releases.
     for (const SymbolSnapshot& kept : symbolsnapshot) {
@@ -242,19 +299,7 @@ void unlinksymbolsafter(uint32_t stamp) {
     // seldom make a symbol: the table is walked only when one was made.
     if (newestsymbolstamp <= stamp)
         return;
-    ++symbolgeneration;
-    for (Symbol*& head : symbolbuckets) {
-        Symbol** link = &head;
-        for (Symbol* s = head; s != nullptr; s = s->next) {
-            if (s->flag == 1 || s->stamp <= stamp) {
-                *link = s;
-                link = &s->next;
-            } else {
-                forgetsym(s);
-            }
-        }
-        *link = nullptr;
-    }
+    dropsymbols([stamp](Symbol* s) { return s->flag != 1 && s->stamp > stamp; });
 }
 
 int symbolcount() {

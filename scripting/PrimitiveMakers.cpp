@@ -160,6 +160,8 @@ Cell* VxMakePrimGroup(Symbol* self) {
             form.BadTag();
         }
     }
+    // The frame takes in the members, as the group command's does.
+    group->GrowFrameToMembers();
     return Finish(model, group.Release(), map);
 }
 

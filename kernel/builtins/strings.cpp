@@ -322,7 +322,7 @@ Cell* bi_concat(Symbol* self) {
     TextBuilder out(self);
     for (int i = 0; i < argcount(); ++i)
         out.add(needtext(self, argument(i)));
-    return intern(out.text.c_str());
+    return intern(out.text.c_str(), out.text.size());
 }
 
 Cell* bi_binding(Symbol* self) {

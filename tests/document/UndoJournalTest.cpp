@@ -160,6 +160,24 @@ class UndoJournalTest : public test::DocumentTest {
         return text;
     }
     static void AddJunction(UndoJournalTest& t);
+    // Groups what is selected in `in` as a place group, outside the journal;
+    // null when no place group came of it.
+    static PlaceGroup* GroupAsPlace(UndoJournalTest& t, Model* in) {
+        CRect repaint;
+        return dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true, nullptr,
+                                                   nullptr, 0, nullptr, ChangeKind::ProjectSaved,
+                                                   ""));
+    }
+    // Leaves `selected` the only selection of `in`.
+    static void SelectOnly(Model* in, Drawable* selected) {
+        in->DeselectAll(nullptr, false);
+        in->Select(selected, true, nullptr, false);
+    }
+    // Ungroups the place group selected in the test's model.
+    static void UngroupPlace(UndoJournalTest& t) {
+        CRect repaint;
+        t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
+    }
     static void GroupWithJunctionLink(UndoJournalTest& t);
     static void LinkJunctionToCircle(UndoJournalTest& t, Model* in, PlaceGroup* group,
                                      Drawable*& made);
@@ -554,10 +572,7 @@ void UndoJournalTest::LinkJunctionToCircle(UndoJournalTest& t, Model* in, PlaceG
 // which the group holds between its members. Nothing is left selected.
 void UndoJournalTest::GroupWithJunctionLink(UndoJournalTest& t) {
     Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
-    CRect repaint;
-    auto* group =
-        dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr,
-                                            0, nullptr, ChangeKind::ProjectSaved, ""));
+    PlaceGroup* group = GroupAsPlace(t, in);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(in->Drawables().front().get(), group);
     Drawable* made = nullptr;
@@ -1279,39 +1294,24 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              CRect repaint;
              in->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPrimitive);
          }},
-        {"ungroup a place group with a link on it",
-         [](UndoJournalTest& t) {
-             CRect repaint;
-             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
-         },
+        {"ungroup a place group with a link on it", UngroupPlace,
          [](UndoJournalTest& t) {
              // A place group of the circle, with a link from the shape to it.
              Model* in = t.SelectIn("Classes", {"p-circle-0001"});
-             CRect repaint;
-             Drawable* group = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
-                                         nullptr, ChangeKind::ProjectSaved, "");
+             PlaceGroup* group = GroupAsPlace(t, in);
              ASSERT_NE(group, nullptr);
              auto* shape = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-shape-00001"));
-             auto* made = dynamic_cast<NodeDrawable*>(group);
-             ASSERT_NE(made, nullptr);
              auto link = std::make_unique<Link>(&t.doc->IdMap());
-             link->Connect(2, nullptr, shape, made, 0);
+             link->Connect(2, nullptr, shape, group, 0);
              in->AddDrawable(std::move(link));
-             in->DeselectAll(nullptr, false);
-             in->Select(group, true, nullptr, false);
+             SelectOnly(in, group);
          }},
-        {"ungroup a place group with a link that comes before it in the list",
-         [](UndoJournalTest& t) {
-             CRect repaint;
-             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
-         },
+        {"ungroup a place group with a link that comes before it in the list", UngroupPlace,
          [](UndoJournalTest& t) {
              // Undo puts the group and the link back where each was, the
              // link first, not the group behind what came after it.
              Model* in = t.SelectIn("Classes", {"p-circle-0001"});
-             CRect repaint;
-             Drawable* group = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
-                                         nullptr, ChangeKind::ProjectSaved, "");
+             PlaceGroup* group = GroupAsPlace(t, in);
              ASSERT_NE(group, nullptr);
              auto* shape = dynamic_cast<NodeDrawable*>(t.doc->IdMap().Lookup("p-shape-00001"));
              auto link = std::make_unique<Link>(&t.doc->IdMap());
@@ -1319,15 +1319,10 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              std::vector<std::unique_ptr<Drawable>> first;
              first.push_back(std::move(link));
              in->InsertDrawables(first, {0});
-             in->DeselectAll(nullptr, false);
-             in->Select(group, true, nullptr, false);
+             SelectOnly(in, group);
              t.journal().Reset();
          }},
-        {"ungroup a place group with a link from its own junction to a member",
-         [](UndoJournalTest& t) {
-             CRect repaint;
-             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
-         },
+        {"ungroup a place group with a link from its own junction to a member", UngroupPlace,
          [](UndoJournalTest& t) {
              // The link cannot outlive the junction: it goes and comes back
              // with the group, at its place among the members.
@@ -1335,11 +1330,7 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->Select(t.model->Drawables().front().get(), true, nullptr, false);
              t.journal().Reset();
          }},
-        {"ungroup a place group with a tag on its own junction",
-         [](UndoJournalTest& t) {
-             CRect repaint;
-             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
-         },
+        {"ungroup a place group with a tag on its own junction", UngroupPlace,
          [](UndoJournalTest& t) {
              // The tag goes with the junction, as one on the group would.
              GroupWithJunctionLink(t);
@@ -1352,33 +1343,23 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->Select(group, true, nullptr, false);
              t.journal().Reset();
          }},
-        {"ungroup a place group with a link from its junction into a member group",
-         [](UndoJournalTest& t) {
-             CRect repaint;
-             t.model->Ungroup(t.doc.get(), repaint, ChangeKind::UngroupPlace);
-         },
+        {"ungroup a place group with a link from its junction into a member group", UngroupPlace,
          [](UndoJournalTest& t) {
              // The circle in an inner group, that group and the text in an
              // outer one; the outer group's junction links to the circle.
              Model* in = t.SelectIn("Classes", {"p-circle-0001"});
-             CRect repaint;
-             Drawable* inner = in->Group(t.doc.get(), nullptr, repaint, true, nullptr, nullptr, 0,
-                                         nullptr, ChangeKind::ProjectSaved, "");
+             PlaceGroup* inner = GroupAsPlace(t, in);
              ASSERT_NE(inner, nullptr);
-             in->DeselectAll(nullptr, false);
-             in->Select(inner, true, nullptr, false);
+             SelectOnly(in, inner);
              in->Select(dynamic_cast<Drawable*>(t.doc->IdMap().Lookup("text-1")), true, nullptr,
                         false);
-             auto* outer = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
-                                                               nullptr, nullptr, 0, nullptr,
-                                                               ChangeKind::ProjectSaved, ""));
+             PlaceGroup* outer = GroupAsPlace(t, in);
              ASSERT_NE(outer, nullptr);
              Drawable* made = nullptr;
              LinkJunctionToCircle(t, in, outer, made);
              if (::testing::Test::HasFatalFailure())
                  return;
-             in->DeselectAll(nullptr, false);
-             in->Select(outer, true, nullptr, false);
+             SelectOnly(in, outer);
              t.journal().Reset();
          }},
         // What ends on a place group's junction goes with whatever takes the
@@ -1462,10 +1443,7 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
              t.model->ChangeLinksLooks(t.doc.get(), 0, true);
              Model* in = t.SelectIn("Classes", {"p-circle-0001", "p-shape-00001"});
-             CRect repaint;
-             auto* group = dynamic_cast<PlaceGroup*>(in->Group(t.doc.get(), nullptr, repaint, true,
-                                                               nullptr, nullptr, 0, nullptr,
-                                                               ChangeKind::ProjectSaved, ""));
+             PlaceGroup* group = GroupAsPlace(t, in);
              ASSERT_NE(group, nullptr);
              group->placeFlags |= PfGroupFits;
              t.journal().Reset();

@@ -136,7 +136,7 @@ TEST_F(CustomModelTest, ARecordWithOneDrawableOfEachClassRoundTripsByteForByte) 
     auto inner = std::make_unique<BoxPrimitive>(&project);
     inner->SetFrame(TkEllipse, CRect(300, 300, 340, 340));
     group->AddMember(std::move(inner));
-    group->UpdateRepaintRect();
+    group->GrowFrameToMembers();
     model.AddDrawable(std::move(group));
     auto placeGroup = std::make_unique<PlaceGroup>(&project);
     auto member = std::make_unique<BoxPrimitive>(&project);

@@ -71,7 +71,7 @@ TEST_F(PlaceGroupTest, ALibrarySymbolIsCopiedWithItsMembers) {
     auto box = std::make_unique<BoxPrimitive>();
     box->SetFrame(TkEllipse, CRect(0, 0, 40, 30));
     symbol.AddMember(std::move(box));
-    symbol.UpdateRepaintRect();
+    symbol.GrowFrameToMembers();
     PlaceGroup* group = NewGroup<PlaceGroup>(CRect());
     group->CopySymbol(symbol, &master);
     ASSERT_EQ(group->MemberGroup().Members().size(), 1u);
@@ -131,6 +131,49 @@ TEST_F(PlaceGroupTest, TheChainOfLanesStaysConsistentWhenALaneLeavesOrIsFreed) {
     std::unique_ptr<Drawable> taken = model.RemoveDrawable(b, false);
     DiscardDrawable(std::move(taken), &scope);
     EXPECT_EQ(c->NextLane(), nullptr);
+}
+
+// A text member made the title, or no longer the title, by new properties
+// (a sheet's apply, or the undo or redo of one): the group's label is the
+// title's rectangle, or the top band, at once, before any later change.
+TEST_F(PlaceGroupTest, ATextMadeOrUnmadeTheTitleTakesTheLabelAtOnce) {
+    const CRect textFrame(20, 60, 120, 80);
+    const CRect band(13, 13, 197, 29);
+    const struct {
+        const char* what;
+        int32_t before;
+        int32_t after;
+        bool replayed; // through the recorded properties, not a copy's
+    } cases[] = {
+        {"a plain text made the title", 0, TextPrimitive::kLabel, false},
+        {"the title made a plain text", TextPrimitive::kLabel, 0, false},
+        {"the title made a parameter text", TextPrimitive::kLabel, TextPrimitive::kLabel | 0x4,
+         false},
+        {"a plain text made the title by a replay", 0, TextPrimitive::kLabel, true},
+        {"the title made a plain text by a replay", TextPrimitive::kLabel, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceGroup* group = NewGroup<PlaceGroup>(CRect(10, 10, 200, 150));
+        auto made = std::make_unique<TextPrimitive>(&project);
+        made->SetFrame(TkText, textFrame);
+        made->text = "Title";
+        made->textFlags = c.before;
+        auto* text = static_cast<TextPrimitive*>(group->MemberGroup().AddMember(std::move(made)));
+        group->LayoutLabel();
+        ASSERT_EQ(group->labelRect, c.before == TextPrimitive::kLabel ? textFrame : band);
+        TextPrimitive changed(nullptr);
+        changed.Assign(text);
+        changed.textFlags = c.after;
+        if (c.replayed) {
+            kest::Cell* props = text->Props(&scope, &changed, kest::nil, true);
+            text->Props(&scope, nullptr, props, true);
+        } else {
+            text->Assign(&changed);
+        }
+        ASSERT_EQ(text->textFlags, c.after);
+        EXPECT_EQ(group->labelRect, c.after == TextPrimitive::kLabel ? textFrame : band);
+    }
 }
 
 TEST_F(PlaceGroupTest, RecordsRoundTripWithMembersAndLaneReferences) {

@@ -124,7 +124,7 @@ TEST_F(GroupTest, HitTestNearEdgeOnMemberAndInPlaceGroup) {
         auto group = std::make_unique<PrimitiveGroup>();
         group->AddMember(NewBox(CRect(0, 0, 100, 100)));
         group->AddMember(NewBox(CRect(40, 40, 60, 60)));
-        group->UpdateRepaintRect();
+        group->GrowFrameToMembers();
         return group;
     };
     int part = 0, knob = 0;
@@ -153,7 +153,7 @@ TEST_F(GroupTest, ResizeScalesMembersUnlessOutlineOnly) {
     auto group = std::make_unique<PrimitiveGroup>();
     group->AddMember(NewBox(CRect(0, 0, 10, 10)));
     group->AddMember(NewBox(CRect(10, 10, 20, 20)));
-    group->UpdateRepaintRect();
+    group->GrowFrameToMembers();
     EXPECT_EQ(group->bounds, CRect(0, 0, 20, 20));
     group->SetBounds(CRect(0, 0, 40, 60));
     EXPECT_EQ(group->Members().front()->bounds, CRect(0, 0, 20, 30));
@@ -175,7 +175,7 @@ TEST_F(GroupTest, ResizeScalesMembersUnlessOutlineOnly) {
 TEST_F(GroupTest, MoveFlipAndSave) {
     auto group = std::make_unique<PrimitiveGroup>();
     group->AddMember(NewBox(CRect(0, 0, 40, 20)));
-    group->UpdateRepaintRect();
+    group->GrowFrameToMembers();
     CRect dirty;
     group->MoveBy(10, 5, dirty);
     EXPECT_EQ(group->Members().front()->bounds, CRect(10, 5, 50, 25));
@@ -186,6 +186,31 @@ TEST_F(GroupTest, MoveFlipAndSave) {
     EXPECT_EQ(group->bounds, CRect(10, -5, 50, 35)); // a group never shrinks by itself
     group->SaveBounds();
     EXPECT_EQ(group->Members().front()->savedBounds, CRect(20, -5, 40, 35));
+}
+
+// The frame is saved: laying out the repaint rectangle never changes it,
+// whatever the members do; growing the frame to the members does, unless
+// the group shows only its outline.
+TEST_F(GroupTest, ARepaintLeavesTheFrameAndGrowingItTakesInTheMembers) {
+    for (const bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "an outline" : "a group of members");
+        auto group = std::make_unique<PrimitiveGroup>();
+        group->AddMember(NewBox(CRect(0, 0, 40, 20)));
+        group->GrowFrameToMembers();
+        if (outline)
+            group->flags |= MoOutlineOnly;
+        CRect dirty;
+        group->Members().front()->MoveBy(30, 10, dirty);
+        group->UpdateRepaintRect();
+        EXPECT_EQ(group->bounds, CRect(0, 0, 40, 20));
+        EXPECT_EQ(group->repaintRect, CRect(-5, -5, 45, 25));
+        group->GrowFrameToMembers();
+        const CRect grown = outline ? CRect(0, 0, 40, 20) : CRect(0, 0, 70, 30);
+        EXPECT_EQ(group->bounds, grown);
+        CRect repaint = grown;
+        repaint.InflateRect(5, 5);
+        EXPECT_EQ(group->repaintRect, repaint);
+    }
 }
 
 TEST_F(GroupTest, MarksReachMembersAndLinksFollowTheirPlaces) {
@@ -240,7 +265,7 @@ TEST_F(GroupTest, MembersByIdInRecords) {
     Drawable* b = group->AddMember(NewBox(CRect(10, 0, 20, 10)));
     project.Add(a);
     project.Add(b);
-    group->UpdateRepaintRect();
+    group->GrowFrameToMembers();
     // An id as the printer writes it (ids may hold quotes).
     auto quoted = [](const Drawable* d) { return print(kest::mkstr(d->guid.Text())); };
 
@@ -399,7 +424,7 @@ std::unique_ptr<PrimitiveGroup> ManySquares() {
         box->looks.lineColor = 17;
         group->AddMember(std::move(box));
     }
-    group->UpdateRepaintRect();
+    group->GrowFrameToMembers();
     return group;
 }
 

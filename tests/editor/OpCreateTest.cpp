@@ -629,7 +629,7 @@ class OpLibraryTest : public OpCreateTest {
         text->SetFrame(TkText, CRect(1010, 1010, 1050, 1030));
         text->text = "Pump";
         group->AddMember(std::move(text));
-        group->UpdateRepaintRect();
+        group->GrowFrameToMembers();
         symbol = libraryModel->AddDrawable(std::move(group));
         host.libraryTool = kSymbolTool;
         host.library = LibrarySymbol{libraryDoc.get(), libraryModel, symbol, false};

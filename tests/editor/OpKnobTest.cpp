@@ -144,7 +144,7 @@ TEST_F(OpKnobTest, AGroupGivenANewRectangleGivesItsMembersBackExactly) {
         ASSERT_TRUE(line->SetPoints(line->kindCode, 2, points));
         line->UpdateRepaintRect();
         Find<Drawable>("box-2")->SetBounds(CRect(303, 607, 317, 631));
-        group->UpdateRepaintRect();
+        group->GrowFrameToMembers();
         ASSERT_EQ(group->bounds, CRect(300, 600, 340, 640));
         ASSERT_EQ(JoinFindings(CheckDocumentIntegrity(*doc)), "");
         journal().Reset();

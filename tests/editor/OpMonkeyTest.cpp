@@ -15,6 +15,7 @@
 #include "drawables/Primitives.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/ScenarioPlace.h"
+#include "editor/operations/ViewEdits.h"
 #include "tests/editor/OpFixture.h"
 
 #include <random>
@@ -217,17 +218,27 @@ TEST_F(OpMonkeyTest, ALaneGivenBackItsShapeSavesAsBefore) {
 }
 
 // What lands inside a group keeps the group's frame as the project's
-// rules have it, after the change, its undo and its redo: a rectangle drawn
-// and a tag dropped inside the fixture's lane, which is shorter than its
-// page (the group of its members stays the lane's frame, not the page-high
-// one the lane's layout gives), and members of a group of primitives given
-// one size by Reposition (they stay inside the group's frame).
+// rules have it, after the change, its undo and its redo: a rectangle drawn,
+// an ellipse drawn across the foot, a tag drawn and one dropped inside the
+// fixture's lane, which is shorter than its page (the group of its members
+// stays the lane's frame, not the page-high one the lane's layout gives), a
+// paste of the lane and a group of primitives, and members of a group of
+// primitives given one size by Reposition, their natural size by Auto Size
+// or grown to their text (they stay inside the group's frame).
 TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
     struct Case {
         const char* what;
         std::function<void()> setUp; // before the text to undo to
         std::function<void()> act;
         const char* description;
+    };
+    // The circle, made smaller than its text needs, in the group of a box.
+    auto smallPlaceInGroup = [&] {
+        auto* group = Find<PrimitiveGroup>("group-1");
+        auto* place = Find<Place>("p-circle-0001");
+        ASSERT_NE(group->AdoptFromModel(model, place), nullptr);
+        place->SetBounds(CRect(300, 500, 320, 510));
+        group->FitFramesToMembers();
     };
     const Case cases[] = {
         {"a rectangle drawn in the lane", [] {},
@@ -247,6 +258,35 @@ TEST_F(OpMonkeyTest, WhatLandsInsideAGroupKeepsTheGroupsFrameRule) {
                   {from, CPoint(from.x + 10, from.y), CPoint(600, 300), CPoint(850, 250)});
          },
          "Drag Drawables"},
+        {"an ellipse drawn across the lane's foot", [] {},
+         [&] {
+             host.SetCurrentTool(TkEllipse);
+             Stroke({CPoint(830, 570), CPoint(850, 600), CPoint(880, 630)});
+         },
+         "Create Primitive"},
+        {"a tag drawn into the lane", [] {},
+         [&] {
+             host.SetCurrentTool(TkTag);
+             Stroke({CPoint(50, 50), CPoint(400, 200), CPoint(850, 300)});
+         },
+         "Create Tag"},
+        {"a place of a group of primitives auto-sized past its frame", smallPlaceInGroup,
+         [&] {
+             model->DeselectAll(nullptr, false);
+             model->Select(Find("p-circle-0001"), true, nullptr, false);
+             CRect repaint;
+             model->AutoSize(doc.get(), repaint);
+         },
+         "Auto Size"},
+        {"the lane and a group of primitives pasted", [] {},
+         [&] {
+             doc->MarkMasters(false);
+             doc->CopyToClipboardFile(model, {Find("lane-0000001"), Find("group-1")});
+             ASSERT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+         },
+         "Paste"},
+        {"a place of a group of primitives grown to its text past its frame", smallPlaceInGroup,
+         [&] { GrowEditedPlace(context, *Find("p-circle-0001")); }, "Auto-size Place"},
         {"members of a group given one size",
          [&] {
              auto* group = Find<PrimitiveGroup>("group-1");

@@ -3,6 +3,8 @@
 // added to a class, the end of an in-place text edit and the automatic
 // sizing of a label. Each is one entry whose undo and redo give back the
 // saved texts. And the cursor rules the view asks at every move.
+#include "drawables/Junction.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/ShapeGeometry.h"
 #include "editor/operations/CursorIds.h"
 #include "editor/operations/CursorRules.h"
@@ -380,13 +382,31 @@ TEST_F(OpViewEditsTest, StepLinksRoutesNoLinkThroughAThirdClass) {
 
 // A place group whose member was nudged past the group that holds its
 // members: an edit that lays the place group out again fits that group
-// around its members, and undo and redo give its rectangle back with the
-// rest, whichever edit it was.
+// around its members, and an edit that only repaints it (a junction's label
+// sized to its text) leaves that group as it is; undo and redo give its
+// rectangle back with the rest, whichever edit it was.
 TEST_F(OpViewEditsTest, AnEditThatLaysOutAPlaceGroupUndoesItsMemberGroupToo) {
     struct Case {
         const char* what;
         std::function<void(Place& group)> edit;
         const char* description;
+        // Done to the group before the edit, outside the journal.
+        std::function<void(Place& group)> prepare = nullptr;
+    };
+    // A junction on the group's right side whose label is narrower than its text.
+    auto addJunction = [&](Place& group) {
+        // The nudged circle lies beyond the frame of the group of members.
+        const PlaceGroup* placeGroup = AsPlaceGroup(&group);
+        ASSERT_NE(placeGroup, nullptr);
+        const CRect frame = placeGroup->MemberGroup().bounds;
+        CRect grown;
+        grown.UnionRect(frame, Find<Place>("p-circle-0001")->bounds);
+        ASSERT_NE(grown, frame);
+        Junction* junction =
+            group.AddJunction(&doc->IdMap(), group.bounds.right, group.bounds.CenterPoint().y, 400);
+        ASSERT_NE(junction, nullptr);
+        junction->text = "a label much wider than the junction";
+        junction->LayoutLabel();
     };
     const Case cases[] = {
         {"a new name",
@@ -407,6 +427,14 @@ TEST_F(OpViewEditsTest, AnEditThatLaysOutAPlaceGroupUndoesItsMemberGroupToo) {
              ChangeSelectionLooks(context, mask, looks, false);
          },
          "Looks Change"},
+        {"a junction's label sized to its text",
+         [&](Place& group) {
+             ASSERT_FALSE(group.Junctions().empty());
+             userSettings.SetOptionWord(SnapToGrid | AutoResizeToText);
+             CRect repaint;
+             AutoSizeLabel(context, *group.Junctions().front(), "Auto-size Junction", repaint);
+         },
+         "Auto-size Junction", addJunction},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,6 +451,8 @@ TEST_F(OpViewEditsTest, AnEditThatLaysOutAPlaceGroupUndoesItsMemberGroupToo) {
         ASSERT_NE(group, nullptr);
         SelectOnly(circle);
         NudgeSelection(context, 20, 20);
+        if (c.prepare)
+            c.prepare(*group);
         doc->GetJournal().Reset();
         const std::string before = Saved();
         c.edit(*group);

@@ -4,9 +4,12 @@
 // project passes the integrity check after the operation, after its undo
 // and after its redo, and the copy's links and tags point at the copy.
 #include "document/DocumentIntegrity.h"
+#include "drawables/Junction.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/ProjectIntegrity.h"
 #include "drawables/Tag.h"
 #include "editor/operations/CreationTools.h"
+#include "editor/operations/ViewEdits.h"
 #include "tests/editor/OpFixture.h"
 
 #include <cctype>
@@ -39,17 +42,25 @@ class ScopeCopyTest : public test::OperationTest {
         return drawable != nullptr ? drawable->Id().Text() : "";
     }
 
+    // The drawable, the junctions of a place and, in a group, every member
+    // with what it holds in turn.
+    static void Gather(Drawable* drawable, std::vector<Drawable*>& all) {
+        all.push_back(drawable);
+        if (auto* place = dynamic_cast<Place*>(drawable))
+            for (const auto& junction : place->Junctions())
+                all.push_back(junction.get());
+        if (const DrawableList* members = drawable->MemberList())
+            for (const auto& member : *members)
+                Gather(member.get(), all);
+    }
+
     // The copy as the model's selection holds it (an operation selects what
-    // it made), with the members of groups.
+    // it made), with what its groups and places hold.
     static Copy CopyOf(Model& target) {
         Copy copy;
         std::vector<Drawable*> all;
-        for (Drawable* drawable : target.Selection()) {
-            all.push_back(drawable);
-            if (const DrawableList* members = drawable->MemberList())
-                for (const auto& member : *members)
-                    all.push_back(member.get());
-        }
+        for (Drawable* drawable : target.Selection())
+            Gather(drawable, all);
         for (Drawable* drawable : all) {
             copy.ids.insert(IdText(drawable));
             if (auto* link = dynamic_cast<Link*>(drawable))
@@ -75,8 +86,40 @@ class ScopeCopyTest : public test::OperationTest {
         return ::testing::AssertionSuccess();
     }
 
+    // Whether the link's end (a node stands for its place; a link for
+    // itself) is the group or lies in it.
+    static bool HoldsEnd(const PlaceGroup& group, Drawable* end) {
+        auto* node = dynamic_cast<NodeDrawable*>(end);
+        for (const Drawable* at = node != nullptr ? node->GetPlace() : end; at != nullptr;
+             at = at->Parent())
+            if (at == &group)
+                return true;
+        return end == nullptr;
+    }
+
+    // The links of list held by group (null: the diagram's own) that end on
+    // what the group does not hold, named in found.
+    static void StrayLinks(const DrawableList& list, const PlaceGroup* group, std::string& found) {
+        for (const auto& drawable : list) {
+            auto* link = dynamic_cast<Link*>(drawable.get());
+            if (link != nullptr && group != nullptr &&
+                !(HoldsEnd(*group, link->GetSource()) && HoldsEnd(*group, link->GetTarget())))
+                found += std::string("link ") + link->Id().Text() + " lies in a place group " +
+                         "that does not hold its ends\n";
+            const PlaceGroup* inner = AsPlaceGroup(drawable.get());
+            if (const DrawableList* members = drawable->MemberList())
+                StrayLinks(*members, inner != nullptr ? inner : group, found);
+        }
+    }
+
+    // The project passes the integrity check, and a link that a place group
+    // holds ends on what the group holds, so that the group moves, copies
+    // and deletes it with its ends.
     static ::testing::AssertionResult Whole(CCASEDoc& project) {
-        const std::string findings = JoinFindings(CheckDocumentIntegrity(project));
+        std::string findings = JoinFindings(CheckDocumentIntegrity(project));
+        for (size_t i = 0; i < project.ModelCount(); ++i)
+            if (const Model* model = project.GetModelAt(i))
+                StrayLinks(model->Drawables(), nullptr, findings);
         if (findings.empty())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << findings;
@@ -100,6 +143,37 @@ class ScopeCopyTest : public test::OperationTest {
         tag->Attach(TkTag, CRect(500, 100, 560, 140),
                     dynamic_cast<Drawable*>(project.IdMap().Lookup("p-circle-0001")));
         classes->AddDrawable(std::move(tag));
+    }
+
+    // The circle and the text of the Classes diagram of project as a place
+    // group (outside the journal) with a junction on its right side and a
+    // link from that junction to the circle, which the group holds among
+    // its members. Nothing is left selected.
+    static PlaceGroup* GroupWithJunctionLink(CCASEDoc& project) {
+        Model* classes = project.FindModelByName("Classes");
+        classes->DeselectAll(nullptr, false);
+        for (const char* id : {"p-circle-0001", "text-1"})
+            classes->Select(dynamic_cast<Drawable*>(project.IdMap().Lookup(id)), true, nullptr,
+                            false);
+        CRect repaint;
+        auto* group = dynamic_cast<PlaceGroup*>(classes->Group(&project, nullptr, repaint, true,
+                                                               nullptr, nullptr, 0, nullptr,
+                                                               ChangeKind::ProjectSaved, ""));
+        if (group == nullptr)
+            return nullptr;
+        const CRect at = group->bounds;
+        Junction* junction =
+            group->AddJunction(&project.IdMap(), at.right, (at.top + at.bottom) / 2, 400);
+        auto* circle = dynamic_cast<NodeDrawable*>(project.IdMap().Lookup("p-circle-0001"));
+        auto link = std::make_unique<Link>(&project.IdMap());
+        link->Connect(2, nullptr, junction, circle, 0);
+        Drawable* made = classes->AddDrawable(std::move(link));
+        CRect area;
+        group->GetContentRect(area, 0);
+        CRect dirty;
+        group->AddMember(classes, made, area, dirty);
+        classes->DeselectAll(nullptr, false);
+        return made->Parent() == &group->MemberGroup() ? group : nullptr;
     }
 
     std::unique_ptr<CCASEDoc> other;
@@ -162,6 +236,34 @@ TEST_F(ScopeCopyTest, EveryCopyBetweenScopesLeavesTheProjectWholeAndPointsAtItse
              return model;
          },
          false, "Figure"},
+        {"paste of a place group holding a link from its junction",
+         [this] {
+             EXPECT_NE(GroupWithJunctionLink(*doc), nullptr);
+             journal().Reset();
+             CopyClasses(*doc);
+             EXPECT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+             return model;
+         }},
+        {"paste of such a place group from another project whose ids collide",
+         [this] {
+             other = Load(Fixture());
+             EXPECT_NE(GroupWithJunctionLink(*other), nullptr);
+             CopyClasses(*other);
+             EXPECT_TRUE(doc->PasteFromClipboardFile(true, model, CPoint(40, 40)));
+             return model;
+         }},
+        {"master switch of such a place group",
+         [this] {
+             PlaceGroup* group = GroupWithJunctionLink(*doc);
+             EXPECT_NE(group, nullptr);
+             journal().Reset();
+             model->Select(group, true, nullptr, false);
+             CRect rect;
+             std::string* text = group->GetEditableText(rect);
+             EXPECT_NE(text, nullptr);
+             EXPECT_NE(EndTextEdit(*doc, *model, *group, *text, "Grouped"), nullptr);
+             return model;
+         }},
         {"explode",
          [this] {
              Master* loose = doc->Masters().FindByGuid("m-loose-000001");
@@ -586,6 +688,74 @@ TEST_F(ScopeCopyTest, RecordsThatBreakALaneOrParentRuleAreMendedOrRefused) {
             EXPECT_TRUE(Whole(*doc)) << "after undo";
             ASSERT_TRUE(Redo());
             EXPECT_TRUE(Whole(*doc)) << "after redo";
+        }
+    }
+}
+
+// A merge of versions that hold a place group with a link from one of its
+// junctions to a member: the group new in one version or in both, or held
+// by base and ungrouped, or stripped of the member the link ends on, in
+// one. The merged project is whole, and whole again as read from its save.
+TEST_F(ScopeCopyTest, AMergeOfAPlaceGroupHoldingAJunctionLinkIsWhole) {
+    std::string grouped;
+    {
+        auto project = Load(Fixture());
+        ASSERT_NE(GroupWithJunctionLink(*project), nullptr);
+        grouped = StoredText(*project);
+        ASSERT_FALSE(grouped.empty());
+    }
+    // Changes of one version, outside the journal.
+    auto group = [](CCASEDoc& project) { EXPECT_NE(GroupWithJunctionLink(project), nullptr); };
+    auto ungroup = [](CCASEDoc& project) {
+        Model* classes = project.FindModelByName("Classes");
+        classes->DeselectAll(nullptr, false);
+        classes->Select(classes->Drawables().front().get(), true, nullptr, false);
+        ASSERT_TRUE(classes->Drawables().front()->IsPlaceGroup());
+        CRect repaint;
+        classes->Ungroup(&project, repaint, ChangeKind::UngroupPlace);
+    };
+    auto deleteCircle = [](CCASEDoc& project) {
+        Model* classes = project.FindModelByName("Classes");
+        classes->DeselectAll(nullptr, false);
+        auto* circle = dynamic_cast<Drawable*>(project.IdMap().Lookup("p-circle-0001"));
+        ASSERT_NE(circle, nullptr);
+        classes->Select(circle, true, nullptr, false);
+        CRect repaint;
+        classes->DeleteDrawables(&project, &repaint, ChangeKind::Delete, false);
+    };
+    using Change = std::function<void(CCASEDoc&)>;
+    struct Case {
+        const char* what;
+        bool baseGrouped; // base, mine and theirs start from the grouped project
+        Change mine;
+        Change theirs;
+    };
+    const Case cases[] = {
+        {"the group made in mine", false, group, nullptr},
+        {"the group made in theirs", false, nullptr, group},
+        {"a group made in each", false, group, group},
+        {"the group of base ungrouped in mine", true, ungroup, nullptr},
+        {"the group of base ungrouped in theirs", true, nullptr, ungroup},
+        {"the circle deleted from the group in mine", true, deleteCircle, nullptr},
+        {"ungrouped in mine, the circle deleted in theirs", true, ungroup, deleteCircle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string start = c.baseGrouped ? grouped : Fixture();
+        auto base = Load(start);
+        auto mine = Load(start);
+        auto theirs = Load(start);
+        if (c.mine)
+            c.mine(*mine);
+        if (c.theirs)
+            c.theirs(*theirs);
+        ASSERT_TRUE(Whole(*mine)) << "mine";
+        ASSERT_TRUE(Whole(*theirs)) << "theirs";
+        auto result = NewDoc();
+        result->MergeProjects(*base, *mine, *theirs, "merged");
+        EXPECT_TRUE(Whole(*result)) << "merged";
+        if (const std::string saved = StoredText(*result); !saved.empty()) {
+            EXPECT_TRUE(Whole(*Load(saved))) << "saved and read again";
         }
     }
 }

@@ -113,14 +113,55 @@ TEST_F(SymbolTest, CrowdedNamesAreFoundAndLeaveWithTheirMark) {
         made.push_back(intern(("Class" + std::to_string(i)).c_str()));
     for (int i = 0; i < 3000; i += 7)
         EXPECT_EQ(findsym(("Class" + std::to_string(i)).c_str()), made[i]) << i;
-    for (Symbol* head : symbolbuckets)
-        for (Symbol* s = head; s != nullptr && s->next != nullptr; s = s->next)
+    for (int bucket = 0; bucket < SymbolBuckets; ++bucket)
+        for (Symbol* s = symbolchain(bucket); s != nullptr && s->next != nullptr; s = s->next)
             EXPECT_LT(std::strcmp(s->name, s->next->name), 0);
     restoremark();
     for (const char* gone : {"Class0", "Class1234", "Class2999"})
         EXPECT_EQ(findsym(gone), nullptr) << gone;
     EXPECT_STREQ(findsym("keptClass7")->name, "keptClass7");
     EXPECT_STREQ(intern("Class17")->name, "Class17");
+}
+
+// A mark restored takes out only the names made after it, whether they are
+// a few among many older ones or most of the table: the older names are
+// still found as themselves, the newer ones are gone, each chain is still in
+// order, and a name made again afterwards is a new symbol that is found.
+TEST_F(SymbolTest, NamesMadeAfterAMarkLeaveWhateverTheirShare) {
+    struct Case {
+        int before;
+        int after;
+    };
+    for (const Case& c : {Case{3000, 5}, Case{5, 3000}, Case{0, 1}, Case{1000, 1000}}) {
+        std::vector<Symbol*> older;
+        for (int i = 0; i < c.before; ++i)
+            older.push_back(intern(("Old" + std::to_string(i)).c_str()));
+        savemark();
+        for (int i = 0; i < c.after; ++i)
+            intern(("New" + std::to_string(i)).c_str());
+        restoremark();
+        for (int i = 0; i < c.before; ++i)
+            ASSERT_EQ(findsym(("Old" + std::to_string(i)).c_str()), older[i])
+                << c.before << " " << i;
+        for (int i = 0; i < c.after; ++i)
+            ASSERT_EQ(findsym(("New" + std::to_string(i)).c_str()), nullptr) << c.after << " " << i;
+        int chained = 0;
+        for (int bucket = 0; bucket < SymbolBuckets; ++bucket)
+            for (Symbol* s = symbolchain(bucket); s != nullptr; s = s->next) {
+                ++chained;
+                EXPECT_EQ(findsym(s->name), s) << s->name;
+                if (s->next != nullptr) {
+                    EXPECT_LT(std::strcmp(s->name, s->next->name), 0);
+                }
+            }
+        EXPECT_EQ(chained, symbolcount());
+        Symbol* again = intern("New0");
+        EXPECT_EQ(findsym("New0"), again);
+        purgesymbols();
+        for (const char* gone : {"Old0", "New0"})
+            EXPECT_EQ(findsym(gone), nullptr) << gone;
+        EXPECT_STREQ(findsym("master")->name, "master");
+    }
 }
 
 class ChannelTest : public KernelTest {};
