@@ -1924,6 +1924,45 @@ TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberNamedAsAClass) {
     }
 }
 
+// A static member is imported by guess only where the file can reach it:
+// through its class and every class around it. A private class's members
+// (Manager.Reset.create, and Manager.Reset.Inner.build inside it) are
+// reached from nowhere else, and a package-private class's (Hidden.reset)
+// from its own package only; the file's own nested class is named through it.
+TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberOfAClassTheyCannotReach) {
+    auto document = Made(R"kest(
+        (setq tManager (VxMakeMaster p (name Manager) (tool Class) (namespace logs) (access public)))
+        (VxMakeAttribute tManager (name count) (type int) (access public))
+        (setq tReset (VxMakeMaster p (name Reset) (tool Class) (namespace "logs.Manager") (access private)))
+        (VxMakeMethod tReset (name create) (returns int) (access public) (mode static) (code "return 1;"))
+        (setq tInner (VxMakeMaster p (name Inner) (tool Class) (namespace "logs.Manager.Reset") (access public)))
+        (VxMakeMethod tInner (name build) (returns int) (access public) (mode static) (code "return 2;"))
+        (setq tHidden (VxMakeMaster p (name Hidden) (tool Class) (namespace other) (access package)))
+        (VxMakeMethod tHidden (name reset) (returns int) (access public) (mode static) (code "return 3;"))
+        (setq tLevel (VxMakeMaster p (name Level) (tool Class) (namespace logs) (access public)))
+        (VxMakeMethod tLevel (name check) (returns int) (access public)
+                      (code "return Maker.create() + Maker.build() + Maker.reset();"))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace "logs.Level") (access public)))
+        (VxMakeMethod tMaker (name create) (returns int) (access public) (mode static) (code "return 4;"))
+        (VxMakeMethod tMaker (name build) (returns int) (access public) (mode static) (code "return 5;"))
+        (VxMakeMethod tMaker (name reset) (returns int) (access public) (mode static) (code "return 6;"))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50)))
+              (list tManager tReset tInner tHidden tLevel tMaker))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string level = Read(scratch / "java/logs/Level.java");
+    EXPECT_EQ(level.find("import static"), std::string::npos) << level;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt") << level;
+    }
+}
+
 // A record's compact constructor (Range { ... }), as reading Java keeps it,
 // is written compact again: with its parameter list it would be a canonical
 // constructor leaving the components unassigned. One that assigns them
