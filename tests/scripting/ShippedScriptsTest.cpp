@@ -1124,6 +1124,39 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesABorrowedUsingDeclarationAfte
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << detail << Read(scratch / "cpp/lib.h");
 }
 
+// A namespace's constant object of a class of the project (a function
+// object, const _begin_::Fn begin{}) needs the class whole to be defined,
+// which the namespace's header only declares: it is declared extern there,
+// without its value, and an alias template naming it through its template
+// arguments (decltype(begin(r))) stays. One whose value names a member of
+// a class goes, with what names it.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAConstantObjectOfAProjectClassExtern) {
+    auto document = Made(R"kest(
+        (setq tFn (VxMakeMaster p (name Fn) (tool Class) (namespace "lib::_begin_")))
+        (VxMakeMethod tFn (name "operator()") (returns "template <typename R> int") (access public) (mode const)
+                      (pars ((name r) (type "R&"))))
+        (VxMakeAttribute tFn (name kFirst) (type "int") (value "0") (mode static const) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name begin) (type "_begin_::Fn") (value "{}") (mode const) (access public))
+        (VxMakeAttribute tLib (name first) (type "int") (value "_begin_::Fn::kFirst") (mode const) (access public))
+        (VxMakeType tLib (name iterator_t) (kind simple) (def "decltype(begin(std::declval<R&>()))")
+                    (elems ((name R))) (access public))
+        (VxMakeType tLib (name First) (kind simple) (def "std::integral_constant<int, first>") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name x) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tFn tLib tUser))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* kept : {"extern const _begin_::Fn begin;", "using iterator_t ="})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    for (const char* gone : {"first", "First"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
+}
+
 // The values of a scoped enumeration take only the operators the project
 // declares for them (category::sized & c), which are never written
 // constexpr: a class template whose default applies one is declared after
