@@ -1091,6 +1091,72 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersNamingEachOtherLeaveOutTheSameItem
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << detail;
 }
 
+// Two namespaces naming each other's items, where the inner one's header
+// writes the outer one's using-declarations it names (lib's using
+// detail::Set;, and using detail::Allocator; named by Set's default as
+// lib::Allocator<Key>): each comes after the declaration of the class
+// template it names, and that declaration after the using-declaration its
+// default names, whatever namespace each is written in.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesABorrowedUsingDeclarationAfterWhatItNames) {
+    auto document = Made(R"kest(
+        (setq tAllocator (VxMakeMaster p (name Allocator) (tool Class) (namespace "lib::detail") (args T)))
+        (VxMakeAttribute tAllocator (name p) (type "T*") (access public))
+        (setq tSet (VxMakeMaster p (name Set) (tool Class) (namespace "lib::detail") (args Key A)
+                                 (kinds (A "typename" "lib::Allocator<Key>"))))
+        (VxMakeAttribute tSet (name k) (type "Key") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name IntSet) (kind simple) (def "Set<int>") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Allocator) (kind simple) (def "using detail::Allocator") (access public))
+        (VxMakeType tLib (name Set) (kind simple) (def "using detail::Set") (access public))
+        (VxMakeType tLib (name Ints) (kind simple) (def "detail::IntSet") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name x) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50)))
+              (list tAllocator tSet tDetail tLib tUser))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string detail = Read(scratch / "cpp/lib/detail.h");
+    EXPECT_LT(detail.find("using detail::Allocator;"), detail.find("class Set;")) << detail;
+    EXPECT_LT(detail.find("class Set;"), detail.find("using detail::Set;")) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << detail << Read(scratch / "cpp/lib.h");
+}
+
+// A namespace's constant object of a class of the project (a function
+// object, const _begin_::Fn begin{}) needs the class whole to be defined,
+// which the namespace's header only declares: it is declared extern there,
+// without its value, and an alias template naming it through its template
+// arguments (decltype(begin(r))) stays. One whose value names a member of
+// a class goes, with what names it.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAConstantObjectOfAProjectClassExtern) {
+    auto document = Made(R"kest(
+        (setq tFn (VxMakeMaster p (name Fn) (tool Class) (namespace "lib::_begin_")))
+        (VxMakeMethod tFn (name "operator()") (returns "template <typename R> int") (access public) (mode const)
+                      (pars ((name r) (type "R&"))))
+        (VxMakeAttribute tFn (name kFirst) (type "int") (value "0") (mode static const) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name begin) (type "_begin_::Fn") (value "{}") (mode const) (access public))
+        (VxMakeAttribute tLib (name first) (type "int") (value "_begin_::Fn::kFirst") (mode const) (access public))
+        (VxMakeType tLib (name iterator_t) (kind simple) (def "decltype(begin(std::declval<R&>()))")
+                    (elems ((name R))) (access public))
+        (VxMakeType tLib (name First) (kind simple) (def "std::integral_constant<int, first>") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name x) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tFn tLib tUser))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    for (const char* kept : {"extern const _begin_::Fn begin;", "using iterator_t ="})
+        EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
+    for (const char* gone : {"first", "First"})
+        EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
+}
+
 // The values of a scoped enumeration take only the operators the project
 // declares for them (category::sized & c), which are never written
 // constexpr: a class template whose default applies one is declared after
@@ -1329,6 +1395,9 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
 // One whose underlying type is fixed (scoped, or with a base) is declared
 // without its values, and only what names a value is left out; any other
 // is left out with what names it. An enumeration of plain values stays.
+// So do enumerations whose values name a member of a class of the project
+// (Mode::serial = Filter::kSerial), which the namespace's header only
+// declares.
 // An alias calling the function where a constant is wanted is left out
 // too; one calling it in decltype stays.
 TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCallingAFunction) {
@@ -1348,18 +1417,27 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
         (VxMakeType tLib (name BitConstant) (kind simple) (def "std::integral_constant<unsigned long, ToBit('x')>")
                     (access public))
         (VxMakeType tLib (name BitType) (kind simple) (def "decltype(ToBit('x'))") (access public))
+        (setq tFilter (VxMakeMaster p (name Filter) (tool Class) (namespace lib)))
+        (VxMakeAttribute tFilter (name kSerial) (type "int") (value "1") (mode static const) (access public))
+        (VxMakeType tLib (name Mode) (kind enum) (def "class : unsigned int") (access public)
+                    (elems ((name serial) (value "Filter::kSerial")) ((name parallel) (value "2"))))
+        (VxMakeAttribute tLib (name kMode) (type "Mode") (value "Mode::serial") (mode const) (access public))
+        (VxMakeType tLib (name Order) (kind enum) (access public)
+                    (elems ((name kOrdered) (value "lib::Filter::kSerial"))))
         (setq m (VxMakeModel p (name Classes) (type class)))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
+        (VxMakePlace m (master tFilter) (rect 600 0 700 50))
     )kest");
     Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
     EXPECT_FALSE(LogHas("ERROR")) << log.Text();
     const std::string lib = Read(scratch / "cpp/lib.h");
-    for (const char* kept : {"enum class Conv : unsigned long;", "typedef Conv ConvSet;",
-                             "kOne = 1 << 2", "ToBit(char c)", "BitType"})
+    for (const char* kept :
+         {"enum class Conv : unsigned long;", "typedef Conv ConvSet;", "kOne = 1 << 2",
+          "ToBit(char c)", "BitType", "enum class Mode : unsigned int;"})
         EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
     for (const char* gone : {"ToBit('c')", "ToBit('s')", "ToBit('k')", "kChar", " Kind ", "KindSet",
-                             "kFirst", "BitConstant"})
+                             "kFirst", "BitConstant", "kSerial", "kMode", "kOrdered"})
         EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
@@ -1715,6 +1793,54 @@ TEST_F(ShippedScriptsTest, CppHeadersDeclareATemplateBeforeTheDefaultNamingItsel
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Rsa.h");
 }
 
+// A class nested in a class whose base derives from the outer class
+// (Object::WithZone deriving from a class of another namespace that derives
+// from Object): inside Object, or after it in Object's header, the base is
+// not yet complete, and Object's header cannot include the base's, which
+// includes it. Such a class is declared in Object and defined after its
+// base, in the base's header. The base is named either as the project's
+// class or only by a name a using-declaration takes to it.
+TEST_F(ShippedScriptsTest, CppHeadersDefineANestedClassDerivingFromItsOuterClassAfterItsBase) {
+    auto document = Made(R"kest(
+        (setq tObject (VxMakeMaster p (name Object) (tool Class) (namespace "lib::v1")))
+        (VxMakeAttribute tObject (name size) (type "int") (access public))
+        (VxMakeMethod tObject (name fill) (returns void) (access public)
+                      (pars ((name zone) (type "WithZone&"))))
+        (setq tWithZone (VxMakeMaster p (name WithZone) (tool Class) (namespace "lib::v1::Object")))
+        (VxMakeAttribute tWithZone (name zone) (type "int&") (access public))
+        (setq tDirect (VxMakeMaster p (name Direct) (tool Class) (namespace "lib::v1::Object")))
+        (VxMakeAttribute tDirect (name extra) (type "long") (access public))
+        (setq tObject2 (VxMakeMaster p (name Object) (tool Class) (namespace "lib::v2")))
+        (VxMakeAttribute tObject2 (name kind) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Object) (kind simple) (def "using v2::Object") (access public))
+        (setq tSeen (VxMakeMaster p (name Object) (tool Class) (namespace lib) (flags)))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name held) (type "lib::v1::Object::WithZone") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq pObject (VxMakePlace m (master tObject) (rect 0 0 100 50)))
+        (setq pWithZone (VxMakePlace m (master tWithZone) (rect 200 0 300 50)))
+        (setq pDirect (VxMakePlace m (master tDirect) (rect 400 0 500 50)))
+        (setq pObject2 (VxMakePlace m (master tObject2) (rect 600 0 700 50)))
+        (VxMakePlace m (master tLib) (rect 800 0 900 50))
+        (setq pSeen (VxMakePlace m (master tSeen) (rect 1000 0 1100 50)))
+        (VxMakePlace m (master tUser) (rect 1200 0 1300 50))
+        (VxMakeLink m (tool Inheritance) (source pObject2) (target pObject))
+        (VxMakeLink m (tool Inheritance) (source pWithZone) (target pSeen))
+        (VxMakeLink m (tool Inheritance) (source pDirect) (target pObject2))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string object = Read(scratch / "cpp/lib/v1/Object.h");
+    const std::string object2 = Read(scratch / "cpp/lib/v2/Object.h");
+    for (const std::string nested : {"WithZone", "Direct"}) {
+        EXPECT_NE(object.find("class " + nested + ";"), std::string::npos) << nested << object;
+        EXPECT_NE(object2.find("class Object::" + nested + " : public "), std::string::npos)
+            << nested << object2;
+    }
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << object << object2;
+}
+
 // A base the reader only saw named, by a name relative to the deriving
 // class's namespace (Outer::Factory within namespace lib), is named so
 // again: from the global namespace it names nothing.
@@ -1955,6 +2081,45 @@ TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberNamedAsAClass) {
             command += " '" + scratch / ("java/" + file) + "'";
         command += " >'" + scratch / "javac.txt" + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt") << matcher;
+    }
+}
+
+// A static member is imported by guess only where the file can reach it:
+// through its class and every class around it. A private class's members
+// (Manager.Reset.create, and Manager.Reset.Inner.build inside it) are
+// reached from nowhere else, and a package-private class's (Hidden.reset)
+// from its own package only; the file's own nested class is named through it.
+TEST_F(ShippedScriptsTest, JavaClassesImportNoStaticMemberOfAClassTheyCannotReach) {
+    auto document = Made(R"kest(
+        (setq tManager (VxMakeMaster p (name Manager) (tool Class) (namespace logs) (access public)))
+        (VxMakeAttribute tManager (name count) (type int) (access public))
+        (setq tReset (VxMakeMaster p (name Reset) (tool Class) (namespace "logs.Manager") (access private)))
+        (VxMakeMethod tReset (name create) (returns int) (access public) (mode static) (code "return 1;"))
+        (setq tInner (VxMakeMaster p (name Inner) (tool Class) (namespace "logs.Manager.Reset") (access public)))
+        (VxMakeMethod tInner (name build) (returns int) (access public) (mode static) (code "return 2;"))
+        (setq tHidden (VxMakeMaster p (name Hidden) (tool Class) (namespace other) (access package)))
+        (VxMakeMethod tHidden (name reset) (returns int) (access public) (mode static) (code "return 3;"))
+        (setq tLevel (VxMakeMaster p (name Level) (tool Class) (namespace logs) (access public)))
+        (VxMakeMethod tLevel (name check) (returns int) (access public)
+                      (code "return Maker.create() + Maker.build() + Maker.reset();"))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace "logs.Level") (access public)))
+        (VxMakeMethod tMaker (name create) (returns int) (access public) (mode static) (code "return 4;"))
+        (VxMakeMethod tMaker (name build) (returns int) (access public) (mode static) (code "return 5;"))
+        (VxMakeMethod tMaker (name reset) (returns int) (access public) (mode static) (code "return 6;"))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50)))
+              (list tManager tReset tInner tHidden tLevel tMaker))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    const std::string level = Read(scratch / "java/logs/Level.java");
+    EXPECT_EQ(level.find("import static"), std::string::npos) << level;
+    if (std::system("command -v javac >/dev/null 2>&1") == 0) {
+        std::string command = "javac -d '" + scratch / "classes" + "'";
+        for (const std::string& file : FilesUnder(scratch / "java"))
+            command += " '" + scratch / ("java/" + file) + "'";
+        command += " >'" + scratch / "javac.txt" + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Read(scratch / "javac.txt") << level;
     }
 }
 
