@@ -43,6 +43,23 @@ std::vector<std::string> DescribeMasters(CCASEDoc& doc, int classTool) {
     return lines;
 }
 
+// Every method of the project's masters, in the order read, one line each:
+// "[master::]name:return(type name,...)" and " const" after a const one.
+std::vector<std::string> MethodHeads(CCASEDoc& doc, bool scoped = false) {
+    std::vector<std::string> heads;
+    for (const auto& master : doc.Masters().Masters()) {
+        for (const auto& method : master->methods) {
+            std::string head = (scoped ? master->name + "::" : std::string()) + method->name + ":" +
+                               method->returnType + "(";
+            for (const auto& parameter : method->parameters) {
+                head += parameter->type + " " + parameter->name + ",";
+            }
+            heads.push_back(head + ")" + ((method->mode & ModeConst) != 0 ? " const" : ""));
+        }
+    }
+    return heads;
+}
+
 // Runs the parser of a language over sources held in memory into the project.
 class ModernSourceTest : public test::DocumentProjectTest {
   protected:
@@ -465,20 +482,10 @@ TEST_F(ModernSourceTest, AFinalClassNamedLikeAMacroKeepsItsDelegatingConstructor
         parser.GatherRunMacros({path}, 1);
         parser.ParseSourceFile(path);
         parser.BuildModelFromParse(&project, project.CurrentModel());
-        std::vector<std::string> methods;
-        for (const auto& master : doc->Masters().Masters()) {
-            for (const auto& method : master->methods) {
-                std::string line =
-                    master->name + "::" + method->name + ":" + method->returnType + "(";
-                for (const auto& parameter : method->parameters) {
-                    line += parameter->type + " " + parameter->name + ",";
-                }
-                methods.push_back(line + ")");
-            }
-        }
-        EXPECT_EQ(methods, (std::vector<std::string>{"X509_CA::X509_CA:(int a,int b,Rng& rng,)",
-                                                     "X509_CA::X509_CA:(int a,int b,)",
-                                                     "X509_CA::size:int()"}))
+        EXPECT_EQ(MethodHeads(*doc, true),
+                  (std::vector<std::string>{"X509_CA::X509_CA:(int a,int b,Rng& rng,)",
+                                            "X509_CA::X509_CA:(int a,int b,)",
+                                            "X509_CA::size:int() const"}))
             << head;
         EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << head << log.Text();
         log.Clear();
@@ -782,17 +789,7 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
                   (std::vector<std::string>{"view@r | after:int | view size begin read view",
                                             "view_base@r | |"}))
             << source;
-        std::vector<std::string> heads;
-        for (const auto& master : doc->Masters().Masters()) {
-            for (const auto& method : master->methods) {
-                std::string head = method->name + ":" + method->returnType + "(";
-                for (const auto& parameter : method->parameters) {
-                    head += parameter->type + " " + parameter->name + ",";
-                }
-                heads.push_back(head + ")" + ((method->mode & ModeConst) != 0 ? " const" : ""));
-            }
-        }
-        EXPECT_EQ(heads,
+        EXPECT_EQ(MethodHeads(*doc),
                   (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
                                             "begin:template <typename R> auto(R& r,)",
                                             "read:auto(iterator_t<Rng> it,) const",
@@ -835,17 +832,7 @@ TEST_F(ModernSourceTest, AConceptDefinedThroughMacrosDeclaresItsFunctions) {
         "}\n";
     auto doc = NewProject();
     Run(*doc, kLangCpp, {source});
-    std::vector<std::string> heads;
-    for (const auto& master : doc->Masters().Masters()) {
-        for (const auto& method : master->methods) {
-            std::string head = method->name + ":" + method->returnType + "(";
-            for (const auto& parameter : method->parameters) {
-                head += parameter->type + " " + parameter->name + ",";
-            }
-            heads.push_back(head + ")");
-        }
-    }
-    EXPECT_EQ(heads,
+    EXPECT_EQ(MethodHeads(*doc),
               (std::vector<std::string>{
                   "same_concept_:template <typename A, typename B, bool On = true, typename "
                   "std::enable_if<(std::is_same<A,B>::value)&& On,int>:: type = 0> "
