@@ -1849,6 +1849,12 @@ bool TestsDefinedAlone(std::string_view text, std::string_view name) {
     return LeadingName(Trimmed(text)) == "defined" && OperandMacro(text) == name;
 }
 
+// The macro an #ifndef directive tests.
+std::string_view IfndefOperand(std::string_view directive) {
+    return OperandMacro(
+        directive.substr(directive.find("ifndef") + std::string_view("ifndef").size()));
+}
+
 // Whether a condition around a #define of the name holds only where the
 // name is not defined yet: "#ifndef NAME", "#if !defined(NAME)", or the
 // #else of "#ifdef NAME". Such a line defines the name only for what has
@@ -1858,8 +1864,7 @@ bool DefinesOnlyWhereUndefined(std::string_view text, bool holds, std::string_vi
         return TestsDefinedAlone(text, name);
     }
     if (DirectiveWord(text) == "ifndef") {
-        return OperandMacro(text.substr(text.find("ifndef") + std::string_view("ifndef").size())) ==
-               name;
+        return IfndefOperand(text) == name;
     }
     return TestsNotDefined(text, name);
 }
@@ -2026,8 +2031,7 @@ void SourceParser::PreprocessorLine() {
     Weight weight =
         opens ? WeighCondition(directive, definedMacros_, ConditionMacros()) : Weight::kTrue;
     if (opens && DirectiveWord(directive) == "ifndef") {
-        const std::string name(OperandMacro(
-            directive.substr(directive.find("ifndef") + std::string_view("ifndef").size())));
+        const std::string name(IfndefOperand(directive));
         // Defined by a line of this text read before (#define X(a) ...
         // #include "x.inc" whose "#ifndef X" would define it empty), or by
         // the run whether or not it was defined before (a configuration
