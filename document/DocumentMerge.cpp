@@ -754,11 +754,7 @@ class ProjectMerger {
 
     // The innermost place group that holds the drawable, or null.
     static PlaceGroup* PlaceGroupOf(const Drawable& drawable) {
-        for (Drawable* p = drawable.Parent(); p != nullptr; p = p->Parent()) {
-            if (PlaceGroup* group = AsPlaceGroup(p))
-                return group;
-        }
-        return nullptr;
+        return AsPlaceGroup(EnclosingPlaceGroup(&drawable));
     }
 
     // Whether the link's end (a node: its place; or a link) is the group or

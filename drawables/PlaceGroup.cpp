@@ -65,6 +65,16 @@ const PlaceGroup* AsPlaceGroup(const Drawable* drawable) {
                : nullptr;
 }
 
+Drawable* EnclosingPlaceGroup(const Drawable* drawable) {
+    int steps = 0;
+    for (Drawable* p = drawable->Parent(); p != nullptr && steps < 10000;
+         p = p->Parent(), ++steps) {
+        if (p->IsPlaceGroup())
+            return p;
+    }
+    return nullptr;
+}
+
 PlaceGroup::PlaceGroup(GuidMap* map) : Place(map), members_(map) {
     kindCode = TkPlaceGroup;
     style = DsGroup;

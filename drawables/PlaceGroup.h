@@ -189,6 +189,11 @@ class Swimlane : public PlaceGroup {
     std::vector<Swimlane*> namedBy_;
 };
 
+// The innermost place group the drawable lies in (following parents), or
+// null. It asks each parent's kind only, so it answers for any drawable that
+// says it is a place group; AsPlaceGroup of the answer gives the class.
+Drawable* EnclosingPlaceGroup(const Drawable* drawable);
+
 // The drawable as a place group (a swimlane too); null for anything else.
 PlaceGroup* AsPlaceGroup(Drawable* drawable);
 const PlaceGroup* AsPlaceGroup(const Drawable* drawable);

@@ -5,6 +5,7 @@
 
 #include "drawables/DrawableFactory.h"
 #include "drawables/ModelEditing.h"
+#include "drawables/PlaceGroup.h"
 #include "drawables/ShapeGeometry.h"
 #include "drawables/ZoomScaling.h"
 #include "kernel/Kernel.h"
@@ -31,17 +32,6 @@ struct NestingGuard {
     NestingGuard() { ++readNesting; }
     ~NestingGuard() { --readNesting; }
 };
-
-// The place group the drawable lies in (following parents), or null.
-Drawable* EnclosingPlaceGroup(const Drawable* drawable) {
-    int steps = 0;
-    for (Drawable* p = drawable->Parent(); p != nullptr && steps < 10000;
-         p = p->Parent(), ++steps) {
-        if (p->IsPlaceGroup())
-            return p;
-    }
-    return nullptr;
-}
 
 } // namespace
 
