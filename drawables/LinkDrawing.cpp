@@ -333,16 +333,12 @@ void Link::UpdateRepaintRect() {
         Drawable::UpdateRepaintRect();
         return;
     }
-    CRect sourceBox, targetBox;
-    EndDecorationBoxes(sourceBox, targetBox);
     BoundsOfPoints(n, vertices_.data(), bounds);
     LayoutName();
     bounds.UnionRect(bounds, labelRect);
-    repaintRect = bounds;
-    for (const CRect* r : {&sourceBox, &targetBox, &sourceLabelRect, &targetLabelRect})
-        repaintRect.UnionRect(repaintRect, *r);
-    repaintRect.InflateRect(kRepaintMargin, kRepaintMargin);
-    repaintRect = ClampRect(repaintRect);
+    // The repaint rectangle is what a read works out too, so a link laid
+    // out afresh and the same link read back save the same rectangle.
+    CoverRepaintRect();
 }
 
 void Link::CoverRepaintRect() {

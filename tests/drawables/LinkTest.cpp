@@ -181,6 +181,47 @@ TEST_F(LinkTest, AReadLinkCoversWhatItDrawsAndWritesItsRecordAsRead) {
     EXPECT_EQ(Write(l), record);
 }
 
+// A tool's name frame may reach out of its sample frame (a template edited
+// so), and the name is drawn in the frame mapped from the label: whichever
+// way the link was laid out, its repaint rectangle covers the name, as a
+// read of its record works it out, so drawing never leaves it unpainted and
+// a layout and a read save the same rectangle.
+TEST_F(LinkTest, TheRepaintRectangleCoversANameFrameOutsideTheLabelWhateverLaidItOut) {
+    TextPrimitive* nameText = linkTool.FindNameText();
+    ASSERT_NE(nameText, nullptr);
+    nameText->bounds = CRect(200, 40, 320, 80); // right of the sample frame
+    const auto covers = [](const Link& l) {
+        for (const CRect& r : {l.labelRect, l.nameRect, l.sourceLabelRect, l.targetLabelRect}) {
+            CRect both;
+            both.UnionRect(l.repaintRect, r);
+            if (both != l.repaintRect)
+                return false;
+        }
+        return true;
+    };
+    Link* l = NewLink(a, b);
+    ASSERT_GT(l->nameRect.right, l->labelRect.right) << "the name reaches out of the label";
+    EXPECT_TRUE(covers(*l)) << "connected";
+    l->SetLabelRect(CRect(120, 90, 260, 110));
+    EXPECT_TRUE(covers(*l)) << "a new label rectangle";
+    CRect dirty;
+    l->MoveBy(7, 9, dirty);
+    EXPECT_TRUE(covers(*l)) << "moved";
+    l->Reroute(0x3, false);
+    l->UpdateRepaintRect();
+    EXPECT_TRUE(covers(*l)) << "rerouted";
+
+    // The record of the laid-out link reads back to the same rectangle.
+    const CRect laidOut = l->repaintRect;
+    const std::string record = Write(l);
+    DiscardDrawable(std::move(made.back()), &scope);
+    made.pop_back();
+    Link* read = Make(record);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->repaintRect, laidOut);
+    EXPECT_EQ(Write(read), record);
+}
+
 TEST_F(LinkTest, BadRecordsAreRefused) {
     std::string many = "(";
     for (int i = 0; i < 65; ++i)
