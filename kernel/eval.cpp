@@ -207,11 +207,15 @@ inline Cell* applylam(Cell* lam, Cell* form, bool onstack) {
         pushevaluated(form);
     if (argcount() != n)
         scripterror(KernelSyms.lam, ErrWrongCount);
-    for (Cell* p = params; ispair(p); p = cdr(p))
-        bind(static_cast<Symbol*>(car(p)));
+    // Each parameter is bound and given its argument in one walk: a
+    // parameter named twice saves the first one's argument and takes the
+    // second, and unbinding gives back the outer value all the same.
     const ArgSlot* arg = &stacks.args[argfirst()];
-    for (Cell* p = params; ispair(p); p = cdr(p), ++arg)
-        car(p)->a.car = arg->cell;
+    for (Cell* p = params; ispair(p); p = cdr(p), ++arg) {
+        Symbol* s = static_cast<Symbol*>(car(p));
+        bind(s);
+        s->a.car = arg->cell;
+    }
     Cell* value = body(cdr(cdr(lam)));
     unbind(n);
     if (!onstack)
@@ -316,7 +320,7 @@ Cell* evalform(Cell* x) {
             value = s->handler(s);
             --stacks.argtop;
         } else {
-            value = applyfn(head, x, false);
+            value = car(cdr(x));
         }
         break;
     case KFunction:

@@ -2188,6 +2188,44 @@ TEST_F(ShippedScriptsTest, JavaClassesReadTheWordsOfALongBodyInLittleMemory) {
         EXPECT_NE(java.find(line), std::string::npos) << line;
 }
 
+// A chain of 24 classes, each extending the one before, whose first class
+// alone declares a constructor (taking an argument): every class up to 20
+// levels below it is given one calling it on, and the walk up stops there
+// (a drawn model may hold a cycle), so the classes further down get none.
+// Each class's answer is the same whichever file is written first: the
+// files below the first class first, and the other way round.
+TEST_F(ShippedScriptsTest, JavaClassesCallTheSuperclassConstructorUpToTwentyLevelsUp) {
+    constexpr int kClasses = 24;
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "the class furthest down first" : "the first class first");
+        std::string script = "(setq m (VxMakeModel p (name Classes) (type class)))\n";
+        for (int i = 0; i < kClasses; ++i) {
+            const std::string k = std::to_string(topFirst ? kClasses - 1 - i : i);
+            script += "(setq tC" + k + " (VxMakeMaster p (name C" + k +
+                      ") (tool Class) (namespace chain)))\n"
+                      "(setq pC" +
+                      k + " (VxMakePlace m (master tC" + k + ") (rect " + std::to_string(i * 150) +
+                      " 0 " + std::to_string(i * 150 + 100) + " 50)))\n";
+        }
+        script += "(VxMakeMethod tC0 (name C0) (access public) (pars ((name seed) (type int))))\n";
+        for (int k = 1; k < kClasses; ++k)
+            script += "(VxMakeLink m (tool Inheritance) (source pC" + std::to_string(k) +
+                      ") (target pC" + std::to_string(k - 1) + "))\n";
+        auto document = Made(script);
+        std::filesystem::remove_all(scratch / "java");
+        Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch / "java");
+        EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+        for (int k = 1; k < kClasses; ++k) {
+            const std::string name = "C" + std::to_string(k);
+            const std::string java = Read(scratch / ("java/chain/" + name + ".java"));
+            const bool made =
+                java.find("    public " + name + "(int seed) {\n") != std::string::npos &&
+                java.find("        super(seed);\n") != std::string::npos;
+            EXPECT_EQ(made, k <= 20) << java;
+        }
+    }
+}
+
 TEST_F(ShippedScriptsTest, JavaClassesWithoutPackageFolders) {
     auto document = Open();
     Generate(TaskCodeGen, "CodeGen/JavaClasses.vxs", *document, scratch.Path(),
