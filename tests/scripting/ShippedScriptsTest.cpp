@@ -1124,6 +1124,39 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesABorrowedUsingDeclarationAfte
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << detail << Read(scratch / "cpp/lib.h");
 }
 
+// Three namespaces naming each other round a circle (lib's alias naming
+// one of lib::detail, which names one of lib::lazy, which names lib's):
+// the innermost header borrows what it names of the outer one rather than
+// including it, as with two, and whichever header is read first compiles.
+// An alias there naming its own name (using Holder = Holder<T*>;) names
+// the outer namespace's item or class of that name, which it borrows or
+// declares as well.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfThreeCompile) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name box) (kind simple) (def "T*") (elems ((name T))) (access public))
+        (VxMakeType tLib (name same) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLib (name first) (kind simple) (def "detail::first_impl<T>") (elems ((name T)))
+                    (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name first_impl) (kind simple) (def "lazy::wrap<T>") (elems ((name T)))
+                    (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name wrap) (kind simple) (def "lib::box<T>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name same) (kind simple) (def "same<T*>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name Holder) (kind simple) (def "Holder<T*>") (elems ((name T))) (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tHolder (name p) (type "T*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tDetail tLazy tHolder))
+    )kest");
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "")
+        << Read(scratch / "cpp/lib.h") << Read(scratch / "cpp/lib/detail.h")
+        << Read(scratch / "cpp/lib/lazy.h");
+}
+
 // A namespace's constant object of a class of the project (a function
 // object, const _begin_::Fn begin{}) needs the class whole to be defined,
 // which the namespace's header only declares: it is declared extern there,
