@@ -1149,6 +1149,35 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfTh
         << Read(scratch / "cpp/lib/lazy.h");
 }
 
+// A class's method naming an alias that its namespace's header leaves out
+// (lib::detail::iter_t, through begin_t, names a member of the class
+// Access, which that header only declares) is left out of the class's
+// header: nothing would declare what it names. The class's other methods
+// stay.
+TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutAMethodNamingAnAliasItsNamespaceLeavesOut) {
+    auto document = Made(R"kest(
+        (setq tAccess (VxMakeMaster p (name Access) (tool Class) (namespace lib)))
+        (VxMakeMethod tAccess (name first) (returns "template <typename D> static int") (access public)
+                      (pars ((name d) (type "D&"))))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name begin_t) (kind simple) (def "decltype(Access::first(std::declval<D&>()))")
+                    (elems ((name D))) (access public))
+        (VxMakeType tDetail (name iter_t) (kind simple) (def "begin_t<D>*") (elems ((name D))) (access public))
+        (setq tFacade (VxMakeMaster p (name Facade) (tool Class) (namespace lib)))
+        (VxMakeMethod tFacade (name begin) (returns "template <typename D> detail::iter_t<D>") (access public)
+                      (mode const))
+        (VxMakeMethod tFacade (name at) (returns "int") (access public) (pars ((name n) (type "detail::iter_t<int>"))))
+        (VxMakeMethod tFacade (name size) (returns "int") (access public) (mode const))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tAccess tDetail tFacade))
+    )kest");
+    GenerateCpp(*document);
+    const std::string facade = Read(scratch / "cpp/lib/Facade.h");
+    EXPECT_EQ(facade.find("iter_t"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("int size() const;"), std::string::npos) << facade;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << facade << Read(scratch / "cpp/lib/detail.h");
+}
+
 // A namespace's constant object of a class of the project (a function
 // object, const _begin_::Fn begin{}) needs the class whole to be defined,
 // which the namespace's header only declares: it is declared extern there,
