@@ -1178,6 +1178,38 @@ TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutAMethodNamingAnAliasItsNamespa
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << facade << Read(scratch / "cpp/lib/detail.h");
 }
 
+// A value naming, through a namespace of the project, a name the project
+// holds nothing of there (lib::concepts holds only the class usage, and
+// require is read from a branch of an #if the compiler does not take) is
+// left out: an enumerator's of a class or namespace, a class's static
+// constant's. What names only what the project holds keeps its value.
+TEST_F(ShippedScriptsTest, CppValueNamingWhatAProjectNamespaceHoldsNothingOfIsLeftOut) {
+    auto document = Made(R"kest(
+        (setq tUsage (VxMakeMaster p (name usage) (tool Class) (namespace "lib::concepts") (args M)))
+        (VxMakeAttribute tUsage (name kOk) (type "int") (value "1") (mode static const) (access public))
+        (setq tChecked (VxMakeMaster p (name Checked) (tool Class) (namespace lib)))
+        (VxMakeType tChecked (name Check) (kind enum) (access public)
+                    (elems ((name kCheck) (value "lib::concepts::require<void(*)(concepts::usage<int>)>::instantiate"))
+                           ((name kKept) (value "concepts::usage<int>::kOk"))))
+        (VxMakeAttribute tChecked (name kAsserted) (type "int") (value "concepts::require<int>::value")
+                         (mode static const) (access public))
+        (VxMakeAttribute tChecked (name kFine) (type "int") (value "7") (mode static const) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Flag) (kind enum) (access public)
+                    (elems ((name kOn) (value "concepts::require<char>::instantiate")) ((name kOff) (value "0"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tUsage tChecked tLib))
+    )kest");
+    GenerateCpp(*document);
+    const std::string checked = Read(scratch / "cpp/lib/Checked.h");
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_EQ(checked.find("require"), std::string::npos) << checked;
+    EXPECT_EQ(lib.find("require"), std::string::npos) << lib;
+    EXPECT_NE(checked.find("kKept = concepts::usage<int>::kOk"), std::string::npos) << checked;
+    EXPECT_NE(checked.find("kFine = 7"), std::string::npos) << checked;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << checked << lib;
+}
+
 // A namespace's constant object of a class of the project (a function
 // object, const _begin_::Fn begin{}) needs the class whole to be defined,
 // which the namespace's header only declares: it is declared extern there,
