@@ -1210,6 +1210,31 @@ TEST_F(ShippedScriptsTest, CppValueNamingWhatAProjectNamespaceHoldsNothingOfIsLe
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << checked << lib;
 }
 
+// A class's enumerator whose value names a constant of its namespace by
+// its simple name (value = kOther, an enumerator of lib's TypeKind) has
+// the class's header include the namespace's header. One naming an
+// enumerator of the class's own (Other = Plain, where lib also has a class
+// Plain) names no class.
+TEST_F(ShippedScriptsTest, CppClassEnumeratorNamingANamespaceConstantIncludesItsHeader) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name TypeKind) (kind enum) (access public) (elems ((name kBool)) ((name kOther))))
+        (setq tPlain (VxMakeMaster p (name Plain) (tool Class) (namespace lib)))
+        (VxMakeAttribute tPlain (name kinds) (type "KindOf<int>*") (access public))
+        (setq tKindOf (VxMakeMaster p (name KindOf) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tKindOf (name Value) (kind enum) (access public) (elems ((name value) (value "kOther"))))
+        (VxMakeType tKindOf (name Mode) (kind enum) (access public)
+                    (elems ((name Plain) (value "1")) ((name Other) (value "Plain"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tPlain tKindOf))
+    )kest");
+    GenerateCpp(*document);
+    const std::string kindOf = Read(scratch / "cpp/lib/KindOf.h");
+    EXPECT_NE(kindOf.find("#include \"lib.h\""), std::string::npos) << kindOf;
+    EXPECT_EQ(kindOf.find("Plain.h"), std::string::npos) << kindOf;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << kindOf;
+}
+
 // A namespace's constant object of a class of the project (a function
 // object, const _begin_::Fn begin{}) needs the class whole to be defined,
 // which the namespace's header only declares: it is declared extern there,
