@@ -1153,7 +1153,8 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfTh
 // (lib::detail::iter_t, through begin_t, names a member of the class
 // Access, which that header only declares) is left out of the class's
 // header: nothing would declare what it names. The class's other methods
-// stay.
+// stay, and so does one naming an alias a class's header writes instead
+// (lib::ssize, written after Sizes, whose member it names).
 TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutAMethodNamingAnAliasItsNamespaceLeavesOut) {
     auto document = Made(R"kest(
         (setq tAccess (VxMakeMaster p (name Access) (tool Class) (namespace lib)))
@@ -1168,13 +1169,19 @@ TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutAMethodNamingAnAliasItsNamespa
                       (mode const))
         (VxMakeMethod tFacade (name at) (returns "int") (access public) (pars ((name n) (type "detail::iter_t<int>"))))
         (VxMakeMethod tFacade (name size) (returns "int") (access public) (mode const))
+        (VxMakeMethod tFacade (name count) (returns "ssize") (access public) (mode const))
+        (setq tSizes (VxMakeMaster p (name Sizes) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tSizes (name Signed) (kind simple) (def "long") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name ssize) (kind simple) (def "Sizes<int>::Signed") (access public))
         (setq m (VxMakeModel p (name Classes) (type class)))
-        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tAccess tDetail tFacade))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tAccess tDetail tFacade tSizes tLib))
     )kest");
     GenerateCpp(*document);
     const std::string facade = Read(scratch / "cpp/lib/Facade.h");
     EXPECT_EQ(facade.find("iter_t"), std::string::npos) << facade;
     EXPECT_NE(facade.find("int size() const;"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("ssize count() const;"), std::string::npos) << facade;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << facade << Read(scratch / "cpp/lib/detail.h");
 }
 
