@@ -118,6 +118,13 @@ class ShippedScriptsTest : public ScriptingTest {
                              document, nullptr, true);
     }
 
+    // The shipped C++ generator run over the whole project into scratch/cpp,
+    // which must log no error.
+    void GenerateCpp(CCASEDoc& document) {
+        Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", document, scratch / "cpp");
+        EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    }
+
     // A new project on the shipped UML notation, made by a maker script run
     // with the project bound to p.
     std::unique_ptr<CCASEDoc> Made(const std::string& script) {
@@ -353,8 +360,7 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteAMemberForEachNamedAssociationEnd) {
         (TLink "Composition" "self" "1" tLibPlace 'private)
         (TLink "Inheritance" "" "" tBase 'public)
     )");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string header = Read(scratch / "cpp/lib/Library.h");
     struct Row {
         const char* link;
@@ -418,8 +424,7 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteAUnionAsAUnion) {
         (VxMakeLink m (tool "Directed Association") (source tHolderPlace) (target tValuePlace)
                     (name value) (card "1" "0..1") (access public))
     )");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string value = Read(scratch / "cpp/lib/Value.h");
     EXPECT_NE(value.find("union Value {\n"), std::string::npos) << value;
     EXPECT_EQ(value.find("class Value {"), std::string::npos) << value;
@@ -438,8 +443,7 @@ TEST_F(ShippedScriptsTest, CppHeadersDeclareAConstexprMethodConstexpr) {
         (VxMakeMethod tSize (name Zero) (returns Size) (access public) (mode constexpr static))
         (VxMakeMethod tSize (name Area) (returns int) (access public) (mode const))
     )");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string size = Read(scratch / "cpp/lib/Size.h");
     EXPECT_NE(size.find("    constexpr int Width() const;\n"), std::string::npos) << size;
     EXPECT_NE(size.find("    static constexpr Size Zero();\n"), std::string::npos) << size;
@@ -461,8 +465,7 @@ TEST_F(ShippedScriptsTest, CppHeadersLeaveOutMethodsWhoseHeadWasNotRead) {
         (VxMakeMethod tLess (name end) (returns "(...)") (access public) (mode const))
         (VxMakeMethod tLess (name size) (returns "template <typename T> T") (access public) (mode const))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string less = Read(scratch / "cpp/ranges/less.h");
     EXPECT_NE(less.find("    template <typename T> T size() const;\n"), std::string::npos) << less;
     for (const char* name : {"operator()", "begin", "end"})
@@ -517,8 +520,7 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
         (VxMakeLink m (tool "Data Flow") (source tClient) (target tOrder) (name "feeds") (access public))
     )kest");
     // C++: the headers compile, and the realising class is no abstract one.
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string shape = Read(scratch / "cpp/app/Shape.h");
     EXPECT_NE(shape.find("    virtual double area() const = 0;\n"), std::string::npos) << shape;
     EXPECT_NE(shape.find("    virtual void scale(int by) = 0;\n"), std::string::npos) << shape;
@@ -683,8 +685,7 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfEveryLinkKindCompiles) {
         (VxMakeMessage m (pivot tLoans) (text "1. renew()"))
     )kest");
     // C++: every header alone, as strict as a library's users build.
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     // Each class declares what it inherits pure virtual: an abstract class
     // the operations of the interfaces it realises at every level, a
     // concrete one what its abstract bases leave pure.
@@ -890,8 +891,7 @@ TEST_F(ShippedScriptsTest, CppHeadersOfClassesNamingEachOtherByAliasesCompileAlo
         (VxMakePlace m (master tCursor) (rect 200 0 300 50))
         (VxMakePlace m (master tHolder) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_NE(Read(scratch / "cpp/lib/Holder.h").find("#include \"lib/Box.h\"\n"),
               std::string::npos);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
@@ -924,8 +924,7 @@ TEST_F(ShippedScriptsTest, CppHeadersIncludeWhatAnAliasNamesWhereItsObjectIsMade
         (VxMakePlace m (master tSpace) (rect 200 0 300 50))
         (VxMakePlace m (master tWidget) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string widget = Read(scratch / "cpp/lib/Widget.h");
     for (const char* include : {"#include \"lib/Flags.h\"\n", "#include \"lib/Space.h\"\n"})
         EXPECT_NE(widget.find(include), std::string::npos) << include << widget;
@@ -949,8 +948,7 @@ TEST_F(ShippedScriptsTest, CppHeadersOfSpecialisationsCloseNoCycle) {
         (VxMakePlace m (master tShapeTraits) (rect 200 0 300 50))
         (VxMakePlace m (master tShape) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
 }
 
@@ -974,8 +972,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatItsArrayBoundsNeedWhol
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_EQ(lib.find("kKeys"), std::string::npos) << lib;
     EXPECT_NE(lib.find("kTable[4]"), std::string::npos) << lib;
@@ -1002,8 +999,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresThePackagesVariablesExtern)
         (VxMakePlace m (master tLib) (rect 0 0 100 50))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* line : {"namespace lib {", "    extern int counter;\n",
                              "    extern double ratio;\n", "    extern const char* names[4];\n",
@@ -1032,8 +1028,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutConstantsNamingWhatTheProj
         (VxMakePlace m (master tLib) (rect 0 0 100 50))
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_NE(lib.find("kFine"), std::string::npos) << lib;
     for (const char* gone : {"kReady", "kUses"})
@@ -1079,8 +1074,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersNamingEachOtherLeaveOutTheSameItem
         (VxMakePlace m (master tUser) (rect 400 0 500 50))
         (VxMakePlace m (master tOuter) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     const std::string detail = Read(scratch / "cpp/lib/detail.h");
     for (const char* gone : {"impl_t", "ready", "usable", "common_t"}) {
@@ -1116,12 +1110,136 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesABorrowedUsingDeclarationAfte
         (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50)))
               (list tAllocator tSet tDetail tLib tUser))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string detail = Read(scratch / "cpp/lib/detail.h");
     EXPECT_LT(detail.find("using detail::Allocator;"), detail.find("class Set;")) << detail;
     EXPECT_LT(detail.find("class Set;"), detail.find("using detail::Set;")) << detail;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << detail << Read(scratch / "cpp/lib.h");
+}
+
+// Three namespaces naming each other round a circle (lib's alias naming
+// one of lib::detail, which names one of lib::lazy, which names lib's):
+// the innermost header borrows what it names of the outer one rather than
+// including it, as with two, and whichever header is read first compiles.
+// An alias there naming its own name (using Holder = Holder<T*>;) names
+// the outer namespace's item or class of that name, which it borrows or
+// declares as well.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfThreeCompile) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name box) (kind simple) (def "T*") (elems ((name T))) (access public))
+        (VxMakeType tLib (name same) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLib (name first) (kind simple) (def "detail::first_impl<T>") (elems ((name T)))
+                    (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name first_impl) (kind simple) (def "lazy::wrap<T>") (elems ((name T)))
+                    (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name wrap) (kind simple) (def "lib::box<T>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name same) (kind simple) (def "same<T*>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name Holder) (kind simple) (def "Holder<T*>") (elems ((name T))) (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace lib) (args T)))
+        (VxMakeAttribute tHolder (name p) (type "T*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tDetail tLazy tHolder))
+    )kest");
+    GenerateCpp(*document);
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "")
+        << Read(scratch / "cpp/lib.h") << Read(scratch / "cpp/lib/detail.h")
+        << Read(scratch / "cpp/lib/lazy.h");
+}
+
+// A class's method naming an alias that its namespace's header leaves out
+// (lib::detail::iter_t, through begin_t, names a member of the class
+// Access, which that header only declares) is left out of the class's
+// header: nothing would declare what it names. The class's other methods
+// stay, and so does one naming an alias a class's header writes instead
+// (lib::ssize, written after Sizes, whose member it names).
+TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutAMethodNamingAnAliasItsNamespaceLeavesOut) {
+    auto document = Made(R"kest(
+        (setq tAccess (VxMakeMaster p (name Access) (tool Class) (namespace lib)))
+        (VxMakeMethod tAccess (name first) (returns "template <typename D> static int") (access public)
+                      (pars ((name d) (type "D&"))))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name begin_t) (kind simple) (def "decltype(Access::first(std::declval<D&>()))")
+                    (elems ((name D))) (access public))
+        (VxMakeType tDetail (name iter_t) (kind simple) (def "begin_t<D>*") (elems ((name D))) (access public))
+        (setq tFacade (VxMakeMaster p (name Facade) (tool Class) (namespace lib)))
+        (VxMakeMethod tFacade (name begin) (returns "template <typename D> detail::iter_t<D>") (access public)
+                      (mode const))
+        (VxMakeMethod tFacade (name at) (returns "int") (access public) (pars ((name n) (type "detail::iter_t<int>"))))
+        (VxMakeMethod tFacade (name size) (returns "int") (access public) (mode const))
+        (VxMakeMethod tFacade (name count) (returns "ssize") (access public) (mode const))
+        (setq tSizes (VxMakeMaster p (name Sizes) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tSizes (name Signed) (kind simple) (def "long") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name ssize) (kind simple) (def "Sizes<int>::Signed") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tAccess tDetail tFacade tSizes tLib))
+    )kest");
+    GenerateCpp(*document);
+    const std::string facade = Read(scratch / "cpp/lib/Facade.h");
+    EXPECT_EQ(facade.find("iter_t"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("int size() const;"), std::string::npos) << facade;
+    EXPECT_NE(facade.find("ssize count() const;"), std::string::npos) << facade;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << facade << Read(scratch / "cpp/lib/detail.h");
+}
+
+// A value naming, through a namespace of the project, a name the project
+// holds nothing of there (lib::concepts holds only the class usage, and
+// require is read from a branch of an #if the compiler does not take) is
+// left out: an enumerator's of a class or namespace, a class's static
+// constant's. What names only what the project holds keeps its value.
+TEST_F(ShippedScriptsTest, CppValueNamingWhatAProjectNamespaceHoldsNothingOfIsLeftOut) {
+    auto document = Made(R"kest(
+        (setq tUsage (VxMakeMaster p (name usage) (tool Class) (namespace "lib::concepts") (args M)))
+        (VxMakeAttribute tUsage (name kOk) (type "int") (value "1") (mode static const) (access public))
+        (setq tChecked (VxMakeMaster p (name Checked) (tool Class) (namespace lib)))
+        (VxMakeType tChecked (name Check) (kind enum) (access public)
+                    (elems ((name kCheck) (value "lib::concepts::require<void(*)(concepts::usage<int>)>::instantiate"))
+                           ((name kKept) (value "concepts::usage<int>::kOk"))))
+        (VxMakeAttribute tChecked (name kAsserted) (type "int") (value "concepts::require<int>::value")
+                         (mode static const) (access public))
+        (VxMakeAttribute tChecked (name kFine) (type "int") (value "7") (mode static const) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name Flag) (kind enum) (access public)
+                    (elems ((name kOn) (value "concepts::require<char>::instantiate")) ((name kOff) (value "0"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tUsage tChecked tLib))
+    )kest");
+    GenerateCpp(*document);
+    const std::string checked = Read(scratch / "cpp/lib/Checked.h");
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_EQ(checked.find("require"), std::string::npos) << checked;
+    EXPECT_EQ(lib.find("require"), std::string::npos) << lib;
+    EXPECT_NE(checked.find("kKept = concepts::usage<int>::kOk"), std::string::npos) << checked;
+    EXPECT_NE(checked.find("kFine = 7"), std::string::npos) << checked;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << checked << lib;
+}
+
+// A class's enumerator whose value names a constant of its namespace by
+// its simple name (value = kOther, an enumerator of lib's TypeKind) has
+// the class's header include the namespace's header. One naming an
+// enumerator of the class's own (Other = Plain, where lib also has a class
+// Plain) names no class.
+TEST_F(ShippedScriptsTest, CppClassEnumeratorNamingANamespaceConstantIncludesItsHeader) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name TypeKind) (kind enum) (access public) (elems ((name kBool)) ((name kOther))))
+        (setq tPlain (VxMakeMaster p (name Plain) (tool Class) (namespace lib)))
+        (VxMakeAttribute tPlain (name kinds) (type "KindOf<int>*") (access public))
+        (setq tKindOf (VxMakeMaster p (name KindOf) (tool Class) (namespace lib) (args T)))
+        (VxMakeType tKindOf (name Value) (kind enum) (access public) (elems ((name value) (value "kOther"))))
+        (VxMakeType tKindOf (name Mode) (kind enum) (access public)
+                    (elems ((name Plain) (value "1")) ((name Other) (value "Plain"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tPlain tKindOf))
+    )kest");
+    GenerateCpp(*document);
+    const std::string kindOf = Read(scratch / "cpp/lib/KindOf.h");
+    EXPECT_NE(kindOf.find("#include \"lib.h\""), std::string::npos) << kindOf;
+    EXPECT_EQ(kindOf.find("Plain.h"), std::string::npos) << kindOf;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << kindOf;
 }
 
 // A namespace's constant object of a class of the project (a function
@@ -1147,8 +1265,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAConstantObjectOfAProjectCl
         (setq m (VxMakeModel p (name Classes) (type class)))
         (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tFn tLib tUser))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* kept : {"extern const _begin_::Fn begin;", "using iterator_t ="})
         EXPECT_NE(lib.find(kept), std::string::npos) << kept << lib;
@@ -1181,8 +1298,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheOperatorsOfAnEnumeration
         (VxMakePlace m (master tLib) (rect 0 0 100 50))
         (VxMakePlace m (master tView) (rect 200 0 300 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_NE(lib.find("enum class mask : int;"), std::string::npos) << lib;
     EXPECT_LT(lib.find("operator&("), lib.find("class View;")) << lib;
@@ -1214,8 +1330,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAConstexprFunctionConstexpr
         (VxMakePlace m (master tFlag) (rect 200 0 300 50))
         (VxMakePlace m (master tView) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* line : {"    constexpr category operator&(category lhs, category rhs);\n",
                              "    static constexpr int Twice(int v);\n", "    int Plain(int v);\n"})
@@ -1242,8 +1357,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresTheNamespaceAnAliasNames) {
         (VxMakePlace m (master tViews) (rect 200 0 300 50))
         (VxMakePlace m (master tUser) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_NE(lib.find("namespace view = views;"), std::string::npos) << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp", "", {"lib.h", "lib/User.h"}), "") << lib;
@@ -1273,8 +1387,7 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteTheNamespaceAliasALongNameIsWrittenThr
         (VxMakePlace m (master tIcu) (rect 200 0 300 50))
         (VxMakePlace m (master tUser) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string icu = Read(scratch / "cpp/icu_72.h");
     EXPECT_NE(icu.find("namespace icu = ::icu_72;"), std::string::npos) << icu;
     // So is an alias of the global namespace (namespace lib = lib_2;).
@@ -1315,8 +1428,7 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteUsingDirectivesBeforeTheNamesFoundThro
         (VxMakePlace m (master tApi) (rect 600 0 700 50))
         (VxMakePlace m (master tClient) (rect 800 0 900 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     const size_t directive = lib.find("using namespace ::lib::detail;");
     ASSERT_NE(directive, std::string::npos) << lib;
@@ -1360,8 +1472,7 @@ TEST_F(ShippedScriptsTest, CppHeadersFollowUsingDeclarationsToTheClassTheyName) 
         (VxMakePlace m (master tUser) (rect 600 0 700 50))
         (VxMakePlace m (master tReader) (rect 800 0 900 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_NE(lib.find("unpack(const char* data, const Limit& limit);"), std::string::npos) << lib;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/User.h");
@@ -1383,8 +1494,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderDeclaresAFunctionBeforeTheDefaultsC
         (VxMakePlace m (master tUser) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h");
 }
 
@@ -1429,8 +1539,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheValuesOfAnEnumerationCa
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
         (VxMakePlace m (master tFilter) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* kept :
          {"enum class Conv : unsigned long;", "typedef Conv ConvSet;", "kOne = 1 << 2",
@@ -1469,8 +1578,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutTheDeclarationsNamingWhatI
         (VxMakePlace m (master tFormat) (rect 400 0 500 50))
         (VxMakePlace m (master tLib) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* gone : {"Holder", "AnyHolder"})
         EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
@@ -1523,8 +1631,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutAnAliasTemplateNamingAClas
         (VxMakePlace m (master tTraits) (rect 400 0 500 50))
         (VxMakePlace m (master tLib) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     EXPECT_EQ(lib.find("is_input"), std::string::npos) << lib;
     EXPECT_NE(lib.find("using traits_t = typename Traits<T>::type;"), std::string::npos) << lib;
@@ -1552,8 +1659,7 @@ TEST_F(ShippedScriptsTest, CppHeadersIncludeTheIntrinsicsTheyName) {
         (VxMakePlace m (master tLane) (rect 200 0 300 50))
         (VxMakePlace m (master tNs) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string internal = Read(scratch / "cpp/simd/internal.h");
     EXPECT_NE(internal.find("Packet16b"), std::string::npos) << internal;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << internal;
@@ -1596,8 +1702,7 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatNamesAnotherNamespaces
         (VxMakePlace m (master tDetail) (rect 200 0 300 50))
         (VxMakePlace m (master tLib) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string lib = Read(scratch / "cpp/lib.h");
     for (const char* gone : {"Size", "kChar", "kNpos", "Index"})
         EXPECT_EQ(lib.find(gone), std::string::npos) << gone << lib;
@@ -1635,8 +1740,7 @@ TEST_F(ShippedScriptsTest, CppHeaderOfAClassDerivingFromAnInstanceIncludesWhatIt
         (VxMakeLink m (tool Inheritance) (source pSha) (target pHash) (type "<unsigned int>"))
         (VxMakeLink m (tool Inheritance) (source pSha2) (target pTransform) (type "<unsigned long>"))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Sha.h");
 }
 
@@ -1660,8 +1764,7 @@ TEST_F(ShippedScriptsTest, CppHeaderDeclaresWhatAnAliasTemplateNames) {
         (VxMakePlace m (master tHashable) (rect 200 0 300 50))
         (VxMakePlace m (master tSelect) (rect 400 0 500 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string base = Read(scratch / "cpp/lib/Base.h");
     EXPECT_EQ(base.find("#include \"lib/is_hashable.h\""), std::string::npos) << base;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << base;
@@ -1693,8 +1796,7 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatATemplatesDefaultNamesAMemberOf)
         (VxMakePlace m (master tMode) (rect 600 0 700 50))
         (VxMakePlace m (master tPlain) (rect 800 0 900 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Mode.h");
 }
 
@@ -1713,8 +1815,7 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnAliasNamesAMemberThrough) {
         (VxMakePlace m (master tTracker) (rect 0 0 100 50))
         (VxMakePlace m (master tCord) (rect 200 0 300 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Cord.h");
 }
 
@@ -1739,8 +1840,7 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesAClassWhoseArgumentsMultiply) {
         (VxMakePlace m (master tSquare) (rect 400 0 500 50))
         (VxMakePlace m (master tList) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string list = Read(scratch / "cpp/lib/List.h");
     EXPECT_EQ(list.find("#include \"lib/Block.h\""), std::string::npos) << list;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Panama.h");
@@ -1767,8 +1867,7 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatAnotherClasssAliasNamesForAMembe
         (VxMakePlace m (master tCtr) (rect 400 0 500 50))
         (VxMakePlace m (master tCcm) (rect 600 0 700 50))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Ccm.h");
 }
 
@@ -1788,8 +1887,7 @@ TEST_F(ShippedScriptsTest, CppHeadersDeclareATemplateBeforeTheDefaultNamingItsel
         (setq pRsa (VxMakePlace m (master tRsa) (rect 200 0 300 50)))
         (VxMakeLink m (tool Inheritance) (source pRsa) (target pScheme) (type "<long>"))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib/Rsa.h");
 }
 
@@ -1829,8 +1927,7 @@ TEST_F(ShippedScriptsTest, CppHeadersDefineANestedClassDerivingFromItsOuterClass
         (VxMakeLink m (tool Inheritance) (source pWithZone) (target pSeen))
         (VxMakeLink m (tool Inheritance) (source pDirect) (target pObject2))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string object = Read(scratch / "cpp/lib/v1/Object.h");
     const std::string object2 = Read(scratch / "cpp/lib/v2/Object.h");
     for (const std::string nested : {"WithZone", "Direct"}) {
@@ -1865,8 +1962,7 @@ TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
         (setq tNoPlace (VxMakePlace m (master tNo) (rect 1200 0 1300 50)))
         (VxMakeLink m (tool Inheritance) (source tNoPlace) (target tFalsePlace))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string maker = Read(scratch / "cpp/lib/Maker.h");
     EXPECT_NE(maker.find("class Maker : public Outer::Factory {"), std::string::npos) << maker;
     // The standard library's names are never relative: lib::std is not it.
@@ -1894,8 +1990,7 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteABaseThatATemplateParameterNames) {
         (VxMakeLink m (tool Inheritance) (source pHolder) (target pT) (type "::Base"))
         (VxMakeLink m (tool Inheritance) (source pMixin) (target pB))
     )kest");
-    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, scratch / "cpp");
-    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    GenerateCpp(*document);
     const std::string holder = Read(scratch / "cpp/lib/Holder.h");
     EXPECT_NE(holder.find("class Holder : public T::Base {"), std::string::npos) << holder;
     const std::string mixin = Read(scratch / "cpp/lib/Mixin.h");
