@@ -95,6 +95,33 @@ TEST_F(JavaParserTest, FieldsArraysValuesAndComments) {
     EXPECT_FALSE(a->FindChild(kLangJava, "a")->comment.has_value());
 }
 
+// A name may hold dollar signs, at its start too, as generated sources
+// write them; none of them cuts a declaration short.
+TEST_F(JavaParserTest, NamesWithDollarSignsAreWholeNames) {
+    Parse(kLangJava, "package p;\n"
+                     "class Gen$Holder extends Base$1 implements $Marker {\n"
+                     "  static final Desc\n"
+                     "      MTD_Lookup = of(CD_Lookup),\n"
+                     "      MTD_Lookup$Lookup = of(CD_Lookup, CD_Lookup),\n"
+                     "      MTD_String = of(CD_String);\n"
+                     "  private static final Gen$Holder[] $VALUES = {};\n"
+                     "  int $(int a$, String $b) { return a$; }\n"
+                     "  Gen$Holder() { }\n"
+                     "  int last;\n"
+                     "}\n");
+    SourceSymbol* holder = Top("Gen$Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(
+        Children(holder),
+        (V{"2 Base$1 @p 0 - -", "3 $Marker @p 0 - -", "7 MTD_Lookup 2064 'Desc' 'of(CD_Lookup)'",
+           "7 MTD_Lookup$Lookup 2064 'Desc' 'of(CD_Lookup,CD_Lookup)'",
+           "7 MTD_String 2064 'Desc' 'of(CD_String)'", "7 $VALUES 2065 'Gen$Holder[]' '{}'",
+           "8 $ 0 'int' -", "8 Gen$Holder 0 '' -", "7 last 0 'int' -"}));
+    EXPECT_EQ(Children(holder->FindChild(kLangJava, "$")),
+              (V{"9 a$ 0 'int' -", "9 $b 0 'String' -"}));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(JavaParserTest, MethodsParametersAndAnnotations) {
     Parse(kLangJava,
           "public abstract class L<E> extends AbstractList<E> implements java.io.Serializable {\n"
