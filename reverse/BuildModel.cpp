@@ -362,12 +362,35 @@ void SourceParser::ResolveNestedBases() {
                 c->qualifier = found->qualifier;
                 continue;
             }
-            c->name = written + "." + c->name;
-            c->qualifier = package;
+            // No type of the run: a name written from its package
+            // (java.io.Serializable, java.util.Map.Entry) is the type of that
+            // package, as the compiler finds it; the rest of the path
+            // (Outer.Inner of a type the run does not declare) stays one name
+            // in the declaring type's package.
+            size_t packageParts = 0;
+            while (packageParts + 1 < path.size() && !path[packageParts].empty() &&
+                   std::islower(static_cast<unsigned char>(path[packageParts].front())) != 0) {
+                ++packageParts;
+            }
+            std::string rest;
+            for (size_t i = packageParts; i < path.size(); ++i) {
+                rest.append(i == packageParts ? "" : ".").append(path[i]);
+            }
+            if (packageParts == 0 || path.empty()) {
+                c->name = written + "." + c->name;
+                c->qualifier = package;
+            } else {
+                std::string space(path.front());
+                for (size_t i = 1; i < packageParts; ++i) {
+                    space.append(".").append(path[i]);
+                }
+                c->name = std::move(rest);
+                c->qualifier = std::move(space);
+            }
             const int kind = c->kind == kNodeImplements || node->kind == kNodeInterface
                                  ? kNodeInterface
                                  : kNodeClass;
-            unresolved.push_back({c->name, package, kind});
+            unresolved.push_back({c->name, c->qualifier, kind});
         }
         scopes.pop_back();
     };

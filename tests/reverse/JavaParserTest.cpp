@@ -36,12 +36,25 @@ TEST_F(JavaParserTest, BasesKnownFromEarlierFilesKeepTheirPackage) {
     EXPECT_EQ(Children(Top("A")), (V{"2 B @x 0 - -", "3 I @p 0 - -"}));
     parser_->ResolveNestedBases();
     EXPECT_EQ(Children(Top("A")), (V{"2 B @p 0 - -", "3 I @p 0 - -"}));
-    // One the run does not declare keeps its package in its name.
-    Parse(kLangJava, "package q; class E extends java.util.AbstractList<String> { }", 0, "e.java",
-          true);
+    // One the run does not declare is of the package it is written from,
+    // whichever package declares the type naming it; a path of types below
+    // the package stays one name.
+    Parse(kLangJava,
+          "package q; class E extends java.util.AbstractList<String>\n"
+          "  implements java.util.Map.Entry<K, V>, java.io.Serializable { }",
+          0, "e.java", true);
+    Parse(kLangJava, "package r.s; class F implements java.io.Serializable { }", 0, "f.java", true);
     parser_->ResolveNestedBases();
-    EXPECT_EQ(Children(Top("E")), (V{"2 java.util.AbstractList @q 0 '<String>' -"}));
-    EXPECT_EQ(Top("AbstractList"), nullptr);
+    EXPECT_EQ(Children(Top("E")),
+              (V{"2 AbstractList @java.util 0 '<String>' -", "3 Map.Entry @java.util 0 '<K,V>' -",
+                 "3 Serializable @java.io 0 - -"}));
+    EXPECT_EQ(Children(Top("F")), (V{"3 Serializable @java.io 0 - -"}));
+    ASSERT_NE(Top("AbstractList"), nullptr);
+    EXPECT_EQ(Describe(*Top("AbstractList")), "5 AbstractList @java.util 0 - -");
+    EXPECT_TRUE(Top("AbstractList")->baseOnly);
+    ASSERT_NE(Top("Serializable"), nullptr);
+    EXPECT_EQ(Top("Serializable")->sameName, nullptr);
+    EXPECT_EQ(Top("java.util.AbstractList"), nullptr);
     // The package of the first file does not leak into the second.
     Parse(kLangJava, "class Z { }", 0, "c.java", true);
     EXPECT_FALSE(Top("Z")->qualifier.has_value());
