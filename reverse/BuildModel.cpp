@@ -324,12 +324,17 @@ void SourceParser::ResolveNestedBases() {
                         }
                     }
                 }
+                // Of several, the one of the first package by name, so that
+                // the order the files were read in decides nothing.
+                SourceSymbol* any = nullptr;
                 for (SourceSymbol* s = Find(language_, path.back(), std::nullopt);
                      s != nullptr && found == nullptr && path.size() == 2; s = s->sameName.get()) {
-                    if (IsClassLikeNode(s) && !s->baseOnly) {
-                        found = s;
+                    if (IsClassLikeNode(s) && !s->baseOnly &&
+                        (any == nullptr || TextOf(s->qualifier) < TextOf(any->qualifier))) {
+                        any = s;
                     }
                 }
+                found = found != nullptr ? found : any;
             }
             for (auto s = scopes.rbegin(); s != scopes.rend() && found == nullptr && !path.empty();
                  ++s) {
@@ -341,6 +346,7 @@ void SourceParser::ResolveNestedBases() {
             }
             if (found == nullptr && !path.empty()) {
                 SourceSymbol* other = nullptr;
+                std::string otherPackage;
                 for (SourceSymbol* s = Find(language_, path.front(), std::nullopt);
                      s != nullptr && found == nullptr; s = s->sameName.get()) {
                     if (!IsClassLikeNode(s)) {
@@ -348,8 +354,12 @@ void SourceParser::ResolveNestedBases() {
                     }
                     if (s->qualifier == package) {
                         found = DescendPath(s, path, 1);
-                    } else if (other == nullptr) {
-                        other = DescendPath(s, path, 1);
+                    } else if (other == nullptr || TextOf(s->qualifier) < otherPackage) {
+                        // Of another package: the first by name that holds the path.
+                        if (SourceSymbol* below = DescendPath(s, path, 1)) {
+                            other = below;
+                            otherPackage = TextOf(s->qualifier);
+                        }
                     }
                 }
                 if (found == nullptr) {
