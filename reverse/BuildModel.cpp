@@ -324,12 +324,17 @@ void SourceParser::ResolveNestedBases() {
                         }
                     }
                 }
+                // Of several, the one of the first package by name, so that
+                // the order the files were read in decides nothing.
+                SourceSymbol* any = nullptr;
                 for (SourceSymbol* s = Find(language_, path.back(), std::nullopt);
                      s != nullptr && found == nullptr && path.size() == 2; s = s->sameName.get()) {
-                    if (IsClassLikeNode(s) && !s->baseOnly) {
-                        found = s;
+                    if (IsClassLikeNode(s) && !s->baseOnly &&
+                        (any == nullptr || TextOf(s->qualifier) < TextOf(any->qualifier))) {
+                        any = s;
                     }
                 }
+                found = found != nullptr ? found : any;
             }
             for (auto s = scopes.rbegin(); s != scopes.rend() && found == nullptr && !path.empty();
                  ++s) {
@@ -341,6 +346,7 @@ void SourceParser::ResolveNestedBases() {
             }
             if (found == nullptr && !path.empty()) {
                 SourceSymbol* other = nullptr;
+                std::string otherPackage;
                 for (SourceSymbol* s = Find(language_, path.front(), std::nullopt);
                      s != nullptr && found == nullptr; s = s->sameName.get()) {
                     if (!IsClassLikeNode(s)) {
@@ -348,8 +354,12 @@ void SourceParser::ResolveNestedBases() {
                     }
                     if (s->qualifier == package) {
                         found = DescendPath(s, path, 1);
-                    } else if (other == nullptr) {
-                        other = DescendPath(s, path, 1);
+                    } else if (other == nullptr || TextOf(s->qualifier) < otherPackage) {
+                        // Of another package: the first by name that holds the path.
+                        if (SourceSymbol* below = DescendPath(s, path, 1)) {
+                            other = below;
+                            otherPackage = TextOf(s->qualifier);
+                        }
                     }
                 }
                 if (found == nullptr) {
@@ -362,12 +372,35 @@ void SourceParser::ResolveNestedBases() {
                 c->qualifier = found->qualifier;
                 continue;
             }
-            c->name = written + "." + c->name;
-            c->qualifier = package;
+            // No type of the run: a name written from its package
+            // (java.io.Serializable, java.util.Map.Entry) is the type of that
+            // package, as the compiler finds it; the rest of the path
+            // (Outer.Inner of a type the run does not declare) stays one name
+            // in the declaring type's package.
+            size_t packageParts = 0;
+            while (packageParts + 1 < path.size() && !path[packageParts].empty() &&
+                   std::islower(static_cast<unsigned char>(path[packageParts].front())) != 0) {
+                ++packageParts;
+            }
+            std::string rest;
+            for (size_t i = packageParts; i < path.size(); ++i) {
+                rest.append(i == packageParts ? "" : ".").append(path[i]);
+            }
+            if (packageParts == 0 || path.empty()) {
+                c->name = written + "." + c->name;
+                c->qualifier = package;
+            } else {
+                std::string space(path.front());
+                for (size_t i = 1; i < packageParts; ++i) {
+                    space.append(".").append(path[i]);
+                }
+                c->name = std::move(rest);
+                c->qualifier = std::move(space);
+            }
             const int kind = c->kind == kNodeImplements || node->kind == kNodeInterface
                                  ? kNodeInterface
                                  : kNodeClass;
-            unresolved.push_back({c->name, package, kind});
+            unresolved.push_back({c->name, c->qualifier, kind});
         }
         scopes.pop_back();
     };

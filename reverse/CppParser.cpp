@@ -1185,6 +1185,34 @@ bool SourceParser::MacroNamedFunctionFollows(std::string& word) const {
     }
     word = name;
     scan.Blanks();
+    if (name == "operator") {
+        // An operator named so: FUN(operator())(Rng&& rng)(const),
+        // FUN(operator==)(A a, B b).
+        const size_t start = scan.i;
+        if (scan.At('(') || scan.At('[')) {
+            const char close = scan.At('(') ? ')' : ']';
+            ++scan.i;
+            scan.Blanks();
+            if (!scan.At(close)) {
+                return false;
+            }
+            ++scan.i;
+        } else {
+            constexpr std::string_view kSigns = "+-*/%^&|~!=<>,";
+            while (scan.i < scan.rest.size() && kSigns.find(scan.rest[scan.i]) != kSigns.npos) {
+                ++scan.i;
+            }
+        }
+        if (scan.i == start) {
+            return false;
+        }
+        for (size_t at = start; at < scan.i; ++at) {
+            if (rest[at] != ' ' && rest[at] != '\t') {
+                word += rest[at];
+            }
+        }
+        scan.Blanks();
+    }
     if (!scan.At(')')) {
         return false;
     }
@@ -3061,10 +3089,19 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                 // around its parameters and qualifiers: auto FUN(size)()(const
                 // requires sized<R>) { ... }, auto AUTO_FUN(read)(It it)(const)
                 // (return *it), constexpr CTOR(Name)(int n)(noexcept(...)).
+                // The macro's parentheses, and what they hold: the name
+                // (operator() brings a pair of its own).
+                name = std::move(macroNamed);
                 GetToken();
-                name = tokenText_;
-                GetToken();
-                GetToken();
+                for (int depth = 0; token_ != kTokEnd;) {
+                    const int inside = token_;
+                    GetToken();
+                    if (inside == kTokLParen) {
+                        ++depth;
+                    } else if (inside == kTokRParen && depth-- == 0) {
+                        break;
+                    }
+                }
                 cppMacroNamedFunction_ = true;
                 // A constructor has no return type: a word before it is a
                 // macro the run does not define (CPP_member).
@@ -3157,6 +3194,18 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
         }
         if (t == kTokOperator) {
             std::string name = ParseCppOperatorName();
+            if (token_ == kTokIdentifier && IsFunctionMacro(tokenText_)) {
+                // The rest of a macro that wrote the operator's name, the
+                // parentheses of its parameters and qualifiers to follow
+                // (operator() FUN_IMPL_(R&& r)(const)(return ...)).
+                const std::string rest = LineAhead();
+                LineScan scan{rest};
+                scan.Blanks();
+                if (scan.At('(')) {
+                    GetToken();
+                    cppMacroNamedFunction_ = true;
+                }
+            }
             if (token_ == kTokLParen) {
                 return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
                                       nullptr, declaredConstexpr);

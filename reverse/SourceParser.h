@@ -388,8 +388,10 @@ class SourceParser : public SourceSymbolTable {
     // ("Sink.ChainedDouble") becomes a reference to the nested type it
     // names, looked for from the declaring type outwards, then among the
     // run's top-level types (its own package first). A name the run does not
-    // declare becomes a type known only as a base, under its whole written
-    // name, so that it is written back as written. Runs once all files are read.
+    // declare becomes a type known only as a base: of the package it is
+    // written from (java.io.Serializable), else under its whole written name
+    // in the declaring type's package (WatchEvent.Kind). Runs once all files
+    // are read.
     void ResolveNestedBases();
     void ResolveSimpleJavaBases();
     SourceSymbol* JavaTypeOfLink(const SourceSymbol& link);

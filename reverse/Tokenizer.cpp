@@ -4772,7 +4772,11 @@ int SourceParser::Identifier(int prefix) {
     size_t start = linePos_ - 1;
     size_t hash = prefix;
     size_t end = start;
-    while ((kClasses[line_[end]] & (kLetter | kDigit | kUnderscore)) != 0) {
+    // A Java name may hold dollar signs anywhere (MTD_Lookup$Class, $VALUES),
+    // as the compiler's own names for nested and synthetic members do.
+    const bool dollars = language_ == kLangJava;
+    while ((kClasses[line_[end]] & (kLetter | kDigit | kUnderscore)) != 0 ||
+           (dollars && line_[end] == '$')) {
         hash += kLowerBytes[line_[end]];
         ++end;
     }
@@ -4933,7 +4937,7 @@ int SourceParser::NextTok() {
         if (c < 0) {
             return EndOfInput();
         }
-        if (IsWordStart(c)) {
+        if (IsWordStart(c) || (c == '$' && language_ == kLangJava)) {
             const int token = Identifier(0);
             if (token == kMacroExpanded) {
                 continue;

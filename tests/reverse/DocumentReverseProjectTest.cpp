@@ -45,9 +45,10 @@ struct RecordingFrame : DocumentFrame, DocumentObserver {
 class DocumentReverseProjectTest : public test::DocumentProjectTest {
   protected:
     void Run(CCASEDoc& doc, const std::vector<std::string>& files,
-             const std::vector<NameValuePair>& options = {}, const std::string& model = "") {
+             const std::vector<NameValuePair>& options = {}, const std::string& model = "",
+             const std::string& language = "C++") {
         DocumentReverseProject project(doc);
-        ReverseEngineerFiles(project, "C++", model, &files, nullptr, &options);
+        ReverseEngineerFiles(project, language, model, &files, nullptr, &options);
     }
 
     static std::vector<Place*> Places(const Model* model) {
@@ -419,6 +420,7 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
         // The name is a type alias: a master that generates no code stands
         // for it, so that the classes deriving from it keep their base.
         bool aliasStandsIn = false;
+        const char* language = "C++";
     };
     const Case cases[] = {
         {"functions of one namespace from several files, one declared twice",
@@ -512,6 +514,26 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
                   "typedef int G; enum H { h1 };\n"},
           {"c.h", "#include <vector>\nnamespace n { template <class X> class F { X x; }; }\n"}},
          ""},
+        // A Java base written through a type the run declares in several
+        // packages, or through a name the run does not know as a package,
+        // is one type whatever file was read first.
+        {"a Java base written through a nested type of a lower-case name",
+         {{"a.java", "package p.cf;\npublic class Table {\n"
+                     "  public static class frame { public interface Visitor<R> { } } }\n"},
+          {"b.java", "package p.cf;\nimport static p.cf.Table.*;\n"
+                     "public class Writer { class V implements frame.Visitor<Void> { } }\n"},
+          {"c.java", "package p.other;\npublic interface Visitor { }\n"},
+          {"d.java", "package p.more;\npublic interface Visitor { }\n"}},
+         "frame::Visitor",
+         false,
+         "Java"},
+        {"a Java base written through an outer type two packages declare",
+         {{"a.java", "package p.one;\npublic class Outer { public interface In { } }\n"},
+          {"b.java", "package p.two;\npublic class Outer { public interface In { } }\n"},
+          {"c.java", "package p.use;\npublic class User implements Outer.In { }\n"}},
+         "",
+         false,
+         "Java"},
         // Of two files defining one enumeration, or one type alias at file
         // level, one definition is kept whatever the order.
         {"an enumeration two files define, and a global type alias",
@@ -542,7 +564,7 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
         std::string first;
         do {
             auto doc = NewProject();
-            Run(*doc, order);
+            Run(*doc, order, {}, "", c.language);
             std::vector<std::string>& reversed = doc->Folders().revFiles;
             std::sort(reversed.begin(), reversed.end());
             for (const auto& master : doc->Masters().Masters()) {

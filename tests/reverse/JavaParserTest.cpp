@@ -36,12 +36,25 @@ TEST_F(JavaParserTest, BasesKnownFromEarlierFilesKeepTheirPackage) {
     EXPECT_EQ(Children(Top("A")), (V{"2 B @x 0 - -", "3 I @p 0 - -"}));
     parser_->ResolveNestedBases();
     EXPECT_EQ(Children(Top("A")), (V{"2 B @p 0 - -", "3 I @p 0 - -"}));
-    // One the run does not declare keeps its package in its name.
-    Parse(kLangJava, "package q; class E extends java.util.AbstractList<String> { }", 0, "e.java",
-          true);
+    // One the run does not declare is of the package it is written from,
+    // whichever package declares the type naming it; a path of types below
+    // the package stays one name.
+    Parse(kLangJava,
+          "package q; class E extends java.util.AbstractList<String>\n"
+          "  implements java.util.Map.Entry<K, V>, java.io.Serializable { }",
+          0, "e.java", true);
+    Parse(kLangJava, "package r.s; class F implements java.io.Serializable { }", 0, "f.java", true);
     parser_->ResolveNestedBases();
-    EXPECT_EQ(Children(Top("E")), (V{"2 java.util.AbstractList @q 0 '<String>' -"}));
-    EXPECT_EQ(Top("AbstractList"), nullptr);
+    EXPECT_EQ(Children(Top("E")),
+              (V{"2 AbstractList @java.util 0 '<String>' -", "3 Map.Entry @java.util 0 '<K,V>' -",
+                 "3 Serializable @java.io 0 - -"}));
+    EXPECT_EQ(Children(Top("F")), (V{"3 Serializable @java.io 0 - -"}));
+    ASSERT_NE(Top("AbstractList"), nullptr);
+    EXPECT_EQ(Describe(*Top("AbstractList")), "5 AbstractList @java.util 0 - -");
+    EXPECT_TRUE(Top("AbstractList")->baseOnly);
+    ASSERT_NE(Top("Serializable"), nullptr);
+    EXPECT_EQ(Top("Serializable")->sameName, nullptr);
+    EXPECT_EQ(Top("java.util.AbstractList"), nullptr);
     // The package of the first file does not leak into the second.
     Parse(kLangJava, "class Z { }", 0, "c.java", true);
     EXPECT_FALSE(Top("Z")->qualifier.has_value());
@@ -93,6 +106,33 @@ TEST_F(JavaParserTest, FieldsArraysValuesAndComments) {
     EXPECT_EQ(a->FindChild(kLangJava, "g")->comment, "The name. ");
     EXPECT_EQ(a->FindChild(kLangJava, "h")->comment, "counts things");
     EXPECT_FALSE(a->FindChild(kLangJava, "a")->comment.has_value());
+}
+
+// A name may hold dollar signs, at its start too, as generated sources
+// write them; none of them cuts a declaration short.
+TEST_F(JavaParserTest, NamesWithDollarSignsAreWholeNames) {
+    Parse(kLangJava, "package p;\n"
+                     "class Gen$Holder extends Base$1 implements $Marker {\n"
+                     "  static final Desc\n"
+                     "      MTD_Lookup = of(CD_Lookup),\n"
+                     "      MTD_Lookup$Lookup = of(CD_Lookup, CD_Lookup),\n"
+                     "      MTD_String = of(CD_String);\n"
+                     "  private static final Gen$Holder[] $VALUES = {};\n"
+                     "  int $(int a$, String $b) { return a$; }\n"
+                     "  Gen$Holder() { }\n"
+                     "  int last;\n"
+                     "}\n");
+    SourceSymbol* holder = Top("Gen$Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(
+        Children(holder),
+        (V{"2 Base$1 @p 0 - -", "3 $Marker @p 0 - -", "7 MTD_Lookup 2064 'Desc' 'of(CD_Lookup)'",
+           "7 MTD_Lookup$Lookup 2064 'Desc' 'of(CD_Lookup,CD_Lookup)'",
+           "7 MTD_String 2064 'Desc' 'of(CD_String)'", "7 $VALUES 2065 'Gen$Holder[]' '{}'",
+           "8 $ 0 'int' -", "8 Gen$Holder 0 '' -", "7 last 0 'int' -"}));
+    EXPECT_EQ(Children(holder->FindChild(kLangJava, "$")),
+              (V{"9 a$ 0 'int' -", "9 $b 0 'String' -"}));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(JavaParserTest, MethodsParametersAndAnnotations) {

@@ -742,9 +742,10 @@ TEST_F(ModernSourceTest, ANestedClassOutsideASpecialisationIsThatSpecialisations
 // A library that emulates constraints with macros writes a template's head
 // as template(typename T)(requires ...) and its functions' heads as
 // FUN(name)(parameters)(qualifiers), with a body that may be one
-// parenthesised expression: each is the class, constructor or method it
-// stands for, whether the run defines the macros (as the library does) or
-// not, and no error line is written.
+// parenthesised expression, an operator's name too (FUN(operator())): each
+// is the class, constructor or method it stands for, whether the run
+// defines the macros (as the library does) or not, and no error line is
+// written.
 TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
     const std::string withMacros = "#define template(...) template<__VA_ARGS__ CPP_TEMPLATE_AUX_\n"
                                    "#define CPP_fun(X) X CPP_FUN_IMPL_1_\n"
@@ -778,6 +779,20 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
                                    "    template(bool Other)(\n"
                                    "        requires Other AND (!Const))\n"
                                    "    view(view<Other> that) : rng_(that.rng_) {}\n"
+                                   "    template(typename R)(requires viewable<R>)\n"
+                                   "    constexpr auto CPP_auto_fun(operator())(R && r)(const)\n"
+                                   "    (\n"
+                                   "        return transform(r, fun_)\n"
+                                   "    )\n"
+                                   "    friend auto CPP_fun(operator==)(view a, view b)(\n"
+                                   "        requires equality_comparable<Rng>)\n"
+                                   "    {\n"
+                                   "        return true;\n"
+                                   "    }\n"
+                                   "    auto CPP_auto_fun(operator [ ])(int n)(const)\n"
+                                   "    (\n"
+                                   "        return rng_[n]\n"
+                                   "    )\n"
                                    "    int after;\n"
                                    "};\n"
                                    "}\n";
@@ -786,14 +801,17 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
         auto doc = NewProject();
         Run(*doc, kLangCpp, {source});
         EXPECT_EQ(DescribeMasters(*doc, classTool_),
-                  (std::vector<std::string>{"view@r | after:int | view size begin read view",
-                                            "view_base@r | |"}))
+                  (std::vector<std::string>{
+                      "view@r | after:int | view size begin read view operator() operator[]",
+                      "view_base@r | |"}))
             << source;
         EXPECT_EQ(MethodHeads(*doc),
                   (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
                                             "begin:template <typename R> auto(R& r,)",
                                             "read:auto(iterator_t<Rng> it,) const",
-                                            "view:template <bool Other>(view<Other> that,)"}));
+                                            "view:template <bool Other>(view<Other> that,)",
+                                            "operator():template <typename R> auto(R&& r,) const",
+                                            "operator[]:auto(int n,) const"}));
         EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
         log.Clear();
     }

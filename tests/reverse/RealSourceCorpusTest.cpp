@@ -166,7 +166,8 @@ TEST_F(RealSourceCorpusTest, JdkUtilTimeAndNet) {
 
 // java.util.ArrayList built into a master: in the submodel of package util
 // inside package java, with its public methods, an inheritance link to
-// AbstractList and realization links to its four interfaces.
+// AbstractList and realization links to its four interfaces, each in its
+// package.
 class JdkMastersTest : public test::ModelTest {};
 
 TEST_F(JdkMastersTest, ArrayListBecomesAMasterWithItsMethodsAndLinks) {
@@ -209,14 +210,17 @@ TEST_F(JdkMastersTest, ArrayListBecomesAMasterWithItsMethodsAndLinks) {
     std::set<std::string> links;
     for (const test::FakeLink* link : project.Links(model)) {
         if (link->from != nullptr && link->from->GetMaster() == list) {
-            links.insert(std::to_string(link->kindCode) + " " + link->to->GetMaster()->name);
+            const Master* to = link->to->GetMaster();
+            links.insert(std::to_string(link->kindCode) + " " + to->name + "@" + to->nameSpace);
         }
     }
     const std::string inherits = std::to_string(parser.InheritanceTool()) + " ";
     const std::string realizes = std::to_string(parser.RealizationTool()) + " ";
-    EXPECT_EQ(links, (std::set<std::string>{inherits + "AbstractList", realizes + "Cloneable",
-                                            realizes + "List", realizes + "RandomAccess",
-                                            realizes + "java.io.Serializable"}));
+    // Serializable, which the run does not read, is java.io's, as written.
+    EXPECT_EQ(links, (std::set<std::string>{
+                         inherits + "AbstractList@java.util", realizes + "Cloneable@java.util",
+                         realizes + "List@java.util", realizes + "RandomAccess@java.util",
+                         realizes + "Serializable@java.io"}));
 }
 
 // The PHP files of a pure-PHP library package, for example php-doctrine-collections

@@ -1038,9 +1038,13 @@ def method_name(name, own, got_methods):
     # std::less<std::string>`, `operator basic_string` for `operator
     # std::string`): the source's conversion to a class of that name is it.
     if name.startswith("operator ") and name not in got_methods:
-        # clang writes a blank before a conversion's "*" (operator void *)
+        # clang writes a blank before a conversion's "*" (operator void *),
+        # and a builtin integer in its full spelling (operator unsigned int
+        # for operator unsigned).
+        def spelled(n):
+            return re.sub(r"\s+", "", int_spelling(n))
         for g in sorted(got_methods):
-            if re.sub(r"\s+", "", g) == re.sub(r"\s+", "", name):
+            if spelled(g) == spelled(name):
                 return g
     base = conversion_base(name)
     if base and name not in got_methods:
