@@ -424,15 +424,58 @@ void SourceParser::ResolveNestedBases() {
     }
 }
 
+// The declared types of the run (not those known only as a base) by name,
+// each name's sameName chain walked once: a run of many packages declares
+// one name in each, and walking the whole chain for every link that names it
+// made resolving the bases grow with the square of the run. Right while no
+// type is added, renamed or given another qualifier.
+struct SourceParser::JavaTypes {
+    struct Named {
+        // By qualifier, in the order of the chain.
+        std::unordered_map<std::string, std::vector<SourceSymbol*>> byQualifier;
+        // The one of the least qualifier, the first of the chain among equals.
+        SourceSymbol* least = nullptr;
+    };
+    explicit JavaTypes(const SourceParser& parser) : parser(parser) {}
+
+    const Named& Of(std::string_view name) {
+        auto [at, added] = names.try_emplace(std::string(name));
+        if (added) {
+            Named& named = at->second;
+            for (SourceSymbol* s = parser.Find(parser.language_, name, std::nullopt); s != nullptr;
+                 s = s->sameName.get()) {
+                if (!IsClassLikeNode(s) || s->baseOnly) {
+                    continue;
+                }
+                std::string qualifier = TextOf(s->qualifier);
+                if (named.least == nullptr || qualifier < TextOf(named.least->qualifier)) {
+                    named.least = s;
+                }
+                named.byQualifier[std::move(qualifier)].push_back(s);
+            }
+        }
+        return at->second;
+    }
+    // The types of that name and qualifier, in the order of the chain.
+    const std::vector<SourceSymbol*>& Declared(std::string_view name,
+                                               const std::string& qualifier) {
+        static const std::vector<SourceSymbol*> none;
+        const Named& named = Of(name);
+        const auto at = named.byQualifier.find(qualifier);
+        return at != named.byQualifier.end() ? at->second : none;
+    }
+
+    const SourceParser& parser;
+    std::unordered_map<std::string, Named> names;
+};
+
 // The type node a base link names (a type of a package, or one nested in
 // another: qualifier "a.b.Outer"), or null when the run declares none.
-SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link) {
+SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link, JavaTypes& types) {
     const std::string written = TextOf(link.qualifier);
-    for (SourceSymbol* s = Find(language_, link.name, std::nullopt); s != nullptr;
-         s = s->sameName.get()) {
-        if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == written) {
-            return s;
-        }
+    if (const std::vector<SourceSymbol*>& declared = types.Declared(link.name, written);
+        !declared.empty()) {
+        return declared.front();
     }
     std::vector<std::string_view> path = SplitDots(written);
     path.push_back(link.name);
@@ -446,12 +489,9 @@ SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link) {
         for (size_t i = 0; i < cut; ++i) {
             package.append(i == 0 ? "" : ".").append(path[i]);
         }
-        for (SourceSymbol* s = Find(language_, path[cut], std::nullopt); s != nullptr;
-             s = s->sameName.get()) {
-            if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == package) {
-                if (SourceSymbol* found = DescendPath(s, path, cut + 1)) {
-                    return found;
-                }
+        for (SourceSymbol* s : types.Declared(path[cut], package)) {
+            if (SourceSymbol* found = DescendPath(s, path, cut + 1)) {
+                return found;
             }
         }
     }
@@ -531,6 +571,9 @@ void SourceParser::ResolveSimpleJavaBases() {
         }
         return ownerKey(a) < ownerKey(b);
     });
+    // No type changes from here until every link is resolved: only the
+    // links' qualifiers do.
+    JavaTypes types(*this);
     // A type of that name declared in scope or inherited by it through its
     // bases, each type visited once however the bases meet again.
     std::set<const SourceSymbol*> seen;
@@ -546,7 +589,7 @@ void SourceParser::ResolveSimpleJavaBases() {
             if (c->kind != kNodeBaseClass && c->kind != kNodeImplements) {
                 continue;
             }
-            if (SourceSymbol* base = JavaTypeOfLink(*c)) {
+            if (SourceSymbol* base = JavaTypeOfLink(*c, types)) {
                 if (SourceSymbol* inherited = memberType(base, name)) {
                     return inherited;
                 }
@@ -569,23 +612,15 @@ void SourceParser::ResolveSimpleJavaBases() {
                 target = *scope;
             }
         }
-        for (const std::string& package : p.packages) {
-            for (SourceSymbol* s = Find(language_, p.link->name, std::nullopt);
-                 s != nullptr && target == nullptr; s = s->sameName.get()) {
-                if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == package) {
-                    target = s;
-                }
-            }
-            if (target != nullptr) {
-                break;
+        for (auto package = p.packages.begin(); package != p.packages.end() && target == nullptr;
+             ++package) {
+            if (const std::vector<SourceSymbol*>& declared = types.Declared(p.link->name, *package);
+                !declared.empty()) {
+                target = declared.front();
             }
         }
-        for (SourceSymbol* s = Find(language_, p.link->name, std::nullopt);
-             s != nullptr && target == nullptr; s = s->sameName.get()) {
-            if (IsClassLikeNode(s) && !s->baseOnly &&
-                (any == nullptr || TextOf(s->qualifier) < TextOf(any->qualifier))) {
-                any = s;
-            }
+        if (target == nullptr) {
+            any = types.Of(p.link->name).least;
         }
         target = target != nullptr ? target : any;
         if (target != nullptr) {
@@ -628,14 +663,24 @@ void SourceParser::ResolveSimpleJavaBases() {
     for (const SourceSymbol* top : tops) {
         collect(top);
     }
-    for (const auto& [name, package] : before) {
-        if (named.contains({name, package})) {
+    // Each name's chain walked once for all the packages it was read with
+    // (the pairs come sorted by name).
+    std::set<std::string_view> dropped; // the packages of the current name
+    for (auto pair = before.begin(); pair != before.end();) {
+        const std::string& name = pair->first;
+        dropped.clear();
+        for (; pair != before.end() && pair->first == name; ++pair) {
+            if (!named.contains(*pair)) {
+                dropped.insert(pair->second);
+            }
+        }
+        if (dropped.empty()) {
             continue;
         }
         for (SourceSymbol* s = Find(language_, name, std::nullopt); s != nullptr;
              s = s->sameName.get()) {
             if (IsClassLikeNode(s) && s->baseOnly && s->firstChild == nullptr &&
-                TextOf(s->qualifier) == package) {
+                dropped.contains(TextOf(s->qualifier))) {
                 s->kind = 0;
             }
         }

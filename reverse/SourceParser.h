@@ -394,7 +394,8 @@ class SourceParser : public SourceSymbolTable {
     // are read.
     void ResolveNestedBases();
     void ResolveSimpleJavaBases();
-    SourceSymbol* JavaTypeOfLink(const SourceSymbol& link);
+    struct JavaTypes;
+    SourceSymbol* JavaTypeOfLink(const SourceSymbol& link, JavaTypes& types);
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are

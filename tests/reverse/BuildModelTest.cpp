@@ -1907,5 +1907,55 @@ TEST_F(BuildModelTest, AJavaBaseInheritedOrDeclaredLaterByTheTypesAroundIsFound)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A run of many packages each declaring a type of one name: every simple
+// base goes to its own package's type, and the types made for a base while
+// reading (one per package that named it) go once the base is found, for
+// every package at once; a base no file declares stays one type, of the
+// first package by name.
+TEST_F(BuildModelTest, AJavaBaseOfANameManyPackagesDeclareIsItsOwnPackagesType) {
+    std::vector<std::string> sources;
+    std::vector<std::string> expected;
+    for (const char* package : {"p1", "p2", "p3", "p4"}) {
+        sources.push_back(std::string("package ") + package +
+                          ";\nclass Impl { int v; }\npublic class C extends Impl { }\n");
+        expected.push_back(std::string("C->") + package + ".Impl");
+    }
+    for (const char* package : {"q2", "q1", "q3"}) {
+        sources.push_back(std::string("package ") + package + ";\nclass D" + package +
+                          " extends Shared implements Gone { }\n");
+        expected.push_back(std::string("D") + package + "->s.Shared");
+        expected.push_back(std::string("D") + package + "->q1.Gone (elsewhere)");
+    }
+    sources.push_back("package s;\npublic class Shared { }\n");
+    std::sort(expected.begin(), expected.end());
+    for (const bool reversed : {false, true}) {
+        FakeProject project(0);
+        SourceParser parser(&project, kLangJava);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            parser.OpenSourceText("T.java", sources[reversed ? sources.size() - 1 - i : i]);
+            ParseJavaInput(parser);
+            parser.CloseSourceFile();
+        }
+        parser.BuildModelFromParse(&project, project.CurrentModel());
+        std::vector<std::string> bases;
+        for (const FakeLink* link : project.AllLinks()) {
+            const Master* to = link->to->GetMaster();
+            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
+                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
+        }
+        std::sort(bases.begin(), bases.end());
+        EXPECT_EQ(bases, expected) << (reversed ? "reversed" : "in order");
+        std::vector<std::string> types;
+        for (const auto& master : project.Masters()) {
+            if (master->name == "Shared" || master->name == "Gone") {
+                types.push_back(master->nameSpace + "." + master->name);
+            }
+        }
+        std::sort(types.begin(), types.end());
+        EXPECT_EQ(types, (std::vector<std::string>{"q1.Gone", "s.Shared"}))
+            << (reversed ? "reversed" : "in order");
+    }
+}
+
 } // namespace
 } // namespace qm
