@@ -702,8 +702,11 @@ TEST_F(DocumentTest, SavingRemovesTheStaleTemporaryFilesOfEarlierSaves) {
     settings.Options = 0;
     const std::string path = WriteFile("orphans.pro", kMinimal);
     const time_t old = ::time(nullptr) - 3600;
-    auto backdate = [&](const std::string& file) {
-        const timeval times[2] = {{old, 0}, {old, 0}};
+    // A file "written a moment ago" is stamped a little ahead, so that it
+    // is still fresh at the save however slowly a loaded machine gets there.
+    const time_t fresh = ::time(nullptr) + 60;
+    auto stamp = [&](const std::string& file, time_t when) {
+        const timeval times[2] = {{when, 0}, {when, 0}};
         ASSERT_EQ(::lutimes(file.c_str(), times), 0) << file;
     };
     const struct {
@@ -735,10 +738,9 @@ TEST_F(DocumentTest, SavingRemovesTheStaleTemporaryFilesOfEarlierSaves) {
             ASSERT_EQ(::link(target.c_str(), file.c_str()), 0);
         else
             WriteFile(c.name, "partial (masters");
-        if (c.stale)
-            backdate(file);
+        stamp(file, c.stale ? old : fresh);
     }
-    backdate(target);
+    stamp(target, old);
     // A writer that holds its temporary file's lock, as a save does to its end.
     const int held = ::open((scratch / "orphans.pro.Lock01").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);

@@ -1806,6 +1806,27 @@ TEST_F(BuildModelTest, ASecondBuildOfTheSameParseMovesNoBaseAgain) {
     EXPECT_EQ(project.DrawableCount(), drawables);
 }
 
+// Reads the Java sources, in the order given, into project and lists its
+// links as "From->package.To", a base-only type marked " (elsewhere)".
+std::vector<std::string> ReadJavaBaseLinks(FakeProject& project,
+                                           const std::vector<std::string>& sources) {
+    SourceParser parser(&project, kLangJava);
+    for (const std::string& source : sources) {
+        parser.OpenSourceText("T.java", source);
+        ParseJavaInput(parser);
+        parser.CloseSourceFile();
+    }
+    parser.BuildModelFromParse(&project, project.CurrentModel());
+    std::vector<std::string> bases;
+    for (const FakeLink* link : project.AllLinks()) {
+        const Master* to = link->to->GetMaster();
+        bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
+                        ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
+    }
+    std::sort(bases.begin(), bases.end());
+    return bases;
+}
+
 // A Java base named by its simple name is the type Java finds: one of the
 // file's package, else one of a package the file imports on demand, else
 // one of java.lang; a name the run does not declare is one base-only type.
@@ -1831,24 +1852,11 @@ TEST_F(BuildModelTest, AJavaBaseByItsSimpleNameIsFoundAfterTheWholeRun) {
             files.push_back(sources[i]);
         }
         FakeProject project(0);
-        SourceParser parser(&project, kLangJava);
-        for (const std::string& source : files) {
-            parser.OpenSourceText("T.java", source);
-            ParseJavaInput(parser);
-            parser.CloseSourceFile();
-        }
-        parser.BuildModelFromParse(&project, project.CurrentModel());
-        std::vector<std::string> bases;
-        for (const FakeLink* link : project.AllLinks()) {
-            const Master* to = link->to->GetMaster();
-            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
-                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
-        }
-        std::sort(bases.begin(), bases.end());
-        EXPECT_EQ(bases, (std::vector<std::string>{
-                             "Conn->p.b.Decoder", "Conn->p.c.Missing (elsewhere)",
-                             "Own->p.e.Decoder", "Plain->p.a.Decoder",
-                             "Plain->p.c.Missing (elsewhere)", "Text->java.lang.Str"}))
+        EXPECT_EQ(
+            ReadJavaBaseLinks(project, files),
+            (std::vector<std::string>{"Conn->p.b.Decoder", "Conn->p.c.Missing (elsewhere)",
+                                      "Own->p.e.Decoder", "Plain->p.a.Decoder",
+                                      "Plain->p.c.Missing (elsewhere)", "Text->java.lang.Str"}))
             << order[0] << order[1] << order[2] << order[3] << order[4] << order[5];
         int missing = 0;
         for (const auto& master : project.Masters()) {
@@ -1930,21 +1938,10 @@ TEST_F(BuildModelTest, AJavaBaseOfANameManyPackagesDeclareIsItsOwnPackagesType) 
     std::sort(expected.begin(), expected.end());
     for (const bool reversed : {false, true}) {
         FakeProject project(0);
-        SourceParser parser(&project, kLangJava);
-        for (size_t i = 0; i < sources.size(); ++i) {
-            parser.OpenSourceText("T.java", sources[reversed ? sources.size() - 1 - i : i]);
-            ParseJavaInput(parser);
-            parser.CloseSourceFile();
-        }
-        parser.BuildModelFromParse(&project, project.CurrentModel());
-        std::vector<std::string> bases;
-        for (const FakeLink* link : project.AllLinks()) {
-            const Master* to = link->to->GetMaster();
-            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
-                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
-        }
-        std::sort(bases.begin(), bases.end());
-        EXPECT_EQ(bases, expected) << (reversed ? "reversed" : "in order");
+        const std::vector<std::string> files =
+            reversed ? std::vector<std::string>(sources.rbegin(), sources.rend()) : sources;
+        EXPECT_EQ(ReadJavaBaseLinks(project, files), expected)
+            << (reversed ? "reversed" : "in order");
         std::vector<std::string> types;
         for (const auto& master : project.Masters()) {
             if (master->name == "Shared" || master->name == "Gone") {
