@@ -1884,20 +1884,11 @@ TEST_F(BuildModelTest, AJavaBaseInheritedOrDeclaredLaterByTheTypesAroundIsFound)
     std::vector<size_t> order = {0, 1, 2, 3};
     do {
         FakeProject project(0);
-        SourceParser parser(&project, kLangJava);
+        std::vector<std::string> files;
         for (const size_t i : order) {
-            parser.OpenSourceText("T.java", sources[i]);
-            ParseJavaInput(parser);
-            parser.CloseSourceFile();
+            files.push_back(sources[i]);
         }
-        parser.BuildModelFromParse(&project, project.CurrentModel());
-        std::vector<std::string> bases;
-        for (const FakeLink* link : project.AllLinks()) {
-            const Master* to = link->to->GetMaster();
-            bases.push_back(link->from->GetMaster()->name + "->" + to->nameSpace + "." + to->name +
-                            ((to->masterFlags & MasterGenCode) != 0 ? "" : " (elsewhere)"));
-        }
-        std::sort(bases.begin(), bases.end());
+        const std::vector<std::string> bases = ReadJavaBaseLinks(project, files);
         const std::string orderText = std::to_string(order[0]) + std::to_string(order[1]) +
                                       std::to_string(order[2]) + std::to_string(order[3]);
         EXPECT_EQ(bases, (std::vector<std::string>{
