@@ -25,7 +25,11 @@
 // classes. Before the actions, once per size: the time from the start of the
 // program to the last change of the screen while it opens the project (before
 // the screen stays the same for the quiet time), and the processor time it
-// took, the quiet time included (the open to a shown window).
+// took, the quiet time included (the open to a shown window). The splash
+// screen keeps itself up for a fixed time whatever the open takes: the open
+// to window leaves out the changes within the splash's rectangle (what it
+// covers shows when it closes), and the time to the screen's last change,
+// the splash gone, is reported beside it.
 //
 // usage: bench_window <quillmark> [classes...]
 #include "bench/ChildProcess.h"
@@ -44,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,15 +102,41 @@ class ScreenGrab {
         shmdt(info_.shmaddr);
         XDestroyImage(image_);
     }
-    bool Changed() {
+    bool Changed() { return Changed(nullptr, nullptr); }
+    // The same, and whether anything changed outside the area hidden (a
+    // rectangle of the screen; none: the whole screen counts).
+    bool Changed(const XRectangle* hidden, bool* outside) {
         XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
         if (std::memcmp(last_.data(), image_->data, last_.size()) == 0)
             return false;
+        if (outside != nullptr)
+            *outside = hidden == nullptr || ChangedOutside(*hidden);
         std::memcpy(last_.data(), image_->data, last_.size());
         return true;
     }
 
   private:
+    bool ChangedOutside(const XRectangle& hidden) const {
+        const size_t line = size_t(image_->bytes_per_line);
+        const size_t pixel = size_t(image_->bits_per_pixel / 8);
+        const int left = std::clamp<int>(hidden.x, 0, kScreenWidth);
+        const int right = std::clamp<int>(hidden.x + hidden.width, 0, kScreenWidth);
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const char* was = last_.data() + size_t(y) * line;
+            const char* now = image_->data + size_t(y) * line;
+            if (y < hidden.y || y >= hidden.y + hidden.height) {
+                if (std::memcmp(was, now, line) != 0)
+                    return true;
+                continue;
+            }
+            if (std::memcmp(was, now, size_t(left) * pixel) != 0 ||
+                std::memcmp(was + size_t(right) * pixel, now + size_t(right) * pixel,
+                            size_t(kScreenWidth - right) * pixel) != 0)
+                return true;
+        }
+        return false;
+    }
+
     Display* display_;
     XShmSegmentInfo info_{};
     XImage* image_ = nullptr;
@@ -125,6 +156,64 @@ Clock::time_point Settle(ScreenGrab& screen, Clock::time_point start, Clock::dur
             return lastChange;
         if (now - start > timeout)
             return Clock::time_point{};
+        std::this_thread::sleep_for(500us);
+    }
+}
+
+// The splash screen's rectangle on the screen while it is shown: the
+// frameless top-level window under the About box's title.
+std::optional<XRectangle> SplashArea(Display* display) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<XRectangle> area;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !area.has_value(); ++i) {
+            XWindowAttributes attributes;
+            char* name = nullptr;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && XFetchName(display, children[i], &name) &&
+                name != nullptr) {
+                if (std::strcmp(name, "About Quillmark") == 0)
+                    area = XRectangle{short(attributes.x), short(attributes.y),
+                                      (unsigned short)(attributes.width),
+                                      (unsigned short)(attributes.height)};
+            }
+            if (name != nullptr)
+                XFree(name);
+        }
+        XFree(children);
+    }
+    return area;
+}
+
+// The opening settled as Settle does; besides the last change of the screen,
+// the last change outside the splash screen (the window shown, as far as the
+// splash, which keeps itself up for a fixed time, lets it be seen).
+struct Opening {
+    Clock::time_point settled;
+    Clock::time_point shown;
+};
+Opening SettleOpening(Display* display, ScreenGrab& screen, Clock::time_point start,
+                      Clock::duration timeout) {
+    Opening opening{start, start};
+    // Once seen, the splash's place stays left out: what it covered shows
+    // when it closes.
+    std::optional<XRectangle> splash = SplashArea(display);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        bool outside = false;
+        if (screen.Changed(splash ? &*splash : nullptr, &outside)) {
+            opening.settled = now;
+            if (!splash.has_value())
+                splash = SplashArea(display);
+            if (outside)
+                opening.shown = now;
+        } else if (now - opening.settled >= kQuiet) {
+            return opening;
+        }
+        if (now - start > timeout)
+            return Opening{};
         std::this_thread::sleep_for(500us);
     }
 }
@@ -253,7 +342,8 @@ int main(int argc, char** argv) {
             while (!screen.Changed() && Clock::now() - opening < 300s)
                 std::this_thread::sleep_for(1ms);
             const Clock::time_point appeared = Clock::now();
-            const Clock::time_point shown = Settle(screen, appeared, 300s);
+            const Opening settledOpen = SettleOpening(display, screen, appeared, 300s);
+            const Clock::time_point shown = settledOpen.settled;
             // Open to window: from the start of the program to the last change
             // of the screen while it opens the project (once per size).
             const double openCpu = CpuMs(app);
@@ -306,7 +396,9 @@ int main(int argc, char** argv) {
                 }
             }
             std::printf("%8d  %-16s %9.1f %9s %9.0f %9s\n", classes, "Open to window",
-                        Ms(shown - opening), "-", openCpu, "-");
+                        Ms(settledOpen.shown - opening), "-", openCpu, "-");
+            std::printf("%8d  %-16s %9.1f %9s %9s %9s\n", classes, "Open, no splash",
+                        Ms(shown - opening), "-", "-", "-");
             for (size_t a = 0; a < std::size(kActions); ++a) {
                 if (!kActions[a].reported)
                     continue;
