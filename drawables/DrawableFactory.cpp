@@ -12,12 +12,23 @@
 #include "kernel/Predefined.h"
 #include "model/GuidMap.h"
 
+#include <type_traits>
+
 namespace qm {
 
 namespace {
 
+// A kind that can be made without an id is: its record gives the id, and
+// the base run generates one only where the record gives none. An id made
+// first and then replaced would take a number of the id sequence for
+// nothing, and every block of numbers taken is stored at once (the settings
+// file written again and flushed to disk): a large diagram's read waited on
+// the disk tens of times.
 template <class T> std::unique_ptr<Drawable> Make() {
-    return std::make_unique<T>();
+    if constexpr (std::is_constructible_v<T, Drawable::IdFromRecord>)
+        return std::make_unique<T>(Drawable::IdFromRecord{});
+    else
+        return std::make_unique<T>();
 }
 
 struct Maker {

@@ -7,6 +7,7 @@
 #include "drawables/Link.h"
 #include "drawables/Place.h"
 #include "drawables/RecordText.h"
+#include "model/Guid.h"
 #include "tests/drawables/DrawableFixture.h"
 #include "tests/drawables/FakeTool.h"
 
@@ -136,6 +137,33 @@ TEST_F(ReadDrawableIdTest, EveryDrawableGetsAnIdOfItsOwn) {
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DiscardDrawable(std::move(*it), &scope);
+}
+
+// A link or place read from its cells (the project reader's way for most
+// records) with an id of its own is made without one: an id made and then
+// replaced took a number of the sequence, and a large project's read stored
+// the sequence (a settings file flushed to disk) every block of numbers.
+TEST_F(ReadDrawableIdTest, ADrawableReadWithItsOwnIdTakesNoNumberOfTheIdSequence) {
+    Guid first;
+    first.Generate();
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "place");
+        const std::string& head = link ? kLinkHead : kPlaceHead;
+        const std::string& tail = link ? kLinkTail : kPlaceTail;
+        const int32_t before = GuidGenerator().sequence;
+        std::unique_ptr<Drawable> d =
+            CreateDrawableFromRecord(read(head + "\"X0000000000007\"" + tail), &scope);
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->guid.Text(), "X0000000000007");
+        EXPECT_EQ(GuidGenerator().sequence, before);
+        // One that gives no id takes the next number.
+        std::unique_ptr<Drawable> fresh =
+            CreateDrawableFromRecord(read(head + "\"\"" + tail), &scope);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(GuidGenerator().sequence, before);
+        DiscardDrawable(std::move(fresh), &scope);
+        DiscardDrawable(std::move(d), &scope);
+    }
 }
 
 } // namespace
