@@ -6,6 +6,7 @@
 #include "model/MasterCollection.h"
 #include "model/Members.h"
 
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -27,10 +28,70 @@ template <class Visit> void EachMember(Master& master, Visit&& visit) {
         visit(*member);
 }
 
+// The number of member records of the master.
+size_t MemberCount(const Master& master) {
+    return master.attributes.size() + master.methods.size() + master.exceptions.size() +
+           master.types.size();
+}
+
+// A set of id texts, as views of texts that outlive it: an open table probed
+// on from the id's hash, made for the number of ids expected, so that a
+// large project's members are held in one block rather than a node each.
+class HeldIds {
+  public:
+    explicit HeldIds(size_t expected) { Resize(expected); }
+
+    bool Contains(std::string_view id) const {
+        for (size_t at = Hash(id) & mask_; slots_[at].data() != nullptr; at = (at + 1) & mask_) {
+            if (slots_[at] == id)
+                return true;
+        }
+        return false;
+    }
+
+    void Insert(std::string_view id) {
+        size_t at = Hash(id) & mask_;
+        for (; slots_[at].data() != nullptr; at = (at + 1) & mask_) {
+            if (slots_[at] == id)
+                return;
+        }
+        slots_[at] = id;
+        if (++count_ * 2 > slots_.size()) {
+            std::vector<std::string_view> old;
+            old.swap(slots_);
+            Resize(count_);
+            count_ = 0;
+            for (std::string_view held : old) {
+                if (held.data() != nullptr)
+                    Insert(held);
+            }
+        }
+    }
+
+  private:
+    static size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+    void Resize(size_t expected) {
+        size_t slots = 16;
+        while (slots < 2 * expected + 2)
+            slots *= 2;
+        // An empty slot holds a view without text (an empty id text still
+        // points into its member).
+        slots_.assign(slots, std::string_view());
+        mask_ = slots - 1;
+    }
+
+    std::vector<std::string_view> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 class Renewal {
   public:
     // Without members to enter, the ids of those kept need not be held.
-    Renewal(GuidMap& map, bool entering) : map_(map), entering_(entering) {}
+    // expected: the number of members to be held.
+    Renewal(GuidMap& map, bool entering, size_t expected)
+        : map_(map), entering_(entering), held_(entering ? expected : 0) {}
 
     // A member of a master that stays as it was: its id is held. An object
     // of the map under the same id came in with the entering records (the
@@ -38,14 +99,14 @@ class Renewal {
     void Keep(const ModelObject& member) {
         const char* id = member.guid.Text();
         if (entering_)
-            held_.emplace(id);
+            held_.Insert(id);
         ModelObject* mapped = map_.Lookup(id);
         if (mapped == nullptr)
             return;
         map_.Remove(mapped);
         do {
             mapped->guid.Generate();
-        } while (held_.count(mapped->guid.Text()) != 0 ||
+        } while (held_.Contains(mapped->guid.Text()) ||
                  map_.Lookup(mapped->guid.Text()) != nullptr);
         map_.AddNew(mapped);
         ++renewed_;
@@ -59,19 +120,19 @@ class Renewal {
             } while (Held(member.guid.Text()));
             ++renewed_;
         }
-        held_.emplace(member.guid.Text());
+        held_.Insert(member.guid.Text());
     }
 
     size_t Renewed() const { return renewed_; }
 
   private:
-    bool Held(const char* id) const { return held_.count(id) != 0 || map_.Lookup(id) != nullptr; }
+    bool Held(const char* id) const { return held_.Contains(id) || map_.Lookup(id) != nullptr; }
 
     GuidMap& map_;
     bool entering_;
     // Views of the members' own id texts: a member's id changes only before
     // it is entered here, and the members outlive the renewal.
-    std::unordered_set<std::string_view> held_;
+    HeldIds held_;
     size_t renewed_ = 0;
 };
 
@@ -82,7 +143,10 @@ size_t RenewHeldMemberIds(const MasterCollection& masters, std::span<Master* con
     // Even with no master entering, records of the map may have come in
     // under a member's id.
     const std::unordered_set<const Master*> coming(entering.begin(), entering.end());
-    Renewal renewal(map, !entering.empty());
+    size_t members = 0;
+    for (const auto& master : masters.Masters())
+        members += MemberCount(*master);
+    Renewal renewal(map, !entering.empty(), members);
     for (const auto& master : masters.Masters()) {
         if (coming.count(master.get()) == 0)
             EachMember(*master, [&](const ModelObject& member) { renewal.Keep(member); });
