@@ -13,7 +13,9 @@
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size, the growth exponent between sizes (log of
 // the time ratio over log of the size ratio: 1 is linear) and the ratio to
-// the tag scan.
+// the tag scan. QM_BENCH_KEEP names a folder that keeps each run's saved
+// project (C++-1000.pro, Java-5000.pro, ...), saved after the timing, so that
+// two builds' projects can be compared byte for byte.
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
@@ -111,9 +113,10 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One run of the driver over the files into a new project; seconds.
-double ReverseSeconds(const std::vector<std::string>& files, const char* language,
-                      size_t& masters) {
+// One run of the driver over the files into a new project; seconds. With a
+// path, the project is saved there after the timing.
+double ReverseSeconds(const std::vector<std::string>& files, const char* language, size_t& masters,
+                      const std::string& keep) {
     Profile settings;
     TemplateCache templates;
     DocumentContext context;
@@ -133,6 +136,9 @@ double ReverseSeconds(const std::vector<std::string>& files, const char* languag
     }
     const double seconds = Seconds(start);
     masters = document->Masters().Masters().size();
+    if (!keep.empty() && !document->OnSaveDocument(keep)) {
+        std::fprintf(stderr, "could not save %s\n", keep.c_str());
+    }
     return seconds;
 }
 
@@ -202,7 +208,14 @@ int main(int argc, char** argv) {
             const std::vector<std::string> files =
                 java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
             size_t masters = 0;
-            const double seconds = ReverseSeconds(files, language, masters);
+            const char* keepFolder = std::getenv("QM_BENCH_KEEP");
+            const std::string keep =
+                keepFolder != nullptr && *keepFolder != '\0'
+                    ? (std::filesystem::path(keepFolder) /
+                       (std::string(language) + "-" + std::to_string(size) + ".pro"))
+                          .string()
+                    : std::string();
+            const double seconds = ReverseSeconds(files, language, masters, keep);
             const double ctags = CtagsSeconds(files, language, folder);
             char exponent[32] = "-";
             if (previousSize > 0 && previousSeconds > 0) {
