@@ -13,9 +13,10 @@
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size, the growth exponent between sizes (log of
 // the time ratio over log of the size ratio: 1 is linear) and the ratio to
-// the tag scan. QM_BENCH_KEEP names a folder that keeps each run's saved
-// project (C++-1000.pro, Java-5000.pro, ...), saved after the timing, so that
-// two builds' projects can be compared byte for byte.
+// the tag scan, and the processor time the program spent in the run (all its
+// threads: less shaken than the seconds by a loaded machine). QM_BENCH_KEEP names a folder that
+// keeps each run's saved project (C++-1000.pro, Java-5000.pro, ...), saved after the timing, so
+// that two builds' projects can be compared byte for byte.
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
@@ -29,6 +30,8 @@
 #include "reverse/ReverseDriver.h"
 
 #include <QGuiApplication>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -109,6 +112,14 @@ std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, i
     return paths;
 }
 
+// The processor seconds of this process so far, all its threads.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -116,7 +127,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 // One run of the driver over the files into a new project; seconds. With a
 // path, the project is saved there after the timing.
 double ReverseSeconds(const std::vector<std::string>& files, const char* language, size_t& masters,
-                      const std::string& keep) {
+                      double& cpu, const std::string& keep) {
     Profile settings;
     TemplateCache templates;
     DocumentContext context;
@@ -129,12 +140,14 @@ double ReverseSeconds(const std::vector<std::string>& files, const char* languag
     Model* main = document->NewModel(MkClass, nullptr);
     main->name = "Main";
     document->SetCurrentModel(main);
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     {
         DocumentReverseProject project(*document);
         ReverseEngineerFiles(project, language, "", &files, nullptr, nullptr);
     }
     const double seconds = Seconds(start);
+    cpu = CpuSeconds() - cpuStart;
     masters = document->Masters().Masters().size();
     if (!keep.empty() && !document->OnSaveDocument(keep)) {
         std::fprintf(stderr, "could not save %s\n", keep.c_str());
@@ -199,8 +212,8 @@ int main(int argc, char** argv) {
     }
     for (const bool java : languages) {
         const char* language = java ? "Java" : "C++";
-        std::printf("%s\n%10s %10s %12s %10s %12s %8s\n", language, "classes", "masters",
-                    "reverse s", "exponent", "ctags s", "ratio");
+        std::printf("%s\n%10s %10s %12s %10s %12s %8s %10s\n", language, "classes", "masters",
+                    "reverse s", "exponent", "ctags s", "ratio", "cpu s");
         double previousSeconds = 0;
         int previousSize = 0;
         for (const int size : sizes) {
@@ -215,7 +228,8 @@ int main(int argc, char** argv) {
                        (std::string(language) + "-" + std::to_string(size) + ".pro"))
                           .string()
                     : std::string();
-            const double seconds = ReverseSeconds(files, language, masters, keep);
+            double cpu = 0;
+            const double seconds = ReverseSeconds(files, language, masters, cpu, keep);
             const double ctags = CtagsSeconds(files, language, folder);
             char exponent[32] = "-";
             if (previousSize > 0 && previousSeconds > 0) {
@@ -227,8 +241,8 @@ int main(int argc, char** argv) {
             if (ctags > 0) {
                 std::snprintf(ratio, sizeof ratio, "%.2fx", seconds / ctags);
             }
-            std::printf("%10d %10zu %12.3f %10s %12.3f %8s\n", size, masters, seconds, exponent,
-                        ctags, ratio);
+            std::printf("%10d %10zu %12.3f %10s %12.3f %8s %10.3f\n", size, masters, seconds,
+                        exponent, ctags, ratio, cpu);
             std::fflush(stdout);
             previousSeconds = seconds;
             previousSize = size;
