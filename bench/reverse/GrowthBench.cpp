@@ -9,7 +9,10 @@
 // Then Java sources: a file per class, each in a package of its own
 // declaring a class "Impl" and a class derived from it, read side by side as
 // a batch run reads them ("cpp" or "java" first measures one language only;
-// the sizes follow, by default 1,000, 5,000 and 20,000 classes).
+// the sizes follow, by default 1,000, 5,000 and 20,000 classes). "nested"
+// first measures Java sources whose bases are named through the type that
+// declares them (Impl.Inner, and lib7.Impl.Inner from another package),
+// where every package declares a type of the same name.
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size, the growth exponent between sizes (log of
 // the time ratio over log of the size ratio: 1 is linear) and the ratio to
@@ -120,6 +123,27 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Java sources of count classes whose bases are nested types named through
+// their outer type: a file per package, each declaring "Impl" with a nested
+// "Inner", a class deriving from "Impl.Inner" and one deriving from the
+// previous package's, written with that package ("lib6.Impl.Inner").
+std::vector<std::string> WriteNestedJavaSources(const std::filesystem::path& folder, int count) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("C" + std::to_string(i) + ".java");
+        std::ofstream out(path);
+        out << "package lib" << i
+            << ";\n\nclass Impl {\n    static class Inner {\n        int value;\n"
+            << "    }\n}\n\npublic class C" << i << " extends Impl.Inner {\n"
+            << "    public int size() { return value; }\n}\n\nclass D" << i << " extends lib"
+            << (i > 0 ? i - 1 : 0) << ".Impl.Inner {\n}\n";
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -195,13 +219,19 @@ int main(int argc, char** argv) {
     NullLogSink log;
     ScopedLogSink scope(&log);
 
-    // "java" or "cpp" first reads that language only; else both, one after
-    // the other.
+    // "java", "cpp" or "nested" first reads those sources only; else C++
+    // and Java, one after the other.
+    enum class Sources { Cpp, Java, NestedJava };
     int first = 1;
-    std::vector<bool> languages = {false, true};
-    if (argc > 1 && (std::string(argv[1]) == "java" || std::string(argv[1]) == "cpp")) {
-        languages = {std::string(argv[1]) == "java"};
-        ++first;
+    std::vector<Sources> languages = {Sources::Cpp, Sources::Java};
+    if (argc > 1) {
+        const std::string chosen = argv[1];
+        if (chosen == "cpp" || chosen == "java" || chosen == "nested") {
+            languages = {chosen == "cpp"    ? Sources::Cpp
+                         : chosen == "java" ? Sources::Java
+                                            : Sources::NestedJava};
+            ++first;
+        }
     }
     std::vector<int> sizes;
     for (int i = first; i < argc; ++i) {
@@ -210,22 +240,27 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes = {1000, 5000, 20000};
     }
-    for (const bool java : languages) {
+    for (const Sources sources : languages) {
+        const bool java = sources != Sources::Cpp;
         const char* language = java ? "Java" : "C++";
-        std::printf("%s\n%10s %10s %12s %10s %12s %8s %10s\n", language, "classes", "masters",
-                    "reverse s", "exponent", "ctags s", "ratio", "cpu s");
+        const char* title = sources == Sources::NestedJava ? " (nested bases)" : "";
+        std::printf("%s%s\n%10s %10s %12s %10s %12s %8s %10s\n", language, title, "classes",
+                    "masters", "reverse s", "exponent", "ctags s", "ratio", "cpu s");
         double previousSeconds = 0;
         int previousSize = 0;
         for (const int size : sizes) {
             const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
-            const std::vector<std::string> files =
-                java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
+            const std::vector<std::string> files = sources == Sources::NestedJava
+                                                       ? WriteNestedJavaSources(folder, size)
+                                                   : java ? WriteJavaSources(folder, size)
+                                                          : WriteHeaders(folder, size);
             size_t masters = 0;
             const char* keepFolder = std::getenv("QM_BENCH_KEEP");
             const std::string keep =
                 keepFolder != nullptr && *keepFolder != '\0'
                     ? (std::filesystem::path(keepFolder) /
-                       (std::string(language) + "-" + std::to_string(size) + ".pro"))
+                       (std::string(language) + (*title != '\0' ? "-nested-" : "-") +
+                        std::to_string(size) + ".pro"))
                           .string()
                     : std::string();
             double cpu = 0;
