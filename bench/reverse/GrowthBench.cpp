@@ -16,10 +16,12 @@
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size, the growth exponent between sizes (log of
 // the time ratio over log of the size ratio: 1 is linear) and the ratio to
-// the tag scan, and the processor time the program spent in the run (all its
-// threads: less shaken than the seconds by a loaded machine). QM_BENCH_KEEP names a folder that
-// keeps each run's saved project (C++-1000.pro, Java-5000.pro, ...), saved after the timing, so
-// that two builds' projects can be compared byte for byte.
+// the tag scan; then the same in processor seconds (the program's, all its
+// threads, and the tag scan's), which a loaded machine shakes less: the
+// growth exponent and the ratio of those. QM_BENCH_KEEP names a folder that
+// keeps each run's saved project (C++-1000.pro, Java-5000.pro, ...), saved
+// after the timing, so that two builds' projects can be compared byte for
+// byte.
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
@@ -36,6 +38,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -115,10 +118,11 @@ std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, i
     return paths;
 }
 
-// The processor seconds of this process so far, all its threads.
-double CpuSeconds() {
+// The processor seconds of this process so far, all its threads, or of its
+// children that ended.
+double CpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -179,8 +183,9 @@ double ReverseSeconds(const std::vector<std::string>& files, const char* languag
     return seconds;
 }
 
+// The tag scan's seconds; cpu takes its processor seconds.
 double CtagsSeconds(const std::vector<std::string>& files, const char* language,
-                    const std::filesystem::path& folder) {
+                    const std::filesystem::path& folder, double& cpu) {
     if (std::system("ctags --version >/dev/null 2>&1") != 0) {
         return -1;
     }
@@ -194,10 +199,12 @@ double CtagsSeconds(const std::vector<std::string>& files, const char* language,
     const std::string command = std::string("ctags --language-force=") + language + " -f " +
                                 (folder / "tags").string() + " -L " + list.string() +
                                 " >/dev/null 2>&1";
+    const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
         return -1;
     }
+    cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
     return Seconds(start);
 }
 
@@ -244,9 +251,11 @@ int main(int argc, char** argv) {
         const bool java = sources != Sources::Cpp;
         const char* language = java ? "Java" : "C++";
         const char* title = sources == Sources::NestedJava ? " (nested bases)" : "";
-        std::printf("%s%s\n%10s %10s %12s %10s %12s %8s %10s\n", language, title, "classes",
-                    "masters", "reverse s", "exponent", "ctags s", "ratio", "cpu s");
+        std::printf("%s%s\n%10s %10s %12s %10s %12s %8s %10s %10s %10s %8s\n", language, title,
+                    "classes", "masters", "reverse s", "exponent", "ctags s", "ratio", "cpu s",
+                    "exponent", "ctags cpu", "ratio");
         double previousSeconds = 0;
+        double previousCpu = 0;
         int previousSize = 0;
         for (const int size : sizes) {
             const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
@@ -265,21 +274,31 @@ int main(int argc, char** argv) {
                     : std::string();
             double cpu = 0;
             const double seconds = ReverseSeconds(files, language, masters, cpu, keep);
-            const double ctags = CtagsSeconds(files, language, folder);
-            char exponent[32] = "-";
-            if (previousSize > 0 && previousSeconds > 0) {
-                std::snprintf(exponent, sizeof exponent, "%.2f",
-                              std::log(seconds / previousSeconds) /
-                                  std::log(static_cast<double>(size) / previousSize));
-            }
-            char ratio[32] = "-";
-            if (ctags > 0) {
-                std::snprintf(ratio, sizeof ratio, "%.2fx", seconds / ctags);
-            }
-            std::printf("%10d %10zu %12.3f %10s %12.3f %8s %10.3f\n", size, masters, seconds,
-                        exponent, ctags, ratio, cpu);
+            double ctagsCpu = 0;
+            const double ctags = CtagsSeconds(files, language, folder, ctagsCpu);
+            auto growth = [&](double now, double before) {
+                std::array<char, 32> text{"-"};
+                if (previousSize > 0 && before > 0 && now > 0) {
+                    std::snprintf(text.data(), text.size(), "%.2f",
+                                  std::log(now / before) /
+                                      std::log(static_cast<double>(size) / previousSize));
+                }
+                return text;
+            };
+            auto ratio = [](double ours, double theirs) {
+                std::array<char, 32> text{"-"};
+                if (theirs > 0) {
+                    std::snprintf(text.data(), text.size(), "%.2fx", ours / theirs);
+                }
+                return text;
+            };
+            std::printf("%10d %10zu %12.3f %10s %12.3f %8s %10.3f %10s %10.3f %8s\n", size, masters,
+                        seconds, growth(seconds, previousSeconds).data(), ctags,
+                        ratio(seconds, ctags).data(), cpu, growth(cpu, previousCpu).data(),
+                        ctagsCpu, ratio(cpu, ctagsCpu).data());
             std::fflush(stdout);
             previousSeconds = seconds;
+            previousCpu = cpu;
             previousSize = size;
             std::filesystem::remove_all(folder);
         }
