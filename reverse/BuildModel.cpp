@@ -1510,7 +1510,10 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
     while (!type.empty() && (type.back() == '*' || type.back() == '&' || type.back() == ' ')) {
         type.pop_back();
     }
-    if (type.empty()) {
+    // Every master this finds is one of that name: a type that names none
+    // (a built-in type, a class the run does not declare) needs none of the
+    // look-ups of the scopes around.
+    if (type.empty() || !project->MayHaveMasterNamed(type)) {
         return nullptr;
     }
     // A simple name means a class nested in the attribute's class or in a
