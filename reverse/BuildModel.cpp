@@ -279,6 +279,51 @@ std::vector<std::string> ScopesOutwards(std::string space, std::string_view sepa
 
 } // namespace
 
+// The declared types of the run (not those known only as a base) by name,
+// each name's sameName chain walked once: a run of many packages declares
+// one name in each, and walking the whole chain for every link that names it
+// made resolving the bases grow with the square of the run. Right while no
+// type is added, renamed or given another qualifier.
+struct SourceParser::JavaTypes {
+    struct Named {
+        // By qualifier, in the order of the chain.
+        std::unordered_map<std::string, std::vector<SourceSymbol*>> byQualifier;
+        // The one of the least qualifier, the first of the chain among equals.
+        SourceSymbol* least = nullptr;
+    };
+    explicit JavaTypes(const SourceParser& parser) : parser(parser) {}
+
+    const Named& Of(std::string_view name) {
+        auto [at, added] = names.try_emplace(std::string(name));
+        if (added) {
+            Named& named = at->second;
+            for (SourceSymbol* s = parser.Find(parser.language_, name, std::nullopt); s != nullptr;
+                 s = s->sameName.get()) {
+                if (!IsClassLikeNode(s) || s->baseOnly) {
+                    continue;
+                }
+                std::string qualifier = TextOf(s->qualifier);
+                if (named.least == nullptr || qualifier < TextOf(named.least->qualifier)) {
+                    named.least = s;
+                }
+                named.byQualifier[std::move(qualifier)].push_back(s);
+            }
+        }
+        return at->second;
+    }
+    // The types of that name and qualifier, in the order of the chain.
+    const std::vector<SourceSymbol*>& Declared(std::string_view name,
+                                               const std::string& qualifier) {
+        static const std::vector<SourceSymbol*> none;
+        const Named& named = Of(name);
+        const auto at = named.byQualifier.find(qualifier);
+        return at != named.byQualifier.end() ? at->second : none;
+    }
+
+    const SourceParser& parser;
+    std::unordered_map<std::string, Named> names;
+};
+
 void SourceParser::ResolveNestedBases() {
     struct Unresolved {
         std::string name;
@@ -287,6 +332,43 @@ void SourceParser::ResolveNestedBases() {
     };
     std::vector<Unresolved> unresolved;
     std::vector<SourceSymbol*> scopes; // the declaring type and the types around it
+    // No type changes while the links are resolved (only the links' names
+    // and qualifiers do, and the types they need are added after): each
+    // name's chain of namesakes is walked once for the run, not once per
+    // link, which made a run of many packages that each declare a type of
+    // the name grow with the square of the run.
+    JavaTypes types(*this);
+    // The types (base-only ones too) of a path's first name that hold the
+    // rest of the path, each with the type the path leads to, by package
+    // name and in the order of the chain among equals; once per path.
+    struct Holder {
+        std::string package;
+        SourceSymbol* top;
+        SourceSymbol* below;
+    };
+    std::unordered_map<std::string, std::vector<Holder>> holdersByPath;
+    auto HoldersOf = [&](const std::vector<std::string_view>& path) -> const std::vector<Holder>& {
+        std::string key;
+        for (const std::string_view part : path) {
+            AppendLengthLed(key, part);
+        }
+        auto [at, added] = holdersByPath.try_emplace(std::move(key));
+        if (added) {
+            for (SourceSymbol* s = Find(language_, path.front(), std::nullopt); s != nullptr;
+                 s = s->sameName.get()) {
+                if (!IsClassLikeNode(s)) {
+                    continue;
+                }
+                if (SourceSymbol* below = DescendPath(s, path, 1)) {
+                    at->second.push_back({TextOf(s->qualifier), s, below});
+                }
+            }
+            std::stable_sort(
+                at->second.begin(), at->second.end(),
+                [](const Holder& a, const Holder& b) { return a.package < b.package; });
+        }
+        return at->second;
+    };
     std::function<void(SourceSymbol*)> visit = [&](SourceSymbol* node) {
         scopes.push_back(node);
         const OwnedText& package = scopes.front()->qualifier;
@@ -317,24 +399,17 @@ void SourceParser::ResolveNestedBases() {
                     for (size_t i = 1; i < cut; ++i) {
                         space.append(".").append(path[i]);
                     }
-                    for (SourceSymbol* s = Find(language_, path[cut], std::nullopt);
-                         s != nullptr && found == nullptr; s = s->sameName.get()) {
-                        if (IsClassLikeNode(s) && !s->baseOnly && TextOf(s->qualifier) == space) {
-                            found = DescendPath(s, path, cut + 1);
+                    for (SourceSymbol* s : types.Declared(path[cut], space)) {
+                        if ((found = DescendPath(s, path, cut + 1)) != nullptr) {
+                            break;
                         }
                     }
                 }
                 // Of several, the one of the first package by name, so that
                 // the order the files were read in decides nothing.
-                SourceSymbol* any = nullptr;
-                for (SourceSymbol* s = Find(language_, path.back(), std::nullopt);
-                     s != nullptr && found == nullptr && path.size() == 2; s = s->sameName.get()) {
-                    if (IsClassLikeNode(s) && !s->baseOnly &&
-                        (any == nullptr || TextOf(s->qualifier) < TextOf(any->qualifier))) {
-                        any = s;
-                    }
+                if (found == nullptr && path.size() == 2) {
+                    found = types.Of(path.back()).least;
                 }
-                found = found != nullptr ? found : any;
             }
             for (auto s = scopes.rbegin(); s != scopes.rend() && found == nullptr && !path.empty();
                  ++s) {
@@ -345,25 +420,24 @@ void SourceParser::ResolveNestedBases() {
                 }
             }
             if (found == nullptr && !path.empty()) {
-                SourceSymbol* other = nullptr;
-                std::string otherPackage;
-                for (SourceSymbol* s = Find(language_, path.front(), std::nullopt);
-                     s != nullptr && found == nullptr; s = s->sameName.get()) {
-                    if (!IsClassLikeNode(s)) {
-                        continue;
-                    }
-                    if (s->qualifier == package) {
-                        found = DescendPath(s, path, 1);
-                    } else if (other == nullptr || TextOf(s->qualifier) < otherPackage) {
-                        // Of another package: the first by name that holds the path.
-                        if (SourceSymbol* below = DescendPath(s, path, 1)) {
-                            other = below;
-                            otherPackage = TextOf(s->qualifier);
-                        }
+                // The type of the declaring type's package that holds the
+                // path, the first read; else of another package, the first
+                // by name that holds it.
+                const std::vector<Holder>& holders = HoldersOf(path);
+                const std::string packageText = TextOf(package);
+                auto same = std::lower_bound(
+                    holders.begin(), holders.end(), packageText,
+                    [](const Holder& h, const std::string& text) { return h.package < text; });
+                for (; same != holders.end() && same->package == packageText; ++same) {
+                    if (same->top->qualifier == package) {
+                        found = same->below;
+                        break;
                     }
                 }
-                if (found == nullptr) {
-                    found = other;
+                for (auto h = holders.begin(); h != holders.end() && found == nullptr; ++h) {
+                    if (h->top->qualifier != package) {
+                        found = h->below;
+                    }
                 }
             }
             c->nestedPath = false;
@@ -423,51 +497,6 @@ void SourceParser::ResolveNestedBases() {
         }
     }
 }
-
-// The declared types of the run (not those known only as a base) by name,
-// each name's sameName chain walked once: a run of many packages declares
-// one name in each, and walking the whole chain for every link that names it
-// made resolving the bases grow with the square of the run. Right while no
-// type is added, renamed or given another qualifier.
-struct SourceParser::JavaTypes {
-    struct Named {
-        // By qualifier, in the order of the chain.
-        std::unordered_map<std::string, std::vector<SourceSymbol*>> byQualifier;
-        // The one of the least qualifier, the first of the chain among equals.
-        SourceSymbol* least = nullptr;
-    };
-    explicit JavaTypes(const SourceParser& parser) : parser(parser) {}
-
-    const Named& Of(std::string_view name) {
-        auto [at, added] = names.try_emplace(std::string(name));
-        if (added) {
-            Named& named = at->second;
-            for (SourceSymbol* s = parser.Find(parser.language_, name, std::nullopt); s != nullptr;
-                 s = s->sameName.get()) {
-                if (!IsClassLikeNode(s) || s->baseOnly) {
-                    continue;
-                }
-                std::string qualifier = TextOf(s->qualifier);
-                if (named.least == nullptr || qualifier < TextOf(named.least->qualifier)) {
-                    named.least = s;
-                }
-                named.byQualifier[std::move(qualifier)].push_back(s);
-            }
-        }
-        return at->second;
-    }
-    // The types of that name and qualifier, in the order of the chain.
-    const std::vector<SourceSymbol*>& Declared(std::string_view name,
-                                               const std::string& qualifier) {
-        static const std::vector<SourceSymbol*> none;
-        const Named& named = Of(name);
-        const auto at = named.byQualifier.find(qualifier);
-        return at != named.byQualifier.end() ? at->second : none;
-    }
-
-    const SourceParser& parser;
-    std::unordered_map<std::string, Named> names;
-};
 
 // The type node a base link names (a type of a package, or one nested in
 // another: qualifier "a.b.Outer"), or null when the run declares none.
@@ -1510,7 +1539,10 @@ Master* SourceParser::ResolveAttributeClass(ReverseProject* project, Model* mode
     while (!type.empty() && (type.back() == '*' || type.back() == '&' || type.back() == ' ')) {
         type.pop_back();
     }
-    if (type.empty()) {
+    // Every master this finds is one of that name: a type that names none
+    // (a built-in type, a class the run does not declare) needs none of the
+    // look-ups of the scopes around.
+    if (type.empty() || !project->MayHaveMasterNamed(type)) {
         return nullptr;
     }
     // A simple name means a class nested in the attribute's class or in a

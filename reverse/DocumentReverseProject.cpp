@@ -18,6 +18,7 @@
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace qm {
@@ -149,31 +150,45 @@ void DocumentReverseProject::FileProgress(size_t done, size_t total) {
 
 // ---- masters, places and links ----
 
-std::string DocumentReverseProject::Key(int tool, const std::string& name) {
-    return std::to_string(tool) + '\x1f' + name;
+std::string_view DocumentReverseProject::Key(std::string& key, int tool, std::string_view name) {
+    key.clear();
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, tool);
+    key.append(digits, error == std::errc() ? end : digits).append(1, '\x1f').append(name);
+    return key;
 }
 
-std::string DocumentReverseProject::Key(int tool, const std::string& name,
-                                        const std::string& nameSpace) {
-    std::string key = std::to_string(tool) + '\x1f';
+std::string_view DocumentReverseProject::Key(std::string& key, int tool, std::string_view name,
+                                             std::string_view nameSpace) {
+    key.clear();
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, tool);
+    key.append(digits, error == std::errc() ? end : digits).append(1, '\x1f');
     AppendLengthLed(key, name);
-    return key + nameSpace;
+    key.append(nameSpace);
+    return key;
 }
 
 void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
-    const std::string key = Key(master->Kind(), master->name);
-    const std::string exact = Key(master->Kind(), master->name, master->nameSpace);
+    std::string key;
+    Key(key, master->Kind(), master->name, master->nameSpace);
     if (newest) {
-        exact_[exact] = master;
+        exact_.insert_or_assign(key, master);
+    } else {
+        exact_.try_emplace(key, master);
+    }
+    Key(key, master->Kind(), master->name);
+    if (newest) {
         oldest_.try_emplace(key, master);
     } else {
-        exact_.try_emplace(exact, master);
-        oldest_[key] = master;
+        oldest_.insert_or_assign(key, master);
+    }
+    if (!names_.contains(std::string_view(master->name))) {
+        names_.insert(master->name);
     }
 }
 
-Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
-                                       const std::string& nameSpace, bool anyNamespace) {
+void DocumentReverseProject::EnsureIndexed() {
     if (!indexed_) {
         // A run looks masters up many times over: a linear search of the
         // collection each time would make a large run quadratic. The
@@ -183,7 +198,20 @@ Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
         }
         indexed_ = true;
     }
-    if (const auto found = exact_.find(Key(tool, name, nameSpace)); found != exact_.end()) {
+}
+
+bool DocumentReverseProject::MayHaveMasterNamed(const std::string& name) {
+    EnsureIndexed();
+    return names_.contains(std::string_view(name));
+}
+
+Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
+                                       const std::string& nameSpace, bool anyNamespace) {
+    EnsureIndexed();
+    if (!names_.contains(std::string_view(name))) {
+        return nullptr;
+    }
+    if (const auto found = exact_.find(Key(key_, tool, name, nameSpace)); found != exact_.end()) {
         return found->second;
     }
     // Only a reference (a base or an attribute's class named without its
@@ -192,7 +220,7 @@ Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
     // answer. A declaration never does: it would replace the members of an
     // unrelated class of the same name.
     if (anyNamespace && nameSpace.empty()) {
-        if (const auto found = oldest_.find(Key(tool, name)); found != oldest_.end()) {
+        if (const auto found = oldest_.find(Key(key_, tool, name)); found != oldest_.end()) {
             return found->second;
         }
     }
@@ -220,7 +248,7 @@ Model* DocumentReverseProject::FindOrCreatePackage(Model* model, const std::stri
         return nullptr;
     }
     const ModelIndex& index = IndexOf(model);
-    const auto first = index.namedPlaces.find(Key(tool, name));
+    const auto first = index.namedPlaces.find(Key(key_, tool, name));
     Master* package = first != index.namedPlaces.end() ? first->second : nullptr;
     if (package == nullptr) {
         auto* place = dynamic_cast<Place*>(AddMasterPlace(model, tool, name, nameSpace, showAll));
@@ -245,7 +273,13 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
         // look-up takes an empty namespace for any, so the master is made
         // here, at the head of the collection as the document makes one.
         auto made = std::make_unique<Master>(&document_.IdMap());
-        made->SetToolAndName(TemplateTool(document_.TemplateMap(), tool), name, nameSpace);
+        // The template's tools stay as they are for the run: each is looked
+        // up once, not once per master.
+        auto [known, added] = masterTools_.try_emplace(tool, nullptr);
+        if (added) {
+            known->second = TemplateTool(document_.TemplateMap(), tool);
+        }
+        made->SetToolAndName(known->second, name, nameSpace);
         master = document_.AddMaster(std::move(made));
         document_.Events().NoteMaster(master);
         NoteMaster(master, true);
@@ -260,7 +294,8 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
     document_.SetModifiedFlag(true);
     if (auto indexed = models_.find(model); indexed != models_.end()) {
         indexed->second.places.try_emplace(master, place);
-        indexed->second.namedPlaces.try_emplace(Key(master->Kind(), master->name), master);
+        indexed->second.namedPlaces.try_emplace(
+            std::string(Key(key_, master->Kind(), master->name)), master);
     }
     return place;
 }
@@ -279,8 +314,9 @@ DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model
             }
             if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
                 place != nullptr && place->master != nullptr) {
-                at->second.namedPlaces.try_emplace(Key(place->master->Kind(), place->master->name),
-                                                   place->master);
+                at->second.namedPlaces.try_emplace(
+                    std::string(Key(key_, place->master->Kind(), place->master->name)),
+                    place->master);
             }
         }
     }

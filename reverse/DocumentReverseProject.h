@@ -9,12 +9,15 @@
 #include "reverse/ReverseProject.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
 
 class CCASEDoc;
+class MasterTool;
 class NotationTemplate;
 
 // The notation template's tools by meaning, over the document's template.
@@ -64,6 +67,7 @@ class DocumentReverseProject : public ReverseProject {
     Master* FindMaster(int tool, const std::string& name, const std::string& nameSpace) override;
     Master* FindMasterInScopes(int tool, const std::string& name, const std::string& first,
                                const std::string& second) override;
+    bool MayHaveMasterNamed(const std::string& name) override;
     Model* FindOrCreatePackage(Model* model, const std::string& name, const std::string& nameSpace,
                                int tool, bool showAll) override;
     // With showAll the place shows its master's members (its annotate flag).
@@ -93,8 +97,13 @@ class DocumentReverseProject : public ReverseProject {
     // namespace, the oldest of any when none has the empty one.
     Master* Lookup(int tool, const std::string& name, const std::string& nameSpace,
                    bool anyNamespace = false);
-    static std::string Key(int tool, const std::string& name);
-    static std::string Key(int tool, const std::string& name, const std::string& nameSpace);
+    // The keys of the tables, written into key (which keeps its storage from
+    // one look-up to the next, so that a look-up allocates nothing).
+    static std::string_view Key(std::string& key, int tool, std::string_view name);
+    static std::string_view Key(std::string& key, int tool, std::string_view name,
+                                std::string_view nameSpace);
+    // Takes the document's masters into the look-up tables, once.
+    void EnsureIndexed();
     // Takes a master into the look-up tables: the newest of the collection,
     // or one older than every master noted so far.
     void NoteMaster(Master* master, bool newest);
@@ -105,8 +114,23 @@ class DocumentReverseProject : public ReverseProject {
     mutable DocumentReverseTemplate tools_;
     // Tool, name and namespace -> the newest master of them; tool and name
     // -> the oldest master of them, in any namespace.
-    std::unordered_map<std::string, Master*> exact_;
-    std::unordered_map<std::string, Master*> oldest_;
+    // Strings found by a string_view, without a string made for the search.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    template <typename Value>
+    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+    TextMap<Master*> exact_;
+    TextMap<Master*> oldest_;
+    // The names of the masters in the tables: most names a run looks up (an
+    // attribute's type, each scope around a class) belong to no master, and
+    // one look-up of the name answers for every tool and namespace.
+    std::unordered_set<std::string, TextHash, std::equal_to<>> names_;
+    std::string key_;                                  // the look-ups' key, reused
+    std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;
     // The places and links of a model the run has looked into, kept up to
     // date as it adds more, so that finding the place of a master or the
@@ -126,7 +150,7 @@ class DocumentReverseProject : public ReverseProject {
     struct ModelIndex {
         std::unordered_map<const Master*, Drawable*> places; // the first of each master
         // Tool and name -> the master of the first place of that tool and name.
-        std::unordered_map<std::string, Master*> namedPlaces;
+        TextMap<Master*> namedPlaces;
         std::unordered_map<LinkKey, std::vector<Drawable*>, LinkKeyHash> links; // in model order
     };
     ModelIndex& IndexOf(Model* model);

@@ -56,6 +56,11 @@ class ReverseProject : public ReverseDocument {
     // the second is not empty) in the second, else null.
     virtual Master* FindMasterInScopes(int tool, const std::string& name, const std::string& first,
                                        const std::string& second) = 0;
+    // False when no master of the project has that name, of any tool and in
+    // any namespace, so that every look-up of the name would find nothing;
+    // true when it may have one. A run asks it before the look-ups of a name
+    // that most often names no class (an attribute's type).
+    virtual bool MayHaveMasterNamed(const std::string& /*name*/) { return true; }
     // The submodel of the package of that name in model, made with its place,
     // master (flag 1) and submodel when missing; null when the model cannot
     // hold places.

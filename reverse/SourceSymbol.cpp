@@ -362,6 +362,28 @@ size_t SourceSymbolTable::KeepOnlyKeywords() {
     std::fill(exact_.begin(), exact_.end(), ExactSlot{});
     exactCount_ = 0;
     for (size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
+        // A bucket that still holds its keywords alone, each indexed and
+        // with nothing hanging from it, is left as it is: a run reading file
+        // after file into one table empties it after each, and most buckets
+        // take no name of a small file.
+        size_t keywords = 0;
+        auto indexed = index_[bucket].begin();
+        SourceSymbol* at = buckets_[bucket].get();
+        for (; at != nullptr && at->kind == kNodeKeyword && !at->sameName &&
+               indexed != index_[bucket].end() && indexed->second == at &&
+               indexed->first.data() == at->name.data() && indexed->first.size() == at->name.size();
+             at = at->next.get(), ++indexed) {
+            ++keywords;
+        }
+        if (at == nullptr && indexed == index_[bucket].end()) {
+            if (exactNames_) {
+                for (at = buckets_[bucket].get(); at != nullptr; at = at->next.get()) {
+                    InsertExact(at);
+                }
+            }
+            kept += keywords;
+            continue;
+        }
         index_[bucket].clear();
         // The chain is taken apart and its keywords linked again in their
         // order, which keeps it sorted.

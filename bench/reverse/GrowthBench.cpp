@@ -9,11 +9,19 @@
 // Then Java sources: a file per class, each in a package of its own
 // declaring a class "Impl" and a class derived from it, read side by side as
 // a batch run reads them ("cpp" or "java" first measures one language only;
-// the sizes follow, by default 1,000, 5,000 and 20,000 classes).
+// the sizes follow, by default 1,000, 5,000 and 20,000 classes). "nested"
+// first measures Java sources whose bases are named through the type that
+// declares them (Impl.Inner, and lib7.Impl.Inner from another package),
+// where every package declares a type of the same name.
 // Beside it, Universal Ctags over the same files (when it is installed).
 // Prints the seconds per size, the growth exponent between sizes (log of
 // the time ratio over log of the size ratio: 1 is linear) and the ratio to
-// the tag scan.
+// the tag scan; then the same in processor seconds (the program's, all its
+// threads, and the tag scan's), which a loaded machine shakes less: the
+// growth exponent and the ratio of those. QM_BENCH_KEEP names a folder that
+// keeps each run's saved project (C++-1000.pro, Java-5000.pro, ...), saved
+// after the timing, so that two builds' projects can be compared byte for
+// byte.
 #include "document/CCASEDoc.h"
 #include "document/DocumentContext.h"
 #include "document/Profile.h"
@@ -28,6 +36,9 @@
 
 #include <QGuiApplication>
 
+#include <sys/resource.h>
+
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -107,13 +118,44 @@ std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, i
     return paths;
 }
 
+// The processor seconds of this process so far, all its threads, or of its
+// children that ended.
+double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Java sources of count classes whose bases are nested types named through
+// their outer type: a file per package, each declaring "Impl" with a nested
+// "Inner", a class deriving from "Impl.Inner" and one deriving from the
+// previous package's, written with that package ("lib6.Impl.Inner").
+std::vector<std::string> WriteNestedJavaSources(const std::filesystem::path& folder, int count) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("C" + std::to_string(i) + ".java");
+        std::ofstream out(path);
+        out << "package lib" << i
+            << ";\n\nclass Impl {\n    static class Inner {\n        int value;\n"
+            << "    }\n}\n\npublic class C" << i << " extends Impl.Inner {\n"
+            << "    public int size() { return value; }\n}\n\nclass D" << i << " extends lib"
+            << (i > 0 ? i - 1 : 0) << ".Impl.Inner {\n}\n";
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One run of the driver over the files into a new project; seconds.
-double ReverseSeconds(const std::vector<std::string>& files, const char* language,
-                      size_t& masters) {
+// One run of the driver over the files into a new project; seconds. With a
+// path, the project is saved there after the timing.
+double ReverseSeconds(const std::vector<std::string>& files, const char* language, size_t& masters,
+                      double& cpu, const std::string& keep) {
     Profile settings;
     TemplateCache templates;
     DocumentContext context;
@@ -126,18 +168,24 @@ double ReverseSeconds(const std::vector<std::string>& files, const char* languag
     Model* main = document->NewModel(MkClass, nullptr);
     main->name = "Main";
     document->SetCurrentModel(main);
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     {
         DocumentReverseProject project(*document);
         ReverseEngineerFiles(project, language, "", &files, nullptr, nullptr);
     }
     const double seconds = Seconds(start);
+    cpu = CpuSeconds() - cpuStart;
     masters = document->Masters().Masters().size();
+    if (!keep.empty() && !document->OnSaveDocument(keep)) {
+        std::fprintf(stderr, "could not save %s\n", keep.c_str());
+    }
     return seconds;
 }
 
+// The tag scan's seconds; cpu takes its processor seconds.
 double CtagsSeconds(const std::vector<std::string>& files, const char* language,
-                    const std::filesystem::path& folder) {
+                    const std::filesystem::path& folder, double& cpu) {
     if (std::system("ctags --version >/dev/null 2>&1") != 0) {
         return -1;
     }
@@ -151,10 +199,12 @@ double CtagsSeconds(const std::vector<std::string>& files, const char* language,
     const std::string command = std::string("ctags --language-force=") + language + " -f " +
                                 (folder / "tags").string() + " -L " + list.string() +
                                 " >/dev/null 2>&1";
+    const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
         return -1;
     }
+    cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
     return Seconds(start);
 }
 
@@ -176,13 +226,19 @@ int main(int argc, char** argv) {
     NullLogSink log;
     ScopedLogSink scope(&log);
 
-    // "java" or "cpp" first reads that language only; else both, one after
-    // the other.
+    // "java", "cpp" or "nested" first reads those sources only; else C++
+    // and Java, one after the other.
+    enum class Sources { Cpp, Java, NestedJava };
     int first = 1;
-    std::vector<bool> languages = {false, true};
-    if (argc > 1 && (std::string(argv[1]) == "java" || std::string(argv[1]) == "cpp")) {
-        languages = {std::string(argv[1]) == "java"};
-        ++first;
+    std::vector<Sources> languages = {Sources::Cpp, Sources::Java};
+    if (argc > 1) {
+        const std::string chosen = argv[1];
+        if (chosen == "cpp" || chosen == "java" || chosen == "nested") {
+            languages = {chosen == "cpp"    ? Sources::Cpp
+                         : chosen == "java" ? Sources::Java
+                                            : Sources::NestedJava};
+            ++first;
+        }
     }
     std::vector<int> sizes;
     for (int i = first; i < argc; ++i) {
@@ -191,33 +247,58 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes = {1000, 5000, 20000};
     }
-    for (const bool java : languages) {
+    for (const Sources sources : languages) {
+        const bool java = sources != Sources::Cpp;
         const char* language = java ? "Java" : "C++";
-        std::printf("%s\n%10s %10s %12s %10s %12s %8s\n", language, "classes", "masters",
-                    "reverse s", "exponent", "ctags s", "ratio");
+        const char* title = sources == Sources::NestedJava ? " (nested bases)" : "";
+        std::printf("%s%s\n%10s %10s %12s %10s %12s %8s %10s %10s %10s %8s\n", language, title,
+                    "classes", "masters", "reverse s", "exponent", "ctags s", "ratio", "cpu s",
+                    "exponent", "ctags cpu", "ratio");
         double previousSeconds = 0;
+        double previousCpu = 0;
         int previousSize = 0;
         for (const int size : sizes) {
             const std::filesystem::path folder = scratch / ("n" + std::to_string(size));
-            const std::vector<std::string> files =
-                java ? WriteJavaSources(folder, size) : WriteHeaders(folder, size);
+            const std::vector<std::string> files = sources == Sources::NestedJava
+                                                       ? WriteNestedJavaSources(folder, size)
+                                                   : java ? WriteJavaSources(folder, size)
+                                                          : WriteHeaders(folder, size);
             size_t masters = 0;
-            const double seconds = ReverseSeconds(files, language, masters);
-            const double ctags = CtagsSeconds(files, language, folder);
-            char exponent[32] = "-";
-            if (previousSize > 0 && previousSeconds > 0) {
-                std::snprintf(exponent, sizeof exponent, "%.2f",
-                              std::log(seconds / previousSeconds) /
-                                  std::log(static_cast<double>(size) / previousSize));
-            }
-            char ratio[32] = "-";
-            if (ctags > 0) {
-                std::snprintf(ratio, sizeof ratio, "%.2fx", seconds / ctags);
-            }
-            std::printf("%10d %10zu %12.3f %10s %12.3f %8s\n", size, masters, seconds, exponent,
-                        ctags, ratio);
+            const char* keepFolder = std::getenv("QM_BENCH_KEEP");
+            const std::string keep =
+                keepFolder != nullptr && *keepFolder != '\0'
+                    ? (std::filesystem::path(keepFolder) /
+                       (std::string(language) + (*title != '\0' ? "-nested-" : "-") +
+                        std::to_string(size) + ".pro"))
+                          .string()
+                    : std::string();
+            double cpu = 0;
+            const double seconds = ReverseSeconds(files, language, masters, cpu, keep);
+            double ctagsCpu = 0;
+            const double ctags = CtagsSeconds(files, language, folder, ctagsCpu);
+            auto growth = [&](double now, double before) {
+                std::array<char, 32> text{"-"};
+                if (previousSize > 0 && before > 0 && now > 0) {
+                    std::snprintf(text.data(), text.size(), "%.2f",
+                                  std::log(now / before) /
+                                      std::log(static_cast<double>(size) / previousSize));
+                }
+                return text;
+            };
+            auto ratio = [](double ours, double theirs) {
+                std::array<char, 32> text{"-"};
+                if (theirs > 0) {
+                    std::snprintf(text.data(), text.size(), "%.2fx", ours / theirs);
+                }
+                return text;
+            };
+            std::printf("%10d %10zu %12.3f %10s %12.3f %8s %10.3f %10s %10.3f %8s\n", size, masters,
+                        seconds, growth(seconds, previousSeconds).data(), ctags,
+                        ratio(seconds, ctags).data(), cpu, growth(cpu, previousCpu).data(),
+                        ctagsCpu, ratio(cpu, ctagsCpu).data());
             std::fflush(stdout);
             previousSeconds = seconds;
+            previousCpu = cpu;
             previousSize = size;
             std::filesystem::remove_all(folder);
         }

@@ -455,6 +455,19 @@ TEST_F(JavaParserTest, QualifiedBasesNameNestedTypes) {
             EXPECT_TRUE(Top(c.standIn)->baseOnly);
         }
     }
+    // One path written in several packages is each package's own type where
+    // it declares one, else the first package's by name: the same path
+    // answers differently per declaring type.
+    Parse(kLangJava, "package b; class Outer { static class In { } } class X extends Outer.In { }");
+    Parse(kLangJava, "package a; class Outer { static class In { } } class Y extends Outer.In { }",
+          0, "a.java", true);
+    Parse(kLangJava, "package c; class Z extends Outer.In { }", 0, "c.java", true);
+    Parse(kLangJava, "package d; class Outer { } class W extends Outer.In { }", 0, "d.java", true);
+    parser_->ResolveNestedBases();
+    EXPECT_EQ(Children(Top("X")), V{"2 In @b.Outer 0 - -"});
+    EXPECT_EQ(Children(Top("Y")), V{"2 In @a.Outer 0 - -"});
+    EXPECT_EQ(Children(Top("Z")), V{"2 In @a.Outer 0 - -"});
+    EXPECT_EQ(Children(Top("W")), V{"2 In @a.Outer 0 - -"});
     // A base only named is known as such until a file declares it.
     Parse(kLangJava, "class A implements Spliterator { }");
     EXPECT_TRUE(Top("Spliterator")->baseOnly);
