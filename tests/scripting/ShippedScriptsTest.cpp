@@ -540,8 +540,9 @@ TEST_F(ShippedScriptsTest, GeneratedCodeOfAClassDiagramCompiles) {
           "    const char* names[2];\n", "    void(*exits[4])(int);\n",
           "    template <typename T> static const bool wide = sizeof(T) > 4;\n"})
         EXPECT_NE(buffer.find(line), std::string::npos) << line << buffer;
+    // "_" is a C++ name (a placeholder class), though no Java one.
     for (const std::string& file : FilesUnder(scratch / "cpp"))
-        EXPECT_EQ(file.find_first_of("?_"), std::string::npos) << file;
+        EXPECT_EQ(file.find('?'), std::string::npos) << file;
     Write(scratch / "cpp/made.h",
           "#include \"app/Square.h\"\ninline app::Shape* made() { return new app::Square; }\n");
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "");
@@ -1996,6 +1997,129 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteABaseThatATemplateParameterNames) {
     const std::string mixin = Read(scratch / "cpp/lib/Mixin.h");
     EXPECT_NE(mixin.find("class Mixin : public B {"), std::string::npos) << mixin;
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << holder;
+}
+
+// A namespace alias is seen only where it is declared and inside: one of a
+// sibling namespace (namespace tag = tags; in lib::xpr) leaves tag::plus,
+// written in lib::functional, to stand for lib::tagns_::tag::plus, found
+// through lib's using-directive, whose class the header then declares.
+TEST_F(ShippedScriptsTest, CppHeadersSeeANamespaceAliasOnlyWhereItIsDeclared) {
+    auto document = Made(R"kest(
+        (setq tPlus (VxMakeMaster p (name plus) (tool Class) (namespace "lib::tagns_::tag")))
+        (VxMakeAttribute tPlus (name x) (type "int") (access public))
+        (setq tMinus (VxMakeMaster p (name minus) (tool Class) (namespace "lib::xpr::tags")))
+        (VxMakeAttribute tMinus (name y) (type "int") (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name "using namespace tagns_") (kind simple) (def "using namespace tagns_") (access public))
+        (setq tXpr (VxMakeMaster p (name xpr) (tool Package) (namespace lib)))
+        (VxMakeType tXpr (name tag) (kind simple) (def "namespace tags") (access public))
+        (VxMakeType tXpr (name MinusPtr) (kind simple) (def "tag::minus*") (access public))
+        (setq tFunctional (VxMakeMaster p (name functional) (tool Package) (namespace lib)))
+        (VxMakeType tFunctional (name PlusPtr) (kind simple) (def "tag::plus*") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tPlus) (rect 0 0 100 50))
+        (VxMakePlace m (master tMinus) (rect 200 0 300 50))
+        (VxMakePlace m (master tLib) (rect 400 0 500 50))
+        (VxMakePlace m (master tXpr) (rect 600 0 700 50))
+        (VxMakePlace m (master tFunctional) (rect 800 0 900 50))
+    )kest");
+    GenerateCpp(*document);
+    const std::string functional = Read(scratch / "cpp/lib/functional.h");
+    EXPECT_NE(functional.find("typedef tag::plus* PlusPtr;"), std::string::npos) << functional;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << functional << Read(scratch / "cpp/lib/xpr.h");
+}
+
+// A class's typedef or attribute naming an alias its namespace's header
+// leaves out (lib::detail::iter_t, through begin_t, names a member of the
+// class Access, which that header only declares) is left out of the class's
+// header, and so is every member naming it in turn (base_, Adaptor::base_t,
+// the method returning it): nothing would declare what they name. The
+// class's other members stay, and a member's own name shadowing one the
+// namespace leaves out (the typedef begin_t) is its class's.
+TEST_F(ShippedScriptsTest, CppClassHeaderLeavesOutTheMembersNamingWhatItsNamespaceLeavesOut) {
+    auto document = Made(R"kest(
+        (setq tAccess (VxMakeMaster p (name Access) (tool Class) (namespace lib)))
+        (VxMakeMethod tAccess (name first) (returns "template <typename D> static int") (access public)
+                      (pars ((name d) (type "D&"))))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name begin_t) (kind simple) (def "decltype(Access::first(std::declval<D&>()))")
+                    (elems ((name D))) (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name iter_t) (kind simple) (def "begin_t<D>*") (elems ((name D))) (access public))
+        (setq tAdaptor (VxMakeMaster p (name Adaptor) (tool Class) (namespace lib)))
+        (VxMakeType tAdaptor (name base_t) (kind simple) (def "detail::iter_t<int>") (access public))
+        (VxMakeType tAdaptor (name ptr_t) (kind simple) (def "Adaptor::base_t*") (access public))
+        (VxMakeType tAdaptor (name begin_t) (kind simple) (def "int") (access public))
+        (VxMakeType tAdaptor (name first_t) (kind simple) (def "begin_t") (access public))
+        (VxMakeAttribute tAdaptor (name base_) (type "base_t") (access private))
+        (VxMakeAttribute tAdaptor (name count_) (type "int") (access private))
+        (VxMakeMethod tAdaptor (name base) (returns "const base_t&") (access public) (mode const))
+        (VxMakeMethod tAdaptor (name size) (returns "int") (access public) (mode const))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tAccess tLib tDetail tAdaptor))
+    )kest");
+    GenerateCpp(*document);
+    const std::string adaptor = Read(scratch / "cpp/lib/Adaptor.h");
+    for (const char* gone : {"base_t", "ptr_t", "base_;", "base()"})
+        EXPECT_EQ(adaptor.find(gone), std::string::npos) << gone << adaptor;
+    for (const char* kept : {"int size() const;", "int count_;", "typedef begin_t first_t;"})
+        EXPECT_NE(adaptor.find(kept), std::string::npos) << kept << adaptor;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << adaptor << Read(scratch / "cpp/lib/detail.h");
+}
+
+// A name qualified by a namespace whose using-directive names the namespace
+// holding it (proto::term, with term in lib::proto::args and "using
+// namespace args;" in lib::proto) is found there, as C++ finds it, and the
+// headers naming it from a namespace inside (lib::proto::detail) write the
+// directive in lib::proto too, where that lookup reads it. A class placeholder
+// named "_" is a C++ name, and so is generated and found (proto::_).
+TEST_F(ShippedScriptsTest, CppHeadersFindAQualifiedNameThroughTheDirectivesOfItsQualifier) {
+    auto document = Made(R"kest(
+        (setq tTerm (VxMakeMaster p (name term) (tool Class) (namespace "lib::proto::args") (args A)))
+        (VxMakeAttribute tTerm (name a) (type "A") (access public))
+        (setq tAny (VxMakeMaster p (name "_") (tool Class) (namespace "lib::proto")))
+        (setq tProto (VxMakeMaster p (name proto) (tool Package) (namespace lib)))
+        (VxMakeType tProto (name "using namespace args") (kind simple) (def "using namespace args") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace "lib::proto")))
+        (VxMakeType tDetail (name term_ptr) (kind simple) (def "proto::term<int>*") (access public))
+        (VxMakeType tDetail (name any_ptr) (kind simple) (def "proto::_*") (access public))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace "lib::proto::detail")))
+        (VxMakeAttribute tUser (name term) (type "proto::term<char>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tTerm tAny tProto tDetail tUser))
+    )kest");
+    GenerateCpp(*document);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "cpp/lib/proto/_.h")) << log.Text();
+    const std::string detail = Read(scratch / "cpp/lib/proto/detail.h");
+    EXPECT_NE(detail.find("typedef proto::term<int>* term_ptr;"), std::string::npos) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "")
+        << detail << Read(scratch / "cpp/lib/proto/detail/User.h");
+}
+
+// A base the reader only saw named, through a namespace relative to the
+// deriving class's (mpl::false_ within lib::proto), standing for a type
+// alias of a namespace of the project (typedef bool_<int> false_; in
+// lib::mpl): the header includes the namespace's header, for the alias, and
+// the header of the class the alias names, which a base must be whole.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatABaseSeenOnlyByItsNameStandsFor) {
+    auto document = Made(R"kest(
+        (setq tBool (VxMakeMaster p (name bool_) (tool Class) (namespace "lib::mpl") (args T)))
+        (VxMakeAttribute tBool (name value) (type "int") (access public))
+        (setq tMpl (VxMakeMaster p (name mpl) (tool Package) (namespace lib)))
+        (VxMakeType tMpl (name false_) (kind simple) (def "bool_<int>") (access public))
+        (setq tSeen (VxMakeMaster p (name false_) (tool Class) (namespace mpl) (flags)))
+        (setq tIs (VxMakeMaster p (name is_transform_) (tool Class) (namespace "lib::proto")))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tBool) (rect 0 0 100 50))
+        (VxMakePlace m (master tMpl) (rect 200 0 300 50))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tIsPlace (VxMakePlace m (master tIs) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tIsPlace) (target tSeenPlace))
+    )kest");
+    GenerateCpp(*document);
+    const std::string is = Read(scratch / "cpp/lib/proto/is_transform_.h");
+    EXPECT_NE(is.find("class is_transform_ : public mpl::false_ {"), std::string::npos) << is;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << is << Read(scratch / "cpp/lib/mpl.h");
 }
 
 // Names that hold the characters of a path: every generator writes each of
