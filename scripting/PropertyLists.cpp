@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qm {
 
@@ -625,6 +626,12 @@ namespace {
 // asks rather than with the model. A list is made once and handed out again while it holds: until
 // the heap gives cells back (a mark restored) and until a built-in that may change the model runs
 // (ForgetMadePropertyLists) or a script changes one of their cells in place (ForgetKeptAnswers).
+//
+// The table is open addressing with linear probing, at most half full, each entry holding its key
+// and list: a large model's table holds hundreds of thousands of lists, far more than the caches
+// hold, and an ask then touches one entry where a table of linked nodes touched a bucket, a node
+// and the next, each a miss of its own; the time of a walk over every object grew faster than the
+// model did.
 class MadeLists {
   public:
     Cell* Find(const void* object, uint8_t kind) {
@@ -632,8 +639,16 @@ class MadeLists {
             Clear();
             releases_ = heapreleases();
         }
-        auto found = made_.find(Key{object, kind});
-        return found != made_.end() ? found->second : nullptr;
+        if (count_ == 0)
+            return nullptr;
+        const size_t mask = entries_.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask) {
+            const Entry& entry = entries_[i];
+            if (entry.list == nullptr)
+                return nullptr;
+            if (entry.object == object && entry.kind == kind)
+                return entry.list;
+        }
     }
     Cell* Keep(const void* object, uint8_t kind, Cell* list) {
         // A script may change an answer in place (rplaca, *remove, setchar on
@@ -641,32 +656,60 @@ class MadeLists {
         // kept cell, and every later ask makes a fresh list.
         markkept(list);
         setkeptrelease(&ForgetKeptAnswers);
-        made_[Key{object, kind}] = list;
-        return list;
+        if (2 * (count_ + 1) > entries_.size()) {
+            std::vector<Entry> old(std::max<size_t>(64, 2 * entries_.size()));
+            old.swap(entries_);
+            count_ = 0;
+            for (const Entry& entry : old)
+                if (entry.list != nullptr)
+                    Place(entry);
+        }
+        const size_t mask = entries_.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask) {
+            Entry& entry = entries_[i];
+            if (entry.list == nullptr) {
+                entry = {object, list, kind};
+                ++count_;
+                return list;
+            }
+            if (entry.object == object && entry.kind == kind) {
+                entry.list = list;
+                return list;
+            }
+        }
     }
     // Called before and after every built-in that may change the model
     // (each maker of a script that builds thousands of objects). Clearing a
-    // table costs its bucket count, which clear() keeps however many lists
-    // it once held: an empty table is left alone, and a full one is given
-    // up for a new one, so a run that asks and makes in turn clears a small
-    // table each time.
+    // table costs its size, however many lists it once held: an empty table
+    // is left alone, and a full one is given up for a new one, so a run that
+    // asks and makes in turn clears a small table each time.
     void Clear() {
-        if (!made_.empty())
-            decltype(made_)().swap(made_);
+        if (count_ != 0) {
+            std::vector<Entry>().swap(entries_);
+            count_ = 0;
+        }
     }
 
   private:
-    struct Key {
-        const void* object;
-        uint8_t kind;
-        bool operator==(const Key&) const = default;
+    struct Entry {
+        const void* object = nullptr;
+        Cell* list = nullptr; // null: free
+        uint8_t kind = 0;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.object) * 31 + k.kind;
-        }
-    };
-    std::unordered_map<Key, Cell*, KeyHash> made_;
+    static size_t Hash(const void* object, uint8_t kind) {
+        return static_cast<size_t>(
+            ((reinterpret_cast<uintptr_t>(object) ^ kind) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    void Place(const Entry& moved) {
+        const size_t mask = entries_.size() - 1;
+        size_t i = Hash(moved.object, moved.kind) & mask;
+        while (entries_[i].list != nullptr)
+            i = (i + 1) & mask;
+        entries_[i] = moved;
+        ++count_;
+    }
+    std::vector<Entry> entries_; // a power of two in size
+    size_t count_ = 0;
     uint32_t releases_ = 0;
 };
 
