@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -99,10 +100,7 @@ class SharedProps {
   public:
     // The property kept under the key (at most two values), or null.
     Cell* Find(const void* head, const void* first, const void* second) {
-        if (releases_ != heapreleases()) {
-            kept_.clear();
-            releases_ = heapreleases();
-        }
+        Fresh();
         auto found = kept_.find(Key{head, first, second});
         return found != kept_.end() ? found->second : nullptr;
     }
@@ -114,9 +112,36 @@ class SharedProps {
         kept_[Key{head, first, second}] = prop;
         return prop;
     }
-    void Clear() { kept_.clear(); }
+    // (head "text") of a text that is not empty, made once a run for each
+    // head and text. Member types, parameter names and types and many member
+    // names recur across the classes of a model, and each list of its own
+    // took four cells and a copy of the text. The key's text is the kept
+    // string's own: it stays as it is while the entry does, since a change
+    // to the string in place (setchar) forgets every entry first.
+    Cell* Text(Cell* head, const std::string& text) {
+        Fresh();
+        if (auto found = texts_.find(TextKey{head, text}); found != texts_.end())
+            return found->second;
+        Cell* prop = mkcons(head, mkcons(Str(text), nil));
+        markkept(prop);
+        setkeptrelease(&ForgetKeptAnswers);
+        const Cell* string = car(cdr(prop));
+        texts_.emplace(TextKey{head, std::string_view(string->a.str, text.size())}, prop);
+        return prop;
+    }
+    void Clear() {
+        kept_.clear();
+        texts_.clear();
+    }
 
   private:
+    // Everything kept goes when the heap gives cells back.
+    void Fresh() {
+        if (releases_ != heapreleases()) {
+            Clear();
+            releases_ = heapreleases();
+        }
+    }
     struct Key {
         const void* head;
         const void* first;
@@ -129,7 +154,18 @@ class SharedProps {
             return (h(k.head) * 31 + h(k.first)) * 31 + h(k.second);
         }
     };
+    struct TextKey {
+        const void* head;
+        std::string_view text;
+        bool operator==(const TextKey&) const = default;
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const {
+            return std::hash<std::string_view>()(k.text) * 31 + std::hash<const void*>()(k.head);
+        }
+    };
     std::unordered_map<Key, Cell*, KeyHash> kept_;
+    std::unordered_map<TextKey, Cell*, TextKeyHash> texts_;
     uint32_t releases_ = 0;
 };
 
@@ -185,7 +221,9 @@ Cell* DirectionList(int direction) {
                       [direction] { return mkcons(Sym("dir"), ParamDirectionToList(direction)); });
 }
 Cell* Prop(const char* head, const std::string& text) {
-    return Prop(head, {Str(text)});
+    if (text.empty())
+        return Prop(head, {Str(text)});
+    return Shared().Text(Sym(head), text);
 }
 Cell* RectProp(const char* head, const CRect& r) {
     return Prop(head, {mkint(r.left), mkint(r.top), mkint(r.right), mkint(r.bottom)});
