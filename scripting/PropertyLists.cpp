@@ -27,7 +27,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qm {
 
@@ -98,10 +100,7 @@ class SharedProps {
   public:
     // The property kept under the key (at most two values), or null.
     Cell* Find(const void* head, const void* first, const void* second) {
-        if (releases_ != heapreleases()) {
-            kept_.clear();
-            releases_ = heapreleases();
-        }
+        Fresh();
         auto found = kept_.find(Key{head, first, second});
         return found != kept_.end() ? found->second : nullptr;
     }
@@ -113,9 +112,36 @@ class SharedProps {
         kept_[Key{head, first, second}] = prop;
         return prop;
     }
-    void Clear() { kept_.clear(); }
+    // (head "text") of a text that is not empty, made once a run for each
+    // head and text. Member types, parameter names and types and many member
+    // names recur across the classes of a model, and each list of its own
+    // took four cells and a copy of the text. The key's text is the kept
+    // string's own: it stays as it is while the entry does, since a change
+    // to the string in place (setchar) forgets every entry first.
+    Cell* Text(Cell* head, const std::string& text) {
+        Fresh();
+        if (auto found = texts_.find(TextKey{head, text}); found != texts_.end())
+            return found->second;
+        Cell* prop = mkcons(head, mkcons(Str(text), nil));
+        markkept(prop);
+        setkeptrelease(&ForgetKeptAnswers);
+        const Cell* string = car(cdr(prop));
+        texts_.emplace(TextKey{head, std::string_view(string->a.str, text.size())}, prop);
+        return prop;
+    }
+    void Clear() {
+        kept_.clear();
+        texts_.clear();
+    }
 
   private:
+    // Everything kept goes when the heap gives cells back.
+    void Fresh() {
+        if (releases_ != heapreleases()) {
+            Clear();
+            releases_ = heapreleases();
+        }
+    }
     struct Key {
         const void* head;
         const void* first;
@@ -128,7 +154,18 @@ class SharedProps {
             return (h(k.head) * 31 + h(k.first)) * 31 + h(k.second);
         }
     };
+    struct TextKey {
+        const void* head;
+        std::string_view text;
+        bool operator==(const TextKey&) const = default;
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const {
+            return std::hash<std::string_view>()(k.text) * 31 + std::hash<const void*>()(k.head);
+        }
+    };
     std::unordered_map<Key, Cell*, KeyHash> kept_;
+    std::unordered_map<TextKey, Cell*, TextKeyHash> texts_;
     uint32_t releases_ = 0;
 };
 
@@ -184,7 +221,9 @@ Cell* DirectionList(int direction) {
                       [direction] { return mkcons(Sym("dir"), ParamDirectionToList(direction)); });
 }
 Cell* Prop(const char* head, const std::string& text) {
-    return Prop(head, {Str(text)});
+    if (text.empty())
+        return Prop(head, {Str(text)});
+    return Shared().Text(Sym(head), text);
 }
 Cell* RectProp(const char* head, const CRect& r) {
     return Prop(head, {mkint(r.left), mkint(r.top), mkint(r.right), mkint(r.bottom)});
@@ -625,6 +664,12 @@ namespace {
 // asks rather than with the model. A list is made once and handed out again while it holds: until
 // the heap gives cells back (a mark restored) and until a built-in that may change the model runs
 // (ForgetMadePropertyLists) or a script changes one of their cells in place (ForgetKeptAnswers).
+//
+// The table is open addressing with linear probing, at most half full, each entry holding its key
+// and list: a large model's table holds hundreds of thousands of lists, far more than the caches
+// hold, and an ask then touches one entry where a table of linked nodes touched a bucket, a node
+// and the next, each a miss of its own; the time of a walk over every object grew faster than the
+// model did.
 class MadeLists {
   public:
     Cell* Find(const void* object, uint8_t kind) {
@@ -632,8 +677,16 @@ class MadeLists {
             Clear();
             releases_ = heapreleases();
         }
-        auto found = made_.find(Key{object, kind});
-        return found != made_.end() ? found->second : nullptr;
+        if (count_ == 0)
+            return nullptr;
+        const size_t mask = entries_.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask) {
+            const Entry& entry = entries_[i];
+            if (entry.list == nullptr)
+                return nullptr;
+            if (entry.object == object && entry.kind == kind)
+                return entry.list;
+        }
     }
     Cell* Keep(const void* object, uint8_t kind, Cell* list) {
         // A script may change an answer in place (rplaca, *remove, setchar on
@@ -641,32 +694,60 @@ class MadeLists {
         // kept cell, and every later ask makes a fresh list.
         markkept(list);
         setkeptrelease(&ForgetKeptAnswers);
-        made_[Key{object, kind}] = list;
-        return list;
+        if (2 * (count_ + 1) > entries_.size()) {
+            std::vector<Entry> old(std::max<size_t>(64, 2 * entries_.size()));
+            old.swap(entries_);
+            count_ = 0;
+            for (const Entry& entry : old)
+                if (entry.list != nullptr)
+                    Place(entry);
+        }
+        const size_t mask = entries_.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask) {
+            Entry& entry = entries_[i];
+            if (entry.list == nullptr) {
+                entry = {object, list, kind};
+                ++count_;
+                return list;
+            }
+            if (entry.object == object && entry.kind == kind) {
+                entry.list = list;
+                return list;
+            }
+        }
     }
     // Called before and after every built-in that may change the model
     // (each maker of a script that builds thousands of objects). Clearing a
-    // table costs its bucket count, which clear() keeps however many lists
-    // it once held: an empty table is left alone, and a full one is given
-    // up for a new one, so a run that asks and makes in turn clears a small
-    // table each time.
+    // table costs its size, however many lists it once held: an empty table
+    // is left alone, and a full one is given up for a new one, so a run that
+    // asks and makes in turn clears a small table each time.
     void Clear() {
-        if (!made_.empty())
-            decltype(made_)().swap(made_);
+        if (count_ != 0) {
+            std::vector<Entry>().swap(entries_);
+            count_ = 0;
+        }
     }
 
   private:
-    struct Key {
-        const void* object;
-        uint8_t kind;
-        bool operator==(const Key&) const = default;
+    struct Entry {
+        const void* object = nullptr;
+        Cell* list = nullptr; // null: free
+        uint8_t kind = 0;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.object) * 31 + k.kind;
-        }
-    };
-    std::unordered_map<Key, Cell*, KeyHash> made_;
+    static size_t Hash(const void* object, uint8_t kind) {
+        return static_cast<size_t>(
+            ((reinterpret_cast<uintptr_t>(object) ^ kind) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    void Place(const Entry& moved) {
+        const size_t mask = entries_.size() - 1;
+        size_t i = Hash(moved.object, moved.kind) & mask;
+        while (entries_[i].list != nullptr)
+            i = (i + 1) & mask;
+        entries_[i] = moved;
+        ++count_;
+    }
+    std::vector<Entry> entries_; // a power of two in size
+    size_t count_ = 0;
     uint32_t releases_ = 0;
 };
 

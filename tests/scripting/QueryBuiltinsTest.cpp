@@ -159,14 +159,17 @@ TEST_F(QueryBuiltinsTest, AnAnswerChangedInPlaceChangesNoLaterAnswer) {
                     " (setq c m)))) (VxList 'master))"
                     "(setq at (cadr (VxList 'attribute c)))"
                     "(setq at2 (car (VxList 'attribute c)))"
+                    "(setq pi (car (VxList 'macro c)))"
                     "(setq me (car (VxList 'method c)))")
                     .ok);
-    // The attribute and the method share their access property: a change to
-    // it through one list must not reach the other's next answer.
+    // The attribute and the method share their access property, and the
+    // attribute and the constant of one type their type: a change to it
+    // through one list must not reach the other's next answer.
     ASSERT_EQ(Value("(eq (assoc 'access (VxProps at)) (assoc 'access (VxProps me)))"), "t");
+    ASSERT_EQ(Value("(eq (assoc 'type (VxProps at2)) (assoc 'type (VxProps pi)))"), "t");
     const char* const witnesses[] = {
-        "(VxProps c)",           "(VxProps at)",       "(VxProps at2)",     "(VxProps me)",
-        "(VxList 'attribute c)", "(VxList 'method c)", "(VxAssociations c)"};
+        "(VxProps c)",  "(VxProps at)",          "(VxProps at2)",      "(VxProps me)",
+        "(VxProps pi)", "(VxList 'attribute c)", "(VxList 'method c)", "(VxAssociations c)"};
     std::vector<std::string> truth;
     for (const char* ask : witnesses) {
         truth.push_back(Value(ask));
@@ -190,6 +193,8 @@ TEST_F(QueryBuiltinsTest, AnAnswerChangedInPlaceChangesNoLaterAnswer) {
         {"(VxProps c)", "(list (setplist 'holder x) (putprop 'holder 'other (car x)))"},
         {"(VxProps c)", "(list (setplist 'holder x) (remprop 'holder (caddr x)))"},
         {"(VxProps at)", "(setchar (cadr (assoc 'name x)) 0 88)"},
+        {"(VxProps at2)", "(setchar (cadr (assoc 'type x)) 0 88)"},
+        {"(VxProps at2)", "(rplaca (cdr (assoc 'type x)) \"other\")"},
         {"(VxProps at)", "(rplaca (cdr (assoc 'access x)) 'other)"},
         {"(VxProps at)", "(*subst 'other (cadr (assoc 'access x)) x)"},
         {"(VxProps me)", "(*reverse (assoc 'name x))"},

@@ -2584,6 +2584,36 @@ TEST_F(ShippedScriptsTest, HtmlPagesOfTheScope) {
     }
 }
 
+// A model's page lists each class it shows once, in the order its places
+// are met, however many places show it; a class shown by two models is
+// listed on both pages.
+TEST_F(ShippedScriptsTest, HtmlModelPagesListEachShownClassOnce) {
+    auto document = Made(R"(
+        (setq tTop (VxMakeModel p (name Classes) (type class)))
+        (setq tOther (VxMakeModel p (name Other) (type class)))
+        (setq tAlpha (VxMakeMaster p (name Alpha) (tool Class)))
+        (setq tBeta (VxMakeMaster p (name Beta) (tool Class)))
+        (VxMakePlace tTop (master tBeta) (rect 0 0 100 50))
+        (VxMakePlace tTop (master tAlpha) (rect 200 0 300 50))
+        (VxMakePlace tTop (master tBeta) (rect 0 200 100 250))
+        (VxMakePlace tOther (master tAlpha) (rect 0 0 100 50))
+    )");
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    EXPECT_FALSE(LogHas("ERROR")) << log.Text();
+    auto shown = [](const std::string& page) {
+        const size_t from = page.find("<h2>Shown here</h2>");
+        return from == std::string::npos ? std::string() : page.substr(from);
+    };
+    EXPECT_EQ(shown(Read(scratch / "doc/modelClasses.html")),
+              "<h2>Shown here</h2>\n<ul>\n"
+              "<li><a href=\"classBeta.html\">Beta</a></li>\n"
+              "<li><a href=\"classAlpha.html\">Alpha</a></li>\n</ul>\n"
+              "<p><a href=\"index.html\">Index</a></p>\n</body>\n</html>\n");
+    EXPECT_NE(shown(Read(scratch / "doc/modelOther.html"))
+                  .find("<li><a href=\"classAlpha.html\">Alpha</a></li>\n</ul>"),
+              std::string::npos);
+}
+
 TEST_F(ShippedScriptsTest, HtmlPagesTitleOption) {
     auto document = Open();
     Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch.Path(),
