@@ -396,6 +396,8 @@ class SourceParser : public SourceSymbolTable {
     void ResolveSimpleJavaBases();
     struct JavaTypes;
     SourceSymbol* JavaTypeOfLink(const SourceSymbol& link, JavaTypes& types);
+    // The type node of a dotted name (a.b.Outer.Inner), or null.
+    SourceSymbol* JavaTypeNamed(std::string_view written, std::string_view name, JavaTypes& types);
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are
