@@ -792,6 +792,10 @@ class SourceParser : public SourceSymbolTable {
                                                const std::vector<std::string_view>& painted,
                                                int depth, size_t& budget) const;
     bool JoinNextLine();
+    // The place of the next byte from at on that is no blank, line end or
+    // comment, lines joined to the buffer as needed (linesJoined counts
+    // them); none at the end of the input or past the bound of joined lines.
+    std::optional<size_t> NextCodeByte(size_t at, int& linesJoined);
     // The run's macros and the file's folders, as the conditions of the
     // file being read see them.
     CppConditionMacros ConditionMacros() const;

@@ -1116,6 +1116,9 @@ TEST_F(CppParserTest, MalformedInputIsReportedAndParsingGoesOn) {
         {"class X { int (x; }; class Z { };", "bad function type"},
         {"class X { void f() throw(1); }; class Z { };", "exception name expected"},
         {"class X { enum : int ; }; class Z { };", "{ expected"},
+        // A method head followed by what no declaration holds.
+        {"class X { int f() const junk (1) ; }; class Z { };", "; or { expected"},
+        {"class X { int f() override final default_ ; }; class Z { };", "; or { expected"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -1537,6 +1540,14 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "A", "A/5/0{FAILED_5/5/20001{line/7/4:int=5},n/7/1:int=6}"},
         // A macro's name without "(" is not a call of a function-like macro.
         {"#define F(x) x\nclass A { int F; };", "A", "A/5/0{F/7/1:int}"},
+        // Comments between a function-like macro's name and its "(" are
+        // blanks, on its line or over lines, in a call its own text ends
+        // with (the body of FUN(get)(int a) // note, on the next line).
+        {"#define F(x) int x\n#define GET(n) int n() GET_BODY_\n"
+         "#define GET_BODY_(...) { return __VA_ARGS__; }\n"
+         "class A { F /* one */ (a); F // two\n (b); F /* three\n */ (c);\n"
+         "  GET(get) // the value\n  ( 1 )\n  int after; };",
+         "A", "A/5/0{a/7/1:int,b/7/1:int,c/7/1:int,get/8/1:int,after/7/1:int}"},
         // A macro naming itself stops after one expansion.
         {"#define self self\nclass A { int self; };", "A", "A/5/0{self/7/1:int}"},
         // A macro whose #define the conditionals pass over is not expanded.
