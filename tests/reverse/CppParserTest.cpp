@@ -961,6 +961,24 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#define FIRST(major, ...) major\n#if FIRST(1, 2, 3) > 2\nclass A { };\n#else\n"
          "class B { };\n#endif\n",
          "B"},
+        // A macro's text is read in the place of its name or call, as part
+        // of the expression around it: a text that is an operator and its
+        // operand (a version test's), one that closes a parenthesis the
+        // condition opened, one whose operators bind with those around it;
+        // a name within its own text is a name (0).
+        {"#define TESTED(v) != ((v)-(v))\n#define GUARD 1\n"
+         "#define WORK(s, test) ((s##_GUARD + 0 == 0) && (s != 0) && (1 % ((s test) + 1)))\n"
+         "#if WORK(SYM, TESTED(0x564)) || (SYM TESTED(1))\nclass A { };\n#else\nclass B { };\n"
+         "#endif\n",
+         "B"},
+        {"#ifdef DETECT\n#define OPEN (\n#define TESTED(v) > v) ? (-1) : OPEN 1\n#else\n"
+         "#define TESTED(v) != ((v)-(v))\n#endif\n#if (SYM TESTED(5))\nclass A { };\n#else\n"
+         "class B { };\n#endif\n#define OPEN (\n#define LATER(v) > v) ? 7 : OPEN 1\n"
+         "#if (SYM LATER(5)) == 1\nclass C { };\n#endif\n",
+         "BC"},
+        {"#define SUM 1 + 1\n#if SUM * 2 == 3\nclass A { };\n#endif\n#define SELF SELF\n"
+         "#if SELF\nclass B { };\n#else\nclass C { };\n#endif\n",
+         "AC"},
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
         {"#define HAS_INCLUDE(x) __has_include(x)\n#if HAS_INCLUDE(<qm_no_such_header.h>)\n"
          "class A { };\n#elif defined(__has_include) && HAS_INCLUDE(\"qm_no_such_header.h\")\n"
