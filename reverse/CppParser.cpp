@@ -3961,11 +3961,14 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         }
         return 1;
     }
-    if (type.IsEmpty() || token_ == kTokLParen) {
+    if (type.IsEmpty() || token_ == kTokLParen || cls->kind != kNodeClass) {
         // A name and its parentheses alone are a call of a macro the run
         // does not define (Q_DECLARE_PRIVATE(X), DECLARE(A) (1, 2);), passed
         // over as the compiler's preprocessor would have replaced it; so is
-        // a further list, which such a call writes.
+        // a further list, which such a call writes. At namespace level a
+        // declaration not read (const T t((T::init()));) is passed over
+        // quietly, as a variable with its constructor's arguments is: the
+        // error line is for a class's members.
         if (token_ == kTokLParen) {
             TypeText discarded;
             if (SkipBalanced(discarded, true, false) == 0) {
