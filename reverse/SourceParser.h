@@ -452,6 +452,11 @@ class SourceParser : public SourceSymbolTable {
     // True for bytes that are no source text (a zero byte, or many control
     // characters).
     static bool LooksBinary(const unsigned char* begin, const unsigned char* end);
+    // 3 when the text opens with the UTF-8 byte order mark, which editors
+    // write first in a file and compilers pass over; else 0.
+    static size_t ByteOrderMarkLength(std::string_view text) {
+        return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    }
     void FindNextCarriageReturn();
     bool FillLine();
     int ReadCharSlow();

@@ -2224,7 +2224,8 @@ bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     const size_t rest = static_cast<size_t>(readEnd_ - readPos_);
     std::vector<unsigned char> input;
     input.reserve(text->size() + 1 + rest);
-    input.insert(input.end(), text->begin(), text->end());
+    input.insert(input.end(), text->begin() + static_cast<long>(ByteOrderMarkLength(*text)),
+                 text->end());
     if (!text->empty() && text->back() != '\n') {
         input.push_back('\n');
     }
@@ -2941,8 +2942,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
         }
         return around;
     };
+    bool first = true;
     for (std::optional<std::string_view> read; (read = lines.Next());) {
         line = *read;
+        if (std::exchange(first, false)) {
+            line.remove_prefix(ByteOrderMarkLength(line));
+        }
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }

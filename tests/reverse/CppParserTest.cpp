@@ -1084,6 +1084,14 @@ TEST_F(CppParserTest, ConversionsToQualifiedTemplatesAreOperators) {
     EXPECT_TRUE(log_.Text().empty()) << log_.Text();
 }
 
+// A text that opens with the UTF-8 byte order mark is read from after it,
+// a directive on its first line too.
+TEST_F(CppParserTest, AByteOrderMarkOpensNothing) {
+    EXPECT_EQ(Parse("\xEF\xBB\xBF#define N 3\nclass A { int a[N]; };\n", "A"),
+              "A/5/0{a/7/1:int[3]}");
+    EXPECT_EQ(log_.Text(), "");
+}
+
 TEST_F(CppParserTest, CommentsGoToTheirDeclarations) {
     ParseText(*parser_, "/** A class. */\n"
                         "class A {\n"
