@@ -501,13 +501,20 @@ void SourceParser::ResolveNestedBases() {
 // The type node a base link names (a type of a package, or one nested in
 // another: qualifier "a.b.Outer"), or null when the run declares none.
 SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link, JavaTypes& types) {
-    const std::string written = TextOf(link.qualifier);
-    if (const std::vector<SourceSymbol*>& declared = types.Declared(link.name, written);
+    return JavaTypeNamed(TextOf(link.qualifier), link.name, types);
+}
+
+// The type named name, written after the qualifier written: a type of that
+// package, else one nested in a type the qualifier names.
+SourceSymbol* SourceParser::JavaTypeNamed(std::string_view writtenText, std::string_view name,
+                                          JavaTypes& types) {
+    const std::string written(writtenText);
+    if (const std::vector<SourceSymbol*>& declared = types.Declared(name, written);
         !declared.empty()) {
         return declared.front();
     }
     std::vector<std::string_view> path = SplitDots(written);
-    path.push_back(link.name);
+    path.push_back(name);
     constexpr size_t kMaxPathParts = 64;
     if (written.empty() || path.size() > kMaxPathParts) {
         return nullptr;
@@ -531,7 +538,9 @@ SourceSymbol* SourceParser::JavaTypeOfLink(const SourceSymbol& link, JavaTypes& 
 // name: a type declared in a type around the declaring one, or inherited by
 // it from its bases (innermost first; declared anywhere in that type, before
 // or after the declaring one), else one of the declaring file's package,
-// else one of a package the file imports on demand (import a.b.*;), in the
+// else one of a package the file imports on demand (import a.b.*;) or a
+// member type of a type whose static members it imports on demand (import
+// static a.b.Outer.*;, its own member types and those it inherits), in the
 // order of the imports, else one of java.lang; else any type of the run of
 // that name, the one of the first package by name. Decided after the whole
 // run is read, so that no file read earlier decides it. A name no file of
@@ -574,7 +583,8 @@ void SourceParser::ResolveSimpleJavaBases() {
             const size_t end = imports.find('\n');
             const std::string_view import = imports.substr(0, end);
             imports.remove_prefix(end == std::string_view::npos ? imports.size() : end + 1);
-            if (import.ends_with(".*") && !import.starts_with("static ")) {
+            if (import.ends_with(".*")) {
+                // A static one keeps its word: the type named is looked in.
                 packages.emplace_back(import.substr(0, import.size() - 2));
             }
         }
@@ -643,6 +653,19 @@ void SourceParser::ResolveSimpleJavaBases() {
         }
         for (auto package = p.packages.begin(); package != p.packages.end() && target == nullptr;
              ++package) {
+            if (std::string_view owner = *package; owner.starts_with("static ")) {
+                owner.remove_prefix(7);
+                const size_t dot = owner.rfind('.');
+                SourceSymbol* type =
+                    dot == std::string_view::npos
+                        ? nullptr
+                        : JavaTypeNamed(owner.substr(0, dot), owner.substr(dot + 1), types);
+                if (type != nullptr) {
+                    seen.clear();
+                    target = memberType(type, p.link->name);
+                }
+                continue;
+            }
             if (const std::vector<SourceSymbol*>& declared = types.Declared(p.link->name, *package);
                 !declared.empty()) {
                 target = declared.front();

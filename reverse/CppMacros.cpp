@@ -355,6 +355,42 @@ bool SourceParser::JoinNextLine() {
     return joined;
 }
 
+// The compiler reads a comment as a blank: a call's "(" may stand on a
+// line after the macro's name, with comments between
+// (FUN(name)(params)(const) // note, then the body's "(" below).
+std::optional<size_t> SourceParser::NextCodeByte(size_t at, int& linesJoined) {
+    for (;;) {
+        if (at + 1 >= lineLen_) {
+            if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const unsigned char c = line_[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+        } else if (c == '/' && line_[at + 1] == '/') {
+            while (at + 1 < lineLen_ && line_[at] != '\n') {
+                ++at;
+            }
+        } else if (c == '/' && line_[at + 1] == '*') {
+            const std::string_view rest(reinterpret_cast<const char*>(line_.data() + at + 2),
+                                        lineLen_ - at - 2);
+            const size_t close = rest.find("*/");
+            if (close == std::string_view::npos) {
+                // Not closed on the lines joined so far.
+                if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
+                    return std::nullopt;
+                }
+                continue;
+            }
+            at += 2 + close + 2;
+        } else {
+            return at;
+        }
+    }
+}
+
 std::optional<std::string>
 SourceParser::ExpandedCppText(std::string text, const std::vector<std::string_view>& painted,
                               int depth, size_t& budget) const {
@@ -641,18 +677,12 @@ bool SourceParser::ConceptDefinitionFollows(size_t at) {
     // The next byte that is no blank, joining lines as needed; none at the
     // end of the input or past the bound of joined lines.
     auto next = [&]() -> std::optional<char> {
-        for (;;) {
-            while (at + 1 < lineLen_ && (line_[at] == ' ' || line_[at] == '\t' ||
-                                         line_[at] == '\r' || line_[at] == '\n')) {
-                ++at;
-            }
-            if (at + 1 < lineLen_) {
-                return static_cast<char>(line_[at]);
-            }
-            if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
-                return std::nullopt;
-            }
+        const std::optional<size_t> found = NextCodeByte(at, linesJoined);
+        if (!found) {
+            return std::nullopt;
         }
+        at = *found;
+        return static_cast<char>(line_[at]);
     };
     if (next() != '(') {
         return false;
@@ -730,23 +760,16 @@ bool SourceParser::ExpandCppMacro(size_t start, size_t end) {
     std::string called;
     size_t replacedEnd = end;
     if (macro.functionLike) {
-        // The arguments: from the "(" after the name (blanks and line ends
-        // between) to its ")", split at the commas outside parentheses.
-        size_t at = end;
+        // The arguments: from the "(" after the name (blanks, line ends and
+        // comments between) to its ")", split at the commas outside
+        // parentheses.
         int linesJoined = 0;
-        auto atLineEnd = [&] { return at + 1 >= lineLen_; };
-        for (;;) {
-            while (!atLineEnd() && (line_[at] == ' ' || line_[at] == '\t' || line_[at] == '\r' ||
-                                    line_[at] == '\n')) {
-                ++at;
-            }
-            if (!atLineEnd()) {
-                break;
-            }
-            if (linesJoined++ >= kMaxArgumentLines || !JoinNextLine()) {
-                return false;
-            }
+        const std::optional<size_t> open = NextCodeByte(end, linesJoined);
+        if (!open) {
+            return false;
         }
+        size_t at = *open;
+        auto atLineEnd = [&] { return at + 1 >= lineLen_; };
         if (line_[at] != '(') {
             return false; // the name alone, not a call
         }

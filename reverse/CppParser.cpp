@@ -3961,16 +3961,30 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         }
         return 1;
     }
-    if (token_ == kTokLParen) {
-        TypeText discarded;
-        if (SkipBalanced(discarded, true, false) == 0) {
-            return 0;
+    if (type.IsEmpty() || token_ == kTokLParen || cls->kind != kNodeClass) {
+        // A name and its parentheses alone are a call of a macro the run
+        // does not define (Q_DECLARE_PRIVATE(X), DECLARE(A) (1, 2);), passed
+        // over as the compiler's preprocessor would have replaced it; so is
+        // a further list, which such a call writes. At namespace level a
+        // declaration not read (const T t((T::init()));) is passed over
+        // quietly, as a variable with its constructor's arguments is: the
+        // error line is for a class's members.
+        if (token_ == kTokLParen) {
+            TypeText discarded;
+            if (SkipBalanced(discarded, true, false) == 0) {
+                return 0;
+            }
+            if (token_ == kTokSemicolon) {
+                GetToken();
+            }
         }
-        if (token_ == kTokSemicolon) {
-            GetToken();
-        }
+        return 1;
     }
-    return 1;
+    // A function's head, its type before its name, followed by anything
+    // else is not read further: the head is kept, and the error line says
+    // the rest was passed over.
+    SourceSymbol* added = cls->AppendChild(std::move(method));
+    return ReportParseError(added, "; or { expected");
 }
 
 // -> type   up to the body, ";" or "="; a method declared "auto" takes it as

@@ -544,6 +544,8 @@ bool SourceParser::OpenSourceFile(const std::string& path) {
         CloseSourceFile();
         return false;
     }
+    readPos_ += ByteOrderMarkLength(std::string_view(reinterpret_cast<const char*>(readPos_),
+                                                     static_cast<size_t>(readEnd_ - readPos_)));
     return true;
 }
 
@@ -558,6 +560,7 @@ void SourceParser::OpenSourceText(std::string name, std::string text) {
     ResetInput();
     readPos_ = reinterpret_cast<const unsigned char*>(memory_.data());
     readEnd_ = readPos_ + memory_.size();
+    readPos_ += ByteOrderMarkLength(memory_);
     FindNextCarriageReturn();
 }
 

@@ -396,6 +396,8 @@ class SourceParser : public SourceSymbolTable {
     void ResolveSimpleJavaBases();
     struct JavaTypes;
     SourceSymbol* JavaTypeOfLink(const SourceSymbol& link, JavaTypes& types);
+    // The type node of a dotted name (a.b.Outer.Inner), or null.
+    SourceSymbol* JavaTypeNamed(std::string_view written, std::string_view name, JavaTypes& types);
     // C++: each base written with a scope that named no class known when it
     // was read ("internal::Base" in namespace testing) is looked for again
     // from the namespace it was written in outwards, once all files are
@@ -450,6 +452,11 @@ class SourceParser : public SourceSymbolTable {
     // True for bytes that are no source text (a zero byte, or many control
     // characters).
     static bool LooksBinary(const unsigned char* begin, const unsigned char* end);
+    // 3 when the text opens with the UTF-8 byte order mark, which editors
+    // write first in a file and compilers pass over; else 0.
+    static size_t ByteOrderMarkLength(std::string_view text) {
+        return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    }
     void FindNextCarriageReturn();
     bool FillLine();
     int ReadCharSlow();
@@ -790,6 +797,10 @@ class SourceParser : public SourceSymbolTable {
                                                const std::vector<std::string_view>& painted,
                                                int depth, size_t& budget) const;
     bool JoinNextLine();
+    // The place of the next byte from at on that is no blank, line end or
+    // comment, lines joined to the buffer as needed (linesJoined counts
+    // them); none at the end of the input or past the bound of joined lines.
+    std::optional<size_t> NextCodeByte(size_t at, int& linesJoined);
     // The run's macros and the file's folders, as the conditions of the
     // file being read see them.
     CppConditionMacros ConditionMacros() const;

@@ -1350,7 +1350,11 @@ std::optional<long long> CppAttributeValue(std::string_view name) {
 // preprocessor takes it, except the compiler's own macros (__cplusplus,
 // the language the generated code is written in, and the platform's:
 // DefinedNames::kPredefined), which have their values; a macro the run
-// defines has the value of its text.
+// defines stands for its text, and a call of one for the text the call
+// gives, read in the condition's place as the preprocessor reads it: a
+// text may be part of an expression only ("#define TESTED(v) != ((v)-(v))"
+// and "#if VERSION TESTED(1)"), and a name is not replaced again within its
+// own text.
 // A value that cannot be known here (a macro whose text is not known, a
 // call such as __has_include(...)) makes the answer unknown, unless the
 // operators around it decide without it ("0 && X").
@@ -1369,9 +1373,11 @@ class ConditionValue {
     std::optional<long long> Evaluate(std::string_view text) {
         text_ = text;
         at_ = 0;
+        macro_ = {};
+        frames_.clear();
         const std::optional<long long> value = Conditional();
         SkipBlanks();
-        if (failed_ || at_ != text_.size()) {
+        if (failed_ || at_ != text_.size() || !frames_.empty()) {
             return std::nullopt;
         }
         return value;
@@ -1380,10 +1386,114 @@ class ConditionValue {
   private:
     using Value = std::optional<long long>;
 
+    // A macro's text stands where its name (or call) stood: it is read to
+    // its end, then the text around goes on from after the name (or call).
+    struct Frame {
+        std::string_view text;
+        size_t at;
+        std::string_view macro; // the macro whose text this is, or none
+    };
+    static constexpr size_t kMaxFrames = 64;
+    static constexpr int kMaxReplacements = 1024;
+
+    // The blanks up to the next token, the texts read to their end left,
+    // and a macro's name or call there replaced by its text.
     void SkipBlanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])) != 0) {
-            ++at_;
+        for (;;) {
+            while (at_ < text_.size() &&
+                   std::isspace(static_cast<unsigned char>(text_[at_])) != 0) {
+                ++at_;
+            }
+            if (at_ >= text_.size() && !frames_.empty()) {
+                Leave();
+                continue;
+            }
+            if (!replacing_ || !Replace()) {
+                return;
+            }
         }
+    }
+    void Leave() {
+        text_ = frames_.back().text;
+        at_ = frames_.back().at;
+        macro_ = frames_.back().macro;
+        frames_.pop_back();
+    }
+    // Whether the name is being replaced by its text already.
+    bool Replacing(std::string_view name) const {
+        return name == macro_ ||
+               std::ranges::any_of(frames_, [name](const Frame& f) { return f.macro == name; });
+    }
+    // Replaces a macro's name at the place being read by its text, or its
+    // call by the call's text; false when there is none to replace (the
+    // name stays and is read as a value).
+    bool Replace() {
+        const auto isWord = [this](size_t i) {
+            return i < text_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text_[i])) != 0 || text_[i] == '_');
+        };
+        if (!isWord(at_) || std::isdigit(static_cast<unsigned char>(text_[at_])) != 0) {
+            return false;
+        }
+        size_t end = at_;
+        while (isWord(end)) {
+            ++end;
+        }
+        const std::string_view name = text_.substr(at_, end - at_);
+        if (name == "defined" || name == "true" || name == "false" ||
+            DefinedNames::PredefinedValue(name) || DefinedNames::IsConditionOperator(name) ||
+            Replacing(name) || !defined_.contains(name)) {
+            return false;
+        }
+        const std::string* text = macros_.bodyOf ? macros_.bodyOf(name) : nullptr;
+        size_t after = end;
+        if (text == nullptr) {
+            // A call: the "(" after the name in this text, its arguments
+            // the texts between the commas outside inner parentheses.
+            while (after < text_.size() &&
+                   std::isspace(static_cast<unsigned char>(text_[after])) != 0) {
+                ++after;
+            }
+            if (!macros_.call || after >= text_.size() || text_[after] != '(') {
+                return false;
+            }
+            std::vector<std::string> arguments(1);
+            int depth = 0;
+            for (; after < text_.size(); ++after) {
+                const char c = text_[after];
+                if (c == '(' && depth++ == 0) {
+                    continue;
+                }
+                if (c == ')' && --depth == 0) {
+                    ++after;
+                    break;
+                }
+                if (c == ',' && depth == 1) {
+                    arguments.emplace_back();
+                } else {
+                    arguments.back() += c;
+                }
+            }
+            if (depth != 0) {
+                return false;
+            }
+            for (std::string& argument : arguments) {
+                argument = std::string(Trimmed(argument));
+            }
+            text = macros_.call(name, arguments);
+            if (text == nullptr) {
+                return false;
+            }
+        }
+        if (++replacements_ > kMaxReplacements || frames_.size() >= kMaxFrames) {
+            failed_ = true;
+            return false;
+        }
+        frames_.push_back({text_, after, macro_});
+        text_ = *text;
+        at_ = 0;
+        macro_ = name;
+        return true;
     }
     bool Take(std::string_view op) {
         SkipBlanks();
@@ -1594,10 +1704,16 @@ class ConditionValue {
             failed_ = true; // a character literal, a string, a stray sign
             return std::nullopt;
         }
+        // Asked before the blanks after it end the text it stands in.
+        const bool withinOwnText = Replacing(word);
         if (word == "defined") {
+            // The name asked about is not replaced by its text.
+            replacing_ = false;
             const bool paren = Take("(");
             const std::string_view name = Word();
-            if (name.empty() || (paren && !Take(")"))) {
+            const bool closed = !paren || Take(")");
+            replacing_ = true;
+            if (name.empty() || !closed) {
                 failed_ = true;
                 return std::nullopt;
             }
@@ -1615,6 +1731,9 @@ class ConditionValue {
         }
         if (!defined_.contains(word)) {
             return Value(0);
+        }
+        if (withinOwnText) {
+            return Value(0); // a name within its own text is a name, not replaced again
         }
         const std::string* body = macros_.bodyOf ? macros_.bodyOf(word) : nullptr;
         if (body == nullptr) {
@@ -1736,6 +1855,10 @@ class ConditionValue {
     int nesting_;
     std::string_view text_;
     size_t at_ = 0;
+    std::string_view macro_; // the macro whose text text_ is, or none
+    std::vector<Frame> frames_;
+    int replacements_ = 0;
+    bool replacing_ = true;
     int nodes_ = 0;
     bool failed_ = false;
 };
@@ -2101,7 +2224,8 @@ bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     const size_t rest = static_cast<size_t>(readEnd_ - readPos_);
     std::vector<unsigned char> input;
     input.reserve(text->size() + 1 + rest);
-    input.insert(input.end(), text->begin(), text->end());
+    input.insert(input.end(), text->begin() + static_cast<long>(ByteOrderMarkLength(*text)),
+                 text->end());
     if (!text->empty() && text->back() != '\n') {
         input.push_back('\n');
     }
@@ -2818,8 +2942,12 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
         }
         return around;
     };
+    bool first = true;
     for (std::optional<std::string_view> read; (read = lines.Next());) {
         line = *read;
+        if (std::exchange(first, false)) {
+            line.remove_prefix(ByteOrderMarkLength(line));
+        }
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }

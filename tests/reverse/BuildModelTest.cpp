@@ -1906,6 +1906,35 @@ TEST_F(BuildModelTest, AJavaBaseInheritedOrDeclaredLaterByTheTypesAroundIsFound)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A static on-demand import (import static a.B.*;) brings the member types
+// of B, its own and those it inherits: a simple base is found there before
+// a type of another package of that name, but after one of the file's own
+// package, whichever order the files come in.
+TEST_F(BuildModelTest, AJavaBaseFromAStaticOnDemandImportIsThatTypesMember) {
+    const std::vector<std::string> sources = {
+        "package a;\npublic class B extends Base {\n  public interface Visitor { }\n"
+        "  public static class Local { }\n}\n",
+        "package a;\npublic class Base {\n  public static class Node { }\n}\n",
+        "package c;\nimport static a.B.*;\nclass D implements Visitor { }\n"
+        "class E extends Node { }\nclass F extends Local { }\n",
+        "package z;\npublic interface Visitor { }\npublic class Node { }\n",
+        "package c;\nclass Local { }\n"};
+    std::vector<size_t> order = {0, 1, 2, 3, 4};
+    do {
+        FakeProject project(0);
+        std::vector<std::string> files;
+        std::string orderText;
+        for (const size_t i : order) {
+            files.push_back(sources[i]);
+            orderText += std::to_string(i);
+        }
+        EXPECT_EQ(ReadJavaBaseLinks(project, files),
+                  (std::vector<std::string>{"B->a.Base", "D->a.B.Visitor", "E->a.Base.Node",
+                                            "F->c.Local"}))
+            << orderText;
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 // A run of many packages each declaring a type of one name: every simple
 // base goes to its own package's type, and the types made for a base while
 // reading (one per package that named it) go once the base is found, for

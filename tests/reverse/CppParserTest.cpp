@@ -961,6 +961,24 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#define FIRST(major, ...) major\n#if FIRST(1, 2, 3) > 2\nclass A { };\n#else\n"
          "class B { };\n#endif\n",
          "B"},
+        // A macro's text is read in the place of its name or call, as part
+        // of the expression around it: a text that is an operator and its
+        // operand (a version test's), one that closes a parenthesis the
+        // condition opened, one whose operators bind with those around it;
+        // a name within its own text is a name (0).
+        {"#define TESTED(v) != ((v)-(v))\n#define GUARD 1\n"
+         "#define WORK(s, test) ((s##_GUARD + 0 == 0) && (s != 0) && (1 % ((s test) + 1)))\n"
+         "#if WORK(SYM, TESTED(0x564)) || (SYM TESTED(1))\nclass A { };\n#else\nclass B { };\n"
+         "#endif\n",
+         "B"},
+        {"#ifdef DETECT\n#define OPEN (\n#define TESTED(v) > v) ? (-1) : OPEN 1\n#else\n"
+         "#define TESTED(v) != ((v)-(v))\n#endif\n#if (SYM TESTED(5))\nclass A { };\n#else\n"
+         "class B { };\n#endif\n#define OPEN (\n#define LATER(v) > v) ? 7 : OPEN 1\n"
+         "#if (SYM LATER(5)) == 1\nclass C { };\n#endif\n",
+         "BC"},
+        {"#define SUM 1 + 1\n#if SUM * 2 == 3\nclass A { };\n#endif\n#define SELF SELF\n"
+         "#if SELF\nclass B { };\n#else\nclass C { };\n#endif\n",
+         "AC"},
         {"#if __has_include(<optional>)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
         {"#define HAS_INCLUDE(x) __has_include(x)\n#if HAS_INCLUDE(<qm_no_such_header.h>)\n"
          "class A { };\n#elif defined(__has_include) && HAS_INCLUDE(\"qm_no_such_header.h\")\n"
@@ -1066,6 +1084,14 @@ TEST_F(CppParserTest, ConversionsToQualifiedTemplatesAreOperators) {
     EXPECT_TRUE(log_.Text().empty()) << log_.Text();
 }
 
+// A text that opens with the UTF-8 byte order mark is read from after it,
+// a directive on its first line too.
+TEST_F(CppParserTest, AByteOrderMarkOpensNothing) {
+    EXPECT_EQ(Parse("\xEF\xBB\xBF#define N 3\nclass A { int a[N]; };\n", "A"),
+              "A/5/0{a/7/1:int[3]}");
+    EXPECT_EQ(log_.Text(), "");
+}
+
 TEST_F(CppParserTest, CommentsGoToTheirDeclarations) {
     ParseText(*parser_, "/** A class. */\n"
                         "class A {\n"
@@ -1116,6 +1142,9 @@ TEST_F(CppParserTest, MalformedInputIsReportedAndParsingGoesOn) {
         {"class X { int (x; }; class Z { };", "bad function type"},
         {"class X { void f() throw(1); }; class Z { };", "exception name expected"},
         {"class X { enum : int ; }; class Z { };", "{ expected"},
+        // A method head followed by what no declaration holds.
+        {"class X { int f() const junk (1) ; }; class Z { };", "; or { expected"},
+        {"class X { int f() override final default_ ; }; class Z { };", "; or { expected"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -1537,6 +1566,14 @@ TEST_F(CppParserTest, MacrosTheFilesDefineAreExpanded) {
          "A", "A/5/0{FAILED_5/5/20001{line/7/4:int=5},n/7/1:int=6}"},
         // A macro's name without "(" is not a call of a function-like macro.
         {"#define F(x) x\nclass A { int F; };", "A", "A/5/0{F/7/1:int}"},
+        // Comments between a function-like macro's name and its "(" are
+        // blanks, on its line or over lines, in a call its own text ends
+        // with (the body of FUN(get)(int a) // note, on the next line).
+        {"#define F(x) int x\n#define GET(n) int n() GET_BODY_\n"
+         "#define GET_BODY_(...) { return __VA_ARGS__; }\n"
+         "class A { F /* one */ (a); F // two\n (b); F /* three\n */ (c);\n"
+         "  GET(get) // the value\n  ( 1 )\n  int after; };",
+         "A", "A/5/0{a/7/1:int,b/7/1:int,c/7/1:int,get/8/1:int,after/7/1:int}"},
         // A macro naming itself stops after one expansion.
         {"#define self self\nclass A { int self; };", "A", "A/5/0{self/7/1:int}"},
         // A macro whose #define the conditionals pass over is not expanded.

@@ -136,6 +136,21 @@ TEST_F(GatherDefinesTest, ConditionsAndTextBoundAreKeptInFileOrder) {
     EXPECT_NE(dump.find("text 60\n"), std::string::npos) << dump;
 }
 
+// A file that opens with the UTF-8 byte order mark (as some editors save
+// one) is read from after it: a #define on its first line, and the classes
+// of the file when it is parsed.
+TEST_F(GatherDefinesTest, AByteOrderMarkOpensNothing) {
+    Write("bom.h", "\xEF\xBB\xBF#define FIRST 1\nclass Kept { int a; };\n");
+    SourceParser parser(nullptr, kLangCpp);
+    parser.GatherDefines((dir_ / "bom.h").string());
+    EXPECT_NE(parser.GatheredDump().find("define FIRST { 1}"), std::string::npos)
+        << parser.GatheredDump();
+    ASSERT_TRUE(parser.OpenSourceFile((dir_ / "bom.h").string()));
+    parser.ParseCppInput();
+    parser.CloseSourceFile();
+    EXPECT_NE(parser.Find(kLangCpp, "Kept", std::nullopt), nullptr);
+}
+
 TEST_F(GatherDefinesTest, LongLinesAndLinesAcrossReadsAreReadWhole) {
     // Lines longer than any read, a continued #define whose lines meet
     // where one read ends, and a last line with no line feed.

@@ -9,8 +9,12 @@ compares them with a reference:
   java:ZIP[:PACKAGE,...] javap -p of the JDK's compiled classes
 
 Every header of a C or C++ tree that compiles alone is read, by the program
-and by clang alike. The report gives, per tree and overall, the reference's
-types found, missing and invented (with misnamed: an invented type whose
+and by clang alike. clang reads them as GCC 12 (AS_GCC below): the program's
+preprocessor takes the branches GCC 12 takes, and a library's declarations
+for clang alone (`#if defined(__clang__)`) are not what the program is to
+find. A parameter that a library's constraint macros add for a compiler
+without concepts is no parameter the source declares (EMULATED_CONSTRAINT).
+The report gives, per tree and overall, the reference's types found, missing and invented (with misnamed: an invented type whose
 last name is one of the missing), and its members found and with equal type
 text (fields: their type; methods: their parameter types).
 
@@ -310,8 +314,27 @@ def folder_holding(name, root):
     return None
 
 
+# The reference reads the tree as the program's preprocessor does: as GCC
+# 12 on x86-64 Linux (its predefined macros, reverse/Tokenizer.cpp), not as
+# clang. Libraries choose their declarations by compiler (`#if
+# defined(__clang__)`, a `__GNUC__` version test that clang's 4.2 fails),
+# so a clang reference judges the program against branches it rightly does
+# not read. clang's own macros go and it names itself GCC 12.2.
+# What GCC 12 lets the C library use that this clang has not is given a
+# meaning clang knows: the deallocator argument of the malloc attribute
+# (GCC 11) is dropped, and in C the _FloatN type names that GCC 7 builds in
+# (the C library only defines them for older compilers and for C++) are the
+# types they stand for. Neither declares a record or a member.
+AS_GCC = ["-fgnuc-version=12.2.0", "-U__clang__", "-U__clang_major__", "-U__clang_minor__",
+          "-U__clang_patchlevel__", "-U__clang_version__", "-U__llvm__", "-D__malloc__(...)="]
+AS_GCC_C = ["-D_Float32=float", "-D_Float64=double", "-D_Float32x=double", "-D_Float64x=long double",
+            "-D_Float128=__float128"]
+
+
 def mode_flags(mode):
-    return ["-x", "c", "-std=gnu11"] if mode == "c" else ["-x", "c++", "-std=c++17"]
+    if mode == "c":
+        return ["-x", "c", "-std=gnu11"] + AS_GCC + AS_GCC_C
+    return ["-x", "c++", "-std=c++17"] + AS_GCC
 
 
 def tree_headers(folder):
@@ -1076,6 +1099,15 @@ def conversion_base(name):
 PACKAGE_TOOL = "12"
 
 
+# A library that emulates a requires-clause with macros (range-v3's
+# CPP_ctor, CPP_member, CPP_fun) gives a compiler without concepts the
+# constraint as a last, defaulted parameter of type enable_if_t<...,
+# ::concepts::detail::Nil>: no parameter the source declares or a caller
+# passes. The program reads such a macro as the function's own parts, as
+# the source writes them; that parameter is left out of the reference.
+EMULATED_CONSTRAINT = re.compile(r"enable_if_t<.*\bCPP_true_fn\(.*::concepts::detail::Nil>$")
+
+
 def compare(ref, got):
     res = {"types": len(ref), "found": 0, "missing": [], "invented": [], "misnamed": [],
            "members": 0, "members_found": 0, "members_equal": 0, "unequal": [], "lost": [],
@@ -1138,6 +1170,7 @@ def compare(ref, got):
             name = method_name(ref_name, own, g["methods"])
             gs = [[plain_owners(t) for t in x] for x in g["methods"].get(name, [])]
             sigs = [[plain_owners(t) for t in s] for s in sigs]
+            sigs = [s[:-1] if s and EMULATED_CONSTRAINT.search(s[-1]) else s for s in sigs]
             for s in sigs:
                 res["members"] += 1
                 if name not in g["methods"]:
