@@ -173,17 +173,21 @@ int64_t PathCost(const CPoint* path, size_t count) {
     return cost;
 }
 
-// True when the segment a-b meets one of the rectangles. Those wholly
-// beside the segment are passed over here, before the exact test.
+// SegmentMeetsRect, answered in integers for the horizontal and vertical
+// segments a route is made of: such a segment meets a rectangle that is not
+// empty exactly when their boxes meet, edges included.
+bool Meets(CPoint a, CPoint b, const CRect& r) {
+    if (r.IsRectEmpty() || std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right ||
+        std::max(a.y, b.y) < r.top || std::min(a.y, b.y) > r.bottom)
+        return false;
+    return a.x == b.x || a.y == b.y || SegmentMeetsRect(a, b, r);
+}
+
+// True when the segment a-b meets one of the rectangles.
 bool MeetsAny(CPoint a, CPoint b, const std::vector<CRect>& rects) {
-    const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    const int32_t top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-    for (const CRect& r : rects) {
-        if (right < r.left || left > r.right || bottom < r.top || top > r.bottom)
-            continue;
-        if (SegmentMeetsRect(a, b, r))
+    for (const CRect& r : rects)
+        if (Meets(a, b, r))
             return true;
-    }
     return false;
 }
 
@@ -199,11 +203,11 @@ bool ClearPath(const CPoint* path, size_t count, const CRect& s, const CRect& t,
         const CPoint a = path[i], b = path[i + 1];
         if (MeetsAny(a, b, grown))
             return false;
-        if (SegmentMeetsRect(a, b, innerS) || SegmentMeetsRect(a, b, innerT))
+        if (Meets(a, b, innerS) || Meets(a, b, innerT))
             return false;
-        if (i > 0 && SegmentMeetsRect(a, b, s))
+        if (i > 0 && Meets(a, b, s))
             return false;
-        if (i + 2 < count && SegmentMeetsRect(a, b, t))
+        if (i + 2 < count && Meets(a, b, t))
             return false;
     }
     return true;
