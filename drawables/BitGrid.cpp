@@ -57,22 +57,28 @@ BitGrid::BitGrid(int32_t rows, int32_t columns, int32_t cellSize) {
     columns_ = columns;
     wordsPerRow_ = static_cast<int32_t>(wordsPerRow);
     cellSize_ = cellSize;
-    cells_.resize(static_cast<size_t>(rows));
-    longestRun_.assign(static_cast<size_t>(rows), std::max(0, columns - 2));
 }
 
 BitGrid::~BitGrid() = default;
+
+int32_t BitGrid::ClearRun() const {
+    return std::max(0, columns_ - 2);
+}
 
 void BitGrid::Clear() {
     // A row keeps its storage for the next use but counts as clear again.
     for (auto& row : cells_)
         row.clear();
-    std::fill(longestRun_.begin(), longestRun_.end(), std::max(0, columns_ - 2));
+    std::fill(longestRun_.begin(), longestRun_.end(), ClearRun());
 }
 
 void BitGrid::Set(int32_t row, int32_t column) {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
         return;
+    if (static_cast<size_t>(row) >= cells_.size()) {
+        cells_.resize(static_cast<size_t>(row) + 1);
+        longestRun_.resize(static_cast<size_t>(row) + 1, ClearRun());
+    }
     auto& words = cells_[static_cast<size_t>(row)];
     if (words.empty())
         words.assign(static_cast<size_t>(wordsPerRow_), 0);
@@ -83,6 +89,8 @@ void BitGrid::Set(int32_t row, int32_t column) {
 bool BitGrid::Test(int32_t row, int32_t column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
         return true;
+    if (static_cast<size_t>(row) >= cells_.size())
+        return false;
     const auto& words = cells_[static_cast<size_t>(row)];
     return !words.empty() && (words[static_cast<size_t>(column) / 64] >> (column % 64) & 1u) != 0;
 }
@@ -119,6 +127,8 @@ void BitGrid::MarkDrawable(const Drawable& drawable) {
 }
 
 int32_t BitGrid::LongestRun(int32_t row) const {
+    if (static_cast<size_t>(row) >= cells_.size())
+        return ClearRun();
     int32_t& known = longestRun_[static_cast<size_t>(row)];
     if (known >= 0)
         return known;
@@ -139,7 +149,8 @@ int32_t BitGrid::LongestRun(int32_t row) const {
 
 int64_t BitGrid::FirstFreeColumn(int32_t row, int64_t height, int64_t width) const {
     scratch_.assign(static_cast<size_t>(wordsPerRow_), 0);
-    for (int64_t r = row; r < row + height; ++r) {
+    const int64_t stored = std::min<int64_t>(row + height, static_cast<int64_t>(cells_.size()));
+    for (int64_t r = row; r < stored; ++r) {
         const auto& words = cells_[static_cast<size_t>(r)];
         if (words.empty())
             continue;
@@ -182,7 +193,8 @@ bool BitGrid::FindFreeArea(int32_t width, int32_t height, CPoint& position) cons
         // free, else just after the first taken one.
         if (rows_ <= 1)
             return false;
-        const auto& words = cells_[1];
+        const std::vector<uint64_t> none;
+        const auto& words = cells_.size() > 1 ? cells_[1] : none;
         const int64_t taken = words.empty() ? 1 + w : NextWithBit(words.data(), 1, 1 + w, true);
         const int64_t column = taken < 1 + w ? taken + 1 : 1;
         position = CPoint(static_cast<int32_t>(column * c), static_cast<int32_t>(c));

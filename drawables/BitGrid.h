@@ -45,15 +45,19 @@ class BitGrid {
     int32_t CellSize() const { return cellSize_; }
 
   private:
+    // The longest run of a row with no cell taken.
+    int32_t ClearRun() const;
     // The longest run of free cells in the row between the margin columns.
     int32_t LongestRun(int32_t row) const;
     // The first column from 1 at which `width` free cells lie in every one
     // of `height` rows from `row` on, before the last column; -1 when none.
     int64_t FirstFreeColumn(int32_t row, int64_t height, int64_t width) const;
 
-    // One word vector per row, empty while the row is clear.
+    // One word vector per row, empty while the row is clear; the rows below
+    // the last one a cell was ever set in are not held at all, so that a
+    // grid costs what is marked in it rather than its size.
     std::vector<std::vector<uint64_t>> cells_;
-    // LongestRun per row, -1 while it has to be worked out again.
+    // LongestRun per held row, -1 while it has to be worked out again.
     mutable std::vector<int32_t> longestRun_;
     mutable std::vector<uint64_t> scratch_;
     int32_t rows_ = 0;

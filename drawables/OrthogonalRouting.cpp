@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace qm {
 
@@ -157,30 +158,56 @@ std::vector<int32_t> MiddleLegs(const CRect& s, const CRect& t, const std::vecto
     return out;
 }
 
-int64_t PathCost(const std::vector<CPoint>& path) {
-    int64_t cost = int64_t(path.size() - 2) * kCornerCost;
-    for (size_t i = 0; i + 1 < path.size(); ++i)
+// A route tried: its points (two to four) and what it costs.
+struct Candidate {
+    CPoint points[4];
+    uint32_t count = 0;
+    int64_t cost = 0;
+};
+
+int64_t PathCost(const CPoint* path, size_t count) {
+    int64_t cost = int64_t(count - 2) * kCornerCost;
+    for (size_t i = 0; i + 1 < count; ++i)
         cost += std::llabs(int64_t(path[i].x) - path[i + 1].x) +
                 std::llabs(int64_t(path[i].y) - path[i + 1].y);
     return cost;
 }
 
-// True when the path meets no obstacle and, but for its first point on s
-// and its last on t, keeps out of both rectangles.
-bool ClearPath(const std::vector<CPoint>& path, const CRect& s, const CRect& t,
-               const RouteObstacles& obstacles) {
+// SegmentMeetsRect, answered in integers for the horizontal and vertical
+// segments a route is made of: such a segment meets a rectangle that is not
+// empty exactly when their boxes meet, edges included.
+bool Meets(CPoint a, CPoint b, const CRect& r) {
+    if (r.IsRectEmpty() || std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right ||
+        std::max(a.y, b.y) < r.top || std::min(a.y, b.y) > r.bottom)
+        return false;
+    return a.x == b.x || a.y == b.y || SegmentMeetsRect(a, b, r);
+}
+
+// True when the segment a-b meets one of the rectangles.
+bool MeetsAny(CPoint a, CPoint b, const std::vector<CRect>& rects) {
+    for (const CRect& r : rects)
+        if (Meets(a, b, r))
+            return true;
+    return false;
+}
+
+// True when the path meets none of the grown obstacles `grown` (those a
+// route between s and t can meet: RouteObstacles::GrownWithin) and, but
+// for its first point on s and its last on t, keeps out of both rectangles.
+bool ClearPath(const CPoint* path, size_t count, const CRect& s, const CRect& t,
+               const std::vector<CRect>& grown) {
     CRect innerS = s, innerT = t;
     innerS.DeflateRect(1, 1);
     innerT.DeflateRect(1, 1);
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
+    for (size_t i = 0; i + 1 < count; ++i) {
         const CPoint a = path[i], b = path[i + 1];
-        if (obstacles.Blocks(a, b, s, t))
+        if (MeetsAny(a, b, grown))
             return false;
-        if (SegmentMeetsRect(a, b, innerS) || SegmentMeetsRect(a, b, innerT))
+        if (Meets(a, b, innerS) || Meets(a, b, innerT))
             return false;
-        if (i > 0 && SegmentMeetsRect(a, b, s))
+        if (i > 0 && Meets(a, b, s))
             return false;
-        if (i + 2 < path.size() && SegmentMeetsRect(a, b, t))
+        if (i + 2 < count && Meets(a, b, t))
             return false;
     }
     return true;
@@ -222,6 +249,24 @@ std::vector<CRect> RouteObstacles::Near(const CRect& box) const {
     return out;
 }
 
+void RouteObstacles::GrownWithin(const CRect& box, const CRect& source, const CRect& target,
+                                 std::vector<CRect>& out) const {
+    out.clear();
+    CRect common;
+    ForEachFrom(rects_, widest_, int64_t{box.left} - kRouteClearance,
+                int64_t{box.right} + kRouteClearance, [&](const CRect& r) {
+                    if (common.IntersectRect(r, source) || common.IntersectRect(r, target))
+                        return true;
+                    CRect grown = r;
+                    grown.InflateRect(kRouteClearance, kRouteClearance);
+                    if (grown.right < box.left || grown.left > box.right ||
+                        grown.bottom < box.top || grown.top > box.bottom)
+                        return true;
+                    out.push_back(grown);
+                    return true;
+                });
+}
+
 bool RouteObstacles::Blocks(CPoint a, CPoint b, const CRect& source, const CRect& target) const {
     const int64_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     bool blocked = false;
@@ -243,18 +288,41 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
     CRect common;
     if (s.IsRectEmpty() || t.IsRectEmpty() || common.IntersectRect(s, t))
         return false;
-    int64_t best = -1;
-    auto consider = [&](std::vector<CPoint> candidate) {
-        for (size_t i = 0; i + 1 < candidate.size(); ++i)
-            if (candidate[i] == candidate[i + 1])
+    // The routes are tried in turn, each made on the stack: a route no
+    // cheaper than the best clear one so far is passed over before it is
+    // checked against the obstacles, so the first of the cheapest is kept.
+    // The obstacles are looked up once: every route below keeps within
+    // the box of the two rectangles and of the middle legs, so those that
+    // reach into the box are all it can meet.
+    CRect area;
+    area.UnionRect(s, t);
+    area.InflateRect(kRouteNear, kRouteNear);
+    const std::vector<CRect> near = obstacles.Near(area);
+    const std::vector<int32_t> legsX = MiddleLegs(s, t, near, false);
+    const std::vector<int32_t> legsY = MiddleLegs(s, t, near, true);
+    CRect box;
+    box.left = std::min({s.left, t.left, legsX.front()});
+    box.right = std::max({s.right, t.right, legsX.back()});
+    box.top = std::min({s.top, t.top, legsY.front()});
+    box.bottom = std::max({s.bottom, t.bottom, legsY.back()});
+    std::vector<CRect> grown;
+    obstacles.GrownWithin(box, s, t, grown);
+    Candidate best;
+    bool found = false;
+    auto consider = [&](std::initializer_list<CPoint> points) {
+        Candidate c;
+        for (const CPoint& p : points) {
+            if (c.count > 0 && c.points[c.count - 1] == p)
                 return;
-        const int64_t cost = PathCost(candidate);
-        if (best >= 0 && cost >= best)
+            c.points[c.count++] = p;
+        }
+        c.cost = PathCost(c.points, c.count);
+        if (found && c.cost >= best.cost)
             return;
-        if (!ClearPath(candidate, s, t, obstacles))
+        if (!ClearPath(c.points, c.count, s, t, grown))
             return;
-        best = cost;
-        path = std::move(candidate);
+        best = c;
+        found = true;
     };
     // The side of r a leg at v (an x when across, else a y) leaves it by.
     auto sideX = [](const CRect& r, int32_t x) { return x < r.left ? r.left : r.right; };
@@ -281,15 +349,9 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
         for (int32_t y : tys)
             if (!Inside(y, s.top, s.bottom) && !Inside(x, t.left, t.right))
                 consider({CPoint(x, sideY(s, y)), CPoint(x, y), CPoint(sideX(t, x), y)});
-    // The obstacles a route with two corners may go round: those near the
-    // two rectangles.
-    CRect area;
-    area.UnionRect(s, t);
-    area.InflateRect(kRouteNear, kRouteNear);
-    const std::vector<CRect> near = obstacles.Near(area);
     // Two corners: across, down, across (the middle leg between the two or
     // round them), and down, across, down.
-    for (int32_t m : MiddleLegs(s, t, near, false)) {
+    for (int32_t m : legsX) {
         if (Inside(m, s.left, s.right) || Inside(m, t.left, t.right))
             continue;
         for (int32_t ys : sys)
@@ -297,7 +359,7 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
                 consider({CPoint(sideX(s, m), ys), CPoint(m, ys), CPoint(m, yt),
                           CPoint(sideX(t, m), yt)});
     }
-    for (int32_t m : MiddleLegs(s, t, near, true)) {
+    for (int32_t m : legsY) {
         if (Inside(m, s.top, s.bottom) || Inside(m, t.top, t.bottom))
             continue;
         for (int32_t xs : sxs)
@@ -305,7 +367,9 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
                 consider({CPoint(xs, sideY(s, m)), CPoint(xs, m), CPoint(xt, m),
                           CPoint(xt, sideY(t, m))});
     }
-    return best >= 0;
+    if (found)
+        path.assign(best.points, best.points + best.count);
+    return found;
 }
 
 } // namespace qm

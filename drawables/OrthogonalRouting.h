@@ -44,6 +44,11 @@ class RouteObstacles {
     // route's clearance; a rectangle that meets source or target (the two
     // themselves, a package around one of them, a note on one) is passed over.
     bool Blocks(CPoint a, CPoint b, const CRect& source, const CRect& target) const;
+    // The rectangles grown by the route's clearance that reach into box
+    // (edges included), but for those that meet source or target: all that
+    // a segment within box can meet, as Blocks counts them.
+    void GrownWithin(const CRect& box, const CRect& source, const CRect& target,
+                     std::vector<CRect>& out) const;
     // The rectangles that meet box, left edge first.
     std::vector<CRect> Near(const CRect& box) const;
 

@@ -184,5 +184,49 @@ TEST(BitGridTest, FindFreeAreaFindsWhatThePlainScanFinds) {
     }
 }
 
+// Grids marked only above a random row (often none at all, or only after
+// a Clear): the rows below hold nothing, and searches that reach them, or
+// start in them, find what the plain scan finds. Blocks of no height are
+// settled by row 1, which may be one of those rows.
+TEST(BitGridTest, RowsNeverMarkedAreFreeToTheSearch) {
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % n);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int32_t cell = 1 + next(12);
+        BitGrid grid(1 + next(60), 3 + next(200), cell);
+        auto markAbove = [&](int32_t cut) {
+            for (int32_t r = 0; r < cut; ++r)
+                for (int32_t k = 0; k < grid.Columns(); ++k)
+                    if (next(3) == 0)
+                        grid.Set(r, k);
+        };
+        int32_t cut = next(uint32_t(grid.Rows()) / 2 + 1);
+        markAbove(cut);
+        if (next(3) == 0) {
+            grid.Clear();
+            cut = next(3);
+            markAbove(cut);
+        }
+        for (int32_t r = cut; r < grid.Rows(); ++r)
+            for (int32_t k = 0; k < grid.Columns(); ++k)
+                ASSERT_FALSE(grid.Test(r, k)) << "trial " << trial << " cell " << r << "," << k;
+        ASSERT_TRUE(grid.Test(grid.Rows(), 1));
+        for (int query = 0; query < 20; ++query) {
+            const int32_t width = next(uint32_t(grid.Columns()) * uint32_t(cell)) - cell;
+            const int32_t height = next(uint32_t(grid.Rows()) * uint32_t(cell) + 1) - cell;
+            CPoint expected(-1, -1), found(-1, -1);
+            const bool plain = PlainFindFreeArea(grid, width, height, expected);
+            ASSERT_EQ(grid.FindFreeArea(width, height, found), plain)
+                << "trial " << trial << " block " << width << "x" << height;
+            if (plain)
+                ASSERT_EQ(found, expected)
+                    << "trial " << trial << " block " << width << "x" << height;
+        }
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -112,5 +112,45 @@ TEST(OrthogonalRouting, EndingAtTheTargetClosesWithinTheRoom) {
     EXPECT_EQ(EndOrthogonalPathAtRect(target, 0, {150, 130}, full, 0), 0);
 }
 
+// Routes round obstacles between two places 200 apart side by side: the
+// straight line when it is clear, the cheapest clear route (the first tried
+// of equal cost) when not. An obstacle that meets either place is passed
+// over; one's clearance counts up to its edge; a rectangle of no width still
+// keeps a route its clearance away; and an obstacle far wider than the rest,
+// reaching in from far away, is met.
+TEST(OrthogonalRouting, RoutesAroundObstaclesTakeTheCheapestClearRoute) {
+    const CRect s(0, 0, 100, 60), t(300, 0, 400, 60);
+    const std::vector<CPoint> kStraight{{100, 30}, {300, 30}};
+    struct Case {
+        const char* what;
+        std::vector<CRect> obstacles;
+        std::vector<CPoint> route; // empty: no route
+    };
+    const Case cases[] = {
+        {"nothing in the way", {{150, 200, 250, 260}}, kStraight},
+        {"a package round the source", {{-20, -20, 250, 80}}, kStraight},
+        {"a note on the target", {{350, -30, 380, 10}}, kStraight},
+        // Over the top and under the bottom cost the same: over is tried first.
+        {"a place in between", {{150, -20, 250, 80}}, {{88, 0}, {88, -48}, {312, -48}, {312, 0}}},
+        {"clearance reaching the middle exactly", {{150, -100, 250, 22}}, {{100, 45}, {300, 45}}},
+        {"clearance stopping short of it", {{150, -100, 250, 21}}, kStraight},
+        {"a rectangle of no width", {{200, -100, 200, 100}}, {}},
+        {"a bar from far away over a place in between",
+         {{150, -20, 250, 80}, {-100000, -60, 100000, -40}},
+         {{88, 60}, {88, 108}, {312, 108}, {312, 60}}},
+        {"closed in on every side",
+         {{150, -20, 250, 80}, {-100000, 100, 100000, 120}, {-100000, -60, 100000, -40}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CPoint> path{{-1, -1}};
+        const bool routed = RouteAroundObstacles(s, t, RouteObstacles(c.obstacles), path);
+        EXPECT_EQ(routed, !c.route.empty()) << c.what;
+        // A failed search leaves the path as it was.
+        const std::vector<CPoint> untouched{{-1, -1}};
+        EXPECT_EQ(path, routed ? c.route : untouched) << c.what;
+    }
+}
+
 } // namespace
 } // namespace qm
