@@ -1424,6 +1424,35 @@ class ConditionValue {
         return name == macro_ ||
                std::ranges::any_of(frames_, [name](const Frame& f) { return f.macro == name; });
     }
+    // The arguments of a call whose "(" stands at `at` in the text being
+    // read: the texts between the commas outside inner parentheses, trimmed.
+    // `at` is left after the closing ")"; false when the call is not closed.
+    bool CallArguments(size_t& at, std::vector<std::string>& arguments) const {
+        arguments.assign(1, std::string());
+        int depth = 0;
+        for (; at < text_.size(); ++at) {
+            const char c = text_[at];
+            if (c == '(' && depth++ == 0) {
+                continue;
+            }
+            if (c == ')' && --depth == 0) {
+                ++at;
+                break;
+            }
+            if (c == ',' && depth == 1) {
+                arguments.emplace_back();
+            } else {
+                arguments.back() += c;
+            }
+        }
+        if (depth != 0) {
+            return false;
+        }
+        for (std::string& argument : arguments) {
+            argument = std::string(Trimmed(argument));
+        }
+        return true;
+    }
     // Replaces a macro's name at the place being read by its text, or its
     // call by the call's text; false when there is none to replace (the
     // name stays and is read as a value).
@@ -1457,28 +1486,9 @@ class ConditionValue {
             if (!macros_.call || after >= text_.size() || text_[after] != '(') {
                 return false;
             }
-            std::vector<std::string> arguments(1);
-            int depth = 0;
-            for (; after < text_.size(); ++after) {
-                const char c = text_[after];
-                if (c == '(' && depth++ == 0) {
-                    continue;
-                }
-                if (c == ')' && --depth == 0) {
-                    ++after;
-                    break;
-                }
-                if (c == ',' && depth == 1) {
-                    arguments.emplace_back();
-                } else {
-                    arguments.back() += c;
-                }
-            }
-            if (depth != 0) {
+            std::vector<std::string> arguments;
+            if (!CallArguments(after, arguments)) {
                 return false;
-            }
-            for (std::string& argument : arguments) {
-                argument = std::string(Trimmed(argument));
             }
             text = macros_.call(name, arguments);
             if (text == nullptr) {
@@ -1754,29 +1764,10 @@ class ConditionValue {
     // the commas outside inner parentheses; a call whose value cannot be
     // known here is unknown.
     Value Call(std::string_view callee) {
-        std::vector<std::string> arguments(1);
-        int depth = 0;
-        for (; at_ < text_.size(); ++at_) {
-            const char c = text_[at_];
-            if (c == '(' && depth++ == 0) {
-                continue;
-            }
-            if (c == ')' && --depth == 0) {
-                ++at_;
-                break;
-            }
-            if (c == ',' && depth == 1) {
-                arguments.emplace_back();
-            } else {
-                arguments.back() += c;
-            }
-        }
-        if (depth != 0) {
+        std::vector<std::string> arguments;
+        if (!CallArguments(at_, arguments)) {
             failed_ = true;
             return std::nullopt;
-        }
-        for (std::string& argument : arguments) {
-            argument = std::string(Trimmed(argument));
         }
         if (callee == "__has_include" || callee == "__has_include_next") {
             const std::string_view header = arguments.front();

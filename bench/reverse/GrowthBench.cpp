@@ -103,19 +103,44 @@ std::vector<std::string> WriteHeaders(const std::filesystem::path& folder, int c
     return paths;
 }
 
-// Writes the Java sources of count classes into folder; returns their paths.
-std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, int count) {
+// Writes count Java files C<i>.java into folder, the text of each made by
+// text(i); returns their paths.
+template <typename Text>
+std::vector<std::string> WriteJavaFiles(const std::filesystem::path& folder, int count, Text text) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path path = folder / ("C" + std::to_string(i) + ".java");
-        std::ofstream out(path);
-        out << "package lib" << i << ";\n\nclass Impl {\n    int value;\n}\n\npublic class C" << i
-            << " extends Impl {\n    public int size() { return value; }\n}\n";
+        std::ofstream(path) << text(i);
         paths.push_back(path.string());
     }
     return paths;
+}
+
+// The Java sources of count classes, each in a package of its own that
+// also declares "Impl", its base.
+std::vector<std::string> WriteJavaSources(const std::filesystem::path& folder, int count) {
+    return WriteJavaFiles(folder, count, [](int i) {
+        const std::string n = std::to_string(i);
+        return "package lib" + n + ";\n\nclass Impl {\n    int value;\n}\n\npublic class C" + n +
+               " extends Impl {\n    public int size() { return value; }\n}\n";
+    });
+}
+
+// Java sources of count classes whose bases are nested types named through
+// their outer type: a file per package, each declaring "Impl" with a nested
+// "Inner", a class deriving from "Impl.Inner" and one deriving from the
+// previous package's, written with that package ("lib6.Impl.Inner").
+std::vector<std::string> WriteNestedJavaSources(const std::filesystem::path& folder, int count) {
+    return WriteJavaFiles(folder, count, [](int i) {
+        const std::string n = std::to_string(i);
+        return "package lib" + n +
+               ";\n\nclass Impl {\n    static class Inner {\n        int value;\n" +
+               "    }\n}\n\npublic class C" + n + " extends Impl.Inner {\n" +
+               "    public int size() { return value; }\n}\n\nclass D" + n + " extends lib" +
+               std::to_string(i > 0 ? i - 1 : 0) + ".Impl.Inner {\n}\n";
+    });
 }
 
 // The processor seconds of this process so far, all its threads, or of its
@@ -125,27 +150,6 @@ double CpuSeconds(int who = RUSAGE_SELF) {
     getrusage(who, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Java sources of count classes whose bases are nested types named through
-// their outer type: a file per package, each declaring "Impl" with a nested
-// "Inner", a class deriving from "Impl.Inner" and one deriving from the
-// previous package's, written with that package ("lib6.Impl.Inner").
-std::vector<std::string> WriteNestedJavaSources(const std::filesystem::path& folder, int count) {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        const std::filesystem::path path = folder / ("C" + std::to_string(i) + ".java");
-        std::ofstream out(path);
-        out << "package lib" << i
-            << ";\n\nclass Impl {\n    static class Inner {\n        int value;\n"
-            << "    }\n}\n\npublic class C" << i << " extends Impl.Inner {\n"
-            << "    public int size() { return value; }\n}\n\nclass D" << i << " extends lib"
-            << (i > 0 ? i - 1 : 0) << ".Impl.Inner {\n}\n";
-        paths.push_back(path.string());
-    }
-    return paths;
 }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
