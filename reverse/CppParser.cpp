@@ -290,15 +290,30 @@ bool OnlyQualifiers(std::string_view type) {
 // is const: a const after the last "*" or "&" outside brackets qualifies the
 // member ("char* const"), as does any const of a type without them ("const
 // int"); a const before a "*" or "&" qualifies what is pointed at or
-// referred to and stays in the type ("const char*", "Info const&").
+// referred to and stays in the type ("const char*", "Info const&"). A
+// declarator in parentheses ("(*)", "(&)", "(C::*)") is such an indirection
+// too: const T (*grid)[N] points at const T and is no const member.
 std::pair<std::string, bool> SplitMemberConst(const std::string& type) {
     auto isWordChar = [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    auto declaratorGroup = [&](size_t open) {
+        const size_t close = type.find(')', open);
+        const size_t first = type.find_first_not_of(' ', open + 1);
+        const size_t last =
+            close == std::string::npos ? close : type.find_last_not_of(' ', close - 1);
+        const auto indirection = [&](size_t at) {
+            return at != std::string::npos && (type[at] == '*' || type[at] == '&');
+        };
+        return indirection(first) || (last > open && indirection(last));
     };
     size_t lastIndirection = std::string::npos;
     int depth = 0;
     for (size_t i = 0; i < type.size(); ++i) {
         const char c = type[i];
+        if (depth == 0 && c == '(' && declaratorGroup(i)) {
+            lastIndirection = i;
+        }
         if (c == '<' || c == '(' || c == '[') {
             ++depth;
         } else if (c == '>' || c == ')' || c == ']') {

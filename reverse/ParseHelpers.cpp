@@ -1154,12 +1154,23 @@ int SourceParser::ParseTypeName(TypeText& typeText, std::string* declaratorName)
     }
 
     if (token_ == kTokIdentifier || IsTypeKeyword(token_)) {
-        const bool signedness =
-            cpp && (token_ == KeywordToken("unsigned") || token_ == KeywordToken("signed"));
+        // The words of a fundamental type are one type, also before a
+        // declarator in parentheses (unsigned char (&v)[N], long double
+        // (*p)[2]); the compiler's 128-bit integer is a word of the type
+        // after its signedness (unsigned __int128 v), not the parameter's
+        // name.
+        const auto fundamentalWord = [&] {
+            if (token_ == kTokIdentifier) {
+                return tokenText_ == "__int128";
+            }
+            return token_ == KeywordToken("unsigned") || token_ == KeywordToken("signed") ||
+                   token_ == KeywordToken("short") || token_ == KeywordToken("long") ||
+                   token_ == KeywordToken("int") || token_ == KeywordToken("char") ||
+                   token_ == KeywordToken("double");
+        };
+        const bool fundamental = cpp && fundamentalWord();
         take();
-        // The compiler's 128-bit integer is a word of the type after its
-        // signedness (unsigned __int128 v), not the parameter's name.
-        if (signedness && token_ == kTokIdentifier && tokenText_ == "__int128") {
+        while (fundamental && fundamentalWord()) {
             take();
         }
         // A const written after the type's name belongs to it as one

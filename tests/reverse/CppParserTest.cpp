@@ -1424,6 +1424,43 @@ TEST_F(CppParserTest, AParameterNamedInsideItsDeclaratorKeepsItsNameApart) {
               "/9/0:int(* const fixed)(int)}}");
 }
 
+// A reference or pointer to an array after a type of several words, a
+// qualified name or a leading const: the name inside the brackets is the
+// parameter's or field's, and the rest of the list or class is read on.
+TEST_F(CppParserTest, AnArrayDeclaratorAfterAnyTypeKeepsTheListGoing) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"struct S { void f(int o, unsigned char(&v)[N]) const; int after; };",
+         "S/5/20000{f/8/c:void{o/9/0:int,v/9/0:unsigned char(&)[N]},after/7/4:int}"},
+        {"struct S { void f(const unsigned char(&v)[N], char(&w)[N]); int after; };",
+         "S/5/20000{f/8/4:void{v/9/0:const unsigned char(&)[N],w/9/0:char(&)[N]},"
+         "after/7/4:int}"},
+        {"struct S { void f(const T (&a)[N][M], T (*p)[4], std::byte(&b)[N]); int after; };",
+         "S/5/20000{f/8/4:void{a/9/0:const T(&)[N][M],p/9/0:T(*)[4],b/9/0:std::byte(&)[N]},"
+         "after/7/4:int}"},
+        {"struct S { void f(long double (*p)[2], unsigned long long (&q)[3], "
+         "signed short int (*fn)(int)); int after; };",
+         "S/5/20000{f/8/4:void{p/9/0:long double(*)[2],q/9/0:unsigned long long(&)[3],"
+         "fn/9/0:signed short int(*)(int)},after/7/4:int}"},
+        {"struct S { S(unsigned char(&v)[N]) : d(v) {} int after; };",
+         "S/5/20000{S/8/4:{v/9/0:unsigned char(&)[N]},after/7/4:int}"},
+        // Fields of such types; a const before the brackets qualifies what
+        // is pointed at, not the field.
+        {"struct S { unsigned char (*rows)[4]; const T (*grid)[N][M]; int after; };",
+         "S/5/20000{rows/7/4:unsigned char(*)[4],grid/7/4:const T(*)[N][M],after/7/4:int}"},
+        {"struct S { const int (*make)(int); const char (C::*pick)(); const int k; };",
+         "S/5/20000{make/7/4:const int(*)(int),pick/7/4:const char(C::*)(),k/7/c:int}"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        EXPECT_EQ(Parse(c.source, "S"), c.tree) << c.source;
+        EXPECT_EQ(log_.Text(), "") << c.source;
+    }
+}
+
 TEST_F(CppParserTest, DeepNestingIsReportedAndStaysBounded) {
     for (int language : {kLangCpp, kLangIdl}) {
         std::string text;
