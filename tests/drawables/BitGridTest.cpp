@@ -221,9 +221,10 @@ TEST(BitGridTest, RowsNeverMarkedAreFreeToTheSearch) {
             const bool plain = PlainFindFreeArea(grid, width, height, expected);
             ASSERT_EQ(grid.FindFreeArea(width, height, found), plain)
                 << "trial " << trial << " block " << width << "x" << height;
-            if (plain)
+            if (plain) {
                 ASSERT_EQ(found, expected)
                     << "trial " << trial << " block " << width << "x" << height;
+            }
         }
     }
 }
