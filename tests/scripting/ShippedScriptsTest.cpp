@@ -1149,6 +1149,37 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfTh
         << Read(scratch / "cpp/lib/lazy.h");
 }
 
+// Two sibling namespaces naming each other's items (lib::detail's min_
+// names lib::lazy's _t; lib::lazy's use borrows lib's pick, which names
+// lib::detail's min_): neither encloses the other, so neither can borrow,
+// and whichever header is read first would lack the other's items. The
+// two are declared together in one header that both include, in an order
+// that compiles, whichever header (lib's, either sibling's, a class's) is
+// read first; each sibling's header keeps its own hand-written region.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsNamingEachOtherCompile) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name pick) (kind simple) (def "detail::min_<T>") (elems ((name T))) (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name min_) (kind simple) (def "lazy::_t<T>*") (elems ((name T))) (access public))
+        (VxMakeType tDetail (name Size) (kind simple) (def "long") (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name _t) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name use) (kind simple) (def "lib::pick<T>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name count) (kind simple) (def "detail::Size") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace "lib::lazy") (args T)))
+        (VxMakeAttribute tHolder (name p) (type "use<T>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tDetail tLazy tHolder))
+    )kest");
+    GenerateCpp(*document);
+    const std::string detail = Read(scratch / "cpp/lib/detail.h");
+    const std::string lazy = Read(scratch / "cpp/lib/lazy.h");
+    EXPECT_NE(lazy.find("// USER CODE BEGIN lib::lazy"), std::string::npos) << lazy;
+    EXPECT_NE(detail.find("// USER CODE BEGIN lib::detail"), std::string::npos) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << detail << lazy;
+}
+
 // A class's method naming an alias that its namespace's header leaves out
 // (lib::detail::iter_t, through begin_t, names a member of the class
 // Access, which that header only declares) is left out of the class's
