@@ -1427,6 +1427,34 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteTheNamespaceAliasALongNameIsWrittenThr
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << icu << Read(scratch / "cpp/icu_72/User.h");
 }
 
+// A qualifier the reader did not keep (defs, an inline namespace read as
+// the namespace around it) naming the namespace's function or constant
+// (defs::ok_requires_(...), defs::ok<I>): what it names is declared
+// before the constant whose value calls or reads it, though listed after
+// it, and the qualifier takes the name by a using-declaration after each
+// of its overloads, as it does a type.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesAFunctionALostQualifierNamesBeforeItsUse) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(defs::ok_requires_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeAttribute tLib (name usable) (type "bool") (container "template <typename I>")
+                         (value "defs::ok<I> && sizeof(I) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tLib (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tUser))
+    )kest");
+    GenerateCpp(*document);
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_LT(lib.find("long ok_requires_("), lib.find("const bool ok =")) << lib;
+    EXPECT_NE(lib.find("namespace defs { using ::lib::ok_requires_; }"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every
