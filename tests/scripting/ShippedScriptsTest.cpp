@@ -2029,6 +2029,32 @@ TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
     EXPECT_NE(no.find("class No : public ::std::false_type {"), std::string::npos) << no;
 }
 
+// A base the reader only saw named, through a nested namespace's alias
+// (detail::Base within namespace lib, Base an alias of lib::detail naming
+// the class Holder): the name is looked up from the deriving class's
+// namespace, as the compiler does, so the header includes what declares
+// the alias and what it names whole.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatABaseSeenOnlyByItsNameNames) {
+    auto document = Made(R"kest(
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tHolder (name size) (type "int") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name Base) (kind simple) (def "Holder") (access public))
+        (setq tSeen (VxMakeMaster p (name Base) (tool Class) (namespace detail) (flags)))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace lib)))
+        (VxMakeAttribute tMaker (name own) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tHolder tDetail))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tMakerPlace (VxMakePlace m (master tMaker) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tMakerPlace) (target tSeenPlace))
+    )kest");
+    GenerateCpp(*document);
+    const std::string maker = Read(scratch / "cpp/lib/Maker.h");
+    EXPECT_NE(maker.find("class Maker : public detail::Base {"), std::string::npos) << maker;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << maker;
+}
+
 // A class template deriving from its parameter or from a type its parameter
 // names (template <class T> class Holder : public T::Base): the reader links
 // such a base to a stand-in master of the parameter's name that generates
