@@ -1180,6 +1180,33 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsNamingEachOtherCompile) 
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << detail << lazy;
 }
 
+// An alias naming its own name (using repeat = repeat<T>*; in lib::lazy,
+// whose header borrows lib's items) names the item of that name around
+// its namespace (lib::repeat): where the header around leaves that out
+// (it names a member of a class), the alias is left out as well, as one
+// naming it by another name is.
+TEST_F(ShippedScriptsTest, CppAliasNamingItsOwnNameLeftOutAroundIsLeftOut) {
+    auto document = Made(R"kest(
+        (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
+        (VxMakeType tImpl (name category) (kind simple) (def "typename std::iterator_traits<T>::iterator_category")
+                    (elems ((name T))) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name repeat) (kind simple) (def "Impl::category<T>*") (elems ((name T))) (access public))
+        (VxMakeType tLib (name same) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLib (name first) (kind simple) (def "lazy::same<T>") (elems ((name T))) (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name repeat) (kind simple) (def "repeat<T>*") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name same) (kind simple) (def "same<T>*") (elems ((name T))) (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tImpl tLib tLazy))
+    )kest");
+    GenerateCpp(*document);
+    const std::string lazy = Read(scratch / "cpp/lib/lazy.h");
+    EXPECT_EQ(lazy.find("using repeat"), std::string::npos) << lazy;
+    EXPECT_NE(lazy.find("using same"), std::string::npos) << lazy;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << lazy;
+}
+
 // A class's method naming an alias that its namespace's header leaves out
 // (lib::detail::iter_t, through begin_t, names a member of the class
 // Access, which that header only declares) is left out of the class's
