@@ -1180,6 +1180,28 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsNamingEachOtherCompile) 
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << detail << lazy;
 }
 
+// Two sibling namespaces naming each other's items, one taking the
+// other's function by a using-declaration (using v1::pack; in lib::v2,
+// whose Size lib::v1's Other names): declared together, the
+// using-declaration comes after the function, as after a call.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsWriteAUsingDeclarationAfterTheFunction) {
+    auto document = Made(R"kest(
+        (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
+        (VxMakeType tV2 (name Size) (kind simple) (def "long") (access public))
+        (VxMakeType tV2 (name pack) (kind simple) (def "using v1::pack") (access public))
+        (setq tV1 (VxMakeMaster p (name v1) (tool Package) (namespace lib)))
+        (VxMakeType tV1 (name Other) (kind simple) (def "v2::Size") (access public))
+        (VxMakeMethod tV1 (name pack) (returns "int") (access public) (pars ((name n) (type "int"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tV1 tV2))
+    )kest");
+    GenerateCpp(*document);
+    // Whichever header the two are declared in.
+    const std::string both = Read(scratch / "cpp/lib/v1.h") + Read(scratch / "cpp/lib/v2.h");
+    EXPECT_LT(both.find("int pack(int n);"), both.find("using v1::pack;")) << both;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << both;
+}
+
 // An alias naming its own name (using repeat = repeat<T>*; in lib::lazy,
 // whose header borrows lib's items) names the item of that name around
 // its namespace (lib::repeat): where the header around leaves that out
