@@ -1326,6 +1326,27 @@ bool ConjunctionIsFalse(std::string_view text, const DefinedNames& definedMacros
     }
 }
 
+// The value __has_builtin gives for a name, as the compiler the code is for
+// (g++) gives it. Its builtins are of a few kinds (the __builtin_
+// functions, the type traits __is_... and __has_..., and a few more), which
+// cannot all be listed here: unknown. Any other name is another compiler's
+// builtin (__make_integer_seq, __type_pack_element), which it lacks: 0, so
+// that the library's portable branch is read, as the compiler reads it.
+std::optional<long long> CppBuiltinValue(std::string_view name) {
+    static constexpr std::string_view kPrefixes[] = {"__builtin_", "__is_", "__has_"};
+    static constexpr std::string_view kOthers[] = {"__underlying_type", "__integer_pack", "__bases",
+                                                   "__direct_bases"};
+    for (const std::string_view prefix : kPrefixes) {
+        if (name.starts_with(prefix)) {
+            return std::nullopt;
+        }
+    }
+    if (std::ranges::find(kOthers, name) != std::end(kOthers)) {
+        return std::nullopt;
+    }
+    return 0;
+}
+
 // The value __has_cpp_attribute gives a standard attribute (as the
 // compiler does for C++17); 0 for a name it does not know.
 std::optional<long long> CppAttributeValue(std::string_view name) {
@@ -1788,6 +1809,9 @@ class ConditionValue {
                 }
             }
             return arguments.size() == 1 ? CppAttributeValue(name) : std::nullopt;
+        }
+        if (callee == "__has_builtin") {
+            return arguments.size() == 1 ? CppBuiltinValue(arguments.front()) : std::nullopt;
         }
         if (!macros_.call || DefinedNames::IsConditionOperator(callee) ||
             !defined_.contains(callee)) {

@@ -991,6 +991,14 @@ TEST_F(CppParserTest, OneBranchOfAConditionalIsRead) {
         {"#ifdef __has_include\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
         // A value that cannot be known here reads the first branch.
         {"#if __has_builtin(__builtin_expect)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        {"#if __has_builtin(__is_same)\nclass A { };\n#else\nclass B { };\n#endif\n", "A"},
+        // Another compiler's builtin is none of the compiler's: the portable
+        // branch is read.
+        {"#ifdef __has_builtin\n#if __has_builtin(__make_integer_seq)\nclass A { };\n#endif\n"
+         "#endif\n#if __has_builtin(__type_pack_element) || __has_builtin( __nvvm_x )\nclass B { "
+         "};\n"
+         "#else\nclass C { };\n#endif\n",
+         "C"},
     };
     for (const Case& c : cases) {
         Reset();

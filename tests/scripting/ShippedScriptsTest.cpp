@@ -1150,6 +1150,86 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeadersIncludingEachOtherRoundACircleOfTh
         << Read(scratch / "cpp/lib/lazy.h");
 }
 
+// Two sibling namespaces naming each other's items (lib::detail's min_
+// names lib::lazy's _t; lib::lazy's use borrows lib's pick, which names
+// lib::detail's min_): neither encloses the other, so neither can borrow,
+// and whichever header is read first would lack the other's items. The
+// two are declared together in one header that both include, in an order
+// that compiles, whichever header (lib's, either sibling's, a class's) is
+// read first; each sibling's header keeps its own hand-written region.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsNamingEachOtherCompile) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name pick) (kind simple) (def "detail::min_<T>") (elems ((name T))) (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name min_) (kind simple) (def "lazy::_t<T>*") (elems ((name T))) (access public))
+        (VxMakeType tDetail (name Size) (kind simple) (def "long") (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name _t) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name use) (kind simple) (def "lib::pick<T>") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name count) (kind simple) (def "detail::Size") (access public))
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace "lib::lazy") (args T)))
+        (VxMakeAttribute tHolder (name p) (type "use<T>") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tDetail tLazy tHolder))
+    )kest");
+    GenerateCpp(*document);
+    const std::string detail = Read(scratch / "cpp/lib/detail.h");
+    const std::string lazy = Read(scratch / "cpp/lib/lazy.h");
+    EXPECT_NE(lazy.find("// USER CODE BEGIN lib::lazy"), std::string::npos) << lazy;
+    EXPECT_NE(detail.find("// USER CODE BEGIN lib::detail"), std::string::npos) << detail;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << detail << lazy;
+}
+
+// Two sibling namespaces naming each other's items, one taking the
+// other's function by a using-declaration (using v1::pack; in lib::v2,
+// whose Size lib::v1's Other names): declared together, the
+// using-declaration comes after the function, as after a call.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersOfSiblingsWriteAUsingDeclarationAfterTheFunction) {
+    auto document = Made(R"kest(
+        (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
+        (VxMakeType tV2 (name Size) (kind simple) (def "long") (access public))
+        (VxMakeType tV2 (name pack) (kind simple) (def "using v1::pack") (access public))
+        (setq tV1 (VxMakeMaster p (name v1) (tool Package) (namespace lib)))
+        (VxMakeType tV1 (name Other) (kind simple) (def "v2::Size") (access public))
+        (VxMakeMethod tV1 (name pack) (returns "int") (access public) (pars ((name n) (type "int"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tV1 tV2))
+    )kest");
+    GenerateCpp(*document);
+    // Whichever header the two are declared in.
+    const std::string both = Read(scratch / "cpp/lib/v1.h") + Read(scratch / "cpp/lib/v2.h");
+    EXPECT_LT(both.find("int pack(int n);"), both.find("using v1::pack;")) << both;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << both;
+}
+
+// An alias naming its own name (using repeat = repeat<T>*; in lib::lazy,
+// whose header borrows lib's items) names the item of that name around
+// its namespace (lib::repeat): where the header around leaves that out
+// (it names a member of a class), the alias is left out as well, as one
+// naming it by another name is.
+TEST_F(ShippedScriptsTest, CppAliasNamingItsOwnNameLeftOutAroundIsLeftOut) {
+    auto document = Made(R"kest(
+        (setq tImpl (VxMakeMaster p (name Impl) (tool Class) (namespace lib)))
+        (VxMakeType tImpl (name category) (kind simple) (def "typename std::iterator_traits<T>::iterator_category")
+                    (elems ((name T))) (access public))
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeType tLib (name repeat) (kind simple) (def "Impl::category<T>*") (elems ((name T))) (access public))
+        (VxMakeType tLib (name same) (kind simple) (def "T") (elems ((name T))) (access public))
+        (VxMakeType tLib (name first) (kind simple) (def "lazy::same<T>") (elems ((name T))) (access public))
+        (setq tLazy (VxMakeMaster p (name lazy) (tool Package) (namespace lib)))
+        (VxMakeType tLazy (name repeat) (kind simple) (def "repeat<T>*") (elems ((name T))) (access public))
+        (VxMakeType tLazy (name same) (kind simple) (def "same<T>*") (elems ((name T))) (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tImpl tLib tLazy))
+    )kest");
+    GenerateCpp(*document);
+    const std::string lazy = Read(scratch / "cpp/lib/lazy.h");
+    EXPECT_EQ(lazy.find("using repeat"), std::string::npos) << lazy;
+    EXPECT_NE(lazy.find("using same"), std::string::npos) << lazy;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/lib.h") << lazy;
+}
+
 // A class's method naming an alias that its namespace's header leaves out
 // (lib::detail::iter_t, through begin_t, names a member of the class
 // Access, which that header only declares) is left out of the class's
@@ -1395,6 +1475,34 @@ TEST_F(ShippedScriptsTest, CppHeadersWriteTheNamespaceAliasALongNameIsWrittenThr
     EXPECT_NE(Read(scratch / "cpp/lib_2.h").find("namespace lib = ::lib_2;"), std::string::npos)
         << Read(scratch / "cpp/lib_2.h");
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << icu << Read(scratch / "cpp/icu_72/User.h");
+}
+
+// A qualifier the reader did not keep (defs, an inline namespace read as
+// the namespace around it) naming the namespace's function or constant
+// (defs::ok_requires_(...), defs::ok<I>): what it names is declared
+// before the constant whose value calls or reads it, though listed after
+// it, and the qualifier takes the name by a using-declaration after each
+// of its overloads, as it does a type.
+TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesAFunctionALostQualifierNamesBeforeItsUse) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (VxMakeAttribute tLib (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(defs::ok_requires_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeAttribute tLib (name usable) (type "bool") (container "template <typename I>")
+                         (value "defs::ok<I> && sizeof(I) > 0") (mode const) (access public))
+        (VxMakeMethod tLib (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tLib (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
+        (setq tUser (VxMakeMaster p (name User) (tool Class) (namespace lib)))
+        (VxMakeAttribute tUser (name size) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tLib tUser))
+    )kest");
+    GenerateCpp(*document);
+    const std::string lib = Read(scratch / "cpp/lib.h");
+    EXPECT_LT(lib.find("long ok_requires_("), lib.find("const bool ok =")) << lib;
+    EXPECT_NE(lib.find("namespace defs { using ::lib::ok_requires_; }"), std::string::npos) << lib;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
 // A using-directive of a namespace (using namespace detail;), kept as a
@@ -1969,6 +2077,32 @@ TEST_F(ShippedScriptsTest, CppHeadersNameABaseSeenOnlyByItsNameAsTheSourceDid) {
     // The standard library's names are never relative: lib::std is not it.
     const std::string no = Read(scratch / "cpp/lib/No.h");
     EXPECT_NE(no.find("class No : public ::std::false_type {"), std::string::npos) << no;
+}
+
+// A base the reader only saw named, through a nested namespace's alias
+// (detail::Base within namespace lib, Base an alias of lib::detail naming
+// the class Holder): the name is looked up from the deriving class's
+// namespace, as the compiler does, so the header includes what declares
+// the alias and what it names whole.
+TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatABaseSeenOnlyByItsNameNames) {
+    auto document = Made(R"kest(
+        (setq tHolder (VxMakeMaster p (name Holder) (tool Class) (namespace "lib::detail")))
+        (VxMakeAttribute tHolder (name size) (type "int") (access public))
+        (setq tDetail (VxMakeMaster p (name detail) (tool Package) (namespace lib)))
+        (VxMakeType tDetail (name Base) (kind simple) (def "Holder") (access public))
+        (setq tSeen (VxMakeMaster p (name Base) (tool Class) (namespace detail) (flags)))
+        (setq tMaker (VxMakeMaster p (name Maker) (tool Class) (namespace lib)))
+        (VxMakeAttribute tMaker (name own) (type "int") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50))) (list tHolder tDetail))
+        (setq tSeenPlace (VxMakePlace m (master tSeen) (rect 400 0 500 50)))
+        (setq tMakerPlace (VxMakePlace m (master tMaker) (rect 600 0 700 50)))
+        (VxMakeLink m (tool Inheritance) (source tMakerPlace) (target tSeenPlace))
+    )kest");
+    GenerateCpp(*document);
+    const std::string maker = Read(scratch / "cpp/lib/Maker.h");
+    EXPECT_NE(maker.find("class Maker : public detail::Base {"), std::string::npos) << maker;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << maker;
 }
 
 // A class template deriving from its parameter or from a type its parameter
