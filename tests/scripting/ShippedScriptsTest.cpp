@@ -2256,6 +2256,41 @@ TEST_F(ShippedScriptsTest, CppHeaderIncludesWhatABaseSeenOnlyByItsNameStandsFor)
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << is << Read(scratch / "cpp/lib/mpl.h");
 }
 
+// A type whose template arguments hold a pointer to a function, an array
+// or a reference to one (a concept check's typedef instantiate<&
+// requirement_<void(*)(usage<Check>)>::failed> check145;) is a class: the
+// name a typedef, an attribute or a parameter of that type declares comes
+// after the whole type, never inside the argument's brackets. A function
+// pointer type outside the brackets still takes its name inside its own.
+TEST_F(ShippedScriptsTest, CppNamesComeAfterTemplateArgumentsHoldingDeclarators) {
+    auto document = Made(R"kest(
+        (setq tReq (VxMakeMaster p (name requirement_) (tool Class) (namespace lib) (args "Fn")))
+        (VxMakeAttribute tReq (name failed) (type "int") (access public) (mode static))
+        (setq tBox (VxMakeMaster p (name Box) (tool Class) (namespace lib) (args "T")))
+        (VxMakeAttribute tBox (name size) (type "int") (access public))
+        (setq tCheck (VxMakeMaster p (name Check) (tool Class) (namespace lib)))
+        (VxMakeType tCheck (name check145) (kind simple) (def "lib::requirement_<void(*)(lib::Box<Check>)>")
+                    (access public))
+        (VxMakeAttribute tCheck (name rows) (type "lib::Box<int(*)[4]>*") (access public))
+        (VxMakeAttribute tCheck (name refs) (type "lib::Box<const char(&)[2]>*") (access public))
+        (VxMakeAttribute tCheck (name call) (type "void(*)(lib::Box<int(*)(char)>)") (access public))
+        (VxMakeMethod tCheck (name take) (returns void) (access public)
+                      (pars ((name f) (type "lib::Box<void(*)()>"))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tReq) (rect 0 0 100 50))
+        (VxMakePlace m (master tBox) (rect 200 0 300 50))
+        (VxMakePlace m (master tCheck) (rect 400 0 500 50))
+    )kest");
+    GenerateCpp(*document);
+    const std::string check = Read(scratch / "cpp/lib/Check.h");
+    for (const char* line :
+         {"requirement_<void(*)(lib::Box<Check>)> check145;", "lib::Box<int(*)[4]>* rows;",
+          "lib::Box<const char(&)[2]>* refs;", "void(*call)(lib::Box<int(*)(char)>);",
+          "void take(lib::Box<void(*)()> f);"})
+        EXPECT_NE(check.find(line), std::string::npos) << line << "\n" << check;
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << check;
+}
+
 // Names that hold the characters of a path: every generator writes each of
 // their files inside its target folder, and the run goes on past them.
 TEST_F(ShippedScriptsTest, NamesWithPathCharactersAreWrittenInsideTheTargetFolder) {
