@@ -9,6 +9,7 @@
 // antialiasing off, the rectangle handed to Qt shrunk by one so that right and
 // bottom edges stay out.
 #include "platform/PainterDC.h"
+#include "platform/TextHelpers.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -229,11 +230,7 @@ TextMetrics MetricsOf(const CachedFont& font) {
 // laying out a diagram measures every member line of every place, often more
 // than once, and Qt's shaping of a text is most of what a measure costs.
 // The table of one font is emptied when it grows past a bound.
-struct TextKeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-using TextWidths = std::unordered_map<std::string, int32_t, TextKeyHash, std::equal_to<>>;
+using TextWidths = TextMap<int32_t>;
 struct Widths {
     LogFont log;
     int dpiX = 0;

@@ -4,10 +4,24 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
+
+// A hash of texts that finds a std::string key by a string_view (or a
+// literal) without a string made for the search.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+// Tables keyed by texts, looked up by any text form.
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // Flags of ReplaceInText.
 enum ReplaceFlags : int {

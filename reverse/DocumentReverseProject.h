@@ -6,6 +6,7 @@
 #pragma once
 
 #include "document/DocumentEvents.h"
+#include "platform/TextHelpers.h"
 #include "reverse/ReverseProject.h"
 
 #include <string>
@@ -114,21 +115,12 @@ class DocumentReverseProject : public ReverseProject {
     mutable DocumentReverseTemplate tools_;
     // Tool, name and namespace -> the newest master of them; tool and name
     // -> the oldest master of them, in any namespace.
-    // Strings found by a string_view, without a string made for the search.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
-    template <typename Value>
-    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
     TextMap<Master*> exact_;
     TextMap<Master*> oldest_;
     // The names of the masters in the tables: most names a run looks up (an
     // attribute's type, each scope around a class) belong to no master, and
     // one look-up of the name answers for every tool and namespace.
-    std::unordered_set<std::string, TextHash, std::equal_to<>> names_;
+    TextSet names_;
     std::string key_;                                  // the look-ups' key, reused
     std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;

@@ -13,6 +13,7 @@
 // is abandoned with a logged error and the run goes on.
 #pragma once
 
+#include "platform/TextHelpers.h"
 #include "reverse/SourceSymbol.h"
 #include "reverse/SourceTokens.h"
 
@@ -694,13 +695,7 @@ class SourceParser : public SourceSymbolTable {
         std::string expansion;
     };
     // Looked up for every word the C++ reader reads, so hashed.
-    struct MacroNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    std::unordered_map<std::string, CppMacro, MacroNameHash, std::equal_to<>> cppMacros_;
+    TextMap<CppMacro> cppMacros_;
     // A bit for each macro name, by its first and last bytes and its length:
     // a word whose bit is clear names no macro and is not looked up (most
     // words of a source are no macro). A name taken out leaves its bit set.

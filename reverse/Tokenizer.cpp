@@ -3948,7 +3948,7 @@ void SourceParser::DefineGatheredMacros() {
     // Each condition's text weighed once. The map owns its keys: the
     // texts looked up belong to the gathered lines, some of which (the
     // include edges) are freed below while the map is still asked.
-    std::unordered_map<std::string, Weight, MacroNameHash, std::equal_to<>> weights;
+    TextMap<Weight> weights;
     auto weightOf = [&](std::string_view text) {
         auto known = weights.find(text);
         if (known == weights.end()) {
