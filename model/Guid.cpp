@@ -173,9 +173,23 @@ class SequenceLock {
 
 // How many sequence numbers a run takes at a time: one where every id is
 // written back anyway, a run of them where ids are made in bursts between
-// writes (a reverse run makes one per member).
+// writes (a reverse run makes one per member). Each write of the stored
+// sequence costs a file made, synced and renamed, so a run that goes on
+// making ids takes twice as many each time, up to a bound: a large reverse
+// run then writes a few dozen times rather than once per thousand ids. What
+// a run does not use it gives back at exit (see ReleaseUnused); a run that
+// never gets there leaves at most the bound untaken.
+constexpr int32_t kFirstReservation = 1024;
+constexpr int32_t kLargestReservation = 16384;
+
 int32_t ReservationSize() {
-    return generator.storeMode == GuidNoStore ? 1024 : 1;
+    if (generator.storeMode != GuidNoStore)
+        return 1;
+    const int64_t previous = generator.reservedLast >= generator.reservedFirst
+                                 ? int64_t{generator.reservedLast} - generator.reservedFirst + 1
+                                 : 0;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(2 * previous, kFirstReservation, kLargestReservation));
 }
 
 // Takes the numbers from next on (or from after the stored sequence, where

@@ -54,7 +54,8 @@ class Guid {
 //   0 (initial) read before the first id only, written after every id;
 //   1 read before every id, never written;
 //   2 (set once the environment is built) read before the first id, written
-//     only when the run takes its next numbers (a thousand at a time);
+//     only when the run takes its next numbers (a thousand at first, twice
+//     as many each time after, up to sixteen thousand);
 //   3 (set when the environment goes) read before the first id, written after
 //     every id, giving back the numbers taken and not used.
 // Every mode but 1 takes its numbers under a lock, so that runs of one user

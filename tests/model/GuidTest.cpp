@@ -198,8 +198,10 @@ TEST_F(GuidTest, RunsStartedTogetherNeverShareAnId) {
         int runs;
         int ids;
     };
+    // The long runs take their numbers in several growing reservations.
     const Case cases[] = {{GuidNoStore, 2, 300},
                           {GuidNoStore, 4, 2500},
+                          {GuidNoStore, 3, 40000},
                           {GuidStoreEveryId, 3, 40},
                           {GuidStoreAtExit, 2, 40}};
     for (const Case& c : cases) {
@@ -286,6 +288,18 @@ TEST_F(GuidTest, ARunGivesBackOnlyTheNumbersNoOtherRunTookAfterIt) {
     EXPECT_EQ(Stored(GuidSequenceValue), "5000");
     Guid next; // this run's own numbers are not given back either
     EXPECT_EQ(GuidGenerator().sequence, 105);
+
+    // A long run, which took its numbers several times over in growing
+    // reservations, gives back what its last one left.
+    GuidGenerator() = GuidGeneratorState{};
+    Store(GuidSequenceValue, "100");
+    SetGuidStoreMode(GuidNoStore);
+    for (int i = 0; i < 30000; ++i)
+        Guid made;
+    EXPECT_EQ(GuidGenerator().sequence, 30100);
+    EXPECT_GT(std::stoi(Stored(GuidSequenceValue)), 30100);
+    StoreGuidGenerator();
+    EXPECT_EQ(Stored(GuidSequenceValue), "30101");
 }
 
 TEST(GuidText, AssignCopiesAtMostFifteenCharacters) {
