@@ -525,6 +525,10 @@ void DocumentEvents::Publish() {
     if (Held() || sending_)
         return;
     SendingScope sending(sending_);
+    // With nobody listening (a batch run, a script run without a window),
+    // what left the project is of no use: no list of it is made. What the
+    // project holds is still taken, as the base of the next events.
+    const bool heard = !observers_.empty();
 
     bool confined = Confined();
     const size_t count = document_.ModelCount();
@@ -593,7 +597,7 @@ void DocumentEvents::Publish() {
         if (before->name != model->name)
             renamed.push_back(model);
     }
-    if (!confined) {
+    if (!confined && heard) {
         std::unordered_map<const Model*, const std::string*> listed;
         listed.reserve(now.size());
         for (const ModelState& state : now)
@@ -615,11 +619,12 @@ void DocumentEvents::Publish() {
     }
 
     std::vector<Master*> mastersChanged;
-    CompareMasters(confined, mastersChanged, removedIds);
+    if (heard)
+        CompareMasters(confined, mastersChanged, removedIds);
 
     // Top-level drawables that left their model and the project.
     RegisteredCheck registered(*this);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && heard; ++i) {
         if (!compared[i])
             continue;
         const ModelState& state = now[i];
