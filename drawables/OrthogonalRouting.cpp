@@ -350,17 +350,39 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
             if (!Inside(y, s.top, s.bottom) && !Inside(x, t.left, t.right))
                 consider({CPoint(x, sideY(s, y)), CPoint(x, y), CPoint(sideX(t, x), y)});
     // Two corners: across, down, across (the middle leg between the two or
-    // round them), and down, across, down.
+    // round them), and down, across, down. Every route of a middle leg costs
+    // at least its legs to and from the leg, its two corners and the least
+    // step between a side position of s and one of t: a leg whose routes
+    // all cost as much as the best clear one so far is passed over whole,
+    // as each of its routes would be.
+    auto leastStep = [](const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+        int64_t least = INT64_MAX;
+        for (int32_t u : a)
+            for (int32_t v : b)
+                least = std::min<int64_t>(least, std::llabs(int64_t(u) - v));
+        return least;
+    };
+    auto passedOver = [&](int64_t toLeg, int64_t fromLeg, int64_t step) {
+        return found && toLeg + fromLeg + step + 2 * kCornerCost >= best.cost;
+    };
+    const int64_t stepY = leastStep(sys, tys);
     for (int32_t m : legsX) {
         if (Inside(m, s.left, s.right) || Inside(m, t.left, t.right))
+            continue;
+        if (passedOver(std::llabs(int64_t(sideX(s, m)) - m), std::llabs(int64_t(sideX(t, m)) - m),
+                       stepY))
             continue;
         for (int32_t ys : sys)
             for (int32_t yt : tys)
                 consider({CPoint(sideX(s, m), ys), CPoint(m, ys), CPoint(m, yt),
                           CPoint(sideX(t, m), yt)});
     }
+    const int64_t stepX = leastStep(sxs, txs);
     for (int32_t m : legsY) {
         if (Inside(m, s.top, s.bottom) || Inside(m, t.top, t.bottom))
+            continue;
+        if (passedOver(std::llabs(int64_t(sideY(s, m)) - m), std::llabs(int64_t(sideY(t, m)) - m),
+                       stepX))
             continue;
         for (int32_t xs : sxs)
             for (int32_t xt : txs)
