@@ -70,6 +70,7 @@ void BitGrid::Clear() {
     for (auto& row : cells_)
         row.clear();
     std::fill(longestRun_.begin(), longestRun_.end(), ClearRun());
+    searched_.clear();
 }
 
 void BitGrid::Set(int32_t row, int32_t column) {
@@ -200,8 +201,13 @@ bool BitGrid::FindFreeArea(int32_t width, int32_t height, CPoint& position) cons
         position = CPoint(static_cast<int32_t>(column * c), static_cast<int32_t>(c));
         return true;
     }
-    int64_t fitting = 0; // rows just above and including r with a run of w
-    for (int64_t r = 1; r < rows_; ++r) {
+    int64_t from = 1;
+    for (const Searched& known : searched_)
+        if (known.width <= w && known.height <= h)
+            from = std::max(from, known.row);
+    int64_t fitting = 0; // rows from `from` just above and including r with a run of w
+    int64_t found = rows_;
+    for (int64_t r = from; r < rows_; ++r) {
         fitting = LongestRun(static_cast<int32_t>(r)) >= w ? fitting + 1 : 0;
         if (fitting < h)
             continue;
@@ -209,10 +215,24 @@ bool BitGrid::FindFreeArea(int32_t width, int32_t height, CPoint& position) cons
         const int64_t column = FirstFreeColumn(static_cast<int32_t>(row), h, w);
         if (column >= 0) {
             position = CPoint(static_cast<int32_t>(column * c), static_cast<int32_t>(row * c));
-            return true;
+            found = row;
+            break;
         }
     }
-    return false;
+    // The first block's row, or the end when there is none.
+    const auto same = std::find_if(searched_.begin(), searched_.end(), [&](const Searched& known) {
+        return known.width == w && known.height == h;
+    });
+    if (same != searched_.end()) {
+        same->row = std::max(same->row, found);
+    } else {
+        // A few sizes are kept; the oldest gives way.
+        constexpr size_t kSizesKept = 32;
+        if (searched_.size() == kSizesKept)
+            searched_.erase(searched_.begin());
+        searched_.push_back({w, h, found});
+    }
+    return found < rows_;
 }
 
 CSize BitGrid::PlaceDrawable(Drawable& drawable) {

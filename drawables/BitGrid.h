@@ -59,6 +59,19 @@ class BitGrid {
     std::vector<std::vector<uint64_t>> cells_;
     // LongestRun per held row, -1 while it has to be worked out again.
     mutable std::vector<int32_t> longestRun_;
+    // What the searches so far have shown: no free block of width x height
+    // cells starts above row. Cells are only ever set until the grid is
+    // cleared, so that holds on, for every block at least as wide and as
+    // high too; a search starts below the rows it rules out. The layout
+    // places one component after another into the model's grid, most of
+    // them of a few sizes, so that each search would otherwise walk again
+    // the rows the ones before filled.
+    struct Searched {
+        int64_t width;
+        int64_t height;
+        int64_t row;
+    };
+    mutable std::vector<Searched> searched_;
     mutable std::vector<uint64_t> scratch_;
     int32_t rows_ = 0;
     int32_t columns_ = 0;

@@ -229,5 +229,44 @@ TEST(BitGridTest, RowsNeverMarkedAreFreeToTheSearch) {
     }
 }
 
+// A layout asks for blocks of a few sizes over and over while the grid
+// fills, and a packing grid is cleared and filled again: what earlier
+// searches ruled out must hold for later ones only while nothing was
+// cleared. Searches of a few repeated sizes (smaller and larger than one
+// another), with blocks marked, cells set and the grid cleared between
+// them, find what the plain scan finds.
+TEST(BitGridTest, RepeatedSearchesWhileTheGridFillsAndClears) {
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % n);
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        const int32_t cell = 1 + next(8);
+        BitGrid grid(2 + next(50), 3 + next(150), cell);
+        CSize sizes[3];
+        for (CSize& size : sizes)
+            size = CSize((1 + next(12)) * cell - next(uint32_t(cell)), (1 + next(5)) * cell);
+        for (int query = 0; query < 60; ++query) {
+            const int step = next(10);
+            if (step == 0) {
+                grid.Clear();
+            } else if (step == 1) {
+                grid.Set(next(uint32_t(grid.Rows())), next(uint32_t(grid.Columns())));
+            }
+            const CSize size = sizes[next(3)];
+            CPoint expected(-1, -1), found(-1, -1);
+            const bool plain = PlainFindFreeArea(grid, size.cx, size.cy, expected);
+            ASSERT_EQ(grid.FindFreeArea(size.cx, size.cy, found), plain)
+                << "trial " << trial << " query " << query;
+            if (!plain)
+                continue;
+            ASSERT_EQ(found, expected) << "trial " << trial << " query " << query;
+            if (next(4) != 0)
+                grid.MarkRect(CRect(found.x, found.y, found.x + size.cx, found.y + size.cy));
+        }
+    }
+}
+
 } // namespace
 } // namespace qm
