@@ -565,11 +565,10 @@ class TextsAhead {
         }
     }
 
-    void Measure(ModelDocument* document) {
+    void Measure(DeviceContext& dc) {
         if (places_.empty())
             return;
-        BorrowedDC borrowed(document);
-        measured_ = MeasurePlacesAhead(borrowed.dc(), places_);
+        measured_ = MeasurePlacesAhead(dc, places_);
     }
 
     // What the place's compartments measured, or null when it is to measure them itself.
@@ -586,13 +585,11 @@ class TextsAhead {
     std::vector<std::optional<MeasuredCompartments>> measured_;
 };
 
-void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse,
+void LayoutTree(ModelDocument* document, DeviceContext& dc, Model* model, bool resize, bool recurse,
                 const TextsAhead& ahead) {
     if (model == nullptr || model->IsMarked())
         return;
     model->NoteChanged();
-    BorrowedDC borrowed(document);
-    DeviceContext& dc = borrowed.dc();
     const int components = model->NumberComponents();
 
     int64_t totalArea = 0;
@@ -656,7 +653,7 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
     model->Mark(1, 1, 0);
     if (recurse) {
         for (Model* submodel : Submodels(*model))
-            LayoutTree(document, submodel, resize, recurse, ahead);
+            LayoutTree(document, dc, submodel, resize, recurse, ahead);
     }
     CRect drawing;
     model->GetBounds(drawing);
@@ -674,12 +671,16 @@ void LayoutTree(ModelDocument* document, Model* model, bool resize, bool recurse
 } // namespace
 
 void LayoutModel(ModelDocument* document, Model* model, bool resize, bool recurse) {
+    // One device context for the whole tree: a run lays out a submodel for
+    // every package it reads, and an offscreen context made for each would
+    // cost more than many a small diagram's layout.
+    BorrowedDC borrowed(document);
     TextsAhead ahead;
     if (resize) {
         ahead.Plan(model, recurse);
-        ahead.Measure(document);
+        ahead.Measure(borrowed.dc());
     }
-    LayoutTree(document, model, resize, recurse, ahead);
+    LayoutTree(document, borrowed.dc(), model, resize, recurse, ahead);
 }
 
 } // namespace qm
