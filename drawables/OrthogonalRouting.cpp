@@ -115,15 +115,24 @@ constexpr int32_t kRouteNear = 400;
 // with fewer corners.
 constexpr int64_t kCornerCost = 40;
 
+// At most five positions, kept in place: a route is looked for for every
+// link laid out, so its few small lists take no memory of their own.
+struct Positions {
+    int32_t at[5] = {};
+    size_t count = 0;
+    const int32_t* begin() const { return at; }
+    const int32_t* end() const { return at + count; }
+};
+
 // Where along a side a route may leave or arrive: the middle first, then
 // the quarters and the eighths.
-std::vector<int32_t> SidePositions(int32_t lo, int32_t hi) {
+Positions SidePositions(int32_t lo, int32_t hi) {
     const int64_t span = int64_t(hi) - lo;
-    std::vector<int32_t> out;
+    Positions out;
     for (int64_t at : {span / 2, span / 4, span - span / 4, span / 8, span - span / 8}) {
         const int32_t p = ClampCoordinate(int64_t(lo) + at);
         if (std::find(out.begin(), out.end(), p) == out.end())
-            out.push_back(p);
+            out.at[out.count++] = p;
     }
     return out;
 }
@@ -307,9 +316,15 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
     box.bottom = std::max({s.bottom, t.bottom, legsY.back()});
     std::vector<CRect> grown;
     obstacles.GrownWithin(box, s, t, grown);
+    // The routes below are listed in a fixed order, and of the clear ones
+    // the cheapest is taken, the first listed of those that cost the same.
+    // Each route carries its place in that order; a route is checked
+    // against the obstacles only when it would beat the best clear one so
+    // far.
     Candidate best;
     bool found = false;
-    auto consider = [&](std::initializer_list<CPoint> points) {
+    uint64_t bestOrder = 0;
+    auto consider = [&](std::initializer_list<CPoint> points, uint64_t order) {
         Candidate c;
         for (const CPoint& p : points) {
             if (c.count > 0 && c.points[c.count - 1] == p)
@@ -317,77 +332,105 @@ bool RouteAroundObstacles(const CRect& s, const CRect& t, const RouteObstacles& 
             c.points[c.count++] = p;
         }
         c.cost = PathCost(c.points, c.count);
-        if (found && c.cost >= best.cost)
+        if (found && (c.cost > best.cost || (c.cost == best.cost && order > bestOrder)))
             return;
         if (!ClearPath(c.points, c.count, s, t, grown))
             return;
         best = c;
+        bestOrder = order;
         found = true;
     };
+    // A route's place in the order: its group (each way of routing, each
+    // middle leg of two corners) and its place in the group.
+    constexpr int kGroupShift = 16;
+    auto orderOf = [](uint64_t group, uint64_t within) { return group << kGroupShift | within; };
     // The side of r a leg at v (an x when across, else a y) leaves it by.
     auto sideX = [](const CRect& r, int32_t x) { return x < r.left ? r.left : r.right; };
     auto sideY = [](const CRect& r, int32_t y) { return y < r.top ? r.top : r.bottom; };
-    const std::vector<int32_t> sys = SidePositions(s.top, s.bottom);
-    const std::vector<int32_t> sxs = SidePositions(s.left, s.right);
-    const std::vector<int32_t> tys = SidePositions(t.top, t.bottom);
-    const std::vector<int32_t> txs = SidePositions(t.left, t.right);
+    const Positions sys = SidePositions(s.top, s.bottom);
+    const Positions sxs = SidePositions(s.left, s.right);
+    const Positions tys = SidePositions(t.top, t.bottom);
+    const Positions txs = SidePositions(t.left, t.right);
+    uint64_t within = 0;
     // Straight, across or down where the two rectangles face each other.
     const int32_t overlapTop = std::max(s.top, t.top), overlapBottom = std::min(s.bottom, t.bottom);
     if (overlapTop < overlapBottom)
         for (int32_t y : SidePositions(overlapTop, overlapBottom))
-            consider({CPoint(sideX(s, t.left), y), CPoint(sideX(t, s.left), y)});
+            consider({CPoint(sideX(s, t.left), y), CPoint(sideX(t, s.left), y)},
+                     orderOf(0, within++));
     const int32_t overlapLeft = std::max(s.left, t.left), overlapRight = std::min(s.right, t.right);
     if (overlapLeft < overlapRight)
         for (int32_t x : SidePositions(overlapLeft, overlapRight))
-            consider({CPoint(x, sideY(s, t.top)), CPoint(x, sideY(t, s.top))});
+            consider({CPoint(x, sideY(s, t.top)), CPoint(x, sideY(t, s.top))},
+                     orderOf(0, within++));
     // One corner: across then down, or down then across.
     for (int32_t y : sys)
         for (int32_t x : txs)
             if (!Inside(x, s.left, s.right) && !Inside(y, t.top, t.bottom))
-                consider({CPoint(sideX(s, x), y), CPoint(x, y), CPoint(x, sideY(t, y))});
+                consider({CPoint(sideX(s, x), y), CPoint(x, y), CPoint(x, sideY(t, y))},
+                         orderOf(0, within++));
     for (int32_t x : sxs)
         for (int32_t y : tys)
             if (!Inside(y, s.top, s.bottom) && !Inside(x, t.left, t.right))
-                consider({CPoint(x, sideY(s, y)), CPoint(x, y), CPoint(sideX(t, x), y)});
+                consider({CPoint(x, sideY(s, y)), CPoint(x, y), CPoint(sideX(t, x), y)},
+                         orderOf(0, within++));
     // Two corners: across, down, across (the middle leg between the two or
-    // round them), and down, across, down. Every route of a middle leg costs
-    // at least its legs to and from the leg, its two corners and the least
-    // step between a side position of s and one of t: a leg whose routes
-    // all cost as much as the best clear one so far is passed over whole,
-    // as each of its routes would be.
-    auto leastStep = [](const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    // round them), and down, across, down, a group for each middle leg.
+    // Every route of a group costs at least its legs to and from the middle
+    // leg, its two corners and the least step between a side position of s
+    // and one of t. The groups are tried cheapest bound first, so that once
+    // a clear route is found, the groups that cannot beat it are passed over
+    // whole, as each of their routes would be.
+    auto leastStep = [](const Positions& a, const Positions& b) {
         int64_t least = INT64_MAX;
         for (int32_t u : a)
             for (int32_t v : b)
                 least = std::min<int64_t>(least, std::llabs(int64_t(u) - v));
         return least;
     };
-    auto passedOver = [&](int64_t toLeg, int64_t fromLeg, int64_t step) {
-        return found && toLeg + fromLeg + step + 2 * kCornerCost >= best.cost;
+    struct Group {
+        int64_t bound;
+        uint64_t group;
+        int32_t m;
+        bool across; // across, down, across
     };
+    std::vector<Group> groups;
+    groups.reserve(legsX.size() + legsY.size());
     const int64_t stepY = leastStep(sys, tys);
-    for (int32_t m : legsX) {
-        if (Inside(m, s.left, s.right) || Inside(m, t.left, t.right))
-            continue;
-        if (passedOver(std::llabs(int64_t(sideX(s, m)) - m), std::llabs(int64_t(sideX(t, m)) - m),
-                       stepY))
-            continue;
-        for (int32_t ys : sys)
-            for (int32_t yt : tys)
-                consider({CPoint(sideX(s, m), ys), CPoint(m, ys), CPoint(m, yt),
-                          CPoint(sideX(t, m), yt)});
-    }
+    for (int32_t m : legsX)
+        if (!Inside(m, s.left, s.right) && !Inside(m, t.left, t.right))
+            groups.push_back({std::llabs(int64_t(sideX(s, m)) - m) +
+                                  std::llabs(int64_t(sideX(t, m)) - m) + stepY + 2 * kCornerCost,
+                              groups.size() + 1, m, true});
     const int64_t stepX = leastStep(sxs, txs);
-    for (int32_t m : legsY) {
-        if (Inside(m, s.top, s.bottom) || Inside(m, t.top, t.bottom))
+    for (int32_t m : legsY)
+        if (!Inside(m, s.top, s.bottom) && !Inside(m, t.top, t.bottom))
+            groups.push_back({std::llabs(int64_t(sideY(s, m)) - m) +
+                                  std::llabs(int64_t(sideY(t, m)) - m) + stepX + 2 * kCornerCost,
+                              groups.size() + 1, m, false});
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return a.bound != b.bound ? a.bound < b.bound : a.group < b.group;
+    });
+    for (const Group& g : groups) {
+        if (found && g.bound > best.cost)
+            break; // and so do all after it
+        if (found && g.bound == best.cost && orderOf(g.group, 0) > bestOrder)
             continue;
-        if (passedOver(std::llabs(int64_t(sideY(s, m)) - m), std::llabs(int64_t(sideY(t, m)) - m),
-                       stepX))
-            continue;
-        for (int32_t xs : sxs)
-            for (int32_t xt : txs)
-                consider({CPoint(xs, sideY(s, m)), CPoint(xs, m), CPoint(xt, m),
-                          CPoint(xt, sideY(t, m))});
+        within = 0;
+        const int32_t m = g.m;
+        if (g.across) {
+            for (int32_t ys : sys)
+                for (int32_t yt : tys)
+                    consider({CPoint(sideX(s, m), ys), CPoint(m, ys), CPoint(m, yt),
+                              CPoint(sideX(t, m), yt)},
+                             orderOf(g.group, within++));
+        } else {
+            for (int32_t xs : sxs)
+                for (int32_t xt : txs)
+                    consider({CPoint(xs, sideY(s, m)), CPoint(xs, m), CPoint(xt, m),
+                              CPoint(xt, sideY(t, m))},
+                             orderOf(g.group, within++));
+        }
     }
     if (found)
         path.assign(best.points, best.points + best.count);
