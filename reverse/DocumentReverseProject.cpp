@@ -169,22 +169,36 @@ std::string_view DocumentReverseProject::Key(std::string& key, int tool, std::st
     return key;
 }
 
-void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
-    std::string key;
-    Key(key, master->Kind(), master->name, master->nameSpace);
-    if (newest) {
-        exact_.insert_or_assign(key, master);
-    } else {
-        exact_.try_emplace(key, master);
+void DocumentReverseProject::AddIfNew(RunTextMap<Master*>& table, std::string_view key,
+                                      Master* master) {
+    if (!table.contains(key)) {
+        table.emplace(key, master);
     }
-    Key(key, master->Kind(), master->name);
+}
+
+void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
+    // Replaces the entry under key, or adds one.
+    auto replace = [](RunTextMap<Master*>& table, std::string_view key, Master* value) {
+        if (const auto found = table.find(key); found != table.end()) {
+            found->second = value;
+        } else {
+            table.emplace(key, value);
+        }
+    };
+    Key(key_, master->Kind(), master->name, master->nameSpace);
     if (newest) {
-        oldest_.try_emplace(key, master);
+        replace(exact_, key_, master);
     } else {
-        oldest_.insert_or_assign(key, master);
+        AddIfNew(exact_, key_, master);
+    }
+    Key(key_, master->Kind(), master->name);
+    if (newest) {
+        AddIfNew(oldest_, key_, master);
+    } else {
+        replace(oldest_, key_, master);
     }
     if (!names_.contains(std::string_view(master->name))) {
-        names_.insert(master->name);
+        names_.emplace(std::string_view(master->name));
     }
 }
 
@@ -294,14 +308,13 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
     document_.SetModifiedFlag(true);
     if (auto indexed = models_.find(model); indexed != models_.end()) {
         indexed->second.places.try_emplace(master, place);
-        indexed->second.namedPlaces.try_emplace(
-            std::string(Key(key_, master->Kind(), master->name)), master);
+        AddIfNew(indexed->second.namedPlaces, Key(key_, master->Kind(), master->name), master);
     }
     return place;
 }
 
 DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model) {
-    auto [at, added] = models_.try_emplace(model);
+    auto [at, added] = models_.try_emplace(model, &arena_);
     if (added) {
         for (const auto& drawable : model->Drawables()) {
             NodeDrawable* from = nullptr;
@@ -314,9 +327,8 @@ DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model
             }
             if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
                 place != nullptr && place->master != nullptr) {
-                at->second.namedPlaces.try_emplace(
-                    std::string(Key(key_, place->master->Kind(), place->master->name)),
-                    place->master);
+                AddIfNew(at->second.namedPlaces,
+                         Key(key_, place->master->Kind(), place->master->name), place->master);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/TextHelpers.h"
 #include "reverse/ReverseProject.h"
 
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -109,18 +110,26 @@ class DocumentReverseProject : public ReverseProject {
     // or one older than every master noted so far.
     void NoteMaster(Master* master, bool newest);
 
+    // The tables below hold an entry or more for every master, place and
+    // link the run makes: they take their memory from one arena, which the
+    // run's end gives back at once rather than entry by entry.
+    template <typename Value>
+    using RunTextMap = std::pmr::unordered_map<std::pmr::string, Value, TextHash, std::equal_to<>>;
+    using RunTextSet = std::pmr::unordered_set<std::pmr::string, TextHash, std::equal_to<>>;
+    std::pmr::monotonic_buffer_resource arena_;
+
     CCASEDoc& document_;
     // The windows hear of what the run made when the run ends, at once.
     DocumentEvents::Batch events_;
     mutable DocumentReverseTemplate tools_;
     // Tool, name and namespace -> the newest master of them; tool and name
     // -> the oldest master of them, in any namespace.
-    TextMap<Master*> exact_;
-    TextMap<Master*> oldest_;
+    RunTextMap<Master*> exact_{&arena_};
+    RunTextMap<Master*> oldest_{&arena_};
     // The names of the masters in the tables: most names a run looks up (an
     // attribute's type, each scope around a class) belong to no master, and
     // one look-up of the name answers for every tool and namespace.
-    TextSet names_;
+    RunTextSet names_{&arena_};
     std::string key_;                                  // the look-ups' key, reused
     std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;
@@ -140,13 +149,18 @@ class DocumentReverseProject : public ReverseProject {
         }
     };
     struct ModelIndex {
-        std::unordered_map<const Master*, Drawable*> places; // the first of each master
+        explicit ModelIndex(std::pmr::memory_resource* arena)
+            : places(arena), namedPlaces(arena), links(arena) {}
+        std::pmr::unordered_map<const Master*, Drawable*> places; // the first of each master
         // Tool and name -> the master of the first place of that tool and name.
-        TextMap<Master*> namedPlaces;
-        std::unordered_map<LinkKey, std::vector<Drawable*>, LinkKeyHash> links; // in model order
+        RunTextMap<Master*> namedPlaces;
+        std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash>
+            links; // in model order
     };
     ModelIndex& IndexOf(Model* model);
-    std::unordered_map<const Model*, ModelIndex> models_;
+    // Adds an entry under key unless the table has one.
+    static void AddIfNew(RunTextMap<Master*>& table, std::string_view key, Master* master);
+    std::pmr::unordered_map<const Model*, ModelIndex> models_{&arena_};
 };
 
 } // namespace qm
