@@ -192,6 +192,39 @@ TEST_F(DocumentEventsTest, MastersMadeInARunAreReportedInTheOrderMade) {
     EXPECT_EQ(observer.changedMasters, (std::vector<Master*>{made[0], made[1], known}));
 }
 
+// With nobody listening (a batch run) the events are not worked out, but
+// what the project holds is still taken: an observer that comes later hears
+// only what changes after it came, not what happened before.
+TEST_F(DocumentEventsTest, AnObserverAddedLaterHearsOnlyTheChangesAfterIt) {
+    doc->Events().RemoveObserver(&observer);
+    const int kind = doc->Masters().Masters().front()->Kind();
+    {
+        DocumentEvents::Batch hold(doc->Events());
+        doc->NewMaster(kind, "Alpha", "");
+        ASSERT_NE(doc->NewModel(MkClass, classes), nullptr);
+        MoveText(CPoint(30, 0));
+    }
+    classes->DeselectAll(nullptr, false);
+    Drawable* other = nullptr;
+    for (const auto& drawable : classes->Drawables())
+        if (drawable.get() != text && drawable->Parent() == nullptr && !drawable->IsLink())
+            other = drawable.get();
+    ASSERT_NE(other, nullptr);
+    classes->Select(other, true, nullptr, false);
+    classes->DeleteDrawables(doc.get(), nullptr, ChangeKind::Delete, false);
+    EXPECT_TRUE(observer.events.empty());
+
+    doc->Events().AddObserver(&observer);
+    const CRect before = text->repaintRect;
+    MoveText(CPoint(0, 40));
+    EXPECT_EQ(observer.Count("drawables Classes"), 1u) << testing::PrintToString(observer.events);
+    ASSERT_EQ(observer.areas.size(), 1u);
+    EXPECT_EQ(observer.areas[0], United(before, text->repaintRect));
+    EXPECT_EQ(observer.Count("masters"), 0u);
+    EXPECT_EQ(observer.Count("removed"), 0u);
+    EXPECT_EQ(observer.Count("models added"), 0u);
+}
+
 // The project tree's rebuild is not held: the window's layout, applied
 // while a load still holds the other events, finds the tree whole.
 TEST_F(DocumentEventsTest, TheProjectTreeHearsAtOnceAlsoWhileHeld) {
