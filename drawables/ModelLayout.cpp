@@ -31,8 +31,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,24 +56,46 @@ int32_t& ComponentOf(Drawable* drawable) {
     return drawable->savedBounds.top;
 }
 
-// The model's drawables and, for each place, its unmarked links in list order.
+// The model's drawables and, for each place, its unmarked links in list
+// order, in two sorted lists: a run lays out many small diagrams, for which
+// hash tables would cost more than the flood itself.
 struct LinkIndex {
-    std::unordered_set<const Drawable*> present;
-    std::unordered_map<const Drawable*, std::vector<Link*>> linksAt;
+    std::vector<const Drawable*> present;
+    std::vector<std::pair<const Drawable*, Link*>> ends; // by place, then in list order
+    static bool ByPlace(const std::pair<const Drawable*, Link*>& a,
+                        const std::pair<const Drawable*, Link*>& b) {
+        return std::less<const Drawable*>()(a.first, b.first);
+    }
+    // The flood's stack, kept from one flood to the next.
+    mutable std::vector<Drawable*> pending;
 
     explicit LinkIndex(const DrawableList& drawables) {
+        present.reserve(drawables.size());
         for (const auto& drawable : drawables) {
-            present.insert(drawable.get());
+            present.push_back(drawable.get());
             Link* link = AsLink(drawable.get());
             if (link == nullptr || link->IsMarked())
                 continue;
             Drawable* source = link->GetSourcePlace();
             Drawable* target = link->GetTargetPlace();
             if (source != nullptr)
-                linksAt[source].push_back(link);
+                ends.emplace_back(source, link);
             if (target != nullptr && target != source)
-                linksAt[target].push_back(link);
+                ends.emplace_back(target, link);
         }
+        std::sort(present.begin(), present.end(), std::less<const Drawable*>());
+        std::stable_sort(ends.begin(), ends.end(), ByPlace);
+    }
+
+    bool Present(const Drawable* drawable) const {
+        return std::binary_search(present.begin(), present.end(), drawable,
+                                  std::less<const Drawable*>());
+    }
+    // The unmarked links at place, in list order.
+    std::span<const std::pair<const Drawable*, Link*>> LinksAt(const Drawable* place) const {
+        const auto [from, to] = std::equal_range(
+            ends.begin(), ends.end(), std::pair<const Drawable*, Link*>(place, nullptr), ByPlace);
+        return {from, to};
     }
 };
 
@@ -81,14 +105,12 @@ void Flood(const LinkIndex& index, Drawable* place) {
     const int32_t number = ComponentOf(place);
     // Depth first over the links, with a stack of its own rather than the
     // call stack, so that long chains of places cannot exhaust it.
-    std::vector<Drawable*> pending{place};
+    std::vector<Drawable*>& pending = index.pending;
+    pending.assign(1, place);
     while (!pending.empty()) {
         Drawable* at = pending.back();
         pending.pop_back();
-        const auto links = index.linksAt.find(at);
-        if (links == index.linksAt.end())
-            continue;
-        for (Link* link : links->second) {
+        for (const auto& [end, link] : index.LinksAt(at)) {
             if (ComponentOf(link) != 0)
                 continue;
             Drawable* source = link->GetSourcePlace();
@@ -96,7 +118,7 @@ void Flood(const LinkIndex& index, Drawable* place) {
             ComponentOf(link) = number;
             Drawable* other = source == at ? target : source;
             if (other != nullptr && other->IsPlace() && !other->IsMarked() &&
-                ComponentOf(other) == 0 && index.present.count(other) != 0) {
+                ComponentOf(other) == 0 && index.Present(other)) {
                 ComponentOf(other) = number;
                 pending.push_back(other);
             }
@@ -328,7 +350,7 @@ int Model::NumberComponents() {
     for (const auto& drawable : drawables_) {
         Drawable* d = drawable.get();
         Drawable* on = d->IsTag() && !d->IsMarked() ? AttachedTo(d) : nullptr;
-        if (on != nullptr && !on->IsMarked() && index.present.count(on) != 0)
+        if (on != nullptr && !on->IsMarked() && index.Present(on))
             ComponentOf(d) = ComponentOf(on);
     }
     return count;
