@@ -794,6 +794,21 @@ void DocumentChangeJournal::SaveFollowers(ModelDocument* document, ModelObject* 
         journal->SetFollowersBefore(UndoJournal::CaptureFollowers(*drawables));
 }
 
+void DocumentChangeJournal::SaveFollowers(ModelDocument* document, ModelObject* model,
+                                          std::span<ModelObject* const> changed) {
+    UndoJournal* journal = JournalOf(document);
+    const auto* drawables = dynamic_cast<const Model*>(model);
+    if (journal == nullptr || drawables == nullptr)
+        return;
+    std::vector<Drawable*> reaching;
+    reaching.reserve(changed.size());
+    for (ModelObject* object : changed) {
+        if (auto* drawable = dynamic_cast<Drawable*>(object))
+            reaching.push_back(drawable);
+    }
+    journal->SetFollowersBefore(UndoJournal::CaptureFollowers(*drawables, reaching));
+}
+
 void DocumentChangeJournal::SetSavedFlags(ModelDocument* document, uint32_t flags) {
     if (UndoJournal* journal = JournalOf(document))
         journal->SetSavedFlags(flags);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "drawables/DrawableModel.h"
+#include "drawables/EndLabelIndex.h"
 #include "model/ChangeJournal.h"
 #include "model/Guid.h"
 #include "model/GuidMap.h"
@@ -65,6 +66,14 @@ struct ChangeContext {
 // a look-up out of that order, or of a drawable made anew since (an undo
 // re-creates what it brings back), goes through a table of the ids, made on
 // the first such look-up. A move of a whole large diagram then hashes no id.
+//
+// A change of a few drawables in a large diagram takes only the followers
+// those can reach (bounded: see UndoJournal::CaptureFollowers); a follower
+// not taken is one the change leaves as it is, and is treated as one taken
+// and found unchanged. Labels that give way to a moved link are taken as the
+// change reaches them (Keep). The test build takes the whole geometry beside
+// a bounded one and checks, when the change is written, that every follower
+// outside the bounded part is as it was.
 class FollowerShapes {
   public:
     FollowerShapes() = default;
@@ -72,20 +81,31 @@ class FollowerShapes {
     FollowerShapes& operator=(FollowerShapes&& other) noexcept {
         entries_ = std::move(other.entries_);
         words_ = std::move(other.words_);
+        bounded_ = other.bounded_;
+        whole_ = std::move(other.whole_);
         last_ = SIZE_MAX;
         byId_.clear();
+        addresses_.clear();
         other.entries_.clear();
         other.words_.clear();
         other.byId_.clear();
+        other.bounded_ = false;
         return *this;
     }
-    FollowerShapes(const FollowerShapes& other) : entries_(other.entries_), words_(other.words_) {}
+    FollowerShapes(const FollowerShapes& other)
+        : entries_(other.entries_),
+          words_(other.words_),
+          bounded_(other.bounded_),
+          whole_(other.whole_) {}
     FollowerShapes& operator=(const FollowerShapes& other) {
         if (this != &other) {
             entries_ = other.entries_;
             words_ = other.words_;
+            bounded_ = other.bounded_;
+            whole_ = other.whole_;
             last_ = SIZE_MAX;
             byId_.clear();
+            addresses_.clear();
         }
         return *this;
     }
@@ -101,7 +121,20 @@ class FollowerShapes {
     // The same ids, each with the same words.
     bool operator==(const FollowerShapes& other) const;
 
+    // Whether only the followers a change can reach were taken.
+    bool Bounded() const { return bounded_; }
+    // A bounded capture: takes drawable's geometry as it is now unless its id
+    // was taken already (a label about to give way).
+    void Keep(const Drawable& drawable);
+    // The test build's whole capture beside a bounded one; null elsewhere.
+    const FollowerShapes* Whole() const { return whole_.get(); }
+    // Whether a drawable at address was taken: a bounded capture, taken for
+    // a change that makes no drawable anew, passes over the many followers
+    // it did not take by their addresses alone, without hashing their ids.
+    bool TakenAt(const Drawable* address) const;
+
   private:
+    friend class UndoJournal;
     // The words of every entry lie one after the other in words_: a diagram's
     // followers are taken in one growing block, not one allocation each.
     struct Entry {
@@ -121,11 +154,26 @@ class FollowerShapes {
     // The entry found last (SIZE_MAX: none yet): a walk in the model's order,
     // either way, finds the next beside it.
     mutable size_t last_ = SIZE_MAX;
+    bool bounded_ = false;
+    std::shared_ptr<const FollowerShapes> whole_;
+    // The addresses of the entries, sorted, made on the first TakenAt.
+    mutable std::vector<const Drawable*> addresses_;
     // The entries by id, made on the first look-up out of order: an open
     // table whose used slots hold an entry's index plus one, probed on from
     // the id's hash (of two entries under one id, the first added is met
     // first). Flat, so that a large diagram's table is one allocation.
     mutable std::vector<uint32_t> byId_;
+};
+
+// While it stands, each link whose end labels give way is kept in shapes,
+// when they are bounded, as it was before (FollowerShapes::Keep): for a
+// change that takes its followers before the journal's change begins.
+class FollowersGivingWay {
+  public:
+    explicit FollowersGivingWay(FollowerShapes& shapes);
+
+  private:
+    GiveWayWatch watch_;
 };
 
 // The change being prepared: what an editing operation hands the journal
@@ -154,6 +202,9 @@ struct PendingChange {
     // operation took them: the record keeps those it changed, before and
     // after.
     std::optional<FollowerShapes> followersBefore;
+    // While bounded followers are pending, the labels that give way are
+    // added to them as the change reaches them.
+    std::unique_ptr<GiveWayWatch> followersWatch;
     // The members of each changed drawable that maps its members to a new
     // rectangle (MappedMembers), with their geometry (MemberWords) as it
     // stood when the drawable was handed over.
@@ -252,10 +303,19 @@ class UndoJournal final : public JournalCalls {
     // after of each follower the change moved, and undo and redo put those
     // back instead of recomputing them.
     static FollowerShapes CaptureFollowers(const Model& model);
+    // The same, bounded to what a change of changed (the drawables it moves,
+    // reshapes or takes away) can reach: those with their members and
+    // junctions, the groups around them, the links, tags and floaters that
+    // hang on any of these, on and on. Labels that give way to what moved lie
+    // anywhere: they are added as the change reaches them, while the capture
+    // is pending (SetFollowersBefore) or while a FollowersGivingWay for it
+    // stands. A change of a swimlane (lanes close up and move each other)
+    // and a model with call boxes are taken whole.
+    static FollowerShapes CaptureFollowers(const Model& model, std::span<Drawable* const> changed);
     // Gives every follower of model still there the geometry shapes keeps
     // for it: a cancelled move puts back exactly what it recomputed.
     static void RestoreFollowers(Model& model, const FollowerShapes& shapes);
-    void SetFollowersBefore(FollowerShapes shapes) { pending_.followersBefore = std::move(shapes); }
+    void SetFollowersBefore(FollowerShapes shapes);
     // Where a junction being added or deleted stands among its place's
     // junctions (before the delete, or once added), and the place's repaint
     // rectangle before the change: undo and redo put the junction back at
@@ -662,6 +722,8 @@ class DocumentChangeJournal : public ChangeJournal {
     void SetSwimlanes(ModelDocument* document, ModelObject* left, const CRect& leftRect,
                       ModelObject* entered, const CRect& enteredRect) override;
     void SaveFollowers(ModelDocument* document, ModelObject* model) override;
+    void SaveFollowers(ModelDocument* document, ModelObject* model,
+                       std::span<ModelObject* const> changed) override;
     void BeginGroup(ModelDocument* document) override;
     void EndGroup(ModelDocument* document) override;
 

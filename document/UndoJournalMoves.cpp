@@ -22,7 +22,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -515,12 +519,167 @@ std::vector<Drawable*> FollowersOf(const Model& model) {
     return out;
 }
 
+// What a change of changed can reach (see UndoJournal::CaptureFollowers),
+// found among all, the model's drawables; none: the model is to be taken
+// whole (a lane changed, or a sequence diagram).
+std::optional<std::unordered_set<const Drawable*>> Reach(std::span<Drawable* const> changed,
+                                                         const std::vector<Drawable*>& all) {
+    // A lane that moves or goes moves the lanes beside it; a message moved
+    // in a sequence diagram lays out the call boxes of its places.
+    for (const Drawable* drawable : changed) {
+        if (drawable->IsSwimlane())
+            return std::nullopt;
+    }
+    for (const Drawable* drawable : all) {
+        if ((drawable->style & DsScenarioPlace) != 0)
+            return std::nullopt;
+    }
+    std::unordered_set<const Drawable*> reached;
+    // A drawable reached as one that changes takes its members and
+    // junctions along; one that may change around what changed (a group
+    // fitting itself to its members, a link rerouted) only its junctions,
+    // which its new rectangle maps. Either way the groups around it may fit
+    // themselves anew.
+    std::vector<std::pair<const Drawable*, bool>> todo;
+    auto reach = [&](const Drawable* drawable, bool whole) {
+        if (drawable == nullptr || !reached.insert(drawable).second)
+            return;
+        todo.emplace_back(drawable, whole);
+        while (!todo.empty()) {
+            const auto [d, withMembers] = todo.back();
+            todo.pop_back();
+            auto next = [&](const Drawable* other, bool otherWhole) {
+                if (other != nullptr && reached.insert(other).second)
+                    todo.emplace_back(other, otherWhole);
+            };
+            if (withMembers) {
+                if (const DrawableList* members = d->MemberList())
+                    for (const auto& member : *members)
+                        next(member.get(), true);
+            }
+            if (const Place* place = AsPlace(d))
+                for (const auto& junction : place->Junctions())
+                    next(junction.get(), true);
+            if (const auto* junction = d->IsJunction() ? dynamic_cast<const Junction*>(d) : nullptr)
+                next(junction->Pivot(), false);
+            if (const PlaceGroup* group = AsPlaceGroup(d))
+                next(&group->MemberGroup(), false);
+            next(d->Parent(), false);
+        }
+    };
+    for (const Drawable* drawable : changed)
+        reach(drawable, true);
+    // Whether drawable is reached or hangs on what is: a link by its ends, a
+    // tag by what it is attached to, a floater by its link, on through links
+    // that end on links (a short walk, bounded all the same).
+    constexpr int kHangingDepth = 64;
+    std::function<bool(const Drawable*, int)> hangs = [&](const Drawable* on, int depth) {
+        if (on == nullptr)
+            return false;
+        if (reached.count(on) != 0)
+            return true;
+        if (depth >= kHangingDepth)
+            return true; // too deep to tell: taken all the same
+        if (const Link* link = on->IsLink() ? CastTo<const Link>(on) : nullptr)
+            return hangs(link->GetSource(), depth + 1) || hangs(link->GetTarget(), depth + 1) ||
+                   hangs(link->GetSourcePlace(), depth + 1) ||
+                   hangs(link->GetTargetPlace(), depth + 1);
+        if (const auto* tag = on->IsTag() ? dynamic_cast<const Tag*>(on) : nullptr) {
+            const auto* floater = dynamic_cast<const Floater*>(tag);
+            return hangs(tag->Attached(), depth + 1) ||
+                   (floater != nullptr && hangs(floater->GetLink(), depth + 1));
+        }
+        return false;
+    };
+    // The links, tags and floaters hanging on what is reached. A walk that
+    // reached more than those (the groups around one) walks again: more may
+    // hang on what it added.
+    for (bool more = true; more;) {
+        more = false;
+        for (const Drawable* drawable : all) {
+            if ((!drawable->IsLink() && !drawable->IsTag()) || reached.count(drawable) != 0 ||
+                !hangs(drawable, 0))
+                continue;
+            const size_t had = reached.size();
+            reach(drawable, false);
+            more = more || reached.size() > had + 1;
+        }
+    }
+    return reached;
+}
+
+// The test build's check of a bounded capture (see FollowerShapes) when the
+// change it was taken for is written: every follower it left out is as the
+// whole capture beside it found it, and every follower it took was taken as
+// the whole capture found it. Stops the program otherwise: the record would
+// leave out what the change moved.
+void CheckReach([[maybe_unused]] const Model& model, [[maybe_unused]] const FollowerShapes& shapes,
+                [[maybe_unused]] const char* when) {
+#ifdef QM_CHECK_INTEGRITY_ON_SAVE
+    const FollowerShapes* whole = shapes.Whole();
+    if (whole == nullptr)
+        return;
+    std::vector<int32_t> now;
+    for (const Drawable* drawable : FollowersOf(model)) {
+        const auto before = whole->Find(*drawable);
+        if (!before.has_value())
+            continue;
+        const auto taken = shapes.TakenAt(drawable) ? shapes.Find(*drawable) : std::nullopt;
+        PutShapeWords(drawable, now);
+        const char* fault = nullptr;
+        if (taken.has_value() && !std::ranges::equal(*taken, *before))
+            fault = "was taken in another shape than it had";
+        else if (!taken.has_value() && !std::ranges::equal(now, *before))
+            fault = "changed but was not taken";
+        if (fault != nullptr) {
+            std::fprintf(stderr, "bounded followers %s: %s %s\n", when, drawable->Id().Text(),
+                         fault);
+            std::abort();
+        }
+    }
+#endif
+}
+
 } // namespace
+
+FollowersGivingWay::FollowersGivingWay(FollowerShapes& shapes)
+    : watch_(shapes.Bounded() ? std::function<void(const Link&)>(
+                                    [&shapes](const Link& link) { shapes.Keep(link); })
+                              : nullptr) {}
+
+void UndoJournal::SetFollowersBefore(FollowerShapes shapes) {
+    pending_.followersWatch.reset();
+    pending_.followersBefore = std::move(shapes);
+    if (pending_.followersBefore->Bounded())
+        pending_.followersWatch = std::make_unique<GiveWayWatch>([this](const Link& link) {
+            if (pending_.followersBefore.has_value())
+                pending_.followersBefore->Keep(link);
+        });
+}
+
+void FollowerShapes::Keep(const Drawable& drawable) {
+    if (!bounded_ || Find(drawable).has_value())
+        return;
+    std::vector<int32_t> words;
+    PutShapeWords(&drawable, words);
+    Add(drawable, words);
+}
 
 void FollowerShapes::Add(const Drawable& drawable, std::span<const int32_t> words) {
     entries_.push_back(Entry{&drawable, drawable.Id(), words_.size(), words.size()});
     words_.insert(words_.end(), words.begin(), words.end());
     byId_.clear();
+    addresses_.clear();
+}
+
+bool FollowerShapes::TakenAt(const Drawable* address) const {
+    if (addresses_.size() != entries_.size()) {
+        addresses_.clear();
+        for (const Entry& entry : entries_)
+            addresses_.push_back(entry.drawable);
+        std::sort(addresses_.begin(), addresses_.end());
+    }
+    return std::binary_search(addresses_.begin(), addresses_.end(), address);
 }
 
 std::optional<std::span<const int32_t>> FollowerShapes::Find(const Drawable& drawable) const {
@@ -534,6 +693,7 @@ void FollowerShapes::Remove(const Drawable& drawable) {
     entries_.erase(entries_.begin() + std::ptrdiff_t(last_));
     last_ = SIZE_MAX;
     byId_.clear();
+    addresses_.clear();
 }
 
 std::optional<std::span<const int32_t>> FollowerShapes::Lookup(const Drawable* address,
@@ -594,6 +754,44 @@ FollowerShapes UndoJournal::CaptureFollowers(const Model& model) {
     return shapes;
 }
 
+FollowerShapes UndoJournal::CaptureFollowers(const Model& model,
+                                             std::span<Drawable* const> changed) {
+    std::vector<Drawable*> all;
+    model.CollectAllDrawables(all);
+    // A change of a large part of the diagram reaches most of it: the
+    // whole is taken at once.
+    if (changed.size() * 4 >= all.size())
+        return CaptureFollowers(model);
+    const auto reached = Reach(changed, all);
+    if (!reached.has_value())
+        return CaptureFollowers(model);
+    FollowerShapes shapes;
+    shapes.bounded_ = true;
+    std::vector<int32_t> words;
+    auto take = [&](const Drawable* drawable) {
+        if (reached->count(drawable) == 0)
+            return;
+        PutShapeWords(drawable, words);
+        shapes.Add(*drawable, words);
+    };
+    // The followers in FollowersOf's order.
+    for (const Drawable* drawable : all) {
+        if (Follows(drawable)) {
+            take(drawable);
+            if (const PlaceGroup* group = AsPlaceGroup(drawable))
+                take(&group->MemberGroup());
+        }
+        if (const Place* place = AsPlace(drawable)) {
+            for (const auto& junction : place->Junctions())
+                take(junction.get());
+        }
+    }
+#ifdef QM_CHECK_INTEGRITY_ON_SAVE
+    shapes.whole_ = std::make_shared<const FollowerShapes>(CaptureFollowers(model));
+#endif
+    return shapes;
+}
+
 void UndoJournal::RestoreFollowers(Model& model, const FollowerShapes& shapes) {
     std::vector<int32_t> now;
     for (Drawable* drawable : FollowersOf(model)) {
@@ -623,6 +821,16 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
             kept.insert(&group->MemberGroup());
         }
     }
+    CheckReach(*model, *pending_.followersBefore, "when written");
+    if (const FollowerShapes* whole = pending_.followersBefore->Whole()) {
+        for (const Drawable* lane : kept) {
+            if (whole->Find(*lane).has_value() && !pending_.followersBefore->Find(*lane)) {
+                std::fprintf(stderr, "bounded followers left out a group kept: %s\n",
+                             lane->Id().Text());
+                std::abort();
+            }
+        }
+    }
     // A follower the change moved by its offset and no more (every link
     // between drawables that moved together) is written as that offset
     // alone, (dx dy) in place of its two shapes: the record of a move of a
@@ -633,7 +841,10 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
     // Made once, reused for every follower.
     std::vector<int32_t> after;
     Cell* entries = nil;
+    const bool bounded = pending_.followersBefore->Bounded();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (bounded && !pending_.followersBefore->TakenAt(*it))
+            continue;
         const auto before = pending_.followersBefore->Find(**it);
         if (!before.has_value())
             continue;

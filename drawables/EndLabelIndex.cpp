@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -280,6 +281,25 @@ void LayoutEndLabelsAmong(Link& link, const DrawableList& modelList, EndLabelInd
     own.Layout(link);
 }
 
+namespace {
+// The watches standing on this thread, oldest first.
+thread_local std::vector<GiveWayWatch*> standingWatches;
+} // namespace
+
+GiveWayWatch::GiveWayWatch(std::function<void(const Link&)> before) : before_(std::move(before)) {
+    standingWatches.push_back(this);
+}
+
+GiveWayWatch::~GiveWayWatch() {
+    std::erase(standingWatches, this);
+}
+
+void GiveWayWatch::Tell(const Link& link) {
+    for (const GiveWayWatch* watch : standingWatches)
+        if (watch->before_)
+            watch->before_(link);
+}
+
 std::vector<Link*> GiveWayTo(const std::vector<Link*>& settled, const DrawableList& list,
                              EndLabelIndex& index, const std::function<void(const Link&)>& before) {
     std::vector<Link*> moved;
@@ -310,6 +330,7 @@ std::vector<Link*> GiveWayTo(const std::vector<Link*>& settled, const DrawableLi
         if (other == nullptr || std::find(settled.begin(), settled.end(), other) != settled.end() ||
             !(covered(other->sourceLabelRect) || covered(other->targetLabelRect)))
             continue;
+        GiveWayWatch::Tell(*other);
         if (before)
             before(*other);
         index.Layout(*other);

@@ -121,6 +121,26 @@ class EndLabelIndex {
 void LayoutEndLabelsAmong(Link& link, const DrawableList& modelList,
                           EndLabelIndex* index = nullptr);
 
+// While one stands, it is told of each link GiveWayTo is about to lay out
+// again, ahead of the change: labels give way to links that came or moved
+// wherever those now lie, so what a change reaches this way is known only as
+// it happens. Whoever keeps the geometry a change started from (the undo
+// journal keeps only what the changed drawables can reach) takes the link's
+// from it. Watches stand on one thread; each standing is told, whatever
+// order they end in.
+class GiveWayWatch {
+  public:
+    explicit GiveWayWatch(std::function<void(const Link&)> before);
+    ~GiveWayWatch();
+    GiveWayWatch(const GiveWayWatch&) = delete;
+    GiveWayWatch& operator=(const GiveWayWatch&) = delete;
+    // Tells every watch standing on this thread that link is about to change.
+    static void Tell(const Link& link);
+
+  private:
+    std::function<void(const Link&)> before_;
+};
+
 // Lays out again, through index, the end labels of the links of list
 // (other than those settled) that the settled links now lie on (their paths,
 // names or end labels), so that labels drawn before give way to links that

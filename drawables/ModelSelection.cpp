@@ -413,8 +413,13 @@ DrawableList Model::DeleteMarked(ModelDocument* document, CRect* repaint, Change
         change.emplace(document, kind);
         // The links, tags and floaters that stay may move with what goes
         // (lanes close the gap): the record keeps their geometry, so that
-        // undo puts them back exactly instead of recomputing them.
-        Journal().SaveFollowers(document, this);
+        // undo puts them back exactly instead of recomputing them. Only what
+        // the drawables taken can reach may move.
+        std::vector<ModelObject*> changed;
+        changed.reserve(taken.size());
+        for (const auto& drawable : taken)
+            changed.push_back(drawable.get());
+        Journal().SaveFollowers(document, this, changed);
     }
     TakeDrawables(document, taken, repaint, noJournal, false);
     if (change)

@@ -125,6 +125,11 @@ class DocumentRouter : public ChangeJournal {
         if (ChangeJournal* journal = Of(document))
             journal->SaveFollowers(document, model);
     }
+    void SaveFollowers(ModelDocument* document, ModelObject* model,
+                       std::span<ModelObject* const> changed) override {
+        if (ChangeJournal* journal = Of(document))
+            journal->SaveFollowers(document, model, changed);
+    }
     void SaveLinkEnds(ModelDocument* document, ModelObject* link, int mask,
                       bool redoSide) override {
         if (ChangeJournal* journal = Of(document))

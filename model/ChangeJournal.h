@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,10 @@ class ChangeJournal {
     // groups as they are now, after BeginChange and before anything moves:
     // the record keeps exactly where each one the change moved stood.
     virtual void SaveFollowers(ModelDocument* /*document*/, ModelObject* /*model*/) {}
+    // The same for a change of changed alone (the drawables it moves or
+    // takes away): only what those can reach is kept.
+    virtual void SaveFollowers(ModelDocument* /*document*/, ModelObject* /*model*/,
+                               std::span<ModelObject* const> /*changed*/) {}
     // The call boxes of sequence diagrams. SaveLinkEnds keeps the call
     // boxes and life-line end of a message's end places (mask 1 the source
     // place, 2 the target place) as they are before the change (redoSide

@@ -126,9 +126,15 @@ CRect NudgeSelection(const OperationContext& context, int dx, int dy) {
         }
     }
     // The links and floaters the move reshapes, so that undo and redo put
-    // back exactly this geometry rather than recompute it.
-    FollowerShapes followers = UndoJournal::CaptureFollowers(model);
-    const CRect moved = model.MoveDrawables(first->Parent(), dx, dy, first->IsFloater());
+    // back exactly this geometry rather than recompute it: those the
+    // drawables it moves can reach, and the labels that give way to them.
+    FollowerShapes followers =
+        UndoJournal::CaptureFollowers(model, SelectionMovedTogether(model, first->IsFloater()));
+    CRect moved;
+    {
+        const FollowersGivingWay givingWay(followers);
+        moved = model.MoveDrawables(first->Parent(), dx, dy, first->IsFloater());
+    }
     if (dx == 0 && dy == 0)
         return moved;
     UndoJournal& journal = context.document->GetJournal();

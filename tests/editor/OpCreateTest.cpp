@@ -13,6 +13,7 @@
 #include "drawables/Tag.h"
 #include "drawables/UiControl.h"
 #include "editor/operations/CreationTools.h"
+#include "editor/operations/ViewEdits.h"
 #include "model/Master.h"
 #include "tests/editor/OpFixture.h"
 
@@ -212,6 +213,64 @@ TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
             << old->sourceLabelRect.top;
     const CRect moved = old->sourceLabelRect;
     ASSERT_EQ(Descriptions().back(), "Create Link");
+    const std::string after = Saved();
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(old->sourceLabelRect, label);
+    EXPECT_TRUE(test::SameText(Saved(), before));
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(old->sourceLabelRect, moved);
+    EXPECT_TRUE(test::SameText(Saved(), after));
+}
+
+// A nudge that brings a link across the end label of a link that nothing
+// moved hangs on moves that label clear, as drawing it there would: undo and
+// redo give the label back exactly, though the link it belongs to is none the
+// nudge reaches through what it moved.
+TEST_F(OpCreateTest, ANudgedLinkCrossingAnotherLinksEndLabelGivesItBackOnUndo) {
+    auto* old = Find<Link>("l-inherit-001");
+    ASSERT_NE(old, nullptr);
+    {
+        BorrowedDC borrowed(doc.get());
+        old->MeasureEndLabels(borrowed.dc());
+    }
+    LayoutEndLabelsAmong(*old, model->Drawables());
+    const CRect label = old->sourceLabelRect;
+    ASSERT_FALSE(label.IsRectEmpty());
+    context.snapOn = false;
+    // Two classes left of the label, above and below it, and a link between
+    // them that passes it by.
+    const CPoint c = label.CenterPoint();
+    const int32_t aside = label.Width() + 60;
+    const CPoint top(c.x - aside, c.y - 160), bottom(c.x - aside, c.y + 160);
+    for (const CPoint& at : {top, bottom}) {
+        host.SetCurrentTool(10);
+        Click(at);
+    }
+    const int tool = LinkTool(*doc);
+    ASSERT_GE(tool, 0);
+    host.SetCurrentTool(tool);
+    Press(top);
+    EXPECT_TRUE(Release(top));
+    Move(bottom);
+    Press(bottom);
+    EXPECT_FALSE(Release(bottom));
+    auto* drawn = dynamic_cast<Link*>(model->Drawables().back().get());
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn, old);
+    ASSERT_EQ(old->sourceLabelRect, label) << "the new link already moved the label";
+    Drawable* lower = drawn->GetTargetPlace();
+    ASSERT_NE(lower, nullptr);
+    const std::vector<Drawable*> alone{lower};
+    ASSERT_TRUE(UndoJournal::CaptureFollowers(*model, alone).Bounded());
+
+    // The lower class nudged right past the label: the link runs across it.
+    model->DeselectAll(nullptr, false);
+    model->Select(lower, true, nullptr, false);
+    const std::string before = Saved();
+    NudgeSelection(context, 2 * aside, 0);
+    ASSERT_NE(old->sourceLabelRect, label) << "the label did not give way";
+    const CRect moved = old->sourceLabelRect;
+    ASSERT_EQ(Descriptions().back(), "Nudge Drawables");
     const std::string after = Saved();
     ASSERT_TRUE(Undo());
     EXPECT_EQ(old->sourceLabelRect, label);

@@ -134,6 +134,55 @@ TEST_F(OpViewEditsTest, ALinkMovedWithBothEndsIsRecordedAsTheOffsetAlone) {
     }
 }
 
+// A drawable nudged or deleted alone keeps only the followers it can reach
+// (its links, tags, junctions and the groups around it, on and on): every
+// drawable of a class diagram and of a diagram of every kind, members of
+// groups too, nudged alone and deleted alone, undoes and redoes to the texts
+// it left. (The test build
+// also holds each such capture to a whole one taken beside it.)
+TEST_F(OpViewEditsTest, EachDrawableNudgedOrDeletedAloneUndoesToItsOwnText) {
+    struct Diagram {
+        const char* name;
+        bool everyKind;
+    };
+    bool boundedOnce = false;
+    for (const Diagram m : {Diagram{"Classes", false}, Diagram{"Everything", true}}) {
+        for (const bool nudge : {true, false}) {
+            if (m.everyKind)
+                UseEveryDrawable();
+            else
+                UseModel(m.name);
+            // The members of groups too: the groups around them fit
+            // themselves anew.
+            std::vector<Drawable*> all;
+            model->CollectAllDrawables(all);
+            std::vector<std::string> ids;
+            for (const Drawable* drawable : all)
+                ids.emplace_back(drawable->Id().Text());
+            for (const std::string& id : ids) {
+                SCOPED_TRACE(std::string(m.name) + (nudge ? " nudge " : " delete ") + id);
+                Drawable* drawable = Find(id.c_str());
+                ASSERT_NE(drawable, nullptr);
+                SelectOnly(drawable);
+                const std::vector<Drawable*> alone{drawable};
+                boundedOnce |= UndoJournal::CaptureFollowers(*model, alone).Bounded();
+                const std::string before = Saved();
+                if (nudge) {
+                    NudgeSelection(context, 7, -5);
+                } else {
+                    CRect repaint;
+                    model->DeleteDrawables(doc.get(), &repaint, ChangeKind::Delete, false);
+                }
+                const std::string after = Saved();
+                if (after == before)
+                    continue; // nothing moved (a drawable that keeps its place)
+                EXPECT_TRUE(UndoRedoUndo(before, after));
+            }
+        }
+    }
+    EXPECT_TRUE(boundedOnce) << "every capture was whole";
+}
+
 TEST_F(OpViewEditsTest, ALaneSwapsWithItsNeighbourAndStaysSelected) {
     UseModel("Interaction");
     CRect repaint;
