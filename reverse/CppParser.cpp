@@ -1316,8 +1316,8 @@ int SourceParser::ParseCppException(SourceSymbol* enclosing, OwnedText comment) 
     return ParseIdlExceptionBody(node);
 }
 
-static void KeepSmallerParameterNames(SourceSymbol* node,
-                                      const std::vector<std::unique_ptr<SourceSymbol>>& params);
+static bool KeepSmallerParameterList(SourceSymbol* node,
+                                     std::vector<std::unique_ptr<SourceSymbol>>& params);
 
 // (class | struct) [attributes] [macro] [Scope::]Name [<arguments>] [final]
 //     (; | [: bases] { members } ;)
@@ -1503,10 +1503,15 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     name += arguments;
     const int flags = isStruct ? static_cast<int>(kModStruct) : 0;
     // The definition of a nested class outside its class (class Outer::Inner
-    // { ... }) is that nested class when the scope names a class already
-    // read, not a class of a namespace "Outer"; it keeps the access it was
-    // declared with.
-    if (!scope.empty() && enclosing == nullptr) {
+    // { ... }) is that nested class, not a class of a namespace "Outer"; it
+    // keeps the access it was declared with. Which class the scope names is
+    // decided once the whole run is read (ResolveOutOfClassDefinitions): a
+    // class read so far may yet be replaced whole by another file's
+    // definition of it, which would drop a nested class put into it now.
+    // Past the bound on definitions kept for then, the class read so far
+    // takes it.
+    if (!scope.empty() && enclosing == nullptr &&
+        cppOutOfClassDefinitions_.size() >= kMaxOutOfClassDefinitions) {
         if (SourceSymbol* owner = FindCppClassOfScope(scope)) {
             enclosing = owner;
             scope.clear();
@@ -1531,8 +1536,8 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         if (!scope.empty() && enclosing == nullptr &&
             cppOutOfClassDefinitions_.size() < kMaxOutOfClassDefinitions) {
-            // A scope no class read so far has: the class may be one of a
-            // file read later, which is decided once all are read.
+            // The class the scope names, of this file or of one read
+            // later, is decided once all are read.
             cppOutOfClassDefinitions_.push_back({name, qualifier, scope, CurrentNamespace()});
         }
         node = FindOrInsertDeclaration(name, qualifier.empty() ? OwnedText()
@@ -1588,10 +1593,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                 node->AppendChild(std::move(param));
             }
         } else {
-            if (!node->text2) {
-                KeepSmallerParameterNames(node, params);
+            if (node->text2 || !KeepSmallerParameterList(node, params)) {
+                AddCppClassDefaults(node, params);
             }
-            AddCppClassDefaults(node, params);
         }
         if (specialisedBefore) {
             node->forwardOnly = false;
@@ -1673,6 +1677,20 @@ static std::vector<SourceSymbol*> TemplateParametersOf(const SourceSymbol& node)
     return list;
 }
 
+// Drops the template parameters a class has, for another list to take
+// their place.
+static void RemoveTemplateParameters(SourceSymbol* node) {
+    SourceSymbol* previous = nullptr;
+    for (SourceSymbol* c = node->firstChild.get(); c != nullptr;) {
+        if (c->kind == kNodeParameter) {
+            c = node->DeleteChildAfter(previous);
+        } else {
+            previous = c;
+            c = c->next.get();
+        }
+    }
+}
+
 void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params) {
     const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
     if (!existing.empty() && existing.size() == params.size()) {
@@ -1686,6 +1704,14 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
         }
         return;
     }
+    // A list of another length met before is a declaration's for another
+    // language level (template <class A0 = void, class A1 = void> struct
+    // tuple; beside template <class... Args> struct tuple { ... }), which
+    // no file includes together with this one: the definition's list
+    // holds, whichever file was read first.
+    if (!existing.empty() && !params.empty()) {
+        RemoveTemplateParameters(node);
+    }
     for (std::unique_ptr<SourceSymbol>& param : params) {
         SourceSymbol* same =
             param->name.empty() ? nullptr : node->FindChild(language_, param->name);
@@ -1695,28 +1721,43 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
     }
 }
 
-// A class template declared only, in two headers that name its parameters
+// A class template declared only, in two headers that write its parameters
 // differently (template <class... Ts> class variant; and template <class...
-// Types> class variant;): the smaller list of names is kept, so that the
-// class is the same whichever header comes first.
-static void KeepSmallerParameterNames(SourceSymbol* node,
-                                      const std::vector<std::unique_ptr<SourceSymbol>>& params) {
+// Types> class variant;, or lists of other lengths for other language
+// levels): the shorter list is kept, of two as long the one first by its
+// kinds and names, so that the class is the same whichever header comes
+// first. Lists as long keep each other's defaults (AddCppClassDefaults).
+// True when the list read took the place of the class's: its parameters
+// are the class's now.
+static bool KeepSmallerParameterList(SourceSymbol* node,
+                                     std::vector<std::unique_ptr<SourceSymbol>>& params) {
     const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
+    if (existing.empty() || params.empty()) {
+        return false;
+    }
+    std::string oldKey;
+    std::string newKey;
+    for (const SourceSymbol* p : existing) {
+        oldKey += p->text1.value_or(std::string()) + '\1' + p->name + '\0';
+    }
+    for (const std::unique_ptr<SourceSymbol>& p : params) {
+        newKey += p->text1.value_or(std::string()) + '\1' + p->name + '\0';
+    }
+    if (std::pair(params.size(), newKey) >= std::pair(existing.size(), oldKey)) {
+        return false;
+    }
     if (existing.size() != params.size()) {
-        return;
-    }
-    std::string oldNames;
-    std::string newNames;
-    for (size_t i = 0; i < params.size(); ++i) {
-        oldNames += existing[i]->name + '\0';
-        newNames += params[i]->name + '\0';
-    }
-    if (newNames >= oldNames) {
-        return;
+        RemoveTemplateParameters(node);
+        for (std::unique_ptr<SourceSymbol>& param : params) {
+            node->AppendChild(std::move(param));
+        }
+        return true;
     }
     for (size_t i = 0; i < params.size(); ++i) {
         node->RenameChild(*existing[i], params[i]->name);
+        existing[i]->text1 = params[i]->text1;
     }
+    return false;
 }
 
 // A declaration read after the class's definition may give defaults the
