@@ -3395,11 +3395,31 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             std::string name = tokenText_;
             const int line = lineCounter_;
             GetToken();
+            // A definition outside its class names the class inside the
+            // declarator: T (&S::get() const)[N], int (*S::table[8])(void).
+            TypeText ownerScope;
+            while (token_ == kTokScope || token_ == kTokLess) {
+                TypeText arguments; // of a class template: T (&S<T, N>::get())[N]
+                if (token_ == kTokLess && SkipGenericArguments(arguments, true) == 0) {
+                    return 0;
+                }
+                if (token_ != kTokScope) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                GetToken();
+                if (token_ != kTokIdentifier) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                ownerScope.AppendToken(kTokIdentifier, name + arguments.Text());
+                ownerScope.AppendToken(kTokScope, "::");
+                name = tokenText_;
+                GetToken();
+            }
             if (token_ == kTokLParen) {
                 // A function that returns a pointer to a function:
                 // int (*comparator(const T&))(const void*, const void*);
                 return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
-                                      &declarator, declaredConstexpr);
+                                      &declarator, declaredConstexpr, ownerScope.Text());
             }
             // An array of pointers to functions: void (*table[8])(void);
             while (token_ == kTokLBracket) {
@@ -3415,6 +3435,9 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             type.AppendToken(kTokIdentifier, declarator.Text());
             if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
                 return 0;
+            }
+            if (!ownerScope.IsEmpty()) {
+                type.AppendToken(kTokIdentifier, ownerScope.Text());
             }
             return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
         }
@@ -3725,7 +3748,7 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
 // body: its node is dropped, with a parenthesised group and ";" after it.
 int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment,
                                  const TypeText& type, int flags, const TypeText* pointerDeclarator,
-                                 bool constexprDeclared) {
+                                 bool constexprDeclared, std::string_view ownerScope) {
     // Built apart and added once it is known to be a method.
     auto method = std::make_unique<SourceSymbol>(std::move(name), std::nullopt);
     method->kind = kNodeMethod;
@@ -3992,6 +4015,10 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         const std::string& written = *method->text1;
         const size_t before = std::min(written.size(), type.ToHeapString().size());
         method->text1 = written.substr(0, written.size() - before) + returns.Text();
+        if (!ownerScope.empty()) {
+            *method->text1 += ' ';
+            *method->text1 += ownerScope;
+        }
     }
     if (readQualifiers() == 0) {
         return 0;

@@ -455,6 +455,15 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
          "int (*handler(int s) const throw())(int); int after; };",
          "S/5/20000{get/8/4:T(&)[N],get/8/c:T const(&)[N],handler/8/c:int(*)(int){s/9/0:int},"
          "after/7/4:int}"},
+        // The same defined outside the class, the class named inside the
+        // declarator: definitions of its members, no error and nothing of
+        // their own (the class after them is read).
+        {"inline T (&S::get(T (&v)[N]) const)[N] { return v; }\n"
+         "template <class U, int M> U (*B<U, M>::at(int i))[M] { return 0; }\n"
+         "int (*S::handler(int s) const)(int) { return 0; }\n"
+         "int (*S::table[2])(void) = { 0, 0 };\n"
+         "struct S { T (&get(T (&v)[N]) const)[N]; int after; };",
+         "S/5/20000{get/8/c:T(&)[N]{v/9/0:T(&)[N]},after/7/4:int}"},
         // Enumerations named like macros the run does not know.
         {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
          "enum SPLIT_NAME\n{ SN_A }; int after; };",
