@@ -3901,13 +3901,20 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             return 0;
         }
         const std::string& written = qualifiers.Text();
-        if (written.starts_with("(return ")) {
+        // The word the list opens with, whatever follows it: "(return(a, b))"
+        // is as much a body as "(return a)".
+        auto opensWith = [&](std::string_view word) {
+            const size_t end = word.size() + 1;
+            return written.starts_with("(") && written.compare(1, word.size(), word) == 0 &&
+                   (written.size() == end ||
+                    !(std::isalnum(static_cast<unsigned char>(written[end])) != 0 ||
+                      written[end] == '_'));
+        };
+        if (opensWith("return")) {
             cls->AppendChild(std::move(method));
             return 1;
         }
-        if (written.starts_with("(const") &&
-            (written.size() == 6 ||
-             !(std::isalnum(static_cast<unsigned char>(written[6])) != 0 || written[6] == '_'))) {
+        if (opensWith("const")) {
             method->flags |= kModConst;
         }
         if (token_ == kTokLParen) {
