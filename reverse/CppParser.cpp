@@ -109,6 +109,54 @@ struct LineScan {
     bool At(char c) const { return i < rest.size() && rest[i] == c; }
 };
 
+// Whether the rest of a line, read from inside a call's parentheses, closes
+// the call and then names a function in parentheses, whose parameters are
+// followed on the line by anything but another list: "x) (min)() {" of
+// TYPE_OF(x) (min)() { ... }, where the call writes the function's return
+// type. A macro writing a function's name and parameters has its
+// qualifiers or body follow in a list of their own, or on the next line:
+// FUN(name)(int n)(const), FUN(name)(A a) then (return a) below.
+bool CallThenNamedDeclaratorFollows(std::string_view rest) {
+    LineScan scan{rest};
+    for (int depth = 1; depth > 0; ++scan.i) {
+        if (scan.i >= rest.size()) {
+            return false;
+        }
+        depth += rest[scan.i] == '(' ? 1 : rest[scan.i] == ')' ? -1 : 0;
+    }
+    scan.Blanks();
+    if (!scan.At('(')) {
+        return false;
+    }
+    ++scan.i;
+    scan.Blanks();
+    if (scan.Name().empty()) {
+        return false;
+    }
+    scan.Blanks();
+    if (!scan.At(')')) {
+        return false;
+    }
+    ++scan.i;
+    scan.Blanks();
+    if (!scan.At('(')) {
+        return false;
+    }
+    for (int depth = 0;; ++scan.i) {
+        if (scan.i >= rest.size()) {
+            return false;
+        }
+        depth += rest[scan.i] == '(' ? 1 : rest[scan.i] == ')' ? -1 : 0;
+        if (depth == 0) {
+            break;
+        }
+    }
+    ++scan.i;
+    scan.Blanks();
+    return scan.i < rest.size() && !scan.At('(') && rest.compare(scan.i, 2, "//") != 0 &&
+           rest.compare(scan.i, 2, "/*") != 0;
+}
+
 bool IdlExceptionFollows(std::string_view rest) {
     LineScan scan{rest};
     scan.Blanks();
@@ -284,6 +332,16 @@ bool OnlyQualifiers(std::string_view type) {
         }
     }
     return true;
+}
+
+// Whether a type text so far names no type yet: cv-qualifiers at most, and
+// the scope written before the first name ("::", "std::", "const ::").
+bool NamesNoTypeYet(std::string_view type) {
+    const size_t blank = type.find_last_of(' ');
+    const std::string_view last = blank == std::string_view::npos ? type : type.substr(blank + 1);
+    const std::string_view before =
+        blank == std::string_view::npos ? std::string_view() : type.substr(0, blank);
+    return OnlyQualifiers(before) && (last.ends_with("::") || OnlyQualifiers(last));
 }
 
 // A member's type split into the type it keeps and whether the member itself
@@ -3138,6 +3196,16 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     continue;
                 }
             }
+            if (token_ == kTokLParen && NamesNoTypeYet(type.Text()) && IsCppMacroWord(name) &&
+                !cppMacros_.contains(name) && CallThenNamedDeclaratorFollows(LineAhead())) {
+                // A macro the run does not define writing the return type of
+                // a function named in parentheses: TYPE_OF(Value) (min)().
+                type.AppendToken(kTokIdentifier, name);
+                if (SkipBalanced(type, true, false) == 0) {
+                    return 0;
+                }
+                continue;
+            }
             std::string macroNamed;
             if (token_ == kTokLParen && MacroNamedFunctionFollows(macroNamed) &&
                 IsFunctionMacro(name)) {
@@ -3172,19 +3240,21 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                  PointerDeclaratorFollows(
                      type.IsEmpty() &&
                      name != std::string_view(cls->name).substr(0, cls->name.find('<'))) ||
-                 (type.IsEmpty() &&
-                  std::ranges::any_of(
-                      name,
-                      [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }) &&
+                 (NamesNoTypeYet(type.Text()) &&
+                  (type.Text().ends_with("::") ||
+                   std::ranges::any_of(
+                       name,
+                       [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; })) &&
                   NamedDeclaratorFollows()))) {
                 // No parameter list starts with "*" or "&": the name is the
                 // type of a pointer to a function, mp_err (*add)(mp_int*),
                 // also where a macro writes the "*": GLenum (APIENTRYP f)();
                 // nor is one a name alone followed by another list: the name
                 // is the return type of a function named in parentheses,
-                // Result (free)(Pool p), Result (Device::free)(Pool p), unless
-                // it is written in capitals as a macro is, whose call it then
-                // is (DECLARE(A) (1, 2);).
+                // Result (free)(Pool p), Result (Device::free)(Pool p),
+                // ::ns::V (min)(), unless it is written in capitals as a
+                // macro is, without a scope, whose call it then is
+                // (DECLARE(A) (1, 2);).
                 type.AppendToken(kTokIdentifier, name);
                 continue;
             }
@@ -4051,7 +4121,7 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         }
         return 1;
     }
-    if (type.IsEmpty() || token_ == kTokLParen || cls->kind != kNodeClass) {
+    if (type.IsEmpty() || cls->kind != kNodeClass) {
         // A name and its parentheses alone are a call of a macro the run
         // does not define (Q_DECLARE_PRIVATE(X), DECLARE(A) (1, 2);), passed
         // over as the compiler's preprocessor would have replaced it; so is
@@ -4072,7 +4142,9 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     }
     // A function's head, its type before its name, followed by anything
     // else is not read further: the head is kept, and the error line says
-    // the rest was passed over.
+    // the rest was passed over. A further list after a typed member's
+    // parameters is no macro call either: the member is not passed over
+    // quietly.
     SourceSymbol* added = cls->AppendChild(std::move(method));
     return ReportParseError(added, "; or { expected");
 }

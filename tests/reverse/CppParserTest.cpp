@@ -464,6 +464,13 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
          "int (*S::table[2])(void) = { 0, 0 };\n"
          "struct S { T (&get(T (&v)[N]) const)[N]; int after; };",
          "S/5/20000{get/8/c:T(&)[N]{v/9/0:T(&)[N]},after/7/4:int}"},
+        // A function named in parentheses after a type written from the
+        // global scope, or by a macro the run does not define.
+        {"struct S { static constexpr ::ns::V (min)() { return V(); }\n"
+         "static constexpr TYPE_OF(V) (max)() { return V(); }\n"
+         "static TYPE_OF(V) (lowest)(int k); int after; };",
+         "S/5/20000{min/8/14:::ns::V,max/8/14:TYPE_OF(V),lowest/8/14:TYPE_OF(V){k/9/0:int},"
+         "after/7/4:int}"},
         // Enumerations named like macros the run does not know.
         {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
          "enum SPLIT_NAME\n{ SN_A }; int after; };",
@@ -1162,6 +1169,10 @@ TEST_F(CppParserTest, MalformedInputIsReportedAndParsingGoesOn) {
         // A method head followed by what no declaration holds.
         {"class X { int f() const junk (1) ; }; class Z { };", "; or { expected"},
         {"class X { int f() override final default_ ; }; class Z { };", "; or { expected"},
+        // A typed member's parameters followed by another list: no macro
+        // call, which would have been passed over without a word.
+        {"class X { Type name(int k)(int j); }; class Z { };", "; or { expected"},
+        {"class X { static ::Type (CALL)(a)(); }; class Z { };", "; or { expected"},
     };
     for (const Case& c : cases) {
         Reset();
