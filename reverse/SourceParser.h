@@ -1086,7 +1086,10 @@ class SourceParser : public SourceSymbolTable {
         std::string path;
         size_t rest = 0;
         int lineCounter = 0;
+        size_t macroLines = 0; // macroLinesRead_ when its reading began
     };
+    // The #define and #undef lines read so far.
+    size_t macroLinesRead_ = 0;
     std::vector<IncludedText> includedTexts_;
     std::vector<unsigned char> includedInput_;
     // Reads the file the directive's text ("\"name\"" or "<name>") names

@@ -2513,8 +2513,8 @@ TEST_F(CppParserTest, AFileIncludedWithinANamespaceDeclaresInIt) {
 // reads its text: a list of entries that a macro of the including file
 // turns into members (a library's function table), from the folder of the
 // file including it, under the conditions around the #include, and once
-// where it would include itself. The closing brace ends the body: a file
-// included after it is not read into the class.
+// where it would include itself, but for a second pass under a macro. The closing brace ends the
+// body: a file included after it is not read into the class.
 TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();
@@ -2551,6 +2551,12 @@ TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
          {{"self.def", "int once;\n#include \"self.def\"\n"}},
          "struct Box {\n#include \"self.def\"\n};\n",
          "Box/5/20000{once/7/4:int}"},
+        {"a file that includes itself for a second pass under a macro",
+         {{"pass.def", "#ifndef SECOND\n#define TYPE ConstView\n#else\n#define TYPE View\n#endif\n"
+                       "TYPE get(int k);\n#undef TYPE\n#ifndef SECOND\n#define SECOND\n"
+                       "#include \"pass.def\"\n#undef SECOND\n#endif\n"}},
+         "struct Box {\n#include \"pass.def\"\n  int last;\n};\n",
+         "Box/5/20000{get/8/4:ConstView{k/9/0:int},get/8/4:View{k/9/0:int},last/7/4:int}"},
         {"a file that is not there",
          {},
          "struct Box {\n  int a;\n#include \"missing.def\"\n  int b;\n};\n",
