@@ -1915,6 +1915,17 @@ void SourceParser::ResolveOutOfClassDefinitions() {
         } else if (!node->forwardOnly && !child->forwardOnly && child->firstChild != nullptr) {
             continue; // defined twice: the class's own definition holds
         }
+        // A specialisation of a member class template (template <class T>
+        // struct Outer::Inner<T, true> { ... }) makes the primary declared in
+        // the class known, as one specialised inside the class does.
+        if (const size_t open = d.name.find('<'); open != std::string::npos) {
+            SourceSymbol* primary =
+                owner->FindChild(language_, std::string_view(d.name).substr(0, open));
+            if (primary != nullptr && primary->kind == kNodeClass &&
+                primary->HasGenericParameters()) {
+                primary->forwardOnly = false;
+            }
+        }
         OwnedText comment = child->comment;
         child->TakeDeclarationOf(*node);
         // A nested class has no imports of its own: its class's file has
