@@ -109,6 +109,54 @@ struct LineScan {
     bool At(char c) const { return i < rest.size() && rest[i] == c; }
 };
 
+// Whether the rest of a line, read from inside a call's parentheses, closes
+// the call and then names a function in parentheses, whose parameters are
+// followed on the line by anything but another list: "x) (min)() {" of
+// TYPE_OF(x) (min)() { ... }, where the call writes the function's return
+// type. A macro writing a function's name and parameters has its
+// qualifiers or body follow in a list of their own, or on the next line:
+// FUN(name)(int n)(const), FUN(name)(A a) then (return a) below.
+bool CallThenNamedDeclaratorFollows(std::string_view rest) {
+    LineScan scan{rest};
+    for (int depth = 1; depth > 0; ++scan.i) {
+        if (scan.i >= rest.size()) {
+            return false;
+        }
+        depth += rest[scan.i] == '(' ? 1 : rest[scan.i] == ')' ? -1 : 0;
+    }
+    scan.Blanks();
+    if (!scan.At('(')) {
+        return false;
+    }
+    ++scan.i;
+    scan.Blanks();
+    if (scan.Name().empty()) {
+        return false;
+    }
+    scan.Blanks();
+    if (!scan.At(')')) {
+        return false;
+    }
+    ++scan.i;
+    scan.Blanks();
+    if (!scan.At('(')) {
+        return false;
+    }
+    for (int depth = 0;; ++scan.i) {
+        if (scan.i >= rest.size()) {
+            return false;
+        }
+        depth += rest[scan.i] == '(' ? 1 : rest[scan.i] == ')' ? -1 : 0;
+        if (depth == 0) {
+            break;
+        }
+    }
+    ++scan.i;
+    scan.Blanks();
+    return scan.i < rest.size() && !scan.At('(') && rest.compare(scan.i, 2, "//") != 0 &&
+           rest.compare(scan.i, 2, "/*") != 0;
+}
+
 bool IdlExceptionFollows(std::string_view rest) {
     LineScan scan{rest};
     scan.Blanks();
@@ -284,6 +332,16 @@ bool OnlyQualifiers(std::string_view type) {
         }
     }
     return true;
+}
+
+// Whether a type text so far names no type yet: cv-qualifiers at most, and
+// the scope written before the first name ("::", "std::", "const ::").
+bool NamesNoTypeYet(std::string_view type) {
+    const size_t blank = type.find_last_of(' ');
+    const std::string_view last = blank == std::string_view::npos ? type : type.substr(blank + 1);
+    const std::string_view before =
+        blank == std::string_view::npos ? std::string_view() : type.substr(0, blank);
+    return OnlyQualifiers(before) && (last.ends_with("::") || OnlyQualifiers(last));
 }
 
 // A member's type split into the type it keeps and whether the member itself
@@ -1316,8 +1374,8 @@ int SourceParser::ParseCppException(SourceSymbol* enclosing, OwnedText comment) 
     return ParseIdlExceptionBody(node);
 }
 
-static void KeepSmallerParameterNames(SourceSymbol* node,
-                                      const std::vector<std::unique_ptr<SourceSymbol>>& params);
+static bool KeepSmallerParameterList(SourceSymbol* node,
+                                     std::vector<std::unique_ptr<SourceSymbol>>& params);
 
 // (class | struct) [attributes] [macro] [Scope::]Name [<arguments>] [final]
 //     (; | [: bases] { members } ;)
@@ -1503,10 +1561,15 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
     name += arguments;
     const int flags = isStruct ? static_cast<int>(kModStruct) : 0;
     // The definition of a nested class outside its class (class Outer::Inner
-    // { ... }) is that nested class when the scope names a class already
-    // read, not a class of a namespace "Outer"; it keeps the access it was
-    // declared with.
-    if (!scope.empty() && enclosing == nullptr) {
+    // { ... }) is that nested class, not a class of a namespace "Outer"; it
+    // keeps the access it was declared with. Which class the scope names is
+    // decided once the whole run is read (ResolveOutOfClassDefinitions): a
+    // class read so far may yet be replaced whole by another file's
+    // definition of it, which would drop a nested class put into it now.
+    // Past the bound on definitions kept for then, the class read so far
+    // takes it.
+    if (!scope.empty() && enclosing == nullptr &&
+        cppOutOfClassDefinitions_.size() >= kMaxOutOfClassDefinitions) {
         if (SourceSymbol* owner = FindCppClassOfScope(scope)) {
             enclosing = owner;
             scope.clear();
@@ -1531,8 +1594,8 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         if (!scope.empty() && enclosing == nullptr &&
             cppOutOfClassDefinitions_.size() < kMaxOutOfClassDefinitions) {
-            // A scope no class read so far has: the class may be one of a
-            // file read later, which is decided once all are read.
+            // The class the scope names, of this file or of one read
+            // later, is decided once all are read.
             cppOutOfClassDefinitions_.push_back({name, qualifier, scope, CurrentNamespace()});
         }
         node = FindOrInsertDeclaration(name, qualifier.empty() ? OwnedText()
@@ -1588,10 +1651,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
                 node->AppendChild(std::move(param));
             }
         } else {
-            if (!node->text2) {
-                KeepSmallerParameterNames(node, params);
+            if (node->text2 || !KeepSmallerParameterList(node, params)) {
+                AddCppClassDefaults(node, params);
             }
-            AddCppClassDefaults(node, params);
         }
         if (specialisedBefore) {
             node->forwardOnly = false;
@@ -1673,6 +1735,20 @@ static std::vector<SourceSymbol*> TemplateParametersOf(const SourceSymbol& node)
     return list;
 }
 
+// Drops the template parameters a class has, for another list to take
+// their place.
+static void RemoveTemplateParameters(SourceSymbol* node) {
+    SourceSymbol* previous = nullptr;
+    for (SourceSymbol* c = node->firstChild.get(); c != nullptr;) {
+        if (c->kind == kNodeParameter) {
+            c = node->DeleteChildAfter(previous);
+        } else {
+            previous = c;
+            c = c->next.get();
+        }
+    }
+}
+
 void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params) {
     const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
     if (!existing.empty() && existing.size() == params.size()) {
@@ -1686,6 +1762,14 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
         }
         return;
     }
+    // A list of another length met before is a declaration's for another
+    // language level (template <class A0 = void, class A1 = void> struct
+    // tuple; beside template <class... Args> struct tuple { ... }), which
+    // no file includes together with this one: the definition's list
+    // holds, whichever file was read first.
+    if (!existing.empty() && !params.empty()) {
+        RemoveTemplateParameters(node);
+    }
     for (std::unique_ptr<SourceSymbol>& param : params) {
         SourceSymbol* same =
             param->name.empty() ? nullptr : node->FindChild(language_, param->name);
@@ -1695,28 +1779,43 @@ void SourceParser::AddCppClassParameters(SourceSymbol* node, SymbolList& params)
     }
 }
 
-// A class template declared only, in two headers that name its parameters
+// A class template declared only, in two headers that write its parameters
 // differently (template <class... Ts> class variant; and template <class...
-// Types> class variant;): the smaller list of names is kept, so that the
-// class is the same whichever header comes first.
-static void KeepSmallerParameterNames(SourceSymbol* node,
-                                      const std::vector<std::unique_ptr<SourceSymbol>>& params) {
+// Types> class variant;, or lists of other lengths for other language
+// levels): the shorter list is kept, of two as long the one first by its
+// kinds and names, so that the class is the same whichever header comes
+// first. Lists as long keep each other's defaults (AddCppClassDefaults).
+// True when the list read took the place of the class's: its parameters
+// are the class's now.
+static bool KeepSmallerParameterList(SourceSymbol* node,
+                                     std::vector<std::unique_ptr<SourceSymbol>>& params) {
     const std::vector<SourceSymbol*> existing = TemplateParametersOf(*node);
+    if (existing.empty() || params.empty()) {
+        return false;
+    }
+    std::string oldKey;
+    std::string newKey;
+    for (const SourceSymbol* p : existing) {
+        oldKey += p->text1.value_or(std::string()) + '\1' + p->name + '\0';
+    }
+    for (const std::unique_ptr<SourceSymbol>& p : params) {
+        newKey += p->text1.value_or(std::string()) + '\1' + p->name + '\0';
+    }
+    if (std::pair(params.size(), newKey) >= std::pair(existing.size(), oldKey)) {
+        return false;
+    }
     if (existing.size() != params.size()) {
-        return;
-    }
-    std::string oldNames;
-    std::string newNames;
-    for (size_t i = 0; i < params.size(); ++i) {
-        oldNames += existing[i]->name + '\0';
-        newNames += params[i]->name + '\0';
-    }
-    if (newNames >= oldNames) {
-        return;
+        RemoveTemplateParameters(node);
+        for (std::unique_ptr<SourceSymbol>& param : params) {
+            node->AppendChild(std::move(param));
+        }
+        return true;
     }
     for (size_t i = 0; i < params.size(); ++i) {
         node->RenameChild(*existing[i], params[i]->name);
+        existing[i]->text1 = params[i]->text1;
     }
+    return false;
 }
 
 // A declaration read after the class's definition may give defaults the
@@ -1815,6 +1914,17 @@ void SourceParser::ResolveOutOfClassDefinitions() {
                                     std::nullopt, std::nullopt, std::nullopt);
         } else if (!node->forwardOnly && !child->forwardOnly && child->firstChild != nullptr) {
             continue; // defined twice: the class's own definition holds
+        }
+        // A specialisation of a member class template (template <class T>
+        // struct Outer::Inner<T, true> { ... }) makes the primary declared in
+        // the class known, as one specialised inside the class does.
+        if (const size_t open = d.name.find('<'); open != std::string::npos) {
+            SourceSymbol* primary =
+                owner->FindChild(language_, std::string_view(d.name).substr(0, open));
+            if (primary != nullptr && primary->kind == kNodeClass &&
+                primary->HasGenericParameters()) {
+                primary->forwardOnly = false;
+            }
         }
         OwnedText comment = child->comment;
         child->TakeDeclarationOf(*node);
@@ -3097,6 +3207,16 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                     continue;
                 }
             }
+            if (token_ == kTokLParen && NamesNoTypeYet(type.Text()) && IsCppMacroWord(name) &&
+                !cppMacros_.contains(name) && CallThenNamedDeclaratorFollows(LineAhead())) {
+                // A macro the run does not define writing the return type of
+                // a function named in parentheses: TYPE_OF(Value) (min)().
+                type.AppendToken(kTokIdentifier, name);
+                if (SkipBalanced(type, true, false) == 0) {
+                    return 0;
+                }
+                continue;
+            }
             std::string macroNamed;
             if (token_ == kTokLParen && MacroNamedFunctionFollows(macroNamed) &&
                 IsFunctionMacro(name)) {
@@ -3131,19 +3251,21 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
                  PointerDeclaratorFollows(
                      type.IsEmpty() &&
                      name != std::string_view(cls->name).substr(0, cls->name.find('<'))) ||
-                 (type.IsEmpty() &&
-                  std::ranges::any_of(
-                      name,
-                      [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }) &&
+                 (NamesNoTypeYet(type.Text()) &&
+                  (type.Text().ends_with("::") ||
+                   std::ranges::any_of(
+                       name,
+                       [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; })) &&
                   NamedDeclaratorFollows()))) {
                 // No parameter list starts with "*" or "&": the name is the
                 // type of a pointer to a function, mp_err (*add)(mp_int*),
                 // also where a macro writes the "*": GLenum (APIENTRYP f)();
                 // nor is one a name alone followed by another list: the name
                 // is the return type of a function named in parentheses,
-                // Result (free)(Pool p), Result (Device::free)(Pool p), unless
-                // it is written in capitals as a macro is, whose call it then
-                // is (DECLARE(A) (1, 2);).
+                // Result (free)(Pool p), Result (Device::free)(Pool p),
+                // ::ns::V (min)(), unless it is written in capitals as a
+                // macro is, without a scope, whose call it then is
+                // (DECLARE(A) (1, 2);).
                 type.AppendToken(kTokIdentifier, name);
                 continue;
             }
@@ -3354,11 +3476,31 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             std::string name = tokenText_;
             const int line = lineCounter_;
             GetToken();
+            // A definition outside its class names the class inside the
+            // declarator: T (&S::get() const)[N], int (*S::table[8])(void).
+            TypeText ownerScope;
+            while (token_ == kTokScope || token_ == kTokLess) {
+                TypeText arguments; // of a class template: T (&S<T, N>::get())[N]
+                if (token_ == kTokLess && SkipGenericArguments(arguments, true) == 0) {
+                    return 0;
+                }
+                if (token_ != kTokScope) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                GetToken();
+                if (token_ != kTokIdentifier) {
+                    return ReportParseError(nullptr, "bad function type");
+                }
+                ownerScope.AppendToken(kTokIdentifier, name + arguments.Text());
+                ownerScope.AppendToken(kTokScope, "::");
+                name = tokenText_;
+                GetToken();
+            }
             if (token_ == kTokLParen) {
                 // A function that returns a pointer to a function:
                 // int (*comparator(const T&))(const void*, const void*);
                 return ParseCppMethod(cls, std::move(name), std::move(comment), type, flags,
-                                      &declarator, declaredConstexpr);
+                                      &declarator, declaredConstexpr, ownerScope.Text());
             }
             // An array of pointers to functions: void (*table[8])(void);
             while (token_ == kTokLBracket) {
@@ -3374,6 +3516,9 @@ int SourceParser::ParseCppMember(SourceSymbol* cls, int& access, OwnedText comme
             type.AppendToken(kTokIdentifier, declarator.Text());
             if (token_ == kTokLParen && SkipBalanced(type, true, false) == 0) {
                 return 0;
+            }
+            if (!ownerScope.IsEmpty()) {
+                type.AppendToken(kTokIdentifier, ownerScope.Text());
             }
             return ParseCppAttribute(cls, name, comment, type, attributeFlags(), line);
         }
@@ -3684,7 +3829,7 @@ int SourceParser::ParseCppAttribute(SourceSymbol* scope, const std::string& name
 // body: its node is dropped, with a parenthesised group and ";" after it.
 int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment,
                                  const TypeText& type, int flags, const TypeText* pointerDeclarator,
-                                 bool constexprDeclared) {
+                                 bool constexprDeclared, std::string_view ownerScope) {
     // Built apart and added once it is known to be a method.
     auto method = std::make_unique<SourceSymbol>(std::move(name), std::nullopt);
     method->kind = kNodeMethod;
@@ -3837,13 +3982,20 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
             return 0;
         }
         const std::string& written = qualifiers.Text();
-        if (written.starts_with("(return ")) {
+        // The word the list opens with, whatever follows it: "(return(a, b))"
+        // is as much a body as "(return a)".
+        auto opensWith = [&](std::string_view word) {
+            const size_t end = word.size() + 1;
+            return written.starts_with("(") && written.compare(1, word.size(), word) == 0 &&
+                   (written.size() == end ||
+                    !(std::isalnum(static_cast<unsigned char>(written[end])) != 0 ||
+                      written[end] == '_'));
+        };
+        if (opensWith("return")) {
             cls->AppendChild(std::move(method));
             return 1;
         }
-        if (written.starts_with("(const") &&
-            (written.size() == 6 ||
-             !(std::isalnum(static_cast<unsigned char>(written[6])) != 0 || written[6] == '_'))) {
+        if (opensWith("const")) {
             method->flags |= kModConst;
         }
         if (token_ == kTokLParen) {
@@ -3951,6 +4103,10 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         const std::string& written = *method->text1;
         const size_t before = std::min(written.size(), type.ToHeapString().size());
         method->text1 = written.substr(0, written.size() - before) + returns.Text();
+        if (!ownerScope.empty()) {
+            *method->text1 += ' ';
+            *method->text1 += ownerScope;
+        }
     }
     if (readQualifiers() == 0) {
         return 0;
@@ -3976,7 +4132,7 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
         }
         return 1;
     }
-    if (type.IsEmpty() || token_ == kTokLParen || cls->kind != kNodeClass) {
+    if (type.IsEmpty() || cls->kind != kNodeClass) {
         // A name and its parentheses alone are a call of a macro the run
         // does not define (Q_DECLARE_PRIVATE(X), DECLARE(A) (1, 2);), passed
         // over as the compiler's preprocessor would have replaced it; so is
@@ -3997,7 +4153,9 @@ int SourceParser::ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText 
     }
     // A function's head, its type before its name, followed by anything
     // else is not read further: the head is kept, and the error line says
-    // the rest was passed over.
+    // the rest was passed over. A further list after a typed member's
+    // parameters is no macro call either: the member is not passed over
+    // quietly.
     SourceSymbol* added = cls->AppendChild(std::move(method));
     return ReportParseError(added, "; or { expected");
 }

@@ -920,9 +920,12 @@ class SourceParser : public SourceSymbolTable {
     int ParseCppAttribute(SourceSymbol* scope, const std::string& name, const OwnedText& comment,
                           TypeText& type, int flags, int line);
     // constexprDeclared: the declaration's "constexpr" was read before the name.
+    // ownerScope: the scope ("S::") a definition outside its class writes
+    // before the name inside the declarator (T (&S::get())[N]); the return
+    // type is followed by it, as a scope written before the name is.
     int ParseCppMethod(SourceSymbol* cls, std::string name, OwnedText comment, const TypeText& type,
                        int flags, const TypeText* pointerDeclarator = nullptr,
-                       bool constexprDeclared = false);
+                       bool constexprDeclared = false, std::string_view ownerScope = {});
     int ParseCppUsing(SourceSymbol* cls, OwnedText comment, int flags, SymbolList* params = nullptr,
                       std::pair<std::string, std::string>* declared = nullptr);
     // With unresolved, set when no class of that name is known in any of
@@ -1083,7 +1086,10 @@ class SourceParser : public SourceSymbolTable {
         std::string path;
         size_t rest = 0;
         int lineCounter = 0;
+        size_t macroLines = 0; // macroLinesRead_ when its reading began
     };
+    // The #define and #undef lines read so far.
+    size_t macroLinesRead_ = 0;
     std::vector<IncludedText> includedTexts_;
     std::vector<unsigned char> includedInput_;
     // Reads the file the directive's text ("\"name\"" or "<name>") names

@@ -2090,6 +2090,7 @@ void SourceParser::PreprocessorLine() {
                 }
             }
             if (word == "define" || word == "undef") {
+                ++macroLinesRead_;
                 std::string_view after = rest.substr(rest.find(word) + word.size());
                 std::string name(LeadingName(after));
                 NoteFileMacroChange(name);
@@ -2209,7 +2210,11 @@ void SourceParser::PreprocessorLine() {
 
 bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     // Deeper than this, or a file that would include itself, is not read
-    // again: the compiler stops there with an error.
+    // again: the compiler stops there with an error. But for one second
+    // reading of an included file that has defined or undefined a macro
+    // since it began: a header that includes itself for a second pass
+    // under a macro (#define SECOND_PASS then #include "self.h") has the
+    // compiler read it twice, the second time otherwise.
     constexpr size_t kMaxIncludedTexts = 32;
     constexpr uint64_t kMaxIncludedSize = 4 * 1024 * 1024;
     directive = Trimmed(directive);
@@ -2225,9 +2230,14 @@ bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     const std::string found = FoundHeader(std::string(directive.substr(1, close - 1)), from, next)
                                   .lexically_normal()
                                   .native();
-    if (found.empty() || found == std::filesystem::path(filePath_).lexically_normal().native() ||
-        std::ranges::any_of(includedTexts_,
-                            [&](const IncludedText& text) { return text.path == found; })) {
+    if (found.empty() || found == std::filesystem::path(filePath_).lexically_normal().native()) {
+        return false;
+    }
+    const auto reading = [&](const IncludedText& text) { return text.path == found; };
+    const auto readings = std::ranges::count_if(includedTexts_, reading);
+    if (readings >= 2 ||
+        (readings == 1 &&
+         std::ranges::find_if(includedTexts_, reading)->macroLines == macroLinesRead_)) {
         return false;
     }
     const std::optional<std::string> text = ReadWholeFile(found, kMaxIncludedSize);
@@ -2250,7 +2260,7 @@ bool SourceParser::ReadIncludedTextNext(std::string_view directive, bool next) {
     readEnd_ = readPos_ + includedInput_.size();
     FindNextCarriageReturn();
     // Its lines are counted as its own (__LINE__ in it is its line).
-    includedTexts_.push_back({found, rest, lineCounter_});
+    includedTexts_.push_back({found, rest, lineCounter_, macroLinesRead_});
     lineCounter_ = 0;
     return true;
 }

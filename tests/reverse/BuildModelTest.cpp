@@ -505,8 +505,9 @@ TEST_F(BuildModelTest, ABaseNamedThroughAUsingDeclarationIsTheClassItNames) {
 
 // A class template only declared is the primary of the specialisations
 // defined beside it: it gets a master with its parameters, unnamed ones too,
-// and so does a member class template declared and specialised in its
-// class. One declared only and never specialised still makes none.
+// and so does a member class template declared in its class and
+// specialised there or outside it. One declared only and never specialised
+// still makes none.
 TEST_F(BuildModelTest, ADeclaredPrimaryOfASpecialisationGetsAMaster) {
     FakeProject project(0);
     BuildRun(project, {"namespace n { template <typename T, bool B> struct Impl;\n"
@@ -517,7 +518,9 @@ TEST_F(BuildModelTest, ADeclaredPrimaryOfASpecialisationGetsAMaster) {
                        "template <typename> struct Elem;\n"
                        "template <int... I> struct Elem<Seq<I...>> { };\n"
                        "template <class... T> class Gen { template <class I> class It;\n"
-                       "  template <int... I> class It<Seq<I...>> { }; It<int>* it; }; }"});
+                       "  template <int... I> class It<Seq<I...>> { }; It<int>* it; };\n"
+                       "struct Tr { template <class T, bool = true> struct Disp; };\n"
+                       "template <class T> struct Tr::Disp<T, false> { int d; }; }"});
     Master* n = Placed(project, project.CurrentModel(), "n");
     ASSERT_NE(n, nullptr);
     const Model* inside = dynamic_cast<Model*>(n->submodel);
@@ -549,6 +552,13 @@ TEST_F(BuildModelTest, ADeclaredPrimaryOfASpecialisationGetsAMaster) {
     ASSERT_NE(genInside, nullptr);
     EXPECT_EQ(parameters(genInside, "It"), (std::vector<std::string>{"I"}));
     EXPECT_NE(Placed(project, genInside, "It<Seq<I...>>"), nullptr);
+    // Specialised outside its class.
+    Master* tr = Placed(project, inside, "Tr");
+    ASSERT_NE(tr, nullptr);
+    const Model* trInside = dynamic_cast<Model*>(tr->submodel);
+    ASSERT_NE(trInside, nullptr);
+    EXPECT_EQ(parameters(trInside, "Disp"), (std::vector<std::string>{"T", ""}));
+    EXPECT_NE(Placed(project, trInside, "Disp<T,false>"), nullptr);
 }
 
 // A class of a namespace that the run only declares makes no master; the

@@ -455,6 +455,22 @@ TEST_F(CppParserTest, UncommonDeclaratorsKeepTheirMembers) {
          "int (*handler(int s) const throw())(int); int after; };",
          "S/5/20000{get/8/4:T(&)[N],get/8/c:T const(&)[N],handler/8/c:int(*)(int){s/9/0:int},"
          "after/7/4:int}"},
+        // The same defined outside the class, the class named inside the
+        // declarator: definitions of its members, no error and nothing of
+        // their own (the class after them is read).
+        {"inline T (&S::get(T (&v)[N]) const)[N] { return v; }\n"
+         "template <class U, int M> U (*B<U, M>::at(int i))[M] { return 0; }\n"
+         "int (*S::handler(int s) const)(int) { return 0; }\n"
+         "int (*S::table[2])(void) = { 0, 0 };\n"
+         "struct S { T (&get(T (&v)[N]) const)[N]; int after; };",
+         "S/5/20000{get/8/c:T(&)[N]{v/9/0:T(&)[N]},after/7/4:int}"},
+        // A function named in parentheses after a type written from the
+        // global scope, or by a macro the run does not define.
+        {"struct S { static constexpr ::ns::V (min)() { return V(); }\n"
+         "static constexpr TYPE_OF(V) (max)() { return V(); }\n"
+         "static TYPE_OF(V) (lowest)(int k); int after; };",
+         "S/5/20000{min/8/14:::ns::V,max/8/14:TYPE_OF(V),lowest/8/14:TYPE_OF(V){k/9/0:int},"
+         "after/7/4:int}"},
         // Enumerations named like macros the run does not know.
         {"struct S { enum WRITER_FLAG { WF_A = 1, WF_B }; enum class LOG_LEVEL : int { LL_X };\n"
          "enum SPLIT_NAME\n{ SN_A }; int after; };",
@@ -1153,6 +1169,10 @@ TEST_F(CppParserTest, MalformedInputIsReportedAndParsingGoesOn) {
         // A method head followed by what no declaration holds.
         {"class X { int f() const junk (1) ; }; class Z { };", "; or { expected"},
         {"class X { int f() override final default_ ; }; class Z { };", "; or { expected"},
+        // A typed member's parameters followed by another list: no macro
+        // call, which would have been passed over without a word.
+        {"class X { Type name(int k)(int j); }; class Z { };", "; or { expected"},
+        {"class X { static ::Type (CALL)(a)(); }; class Z { };", "; or { expected"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -2493,8 +2513,8 @@ TEST_F(CppParserTest, AFileIncludedWithinANamespaceDeclaresInIt) {
 // reads its text: a list of entries that a macro of the including file
 // turns into members (a library's function table), from the folder of the
 // file including it, under the conditions around the #include, and once
-// where it would include itself. The closing brace ends the body: a file
-// included after it is not read into the class.
+// where it would include itself, but for a second pass under a macro. The closing brace ends the
+// body: a file included after it is not read into the class.
 TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();
@@ -2531,6 +2551,12 @@ TEST_F(CppParserTest, AFileIncludedInsideAClassBodyIsReadThere) {
          {{"self.def", "int once;\n#include \"self.def\"\n"}},
          "struct Box {\n#include \"self.def\"\n};\n",
          "Box/5/20000{once/7/4:int}"},
+        {"a file that includes itself for a second pass under a macro",
+         {{"pass.def", "#ifndef SECOND\n#define TYPE ConstView\n#else\n#define TYPE View\n#endif\n"
+                       "TYPE get(int k);\n#undef TYPE\n#ifndef SECOND\n#define SECOND\n"
+                       "#include \"pass.def\"\n#undef SECOND\n#endif\n"}},
+         "struct Box {\n#include \"pass.def\"\n  int last;\n};\n",
+         "Box/5/20000{get/8/4:ConstView{k/9/0:int},get/8/4:View{k/9/0:int},last/7/4:int}"},
         {"a file that is not there",
          {},
          "struct Box {\n  int a;\n#include \"missing.def\"\n  int b;\n};\n",

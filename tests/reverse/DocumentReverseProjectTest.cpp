@@ -470,6 +470,24 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
            "#include <vector>\nnamespace n { class S::T { std::vector<int> t; int f(); }; }\n"},
           {"b.h", "#include <string>\nnamespace n { class S { class T; std::string s; }; }\n"}},
          ""},
+        {"a nested class defined outside one of two definitions of its class",
+         {{"v1a.h", "namespace n { struct S { union U { int i; }; struct T; int s; }; }\n"},
+          {"v1b.h", "namespace n { struct S::T : S { int t; }; }\n"},
+          {"v2a.h", "namespace n { struct S : R { using R::T; int s2; }; }\n"}},
+         ""},
+        // Headers for two language levels, never included together, that
+        // declare a class template with other parameter lists.
+        {"a class template declared with defaults and defined variadic",
+         {{"a.h", "namespace t { template <typename A0 = void, typename A1 = void> struct D;\n"
+                  "template <> struct D<> { int e; }; }\n"},
+          {"b.h", "namespace t { template <typename... Args> struct D { int d; }; }\n"}},
+         ""},
+        {"a class template declared only, with lists of other lengths",
+         {{"a.h", "namespace t { template <typename X = void, typename Y = void> struct E;\n"
+                  "template <> struct E<int> { }; }\n"},
+          {"b.h", "namespace t { template <typename... Z> struct E; }\n"},
+          {"c.h", "namespace t { template <typename W> struct E; }\n"}},
+         ""},
         {"a comment after a namespace's closing brace, and the class after it",
          {{"a.h", "namespace x { class A { }; } // namespace x\nclass B { int b; };\n"},
           {"b.h", "/** The B. */\nclass B;\n"}},

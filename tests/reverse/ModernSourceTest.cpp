@@ -793,6 +793,15 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
                                    "    (\n"
                                    "        return rng_[n]\n"
                                    "    )\n"
+                                   "    template<typename A>\n"
+                                   "    static constexpr auto CPP_auto_fun(pair)(A &&a)\n"
+                                   "    (\n"
+                                   "        return (first(a), second(a))\n"
+                                   "    )\n"
+                                   "    auto CPP_auto_fun(both)(int n)(const)\n"
+                                   "    (\n"
+                                   "        return (n)\n"
+                                   "    )\n"
                                    "    int after;\n"
                                    "};\n"
                                    "}\n";
@@ -800,10 +809,11 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
     for (const std::string& source : {withMacros, withoutMacros}) {
         auto doc = NewProject();
         Run(*doc, kLangCpp, {source});
-        EXPECT_EQ(DescribeMasters(*doc, classTool_),
-                  (std::vector<std::string>{
-                      "view@r | after:int | view size begin read view operator() operator[]",
-                      "view_base@r | |"}))
+        EXPECT_EQ(
+            DescribeMasters(*doc, classTool_),
+            (std::vector<std::string>{
+                "view@r | after:int | view size begin read view operator() operator[] pair both",
+                "view_base@r | |"}))
             << source;
         EXPECT_EQ(MethodHeads(*doc),
                   (std::vector<std::string>{"view:(Rng rng,Fun fun,)", "size:auto() const",
@@ -811,7 +821,9 @@ TEST_F(ModernSourceTest, ConstraintMacrosDeclareTheirTemplatesAndFunctions) {
                                             "read:auto(iterator_t<Rng> it,) const",
                                             "view:template <bool Other>(view<Other> that,)",
                                             "operator():template <typename R> auto(R&& r,) const",
-                                            "operator[]:auto(int n,) const"}));
+                                            "operator[]:auto(int n,) const",
+                                            "pair:template <typename A> auto(A&& a,)",
+                                            "both:auto(int n,) const"}));
         EXPECT_EQ(log.Text().find("*** ERROR"), std::string::npos) << log.Text();
         log.Clear();
     }
