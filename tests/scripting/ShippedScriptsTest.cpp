@@ -1508,14 +1508,22 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesAFunctionALostQualifierNamesB
 // An inline namespace (its package marked inline) is opened as one by every
 // header writing in it, a namespace within it too, and what it declares is
 // found from the namespace around it as the compiler finds it: plainly, or
-// through either namespace, from a sibling namespace as well. Each header
-// compiles alone, as C++17 and C++20.
+// through either namespace, from a sibling namespace as well, and a
+// namespace within it through the outer one (lib::detail::Deep). A
+// function the outer namespace names (lib::ok_requires_) is declared
+// before the constant calling it. Each header compiles alone, as C++17 and
+// C++20.
 TEST_F(ShippedScriptsTest, CppHeadersOpenAnInlineNamespaceAsOneAndFindItsNamesAroundIt) {
     auto document = Made(R"kest(
         (setq tLib (VxMakeMaster p (name lib) (tool Package)))
         (setq tV1 (VxMakeMaster p (name v1) (tool Package) (namespace lib) (stereotype "inline")))
         (VxMakeType tV1 (name ZonePtr) (kind simple) (def "Zone*") (access public))
+        (VxMakeAttribute tV1 (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ok_requires_((I*)nullptr)))") (mode const) (access public))
         (VxMakeMethod tV1 (name Clear) (returns "void") (access public) (pars ((name z) (type "Zone&"))))
+        (VxMakeMethod tV1 (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tV1 (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
         (setq tZone (VxMakeMaster p (name Zone) (tool Class) (namespace "lib::v1")))
         (VxMakeAttribute tZone (name size) (type "int") (access public))
         (setq tDeep (VxMakeMaster p (name Deep) (tool Class) (namespace "lib::v1::detail")))
@@ -1525,6 +1533,7 @@ TEST_F(ShippedScriptsTest, CppHeadersOpenAnInlineNamespaceAsOneAndFindItsNamesAr
         (VxMakeAttribute tPool (name other) (type "lib::Zone") (access public))
         (VxMakeAttribute tPool (name third) (type "v1::Zone") (access public))
         (VxMakeAttribute tPool (name ptr) (type "ZonePtr") (access public))
+        (VxMakeAttribute tPool (name deep) (type "lib::detail::Deep") (access public))
         (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
         (setq tObject (VxMakeMaster p (name Object) (tool Class) (namespace "lib::v2")))
         (VxMakeAttribute tObject (name zone) (type "Zone") (access public))
@@ -1545,7 +1554,8 @@ TEST_F(ShippedScriptsTest, CppHeadersOpenAnInlineNamespaceAsOneAndFindItsNamesAr
     EXPECT_NE(v1.find("inline namespace v1 {"), std::string::npos) << v1;
     const std::string pool = Read(scratch / "cpp/lib/Pool.h");
     EXPECT_NE(pool.find("#include \"lib/v1/Zone.h\""), std::string::npos) << pool;
-    for (const char* member : {" zone;", " other;", " third;", " ptr;"}) {
+    EXPECT_NE(pool.find("#include \"lib/v1/detail/Deep.h\""), std::string::npos) << pool;
+    for (const char* member : {" zone;", " other;", " third;", " ptr;", " deep;"}) {
         EXPECT_NE(pool.find(member), std::string::npos) << member << pool;
     }
     // No header declares the namespace without the word.
