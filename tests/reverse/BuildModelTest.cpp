@@ -789,9 +789,9 @@ TEST_F(BuildModelTest, AnInlineNamespaceIsAPackageOfItsOwnInEveryOrderOfFiles) {
     const fs::path dir = fs::path(scratch.Path()) / "inline";
     fs::create_directories(dir / "lib");
     const std::vector<std::pair<const char*, const char*>> files = {
-        {"zone.h",
-         "namespace lib {\ninline namespace v1 {\nstruct Zone { struct Chunk { int Size() const; }; };\n"
-         "void Clear(Zone& z);\ntypedef Zone Arena_t;\n}\n}\n"},
+        {"zone.h", "namespace lib {\ninline namespace v1 {\nstruct Zone { struct Chunk { int "
+                   "Size() const; }; };\n"
+                   "void Clear(Zone& z);\ntypedef Zone Arena_t;\n}\n}\n"},
         {"user.h", "namespace lib {\nstruct Pool : Zone { };\nstruct Arena : lib::Zone { };\n"
                    "struct Heap : v1::Zone { };\nstruct Chunky : Zone::Chunk { };\n"
                    "namespace v1 { struct Again { }; }\n}\n"},
