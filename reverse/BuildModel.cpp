@@ -804,7 +804,10 @@ void SourceParser::ResolveScopedCppBases() {
         const std::string written = TextOf(link->qualifier);
         link->nestedPath = false;
         for (const std::string& space : outwards(*link->ReferencedFrom())) {
-            const std::string candidate = space.empty() ? written : space + "::" + written;
+            // A scope written through an inline namespace (v1::object) is
+            // looked up without it, as the run's declarations are.
+            const std::string candidate =
+                WithoutInlineSpaces(space.empty() ? written : space + "::" + written);
             if (declared(link->name, candidate, false)) {
                 if (candidate != written) {
                     link->qualifier = candidate;
@@ -994,6 +997,7 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
     } else if (language_ == kLangCpp) {
         ResolveOutOfClassDefinitions();
         ResolveScopedCppBases();
+        PlaceInlineDeclarations();
     } else if (language_ == kLangIdl) {
         OrderIdlModules();
         ResolveIdlBases();
@@ -1064,6 +1068,138 @@ void SourceParser::BuildModelFromParse(ReverseProject* project, Model* model) {
             AddNamespaceFunctions(project, model);
             AddGlobalTypes(project, model);
             AddNamespaceImports(project);
+            MarkInlinePackages(project);
+        }
+    }
+}
+
+void SourceParser::NoteDeclaredSpace(const SourceSymbol& node) {
+    if (!declaredNamespace_ || TextOf(node.qualifier) != TextOf(currentNamespace_)) {
+        return;
+    }
+    const std::pair<std::string, std::string> key{TextOf(node.qualifier), node.name};
+    const auto known = cppInlineDeclared_.find(key);
+    if (known == cppInlineDeclared_.end()) {
+        if (cppInlineDeclared_.size() < kMaxInlineDeclarations) {
+            cppInlineDeclared_.emplace(key, *declaredNamespace_);
+        }
+    } else if (*declaredNamespace_ < known->second) {
+        // Declared within two inline namespaces (an ill-formed run): the
+        // first by name, whatever the order of the files.
+        known->second = *declaredNamespace_;
+    }
+}
+
+std::string SourceParser::WithoutInlineSpaces(const std::string& path) const {
+    if (cppInlineSpacesRead_.empty()) {
+        return path;
+    }
+    // Written from the global namespace (::a::v1), the path stays so.
+    const size_t root = path.starts_with("::") ? 2 : 0;
+    std::string looked = path.substr(0, root);
+    std::string real;
+    for (size_t start = root;;) {
+        const size_t end = path.find("::", start);
+        const std::string_view part =
+            std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
+        real.append(real.empty() ? "" : "::").append(part);
+        if (!cppInlineSpacesRead_.contains(real)) {
+            looked.append(looked.size() == root ? "" : "::").append(part);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 2;
+    }
+    return looked;
+}
+
+// The run's declarations were read and looked up by the qualifier without
+// the inline namespaces around them, as the compiler finds their names
+// from the namespace around an inline one. Once every name is resolved,
+// each is placed where the compiler declares it: the declaration, the
+// classes nested in it (whose qualifiers name it), and every base naming it.
+void SourceParser::PlaceInlineDeclarations() {
+    if (cppInlineDeclared_.empty()) {
+        return;
+    }
+    // The qualifiers of the classes moved ("a::S" to "a::v1::S"): what
+    // they name is moved with them.
+    std::map<std::string, std::string, std::less<>> movedScopes;
+    auto moveScope = [&](OwnedText& qualifier) {
+        if (!qualifier || movedScopes.empty()) {
+            return false;
+        }
+        // The longest moved scope the qualifier begins with.
+        for (size_t end = qualifier->size();;) {
+            const auto found = movedScopes.find(std::string_view(*qualifier).substr(0, end));
+            if (found != movedScopes.end()) {
+                qualifier = found->second + qualifier->substr(end);
+                return true;
+            }
+            end = end == 0 ? std::string::npos : qualifier->rfind("::", end - 1);
+            if (end == std::string::npos || end == 0) {
+                return false;
+            }
+        }
+    };
+    std::unordered_set<const SourceSymbol*> moved;
+    for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+        for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+            if (node->kind == kNodeKeyword || node->kind == 0) {
+                continue;
+            }
+            const auto placed = cppInlineDeclared_.find({TextOf(node->qualifier), node->name});
+            if (placed == cppInlineDeclared_.end()) {
+                continue;
+            }
+            const std::string from = TextOf(node->qualifier);
+            node->qualifier = placed->second;
+            moved.insert(node);
+            if (node->kind == kNodeClass) {
+                movedScopes.emplace((from.empty() ? "" : from + "::") + node->name,
+                                    placed->second + "::" + node->name);
+            }
+        }
+    }
+    // Classes nested in a moved class, within it or defined outside it,
+    // and the bases of every class.
+    std::function<void(SourceSymbol*)> visit = [&](SourceSymbol* node) {
+        for (SourceSymbol* c = node->firstChild.get(); c != nullptr; c = c->next.get()) {
+            if (c->kind == kNodeClass) {
+                moveScope(c->qualifier);
+                visit(c);
+            } else if (c->kind == kNodeBaseClass || c->kind == kNodeImplements) {
+                const auto placed = cppInlineDeclared_.find({TextOf(c->qualifier), c->name});
+                if (placed != cppInlineDeclared_.end()) {
+                    c->qualifier = placed->second;
+                } else {
+                    moveScope(c->qualifier);
+                }
+            }
+        }
+    };
+    for (SourceSymbol* head = First(); head != nullptr; head = Next()) {
+        for (SourceSymbol* node = head; node != nullptr; node = node->sameName.get()) {
+            if (node->kind == kNodeKeyword || node->kind == 0) {
+                continue;
+            }
+            if (!moved.contains(node)) {
+                moveScope(node->qualifier);
+            }
+            if (node->kind == kNodeClass) {
+                visit(node);
+            }
+        }
+    }
+    // Placed once: a second build of the same parse finds them placed.
+    cppInlineDeclared_.clear();
+}
+
+void SourceParser::MarkInlinePackages(ReverseProject* project) {
+    for (const std::string& space : cppInlineSpacesRead_) {
+        if (Master* package = NamespacePackage(project, PackageTool(), space)) {
+            package->stereotype = "inline";
         }
     }
 }

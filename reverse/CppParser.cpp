@@ -496,6 +496,7 @@ int SourceParser::ParseCppFile(const std::string& path) {
     }
     HideOwnRunMacros(path);
     const OwnedText outer = CurrentNamespace();
+    OwnedText outerDeclared = std::exchange(declaredNamespace_, std::nullopt);
     if (!runFileNamespaces_.empty()) {
         if (const auto space = runFileNamespaces_.find(GatheredFileKey(path, readFolders_));
             space != runFileNamespaces_.end()) {
@@ -504,6 +505,7 @@ int SourceParser::ParseCppFile(const std::string& path) {
     }
     ParseCppInput();
     SetCurrentNamespace(outer);
+    declaredNamespace_ = std::move(outerDeclared);
     return CloseSourceFile() == 0 ? 1 : 0;
 }
 
@@ -680,6 +682,7 @@ void SourceParser::ParseCppNamespaceAlias() {
     for (const SourceSymbol* alias = holder.firstChild.get(); alias != nullptr;
          alias = alias->next.get()) {
         SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
+        NoteDeclaredSpace(*node);
         if (node->kind == kNodeTypedef && !TakesRedeclaredAlias(*node, *alias)) {
             continue;
         }
@@ -699,7 +702,11 @@ void SourceParser::KeepNamespaceImports(const OwnedText& space) {
     if (cppFileIncludes_.empty()) {
         return;
     }
-    std::set<std::string>& kept = cppNamespaceImports_[space.value_or(std::string())];
+    // Within an inline namespace, the lines go to it, where the namespace's
+    // types and functions are placed.
+    const OwnedText& placed =
+        declaredNamespace_ && space == CurrentNamespace() ? declaredNamespace_ : space;
+    std::set<std::string>& kept = cppNamespaceImports_[placed.value_or(std::string())];
     std::string_view lines = cppFileIncludes_;
     while (!lines.empty()) {
         const size_t end = lines.find('\n');
@@ -883,6 +890,7 @@ void SourceParser::ParseCppTypedefClass(SourceSymbol* cls, int access, SourceSym
             bool named = false;
             if (cls == nullptr) {
                 SourceSymbol* node = FindOrInsertDeclaration(name, CurrentNamespace());
+                NoteDeclaredSpace(*node);
                 named = node->kind == 0 || node->kind == kNodeTypedef || node->forwardOnly;
                 if (named) {
                     node->TakeDeclarationOf(*anonymous);
@@ -932,6 +940,7 @@ void SourceParser::ParseCppAliasTemplate(OwnedText comment, SymbolList& params) 
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias->name, space);
+    NoteDeclaredSpace(*node);
     KeepNamespaceImports(space);
     // Two files that each define the alias (a library's test helpers, never
     // included together): the first by path gives it, whatever the order.
@@ -985,6 +994,7 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
             continue;
         }
         SourceSymbol* node = FindOrInsertDeclaration(e->name, space);
+        NoteDeclaredSpace(*node);
         // Every file declaring the enumeration gives its #include lines,
         // whichever declaration is kept.
         KeepNamespaceImports(space);
@@ -1025,17 +1035,29 @@ void SourceParser::ParseCppNamespaceEnum(OwnedText comment) {
     }
 }
 
-// namespace [name [:: name ...]] [attributes] { declarations }
+// namespace [name [:: [inline] name ...]] [attributes] { declarations }
 // namespace name = other;
 // A named namespace adds its name to the qualifier of the one around it and
-// gives it back at its end; an inline or anonymous one adds nothing.
+// gives it back at its end; an anonymous one adds nothing. An inline one
+// adds nothing to the qualifier names are looked up by, since its names are
+// found from the namespace around it as well, but it is a namespace of its
+// own all the same: what it declares is placed in it once the whole run is
+// read (PlaceInlineDeclarations), and its package is marked inline.
 void SourceParser::ParseCppNamespace(bool inlineNamespace) {
     GetToken();
     std::string name;
     std::string separator;
+    // Each part of the name and whether it was written inline
+    // (namespace a::inline b).
+    std::vector<std::pair<std::string, bool>> parts;
+    bool inlinePart = inlineNamespace;
     while (token_ == kTokIdentifier || token_ == kTokInline) {
         if (token_ == kTokIdentifier) {
             name += name.empty() ? tokenText_ : separator + tokenText_;
+            parts.emplace_back(tokenText_, inlinePart);
+            inlinePart = false;
+        } else {
+            inlinePart = true;
         }
         GetToken();
         if (token_ != kTokScope && token_ != kTokDot) {
@@ -1043,6 +1065,9 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
         }
         separator = token_ == kTokScope ? "::" : ".";
         GetToken();
+    }
+    if (separator.empty()) {
+        separator = "::";
     }
     SkipCppAttributes();
     if (token_ == kTokAssign) {
@@ -1059,13 +1084,33 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
     }
     GetToken();
     OwnedText outer = CurrentNamespace();
+    OwnedText outerDeclared = declaredNamespace_;
     // A namespace declared inline once is inline where it is opened again
     // without the word: the files gathered name it with the namespaces
-    // around it, or, opened by a macro, by its name alone.
-    const std::string qualified = outer ? *outer + "::" + name : name;
-    if (!name.empty() && !inlineNamespace && !cppInlineNamespaces_.contains("::" + qualified) &&
-        !cppInlineNamespaces_.contains(name)) {
-        SetCurrentNamespace(qualified);
+    // around it, or, opened by a macro, by its name alone (not by what
+    // this run read so far, which would make the answer depend on the
+    // order of the files).
+    OwnedText looked = outer;
+    OwnedText declared = outerDeclared ? outerDeclared : outer;
+    bool anyInline = outerDeclared.has_value();
+    for (const auto& [part, written] : parts) {
+        const std::string qualified = looked ? *looked + separator + part : part;
+        std::string real = declared ? *declared + separator + part : part;
+        const bool isInline = written || cppInlineNamespaces_.contains("::" + qualified) ||
+                              cppInlineNamespaces_.contains(part);
+        if (isInline) {
+            anyInline = true;
+            if (cppInlineSpacesRead_.size() < kMaxInlineSpaces) {
+                cppInlineSpacesRead_.insert(real);
+            }
+        } else {
+            looked = qualified;
+        }
+        declared = std::move(real);
+    }
+    if (!parts.empty()) {
+        SetCurrentNamespace(std::move(looked));
+        declaredNamespace_ = anyInline ? std::move(declared) : OwnedText();
     }
     ParseCppScope(true);
     LeaveNestedBody();
@@ -1075,6 +1120,7 @@ void SourceParser::ParseCppNamespace(bool inlineNamespace) {
         ReportParseError(nullptr, "} expected for namespace");
     }
     SetCurrentNamespace(std::move(outer));
+    declaredNamespace_ = std::move(outerDeclared);
 }
 
 // namespace name = [::] other [:: other ...];   Kept as a type of the
@@ -1116,6 +1162,7 @@ void SourceParser::ParseCppNamespaceAliasOf(const std::string& name) {
         return;
     }
     SourceSymbol* node = FindOrInsertDeclaration(alias.name, space);
+    NoteDeclaredSpace(*node);
     KeepNamespaceImports(space);
     if (node->kind == 0) {
         node->kind = kNodeTypedef;
@@ -1361,6 +1408,7 @@ int SourceParser::ParseCppException(SourceSymbol* enclosing, OwnedText comment) 
                                    std::nullopt, std::nullopt, std::move(comment));
     } else {
         node = FindOrInsertDeclaration(tokenText_, CurrentNamespace());
+        NoteDeclaredSpace(*node);
         node->kind = kNodeException;
         if (comment) {
             node->comment = std::move(comment);
@@ -1600,6 +1648,9 @@ int SourceParser::ParseCppClass(SourceSymbol* enclosing, int access, OwnedText c
         }
         node = FindOrInsertDeclaration(name, qualifier.empty() ? OwnedText()
                                                                : OwnedText(std::move(qualifier)));
+        if (scope.empty()) {
+            NoteDeclaredSpace(*node);
+        }
         // A namespace's type alias of that name gives way to the class.
         if (node->kind == kNodeTypedef) {
             node->kind = 0;
@@ -2214,7 +2265,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
     SourceSymbol holder{std::string(), std::nullopt};
     int access = 0;
     const std::string head = params != nullptr ? CppTemplateHeadText(*params, true) : std::string();
-    std::string key = CurrentNamespace().value_or(std::string());
+    std::string key = DeclaredNamespace().value_or(std::string());
     if (params != nullptr) {
         for (const std::unique_ptr<SourceSymbol>& param : *params) {
             key += '\0';
@@ -2256,7 +2307,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
             // whether written static or not, and "static" would make a writer
             // take it for a class's static member.
             node->flags &= ~kModStatic;
-            node->qualifier = CurrentNamespace();
+            node->qualifier = DeclaredNamespace();
             KeepNamespaceImports(node->qualifier);
             if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {
                 cppFunctionPaths_.push_back(filePath_);
@@ -2297,7 +2348,7 @@ void SourceParser::ParseCppNamespaceFunction(OwnedText comment, const SymbolList
                 nodeKey += p->text1 ? *p->text1 : std::string();
             }
         }
-        node->qualifier = CurrentNamespace();
+        node->qualifier = DeclaredNamespace();
         KeepNamespaceImports(node->qualifier);
         if (cppFunctionPaths_.empty() || cppFunctionPaths_.back() != filePath_) {
             cppFunctionPaths_.push_back(filePath_);

@@ -378,6 +378,22 @@ class SourceParser : public SourceSymbolTable {
     // The package or namespace qualifier of top-level declarations.
     const OwnedText& CurrentNamespace() const { return currentNamespace_; }
     void SetCurrentNamespace(OwnedText qualifier) { currentNamespace_ = std::move(qualifier); }
+    // The namespace a declaration read now is placed in, as the compiler
+    // names it: the current one with the inline namespaces around it.
+    const OwnedText& DeclaredNamespace() const {
+        return declaredNamespace_ ? declaredNamespace_ : currentNamespace_;
+    }
+    // Notes that node, a declaration of the current namespace, lies within
+    // an inline namespace, to be placed there once the run is read.
+    void NoteDeclaredSpace(const SourceSymbol& node);
+    // A namespace path ("a::v1::b") without the inline namespaces this run
+    // read in it ("a::b"), the qualifier its names are looked up by.
+    std::string WithoutInlineSpaces(const std::string& path) const;
+    // Places every declaration noted within an inline namespace (and the
+    // classes nested in it, and the bases naming it) in that namespace.
+    void PlaceInlineDeclarations();
+    // Marks the package of every inline namespace the run read.
+    void MarkInlinePackages(ReverseProject* project);
 
     // Turns the parse tree into masters, places and links of model (a
     // diagram model): every master first, then the links between them.
@@ -664,6 +680,14 @@ class SourceParser : public SourceSymbolTable {
     // The namespaces the gathered files declare inline somewhere: opened
     // again without the word (namespace __cxx11 {), one stays inline.
     std::set<std::string, std::less<>> cppInlineNamespaces_;
+    // The inline namespaces this run read, by the names the compiler gives
+    // them ("a::v1"), and the declarations read within them: by the
+    // qualifier names are looked up by and the name, the namespace they are
+    // placed in. Bounded, so that a hostile file cannot grow them without end.
+    static constexpr size_t kMaxInlineSpaces = 4096;
+    static constexpr size_t kMaxInlineDeclarations = 1 << 18;
+    std::set<std::string, std::less<>> cppInlineSpacesRead_;
+    std::map<std::pair<std::string, std::string>, std::string> cppInlineDeclared_;
     // Class templates of a namespace with a specialisation defined, by
     // qualifier and name: a declaration of the template read after it names
     // a class the run knows, as one read before it does.
@@ -1139,6 +1163,9 @@ class SourceParser : public SourceSymbolTable {
     std::string errorLines_;
     std::vector<TableNote> notes_;
     OwnedText currentNamespace_;
+    // Within an inline namespace, the namespace as the compiler names it
+    // (DeclaredNamespace); none elsewhere.
+    OwnedText declaredNamespace_;
     SourceCapture capture_;
 
     Model* targetModel_ = nullptr;

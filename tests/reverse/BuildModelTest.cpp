@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace qm {
@@ -782,6 +784,101 @@ TEST_F(BuildModelTest, AnAliasUsedAsABaseStaysTheNamespacesTypeInEitherOrder) {
                 << aliasFirst << run;
         }
     }
+}
+
+// An inline namespace, written so or opened by a macro that expands to it,
+// is a package of its own marked inline, opened again without the word or
+// not; what it declares is named from the namespace around it as the
+// compiler names it, plainly, through the outer namespace or through the
+// inline one, from a sibling namespace too: each base is the one class, in
+// every order of the files, and no master stands for a name without the
+// inline namespace. Its nested classes, types and functions go with it.
+TEST_F(BuildModelTest, AnInlineNamespaceIsAPackageOfItsOwnInEveryOrderOfFiles) {
+    namespace fs = std::filesystem;
+    constexpr int kPackageTool = 12; // the reader's own without a template
+    const fs::path dir = fs::path(scratch.Path()) / "inline";
+    fs::create_directories(dir / "lib");
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"zone.h", "namespace lib {\ninline namespace v1 {\nstruct Zone { struct Chunk { int "
+                   "Size() const; }; };\n"
+                   "void Clear(Zone& z);\ntypedef Zone Arena_t;\n}\n}\n"},
+        {"user.h", "namespace lib {\nstruct Pool : Zone { };\nstruct Arena : lib::Zone { };\n"
+                   "struct Heap : v1::Zone { };\nstruct Chunky : Zone::Chunk { };\n"
+                   "namespace v1 { struct Again { }; }\n}\n"},
+        {"v2.h", "namespace lib { namespace v2 {\nstruct Object : v1::Zone { };\n"
+                 "struct Plain : Zone { };\nstruct Whole : ::lib::v1::Zone { };\n} }\n"},
+        {"macro.h", "#define LIB_API_NAMESPACE(ns) inline namespace ns\n"
+                    "namespace lib { LIB_API_NAMESPACE(v1) { struct Handle : Zone { }; } }\n"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : files) {
+        paths.push_back((dir / "lib" / name).string());
+        std::ofstream(paths.back()) << text;
+    }
+    std::sort(paths.begin(), paths.end());
+    do {
+        FakeProject project(0);
+        for (int run = 0; run < 2; ++run) {
+            SourceParser parser(&project, kLangCpp);
+            parser.GatherDefines(paths, 1);
+            parser.DefineGatheredMacros();
+            for (const std::string& path : paths) {
+                EXPECT_EQ(parser.ParseCppFile(path), 1) << path;
+            }
+            parser.BuildModelFromParse(&project, project.CurrentModel());
+            std::string order;
+            for (const std::string& path : paths) {
+                order += fs::path(path).filename().string() + " ";
+            }
+            std::map<std::string, std::string> spaces; // class -> its namespace
+            for (Master* master : project.Masters()) {
+                if (project.ToolOf(master) != kPackageTool) {
+                    EXPECT_FALSE(spaces.contains(master->name)) << master->name << " " << order;
+                    spaces[master->name] = master->nameSpace;
+                }
+            }
+            EXPECT_EQ(spaces, (std::map<std::string, std::string>{{"Again", "lib::v1"},
+                                                                  {"Arena", "lib"},
+                                                                  {"Chunk", "lib::v1::Zone"},
+                                                                  {"Chunky", "lib"},
+                                                                  {"Handle", "lib::v1"},
+                                                                  {"Heap", "lib"},
+                                                                  {"Object", "lib::v2"},
+                                                                  {"Plain", "lib::v2"},
+                                                                  {"Pool", "lib"},
+                                                                  {"Whole", "lib::v2"},
+                                                                  {"Zone", "lib::v1"}}))
+                << order;
+            std::vector<std::string> bases;
+            for (FakeLink* link : project.AllLinks()) {
+                const Master* to = link->to->GetMaster();
+                bases.push_back(link->from->GetMaster()->name + ">" + to->nameSpace +
+                                "::" + to->name);
+            }
+            std::sort(bases.begin(), bases.end());
+            bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+            EXPECT_EQ(bases,
+                      (std::vector<std::string>{
+                          "Arena>lib::v1::Zone", "Chunky>lib::v1::Zone::Chunk",
+                          "Handle>lib::v1::Zone", "Heap>lib::v1::Zone", "Object>lib::v1::Zone",
+                          "Plain>lib::v1::Zone", "Pool>lib::v1::Zone", "Whole>lib::v1::Zone"}))
+                << order;
+            const Master* v1 = project.FindMaster(kPackageTool, "v1", "lib");
+            ASSERT_NE(v1, nullptr) << order;
+            EXPECT_EQ(v1->stereotype.view(), "inline") << order;
+            ASSERT_EQ(v1->methods.size(), 1u) << order;
+            EXPECT_EQ(v1->methods[0]->name, "Clear") << order;
+            ASSERT_EQ(v1->types.size(), 1u) << order;
+            EXPECT_EQ(v1->types[0]->name, "Arena_t") << order;
+            const Master* lib = project.FindMaster(kPackageTool, "lib", "");
+            ASSERT_NE(lib, nullptr) << order;
+            EXPECT_EQ(lib->stereotype.view(), "") << order;
+            EXPECT_TRUE(lib->methods.empty() && lib->types.empty()) << order;
+            const Master* v2 = project.FindMaster(kPackageTool, "v2", "lib");
+            ASSERT_NE(v2, nullptr) << order;
+            EXPECT_EQ(v2->stereotype.view(), "") << order;
+        }
+    } while (std::next_permutation(paths.begin(), paths.end()));
 }
 
 // The type aliases and enumerations of the file level become types of the

@@ -488,6 +488,12 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
           {"b.h", "namespace t { template <typename... Z> struct E; }\n"},
           {"c.h", "namespace t { template <typename W> struct E; }\n"}},
          ""},
+        {"a class of an inline namespace named from the namespace around it",
+         {{"a.h", "namespace lib { struct Pool : Zone { };\nstruct Heap : v1::Zone { };\n"
+                  "namespace v1 { struct Again { }; } }\n"},
+          {"b.h", "namespace lib { inline namespace v1 { struct Zone { int z; }; } }\n"},
+          {"c.h", "namespace lib { namespace v2 { struct Object : lib::Zone { }; } }\n"}},
+         "lib::Zone"},
         {"a comment after a namespace's closing brace, and the class after it",
          {{"a.h", "namespace x { class A { }; } // namespace x\nclass B { int b; };\n"},
           {"b.h", "/** The B. */\nclass B;\n"}},
@@ -604,6 +610,28 @@ TEST_F(DocumentReverseProjectTest, EveryOrderOfTheFilesGivesOneProject) {
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// An inline namespace's package keeps its mark through a save and a read,
+// and the project read back saves the same text.
+TEST_F(DocumentReverseProjectTest, AnInlineNamespaceStaysInlineThroughASaveAndARead) {
+    const std::vector<std::string> files = {
+        WriteFile("zone.h", "namespace lib { inline namespace v1 { struct Zone { int z; }; }\n"
+                            "struct Pool : Zone { }; }\n")};
+    auto doc = NewProject();
+    Run(*doc, files, {});
+    const std::string text = doc->StoreText();
+    auto again = NewDoc(true);
+    again->LoadText(text);
+    std::map<std::string, std::string> read; // namespace::name -> stereotype
+    for (const auto& master : again->Masters().Masters()) {
+        read[master->nameSpace + "::" + master->name] = std::string(master->stereotype.view());
+    }
+    EXPECT_EQ(read["lib::v1"], "inline");
+    EXPECT_EQ(read["::lib"], "");
+    EXPECT_TRUE(read.contains("lib::v1::Zone"));
+    EXPECT_FALSE(read.contains("lib::Zone"));
+    EXPECT_EQ(again->StoreText(), text);
 }
 
 // The same tree of sources read from folders of other names and depths

@@ -1505,6 +1505,77 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderWritesAFunctionALostQualifierNamesB
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib;
 }
 
+// An inline namespace (its package marked inline) is opened as one by every
+// header writing in it, a namespace within it too, and what it declares is
+// found from the namespace around it as the compiler finds it: plainly, or
+// through either namespace, from a sibling namespace as well, and a
+// namespace within it through the outer one (lib::detail::Deep). A
+// function the outer namespace names (lib::ok_requires_) is declared
+// before the constant calling it. Each header compiles alone, as C++17 and
+// C++20.
+TEST_F(ShippedScriptsTest, CppHeadersOpenAnInlineNamespaceAsOneAndFindItsNamesAroundIt) {
+    auto document = Made(R"kest(
+        (setq tLib (VxMakeMaster p (name lib) (tool Package)))
+        (setq tV1 (VxMakeMaster p (name v1) (tool Package) (namespace lib) (stereotype "inline")))
+        (VxMakeType tV1 (name ZonePtr) (kind simple) (def "Zone*") (access public))
+        (VxMakeAttribute tV1 (name ok) (type "bool") (container "template <typename I>")
+                         (value "(1u == sizeof(lib::ok_requires_((I*)nullptr)))") (mode const) (access public))
+        (VxMakeMethod tV1 (name Clear) (returns "void") (access public) (pars ((name z) (type "Zone&"))))
+        (VxMakeMethod tV1 (name ok_requires_) (returns "template <typename I> char") (access public)
+                      (pars ((name "") (type "I*"))))
+        (VxMakeMethod tV1 (name ok_requires_) (returns "long") (access public) (pars ((name "") (type "..."))))
+        (setq tZone (VxMakeMaster p (name Zone) (tool Class) (namespace "lib::v1")))
+        (VxMakeAttribute tZone (name size) (type "int") (access public))
+        (setq tDeep (VxMakeMaster p (name Deep) (tool Class) (namespace "lib::v1::detail")))
+        (VxMakeAttribute tDeep (name zone) (type "Zone") (access public))
+        (setq tPool (VxMakeMaster p (name Pool) (tool Class) (namespace lib)))
+        (VxMakeAttribute tPool (name zone) (type "Zone") (access public))
+        (VxMakeAttribute tPool (name other) (type "lib::Zone") (access public))
+        (VxMakeAttribute tPool (name third) (type "v1::Zone") (access public))
+        (VxMakeAttribute tPool (name ptr) (type "ZonePtr") (access public))
+        (VxMakeAttribute tPool (name deep) (type "lib::detail::Deep") (access public))
+        (setq tV2 (VxMakeMaster p (name v2) (tool Package) (namespace lib)))
+        (setq tObject (VxMakeMaster p (name Object) (tool Class) (namespace "lib::v2")))
+        (VxMakeAttribute tObject (name zone) (type "Zone") (access public))
+        (VxMakeAttribute tObject (name deep) (type "detail::Deep") (access public))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (mapa '(lam (tM) (VxMakePlace m (master tM) (rect 0 0 100 50)))
+              (list tLib tV1 tZone tDeep tPool tV2 tObject))
+    )kest");
+    GenerateCpp(*document);
+    const std::string zone = Read(scratch / "cpp/lib/v1/Zone.h");
+    EXPECT_NE(zone.find("namespace lib { inline namespace v1 {\n"), std::string::npos) << zone;
+    EXPECT_NE(zone.find("} } // namespace lib::v1\n"), std::string::npos) << zone;
+    const std::string deep = Read(scratch / "cpp/lib/v1/detail/Deep.h");
+    EXPECT_NE(deep.find("namespace lib { inline namespace v1 { namespace detail {\n"),
+              std::string::npos)
+        << deep;
+    const std::string v1 = Read(scratch / "cpp/lib/v1.h");
+    EXPECT_NE(v1.find("inline namespace v1 {"), std::string::npos) << v1;
+    const std::string pool = Read(scratch / "cpp/lib/Pool.h");
+    EXPECT_NE(pool.find("#include \"lib/v1/Zone.h\""), std::string::npos) << pool;
+    EXPECT_NE(pool.find("#include \"lib/v1/detail/Deep.h\""), std::string::npos) << pool;
+    for (const char* member : {" zone;", " other;", " third;", " ptr;", " deep;"}) {
+        EXPECT_NE(pool.find(member), std::string::npos) << member << pool;
+    }
+    // No header declares the namespace without the word.
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (const std::string& header : FilesUnder(scratch / "cpp")) {
+        const std::string text = Read(scratch / ("cpp/" + header));
+        EXPECT_EQ(count(text, "namespace lib::v1 {"), 0u) << header << text;
+        EXPECT_EQ(count(text, "namespace v1 {"), count(text, "inline namespace v1 {"))
+            << header << text;
+    }
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << zone << pool << v1;
+    EXPECT_EQ(CompileErrors(scratch / "cpp", "-std=c++20"), "") << zone << pool << v1;
+}
+
 // A using-directive of a namespace (using namespace detail;), kept as a
 // type named by its text, is written in its namespace before the names
 // found through it, with the namespace it names declared first, by every

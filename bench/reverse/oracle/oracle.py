@@ -659,7 +659,9 @@ def collect(ast, root, types, state=None):
         inner = node.get("inner", [])
         if kind == "NamespaceDecl":
             name = node.get("name", "")
-            sub = scope if (not name or node.get("isInline")) else scope + [name]
+            # An inline namespace is a namespace of its own (msgpack::v3),
+            # as the compiler names what it declares.
+            sub = scope if not name else scope + [name]
             # A class defined outside its namespace (struct S_ns::S {...} in
             # the namespace around it) is named by that namespace.
             if node.get("id"):
