@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <ranges>
 #include <string_view>
@@ -3686,6 +3687,19 @@ void SourceParser::DefineGatheredMacros() {
     auto fileIsRead = [&](uint32_t file) {
         return file == kNoFile || includers[file] == 0 || readIncluders[file] != 0;
     };
+    // The order in which the #define lines give a macro its text, the first
+    // read taking it: the lines of the run's files that others of the run
+    // include come before the rest. Where two of the run's files give one
+    // macro other texts, the library's own headers see the text that
+    // reaches them through their #include lines; a header none of them
+    // includes (an older version's copy of a settings header) is what only
+    // a user including it alone would see. Otherwise the paths' order
+    // decides.
+    std::vector<size_t> takeOrder(gathered_.size());
+    std::iota(takeOrder.begin(), takeOrder.end(), size_t{0});
+    std::stable_partition(takeOrder.begin(), takeOrder.end(), [&](size_t i) {
+        return fileOf[i] != kNoFile && includers[fileOf[i]] != 0;
+    });
     auto defines = [&](size_t i) {
         return listRead[listOf[i]] != 0 && takenBack[i] == 0 && fileIsRead(fileOf[i]);
     };
@@ -3881,7 +3895,7 @@ void SourceParser::DefineGatheredMacros() {
             next[n] = readLines[n] != 0 ? 1 : 0;
         }
         std::ranges::fill(nextBody, kNoBody);
-        for (size_t i = 0; i < gathered_.size(); ++i) {
+        for (const size_t i : takeOrder) {
             if (defines(i) && nextBody[nameOf[i]] == kNoBody) {
                 nextBody[nameOf[i]] = i;
             }
@@ -4308,7 +4322,7 @@ void SourceParser::DefineGatheredMacros() {
         // expanded: its name stays a word (an empty text would drop what
         // it writes).
         std::unordered_set<std::string_view> textUnknown;
-        for (size_t i = 0; i < gathered_.size(); ++i) {
+        for (const size_t i : takeOrder) {
             const GatheredDefine& define = gathered_[i];
             if (defines(i) && !cppMacros_.contains(define.name) &&
                 !textUnknown.contains(define.name)) {
@@ -4323,7 +4337,7 @@ void SourceParser::DefineGatheredMacros() {
     }
     // The macros standing for a kind or a name likewise hold in every file,
     // not only in the files read after the one defining them.
-    for (size_t i = 0; i < gathered_.size(); ++i) {
+    for (const size_t i : takeOrder) {
         const GatheredDefine& define = gathered_[i];
         if (!defines(i) || define.definition.starts_with('(') ||
             objectMacros_.size() >= kMaxObjectMacros || objectMacros_.contains(define.name) ||

@@ -2124,6 +2124,45 @@ TEST_F(CppParserTest, AnIfndefOfAMacroTheRunDefinesIsFalse) {
     fs::remove_all(dir);
 }
 
+// A library that ships an older copy of its settings header, included by
+// none of its files, gives a macro two texts. Its own headers see the one
+// their #include lines reach, whatever the order of the paths: here the
+// old copy's path sorts first.
+TEST_F(CppParserTest, AMacroTakesItsTextFromTheHeaderTheRunsFilesInclude) {
+    namespace fs = std::filesystem;
+    const fs::path dir = Folder();
+    fs::create_directories(dir / "a" / "old");
+    fs::create_directories(dir / "b");
+    const std::string old = (dir / "a" / "old" / "settings.hpp").string();
+    const std::string settings = (dir / "settings.hpp").string();
+    const std::string parse = (dir / "b" / "parse.hpp").string();
+    const std::string all = (dir / "umbrella.hpp").string();
+    std::ofstream(old) << "#if !defined(API_LEVEL)\n#define API_LEVEL 1\n#endif\n"
+                          "#define VALUE_TYPE short\n";
+    std::ofstream(settings) << "#if !defined(API_LEVEL)\n#define API_LEVEL 3\n#endif\n"
+                               "#define VALUE_TYPE long\n";
+    // The parser's header uses the level without including the settings:
+    // the umbrella header includes them first.
+    std::ofstream(parse) << "#if API_LEVEL >= 2\nclass Parser { VALUE_TYPE p; };\n#endif\n";
+    std::ofstream(all) << "#include \"settings.hpp\"\n#include \"b/parse.hpp\"\n";
+    std::vector<std::string> files{old, settings, parse, all};
+    std::ranges::sort(files);
+    do {
+        Reset();
+        parser_->GatherRunMacros(files, 1);
+        for (const std::string& file : files) {
+            parser_->ParseSourceFile(file);
+        }
+        ASSERT_NE(Top("Parser"), nullptr);
+        std::string order;
+        for (const std::string& file : files) {
+            order += fs::relative(file, dir).string() + ' ';
+        }
+        EXPECT_EQ(DumpNode(*Top("Parser")), "Parser/5/0{p/7/1:long}") << order;
+    } while (std::ranges::next_permutation(files).found);
+    fs::remove_all(dir);
+}
+
 TEST_F(CppParserTest, GatheredDefinesFollowChainsAndCyclesOfConditions) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();
