@@ -63,9 +63,9 @@ constexpr size_t MarkWords = BlockSize / TextSizes[0] / 64;
 // The type byte of a free slot: no cell has it, so a slot that a stale stack
 // word points at is recognised as free and not walked.
 constexpr uint8_t FreeSlot = 0xFF;
-// The run's blocks may grow to this many bytes, or to three times what the
-// last collection kept, whichever is more, before the run collects rather
-// than takes another block: the work of all collections together stays
+// The run's blocks may grow to this many bytes, or to twice what the last
+// collection kept, whichever is more, before the run collects rather than
+// takes another block: the work of all collections together stays
 // proportional to what the run makes (a generator keeps much of what it
 // reads, and each collection walks it).
 constexpr size_t MinimumBudget = size_t{64} << 20;
@@ -483,14 +483,14 @@ void sweep() {
 
 // Called when the run takes a new block because no free slot is left: the
 // next safe point collects instead once the run's blocks have reached their
-// target, or once the heap is within an eighth of its limits (read now: the
+// target, or once the heap is within a quarter of its limits (read now: the
 // runner sets them after collecting began).
 void tookblock() {
     size_t limit = heaptable.bytelimit;
     if (heaptable.limit != SIZE_MAX)
         limit = std::min(limit, heaptable.limit * BlockSize);
-    const size_t target = std::max(MinimumBudget, 3 * collector.keptbytes);
-    if (collector.blocks.size() * BlockSize >= target || heaptable.bytes >= limit - limit / 8)
+    const size_t target = std::max(MinimumBudget, 2 * collector.keptbytes);
+    if (collector.blocks.size() * BlockSize >= target || heaptable.bytes >= limit - limit / 4)
         cellspace.due = true;
 }
 
@@ -550,8 +550,7 @@ char* collecttext(size_t length) {
         CellBlock& b = newrunblock(size, false, static_cast<uint8_t>(textclass));
         for (size_t slot = b.slots; slot-- > 1;)
             free.push_back(b.base + slot * size);
-        // Counted as the cells of the same bytes, so that a run that makes
-        // mostly texts is collected as often.
+        // As for cells: the next safe point may collect instead.
         tookblock();
         return b.base;
     }

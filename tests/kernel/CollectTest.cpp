@@ -25,8 +25,9 @@ class CollectTest : public KernelTest {
 
     void begin(unsigned every) {
         savemark();
-        setcollectevery(every);
         collectbegin();
+        // After collectbegin, which reads QM_KEST_COLLECT_EVERY.
+        setcollectevery(every);
     }
 
     // The printed value of the last expression of text, or "error: " and
