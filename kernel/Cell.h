@@ -2,10 +2,12 @@
 // codes, the makers that build cells, the list primitives the whole program
 // uses on them, and the one mark that returns the heap to an earlier state.
 //
-// There is no garbage collector. Every cell, symbol, string and channel comes
-// from 8192-byte blocks that are released only by restoremark, so a value that
-// must outlive a script run or a file read has to be turned into an object
-// before the mark is restored.
+// Every cell, symbol, string and channel comes from 8192-byte blocks that are
+// released only by restoremark, so a value that must outlive a script run or a
+// file read has to be turned into an object before the mark is restored. A
+// script run also collects the cells it no longer reaches while it runs
+// (collectbegin below): a large generator's short-lived lists would otherwise
+// fill the heap's limit.
 #pragma once
 
 #include <cstddef>
@@ -148,9 +150,33 @@ inline void* heapalloc(size_t size) {
     }
     return heapallocblock(size);
 }
+// While a script run collects (collectbegin), cells come from blocks of
+// their own, so that the cells a run no longer reaches can be found and given
+// out again; everything else (strings, symbols, channels, vector arrays) is
+// carved from the ordinary blocks as before.
+struct CellSpace {
+    Cell* next = nullptr; // the next free cell of the current free run
+    Cell* end = nullptr;  // the end of that run
+    bool on = false;      // cells come from the cell blocks
+    bool due = false;     // a collection waits for the next safe point
+    bool stress = false;  // collect at safe points however little was made
+};
+extern CellSpace cellspace; // defined with the collector (collect.cpp)
+// The next free cell when the current run is used up (collect.cpp).
+Cell* cellalloc();
+// Keeps a cell made before the run collected as a root once a built-in
+// changes it: it may now hold the run's cells.
+void rememberchange(const Cell* cell);
+
 // A cell with word b = nil; the caller sets the type and word a.
 inline Cell* newcell() {
-    Cell* c = static_cast<Cell*>(heapalloc(sizeof(Cell)));
+    Cell* c;
+    if (!cellspace.on)
+        c = static_cast<Cell*>(heapalloc(sizeof(Cell)));
+    else if (cellspace.next != cellspace.end)
+        c = cellspace.next++;
+    else
+        c = cellalloc();
     c->flag = 0;
     c->stamp = 0;
     c->b.cdr = nil;
@@ -264,8 +290,48 @@ void markkept(Cell* list);
 void setkeptrelease(void (*release)());
 void releasekept();
 inline void beforechange(const Cell* cell) {
+    if (cellspace.on)
+        rememberchange(cell);
     if ((cell->flag & KeptFlag) != 0 && (ispair(cell) || cell->type == TString))
         releasekept();
 }
+
+// ---- collection during a run ----
+
+// From here to collectend the cells a run makes are collected at safe points
+// (collectsafepoint) once enough were made since the last collection: every
+// cell no root reaches is given out again. The roots are the symbols, the
+// kernel's stacks, the open channels, the cells made before collectbegin that
+// a built-in changed since, the registered walkers' cells, and every word of
+// the calling thread's machine stack that points at one of the run's cells
+// (C++ code holds cells in its locals). Called after the run's savemark, on
+// the thread that runs the script. A nested mark (pushmark) suspends it until
+// popmark; a plain savemark or restoremark ends it.
+void collectbegin();
+void collectend();
+bool collecting();
+// Code outside the kernel that keeps cells where the collector cannot see
+// them (tables on the C++ heap) registers a walker once. A collection calls
+// it once everything else is marked: it calls collectroot on every cell it
+// must keep, and may forget a cell kept only to be handed out again that
+// collectreached says nothing else reaches (it is given out again next).
+void addcollectwalker(void (*walker)());
+void collectroot(const Cell* cell);
+bool collectreached(const Cell* cell);
+// Collects now when a collection is due. The evaluator calls it where a
+// defined function starts: every cell it uses then is bound or on a stack.
+void collectnow();
+inline void collectsafepoint() {
+    if (cellspace.due || cellspace.stress)
+        collectnow();
+}
+// Test and fuzz support: collect at every n-th safe point whatever was made
+// (0: only when due). The environment variable QM_KEST_COLLECT_EVERY sets it
+// at collectbegin, so that whole test and fuzz runs can be checked with it.
+void setcollectevery(unsigned n);
+// The collections since the process started, and the cells the last one
+// kept (accounting, tests and benchmarks).
+size_t collections();
+size_t collectkept();
 
 } // namespace kest

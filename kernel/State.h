@@ -78,6 +78,18 @@ extern CatchFrame catchframes[CatchStackSize];
 
 // ---- the heap (heap.cpp) ----
 // Standard blocks are cut from slabs of this size, aligned to it.
+// The collector's side of the heap's marks (collect.cpp): a nested mark
+// suspends collecting until it is restored; a plain savemark or restoremark
+// while a run collects ends it, as the run's cells may then go.
+void collectsuspend();
+void collectresume();
+void collectstop();
+// Room for a string's text of length characters and its NUL while a run
+// collects, or null: the text is then carved from the ordinary blocks.
+char* collecttext(size_t length);
+// A standard block for cells, taken like any other block (heap.cpp).
+void* heapalloccellblock();
+
 inline constexpr size_t SlabBytes = size_t{2} << 20;
 // Gives a slab back to the system.
 void unmapslab(char* slab);

@@ -216,6 +216,8 @@ inline Cell* applylam(Cell* lam, Cell* form, bool onstack) {
         bind(s);
         s->a.car = arg->cell;
     }
+    // Every cell the function works on is bound or on a stack now.
+    collectsafepoint();
     Cell* value = body(cdr(cdr(lam)));
     unbind(n);
     if (!onstack)

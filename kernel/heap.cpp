@@ -331,6 +331,7 @@ void releasekept() {
 }
 
 void initheap() {
+    collectend();
     ++releasecounter;
     heapmark.active = false;
     releaseblocks(0);
@@ -345,6 +346,10 @@ void initheap() {
         smallints[i].a.ival = i - 128;
         smallints[i].b.cdr = nil;
     }
+}
+
+void* heapalloccellblock() {
+    return newblock(BlockSize);
 }
 
 void* heapallocblock(size_t size) {
@@ -414,7 +419,13 @@ Cell* mkstr(const char* text, size_t length) {
         empty.b.cdr = nil;
         return &empty;
     }
-    char* s = heapstr(text, length);
+    char* s = cellspace.on ? collecttext(length) : nullptr;
+    if (s != nullptr) {
+        std::memcpy(s, text, length);
+        s[length] = '\0';
+    } else {
+        s = heapstr(text, length);
+    }
     Cell* c = newcell();
     c->type = TString;
     c->a.str = s;
@@ -651,6 +662,7 @@ Cell* normset(Cell* set) {
 }
 
 void savemark() {
+    collectstop();
     heapmark.evaltop = stacks.evaltop;
     heapmark.vartop = stacks.vartop;
     heapmark.argtop = stacks.argtop;
@@ -667,6 +679,7 @@ bool markactive() {
 }
 
 void restoremark() {
+    collectstop();
     if (!heapmark.active)
         return;
     heapmark.active = false;
@@ -686,6 +699,7 @@ void restoremark() {
 
 HeapMark pushmark() {
     const HeapMark outer = heapmark;
+    collectsuspend();
     savemark();
     return outer;
 }
@@ -694,6 +708,7 @@ void popmark(const HeapMark& outer) {
     restoremark();
     if (outer.active)
         heapmark = outer;
+    collectresume();
 }
 
 void fatal(const char* message) {

@@ -133,6 +133,14 @@ class SharedProps {
         kept_.clear();
         texts_.clear();
     }
+    // While a run collects: a property no list of the run holds any more
+    // is forgotten, and made afresh when asked for again.
+    void ForgetUnreached() {
+        if (releases_ != heapreleases())
+            return;
+        std::erase_if(kept_, [](const auto& entry) { return !collectreached(entry.second); });
+        std::erase_if(texts_, [](const auto& entry) { return !collectreached(entry.second); });
+    }
 
   private:
     // Everything kept goes when the heap gives cells back.
@@ -171,6 +179,11 @@ class SharedProps {
 
 SharedProps& Shared() {
     static SharedProps shared;
+    static const bool walked = [] {
+        addcollectwalker([] { Shared().ForgetUnreached(); });
+        return true;
+    }();
+    (void)walked;
     return shared;
 }
 
@@ -664,6 +677,8 @@ namespace {
 // asks rather than with the model. A list is made once and handed out again while it holds: until
 // the heap gives cells back (a mark restored) and until a built-in that may change the model runs
 // (ForgetMadePropertyLists) or a script changes one of their cells in place (ForgetKeptAnswers).
+// A list the script no longer holds is forgotten when the run collects (ForgetUnreached), so that
+// the table does not keep every list alive to the run's end.
 //
 // The table is open addressing with linear probing, at most half full, each entry holding its key
 // and list: a large model's table holds hundreds of thousands of lists, far more than the caches
@@ -746,6 +761,23 @@ class MadeLists {
         entries_[i] = moved;
         ++count_;
     }
+
+  public:
+    // While a run collects: a list the script no longer holds is forgotten
+    // (the collector gives its cells out again), and made afresh when asked
+    // for again. The table is made anew of the lists that stay.
+    void ForgetUnreached() {
+        if (releases_ != heapreleases() || count_ == 0)
+            return;
+        std::vector<Entry> old(entries_.size());
+        old.swap(entries_);
+        count_ = 0;
+        for (const Entry& entry : old)
+            if (entry.list != nullptr && collectreached(entry.list))
+                Place(entry);
+    }
+
+  private:
     std::vector<Entry> entries_; // a power of two in size
     size_t count_ = 0;
     uint32_t releases_ = 0;
@@ -753,6 +785,11 @@ class MadeLists {
 
 MadeLists& Made() {
     static MadeLists made;
+    static const bool walked = [] {
+        addcollectwalker([] { Made().ForgetUnreached(); });
+        return true;
+    }();
+    (void)walked;
     return made;
 }
 

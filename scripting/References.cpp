@@ -322,8 +322,19 @@ ModelObject* ResolveObject(const kest::Cell* cell) {
     return static_cast<ModelObject*>(References().Resolve(cell));
 }
 
+void ReferenceTable::ForgetUnreachedCells() {
+    for (Slot& slot : slots_)
+        if (slot.cell != nullptr && !kest::collectreached(slot.cell))
+            slot.cell = nullptr;
+}
+
 ReferenceTable& References() {
     static ReferenceTable table;
+    static const bool walked = [] {
+        kest::addcollectwalker([] { References().ForgetUnreachedCells(); });
+        return true;
+    }();
+    (void)walked;
     return table;
 }
 

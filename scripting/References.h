@@ -113,6 +113,11 @@ class ReferenceTable {
     // by the runner after the run's cells have been released.
     void Reset();
 
+    // While a run collects: forgets the reference cells kept for later asks
+    // that the run no longer holds (kest::collectreached); a later ask makes
+    // a new one.
+    void ForgetUnreachedCells();
+
     // Number of live slots (for tests).
     size_t LiveCount() const { return index_.Size(); }
 

@@ -64,6 +64,9 @@ class KernelRun {
   public:
     KernelRun(CCASEDoc& document, ScriptExplorer* explorer) : events_(document.Events()) {
         kest::savemark();
+        // The run's short-lived cells are collected while it runs: a large
+        // generator's would otherwise fill the heap's limit.
+        kest::collectbegin();
         kest::Symbol* literal = kest::intern("literal");
         literal->value() = kest::nil;
         context_.project = &document;
@@ -85,6 +88,7 @@ class KernelRun {
         if (!completed_)
             RemoveHalfWrittenFiles();
         kest::setstopquery(nullptr);
+        kest::collectend();
         kest::purgesymbols();
         kest::restoremark();
         // The script's literal setting does not carry over to what runs next.

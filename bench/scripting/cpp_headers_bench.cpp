@@ -2,8 +2,9 @@
 // over a generated project of 20,000 classes (five attributes and five
 // methods each), run as the generation runner runs it. Goal: under 3 s for
 // 20,000 classes, and 50,000 classes within the script memory of a user's run
-// (the settings' default, 2 GB of cells, which a run keeps until it ends); run
-// it for 5,000, 20,000 and 50,000 classes to see how time and memory grow.
+// (the settings' default, 2 GB of cells; the run collects what it no longer
+// reaches as it runs, and the collections are counted); run it for 5,000,
+// 20,000, 50,000 and 100,000 classes to see how time and memory grow.
 //
 // Where the time goes, each measured on its own in the same run:
 //   - the whole generation into an empty folder, then again over the headers
@@ -127,10 +128,11 @@ std::string WriteOnly(int classes, size_t bytes) {
 qm::RecordingLogSink runLog;
 
 struct Times {
-    double wall = 0; // ms
-    double user = 0; // ms of processor time in the program
-    double sys = 0;  // ms of processor time in the system (files)
-    size_t heap = 0; // the most bytes of script memory (the cell heap) the run took
+    double wall = 0;        // ms
+    double user = 0;        // ms of processor time in the program
+    double sys = 0;         // ms of processor time in the system (files)
+    size_t heap = 0;        // the most bytes of script memory (the cell heap) the run took
+    size_t collections = 0; // the times the run's unreached cells were collected
 };
 
 double CpuMs(const timeval& t) {
@@ -163,12 +165,14 @@ Times Run(const std::string& script, const std::string& folder, qm::CCASEDoc& pr
     qm::ScriptOptionList options;
     qm::ReadScriptOptions(script, options);
     const size_t heapBefore = kest::heapbytes();
+    const size_t collectionsBefore = kest::collections();
     kest::resetheappeak();
     const Stopwatch watch;
     qm::WriteGeneratedOutput(QM_DOCUMENTS ? qm::TaskDocGen : qm::TaskCodeGen, script, folder, "",
                              options, project, nullptr, true);
     Times ms = watch.Elapsed();
     ms.heap = kest::heappeak() - heapBefore;
+    ms.collections = kest::collections() - collectionsBefore;
     qm::References().Reset();
     const std::string text = runLog.Text();
     const size_t error = text.find("ERROR");
@@ -304,9 +308,11 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     line("generate again, every header merged", again);
     std::printf("  %-44s %9zu files, %zu bytes\n", "files written", files, bytes);
     auto memory = [classes](const char* what, const Times& t) {
-        std::printf("  %-44s %9.1f MB, %.1f KB a class (limit %zu MB, a user's run's default)\n",
+        std::printf("  %-44s %9.1f MB, %.1f KB a class (limit %zu MB, a user's run's default), "
+                    "%zu collections\n",
                     what, static_cast<double>(t.heap) / 1048576.0,
-                    static_cast<double>(t.heap) / 1024.0 / classes, kest::heaplimit() >> 20);
+                    static_cast<double>(t.heap) / 1024.0 / classes, kest::heaplimit() >> 20,
+                    t.collections);
     };
     memory("script memory, into an empty folder", first);
     memory("script memory, generate again", again);

@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     prompts.asked.clear();
     savemark();
+    // Collecting, as the program's script runs do.
+    collectbegin();
     setevaluationlimit(200000);
     LocalChannel channel(std::string(reinterpret_cast<const char*>(data), size), ChanRead);
     try {
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         resetstacks();
     }
     setevaluationlimit(0);
+    collectend();
     closeallchans();
     purgesymbols();
     restoremark();

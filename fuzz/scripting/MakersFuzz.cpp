@@ -182,8 +182,12 @@ Outcome Run(const std::string& text) {
 // loads and undo records inside take marks of their own.
 class InputMark {
   public:
-    InputMark() { kest::savemark(); }
+    InputMark() {
+        kest::savemark();
+        kest::collectbegin();
+    }
     ~InputMark() {
+        kest::collectend();
         kest::closeallchans();
         kest::purgesymbols();
         kest::restoremark();

@@ -633,6 +633,29 @@ TEST_F(ScriptRunnersTest, ExhaustedCellMemoryEndsTheRunAndTheNextRunWorks) {
     EXPECT_EQ(project->Masters().Masters().size(), 2u); // one per modest run
 }
 
+TEST_F(ScriptRunnersTest, ARunsShortLivedCellsAreGivenBackWhileItRuns) {
+    // A generator makes lists and texts for each class and drops them: a run
+    // that makes many times its cell memory that way ends as with room enough,
+    // keeping what it still holds.
+    project->LoadText(kEmptyProject);
+    settings.ScriptMemory = 4; // megabytes
+    const std::string script =
+        Script("lines.vxs", "(def Line (lam (n) (list n (strconc \"line \" n) n n)))\n"
+                            "(def KestTask (lam ()\n"
+                            "  (setq first (Line 1))\n"
+                            "  (setq n 0)\n"
+                            "  (do 300000 (Line n) (setq n (+ n 1)))\n"
+                            "  (VxWriteLog (cadr first) \" \" n)\n"
+                            "  t))\n");
+    const size_t before = kest::heapbytes();
+    const size_t collections = kest::collections();
+    EXPECT_TRUE(RunTaskScript(script, *project)) << window.Text();
+    EXPECT_EQ(window.Text(), "line 1 300000");
+    EXPECT_GT(kest::collections(), collections);
+    EXPECT_EQ(kest::heapbytes(), before);
+    EXPECT_FALSE(kest::collecting());
+}
+
 // What a run reported to the window around it.
 struct RecordingProgress : ScriptProgress {
     void Begin(int range) override { events.push_back("begin " + std::to_string(range)); }

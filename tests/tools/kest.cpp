@@ -161,6 +161,8 @@ bool check(const char* path, int& passed, int& failed) {
     const size_t slash = folder.find_last_of('/');
     folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
     savemark();
+    // The cases run as a script run of the program runs: collecting.
+    collectbegin();
     for (Case c : parsecases(in)) {
         if (c.expectFile) {
             const std::string name = folder + c.expected;
@@ -192,6 +194,7 @@ bool check(const char* path, int& passed, int& failed) {
             std::printf("FAIL %s:%d: %s\n", path, c.line, why.c_str());
         }
     }
+    collectend();
     closeallchans();
     purgesymbols();
     restoremark();

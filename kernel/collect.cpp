@@ -1,0 +1,701 @@
+// The collector of a script run: a mark and sweep over the cells and string
+// texts the run has made. Cells and short texts made while a run collects come
+// from blocks of their own (standard 8192-byte blocks of the heap, counted
+// against its limit and released by the run's restoremark like every other
+// block). A collection marks every cell and text reachable from the roots and
+// makes the others free slots that newcell and mkstr hand out again. Nothing
+// moves: a word of the machine stack that only looks like a pointer to a cell
+// keeps that cell, which costs memory, never correctness.
+//
+// Only the run's own cells are collected. A cell made before collectbegin is
+// never freed, and it can only reach the run's cells after a built-in changed
+// it (beforechange remembers it) or when it is a symbol (all symbols are
+// roots). Collections happen only at safe points, where a defined function
+// starts: the built-ins that evaluate script code hold the cells they work on
+// in locals, on the kernel's stacks or in the forms they walk.
+#include "kernel/Cell.h"
+
+#include "kernel/Channel.h"
+#include "kernel/Init.h"
+#include "kernel/State.h"
+#include "kernel/Symbol.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_COLLECT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_COLLECT_ASAN 1
+#endif
+#endif
+#ifndef QM_COLLECT_ASAN
+#define QM_COLLECT_ASAN 0
+#endif
+#if QM_COLLECT_ASAN
+#include <sanitizer/asan_interface.h>
+#define QM_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define QM_NO_ASAN
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <pthread.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace kest {
+
+CellSpace cellspace;
+
+namespace {
+
+// Cells a block holds; the last 8 bytes of a block stay unused.
+constexpr size_t BlockCells = BlockSize / sizeof(Cell);
+// The texts of strings made while a run collects come from blocks of slots of
+// one size each, the text and its NUL rounded up to the next size; a longer
+// text is carved from the ordinary blocks and stays to the run's end.
+constexpr size_t TextSizes[] = {16, 32, 64, 128, 256, 512};
+constexpr size_t TextClasses = std::size(TextSizes);
+constexpr size_t MarkWords = BlockSize / TextSizes[0] / 64;
+// The type byte of a free slot: no cell has it, so a slot that a stale stack
+// word points at is recognised as free and not walked.
+constexpr uint8_t FreeSlot = 0xFF;
+// The run's blocks may grow to this many bytes, or to twice what the last
+// collection kept, whichever is more, before the run collects rather than
+// takes another block: the work of all collections together stays
+// proportional to what the run makes (a generator keeps much of what it
+// reads, and each collection walks it).
+constexpr size_t MinimumBudget = size_t{64} << 20;
+
+// A block of the run's cells (slot 24, the size of a cell) or texts.
+struct CellBlock {
+    char* base;
+    uint32_t slot;  // bytes a slot
+    uint32_t slots; // slots of the block
+    bool cells;
+    uint8_t textclass;
+    uint64_t marks[MarkWords];
+    Cell* cellat(size_t i) const { return reinterpret_cast<Cell*>(base) + i; }
+};
+
+// The run's blocks by address: open addressing with linear probing, at most
+// half full. A collection looks up every word it walks, so this is the
+// collector's innermost step.
+class BlockTable {
+  public:
+    // The blocks index of the block at address, or -1.
+    int64_t Find(uintptr_t block) const {
+        if (keys_.empty())
+            return -1;
+        const uint64_t key = block / BlockSize;
+        for (size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (keys_[i] == key)
+                return values_[i];
+            if (keys_[i] == 0)
+                return -1;
+        }
+    }
+    void Add(uintptr_t block, uint32_t index) {
+        if (2 * (count_ + 1) > keys_.size())
+            Grow();
+        Place(block / BlockSize, index);
+    }
+    void Clear() {
+        keys_.clear();
+        values_.clear();
+        count_ = 0;
+        bits_ = 0;
+    }
+
+  private:
+    size_t Slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    void Place(uint64_t key, uint32_t index) {
+        size_t i = Slot(key);
+        while (keys_[i] != 0)
+            i = (i + 1) & (keys_.size() - 1);
+        keys_[i] = key;
+        values_[i] = index;
+        ++count_;
+    }
+    void Grow() {
+        std::vector<uint64_t> keys(std::max<size_t>(256, 2 * keys_.size()));
+        std::vector<uint32_t> values(keys.size());
+        keys.swap(keys_);
+        values.swap(values_);
+        bits_ = std::countr_zero(keys_.size());
+        count_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != 0)
+                Place(keys[i], values[i]);
+    }
+    std::vector<uint64_t> keys_; // block number (address / BlockSize); 0: free
+    std::vector<uint32_t> values_;
+    size_t count_ = 0;
+    int bits_ = 0;
+};
+
+struct Collector {
+    bool active = false;  // between collectbegin and collectend
+    bool stopped = false; // a plain savemark or restoremark ended collecting
+    int suspended = 0;    // nested marks taken since collectbegin
+    pthread_t thread{};
+    const char* stackhigh = nullptr;
+    std::vector<CellBlock> blocks;
+    BlockTable blockindex;
+    std::vector<std::pair<Cell*, Cell*>> freeruns; // free slots given out next
+    std::vector<char*> freetexts[TextClasses];     // free text slots by size
+    std::unordered_set<const Cell*> remembered;    // old cells changed by the run
+    std::vector<Cell*> work;
+    Cell* pausednext = nullptr; // the current free run while a nested mark
+    Cell* pausedend = nullptr;  // suspends collecting
+    unsigned every = 0;         // stress: collect at every n-th safe point
+    unsigned points = 0;
+    size_t kept = 0;      // cells the last collection kept
+    size_t keptbytes = 0; // and the bytes of its cells and texts
+    size_t count = 0;
+    std::vector<void (*)()> walkers;
+};
+
+Collector collector;
+
+void updateon() {
+    const bool on = collector.active && !collector.stopped && collector.suspended == 0;
+    // A nested mark puts the current free run aside, to be taken up again
+    // when the mark is restored: a run that saves or records something at
+    // every step would otherwise leave a run of free cells behind each time.
+    if (cellspace.on && !on) {
+        collector.pausednext = cellspace.next;
+        collector.pausedend = cellspace.end;
+        cellspace.next = nullptr;
+        cellspace.end = nullptr;
+    } else if (!cellspace.on && on) {
+        cellspace.next = collector.pausednext;
+        cellspace.end = collector.pausedend;
+        collector.pausednext = nullptr;
+        collector.pausedend = nullptr;
+    }
+    cellspace.on = on;
+    cellspace.stress = on && collector.every != 0;
+}
+
+void poisontext([[maybe_unused]] char* text, [[maybe_unused]] size_t bytes) {
+#if QM_COLLECT_ASAN
+    ASAN_POISON_MEMORY_REGION(text, bytes);
+#endif
+}
+
+void unpoisontext([[maybe_unused]] char* text, [[maybe_unused]] size_t bytes) {
+#if QM_COLLECT_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(text, bytes);
+#endif
+}
+
+void poison([[maybe_unused]] Cell* from, [[maybe_unused]] size_t cells) {
+#if QM_COLLECT_ASAN
+    ASAN_POISON_MEMORY_REGION(from, cells * sizeof(Cell));
+#endif
+}
+
+void unpoison([[maybe_unused]] Cell* from, [[maybe_unused]] size_t cells) {
+#if QM_COLLECT_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(from, cells * sizeof(Cell));
+#endif
+}
+
+// The run's block that p points into, and the slot, or null.
+QM_NO_ASAN CellBlock* runblock(const void* p, size_t& slot) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t block = address & ~(uintptr_t{BlockSize} - 1);
+    const int64_t found = collector.blockindex.Find(block);
+    if (found < 0)
+        return nullptr;
+    CellBlock& b = collector.blocks[static_cast<size_t>(found)];
+    slot = (address - block) / b.slot;
+    return slot < b.slots ? &b : nullptr;
+}
+
+// The cell slot of a run's cell block that p points into, or null.
+QM_NO_ASAN Cell* runcell(const void* p) {
+    size_t slot = 0;
+    CellBlock* b = runblock(p, slot);
+    return b != nullptr && b->cells ? b->cellat(slot) : nullptr;
+}
+
+// Marks the slot (a text's, or a cell's, which is walked later unless free).
+QM_NO_ASAN void markat(CellBlock& b, size_t slot) {
+    uint64_t& word = b.marks[slot / 64];
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if ((word & bit) != 0)
+        return;
+    if (b.cells) {
+        Cell* c = b.cellat(slot);
+        if (c->type == FreeSlot)
+            return;
+        collector.work.push_back(c);
+    }
+    word |= bit;
+}
+
+// A word that may point at one of the run's cells or texts (the machine
+// stack, the argument stack's mixed slots, values whose kind is not known).
+QM_NO_ASAN void consider(const void* p) {
+    size_t slot = 0;
+    if (CellBlock* b = runblock(p, slot))
+        markat(*b, slot);
+}
+
+// A pointer known to be a cell or a symbol (or null). Only the run's own
+// cells are marked: a symbol is a root of its own (every symbol a script can
+// reach is in the table; the kernel's private markers hold only themselves),
+// and a cell made before the run reaches the run's cells only once changed,
+// when it is remembered.
+QM_NO_ASAN void tracecell(const Cell* p) {
+    size_t slot = 0;
+    if (CellBlock* b = runblock(p, slot))
+        markat(*b, slot);
+}
+
+// The kinds whose word a holds a cell: no value (nil), system, variable,
+// defined function and marker.
+bool valuekind(uint8_t kind) {
+    return kind == KPlain || kind == KSystem || kind == KVariable || kind == KFunction ||
+           kind == KMarker;
+}
+
+QM_NO_ASAN void visitsymbol(const Symbol* s) {
+    if (valuekind(s->type))
+        tracecell(s->a.car);
+    else
+        consider(s->a.car);
+    tracecell(s->b.cdr);
+}
+
+// The cells a cell holds.
+QM_NO_ASAN void tracefields(const Cell* c) {
+    switch (c->type) {
+    case TList:
+    case TSet:
+        // Down a list's spine in place of a push and a pop for each pair.
+        for (;;) {
+            tracecell(c->a.car);
+            size_t slot = 0;
+            CellBlock* b = runblock(c->b.cdr, slot);
+            if (b == nullptr || !b->cells)
+                break;
+            uint64_t& word = b->marks[slot / 64];
+            const uint64_t bit = uint64_t{1} << (slot % 64);
+            Cell* next = b->cellat(slot);
+            if ((word & bit) != 0 || next->type == FreeSlot)
+                break;
+            word |= bit;
+            if (next->type != TList && next->type != TSet) {
+                collector.work.push_back(next);
+                break;
+            }
+            c = next;
+        }
+        break;
+    case TVector:
+        tracecell(c->a.dim);
+        if (c->a.dim != nullptr && c->b.elems != nullptr && c->a.dim->type == TInteger)
+            for (int32_t i = 0; i < c->a.dim->a.ival; ++i)
+                tracecell(c->b.elems[i]);
+        break;
+    case TChannel:
+        if (c->a.chan != nullptr)
+            consider(c->a.chan->tokvalue);
+        break;
+    case TString:
+        consider(c->a.str);
+        break;
+    default:
+        break;
+    }
+}
+
+// Walks the marked cells waiting. A cell is fetched from memory a few cells
+// before it is walked: a large run's cells are spread over hundreds of
+// megabytes, and walking them one by one waited on each.
+QM_NO_ASAN void drain() {
+    constexpr size_t Ahead = 16;
+    Cell* ring[Ahead];
+    size_t head = 0;
+    size_t count = 0;
+    for (;;) {
+        while (count < Ahead && !collector.work.empty()) {
+            Cell* c = collector.work.back();
+            collector.work.pop_back();
+            __builtin_prefetch(c);
+            ring[(head + count) % Ahead] = c;
+            ++count;
+        }
+        if (count == 0)
+            return;
+        Cell* c = ring[head];
+        head = (head + 1) % Ahead;
+        --count;
+        tracefields(c);
+    }
+}
+
+// Every pointer-sized word of [low, high).
+QM_NO_ASAN void scanwords(const char* low, const char* high) {
+    low = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(low) + 7) & ~uintptr_t{7});
+    for (const char* p = low; p + sizeof(void*) <= high; p += sizeof(void*))
+        consider(*reinterpret_cast<void* const volatile*>(p));
+}
+
+#if QM_COLLECT_ASAN
+// The fake stack's frames that the words of [from, to) point at, not yet
+// seen.
+QM_NO_ASAN void findfakeframes(void* fake, const char* from, const char* to,
+                               std::vector<std::pair<const char*, const char*>>& frames,
+                               std::unordered_set<const void*>& seen) {
+    from = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(from) + 7) & ~uintptr_t{7});
+    for (const char* p = from; p + sizeof(void*) <= to; p += sizeof(void*)) {
+        void* word = *reinterpret_cast<void* const volatile*>(p);
+        void* begin = nullptr;
+        void* end = nullptr;
+        if (__asan_addr_is_in_fake_stack(fake, word, &begin, &end) != nullptr &&
+            seen.insert(begin).second)
+            frames.emplace_back(static_cast<const char*>(begin), static_cast<const char*>(end));
+    }
+}
+#endif
+
+// Every word from here to the top of the thread's stack. The callee-saved
+// registers are spilled into this frame first, so that a cell held only in
+// one of them is seen too. Under the address sanitizer a function's locals
+// may live in a frame of its fake stack, which the real stack points at:
+// those frames are scanned as well.
+// An address below the caller's frame and everything it spilled: the frame
+// of a function it calls.
+__attribute__((noinline)) uintptr_t belowcaller() {
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+QM_NO_ASAN __attribute__((noinline)) void scanmachinestack() {
+    __builtin_unwind_init();
+    const char* low = reinterpret_cast<const char*>(belowcaller());
+    scanwords(low, collector.stackhigh);
+#if QM_COLLECT_ASAN
+    void* fake = __asan_get_current_fake_stack();
+    if (fake == nullptr)
+        return;
+    std::vector<std::pair<const char*, const char*>> frames;
+    std::unordered_set<const void*> seen;
+    findfakeframes(fake, low, collector.stackhigh, frames, seen);
+    while (!frames.empty()) {
+        const auto [begin, end] = frames.back();
+        frames.pop_back();
+        scanwords(begin, end);
+        findfakeframes(fake, begin, end, frames, seen);
+    }
+#endif
+}
+
+void markroots() {
+    for (Symbol* head : symbolbuckets)
+        for (Symbol* s = head; s != nullptr; s = s->next)
+            visitsymbol(s);
+    drain();
+    for (int i = 0; i <= stacks.evaltop; ++i)
+        tracecell(stacks.eval[i]);
+    for (int i = 0; i <= stacks.vartop; ++i)
+        consider(stacks.vars[i].value);
+    for (int i = 0; i <= stacks.argtop; ++i)
+        consider(stacks.args[i].cell);
+    for (int i = 0; i <= stacks.catchtop && i < CatchStackSize; ++i)
+        consider(catchframes[i].tag);
+    consider(pendingreturn);
+    if (KernelSyms.throwrecord != nullptr) {
+        consider(KernelSyms.throwrecord->a.car);
+        consider(KernelSyms.throwrecord->b.cdr);
+    }
+    consider(KernelSyms.golabel);
+    for (Channel* ch = openchans; ch != nullptr; ch = ch->next)
+        consider(ch->tokvalue);
+    for (const Cell* c : collector.remembered)
+        tracefields(c);
+    drain();
+    scanmachinestack();
+    drain();
+    // Last the tables outside the kernel, which forget what nothing else
+    // reaches.
+    for (void (*walker)() : collector.walkers)
+        walker();
+    drain();
+}
+
+// Makes the unmarked slots of every cell block free runs, and clears the
+// marks for the next collection.
+void sweep() {
+    collector.freeruns.clear();
+    for (std::vector<char*>& free : collector.freetexts)
+        free.clear();
+    size_t kept = 0;
+    size_t keptbytes = 0;
+    for (CellBlock& b : collector.blocks) {
+        if (!b.cells) {
+            std::vector<char*>& free = collector.freetexts[b.textclass];
+            for (size_t slot = b.slots; slot-- > 0;) {
+                if ((b.marks[slot / 64] >> (slot % 64) & 1) != 0) {
+                    keptbytes += b.slot;
+                    continue;
+                }
+                char* text = b.base + slot * b.slot;
+                poisontext(text, b.slot);
+                free.push_back(text);
+            }
+            std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+            continue;
+        }
+        size_t slot = 0;
+        while (slot < BlockCells) {
+            const bool marked = (b.marks[slot / 64] >> (slot % 64) & 1) != 0;
+            if (marked) {
+                ++kept;
+                ++slot;
+                continue;
+            }
+            const size_t first = slot;
+            while (slot < BlockCells && (b.marks[slot / 64] >> (slot % 64) & 1) == 0)
+                ++slot;
+            Cell* run = b.cellat(first);
+            unpoison(run, slot - first);
+            for (size_t i = 0; i < slot - first; ++i)
+                run[i].type = FreeSlot;
+            poison(run, slot - first);
+            collector.freeruns.emplace_back(run, run + (slot - first));
+        }
+        std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+    }
+    // The runs are taken from the back: the first blocks' slots first.
+    std::reverse(collector.freeruns.begin(), collector.freeruns.end());
+    collector.kept = kept;
+    collector.keptbytes = keptbytes + kept * sizeof(Cell);
+}
+
+// Called when the run takes a new block because no free slot is left: the
+// next safe point collects instead once the run's blocks have reached their
+// target, or once the heap is within a quarter of its limits (read now: the
+// runner sets them after collecting began).
+void tookblock() {
+    size_t limit = heaptable.bytelimit;
+    if (heaptable.limit != SIZE_MAX)
+        limit = std::min(limit, heaptable.limit * BlockSize);
+    const size_t target = std::max(MinimumBudget, 2 * collector.keptbytes);
+    if (collector.blocks.size() * BlockSize >= target || heaptable.bytes >= limit - limit / 4)
+        cellspace.due = true;
+}
+
+// Every free slot is plain memory again.
+void unpoisonfree() {
+    for (auto [from, to] : collector.freeruns)
+        unpoison(from, static_cast<size_t>(to - from));
+    for (size_t i = 0; i < TextClasses; ++i)
+        for (char* text : collector.freetexts[i])
+            unpoisontext(text, TextSizes[i]);
+}
+
+void reset() {
+    unpoisonfree();
+    cellspace.next = nullptr;
+    cellspace.end = nullptr;
+    collector.pausednext = nullptr;
+    collector.pausedend = nullptr;
+    for (std::vector<char*>& free : collector.freetexts)
+        free.clear();
+    collector.blocks.clear();
+    collector.blockindex.Clear();
+    collector.freeruns.clear();
+    collector.remembered.clear();
+    collector.work.clear();
+    collector.kept = 0;
+    collector.keptbytes = 0;
+    collector.points = 0;
+    cellspace.due = false;
+}
+
+CellBlock& newrunblock(size_t slot, bool cells, uint8_t textclass) {
+    char* block = static_cast<char*>(heapalloccellblock());
+    CellBlock b{};
+    b.base = block;
+    b.slot = static_cast<uint32_t>(slot);
+    b.slots = static_cast<uint32_t>(BlockSize / slot);
+    b.cells = cells;
+    b.textclass = textclass;
+    collector.blockindex.Add(reinterpret_cast<uintptr_t>(block),
+                             static_cast<uint32_t>(collector.blocks.size()));
+    collector.blocks.push_back(b);
+    return collector.blocks.back();
+}
+
+} // namespace
+
+char* collecttext(size_t length) {
+    size_t textclass = 0;
+    while (textclass < TextClasses && TextSizes[textclass] < length + 1)
+        ++textclass;
+    if (textclass == TextClasses)
+        return nullptr;
+    const size_t size = TextSizes[textclass];
+    std::vector<char*>& free = collector.freetexts[textclass];
+    if (free.empty()) {
+        CellBlock& b = newrunblock(size, false, static_cast<uint8_t>(textclass));
+        for (size_t slot = b.slots; slot-- > 1;)
+            free.push_back(b.base + slot * size);
+        // As for cells: the next safe point may collect instead.
+        tookblock();
+        return b.base;
+    }
+    char* text = free.back();
+    free.pop_back();
+    unpoisontext(text, size);
+    return text;
+}
+
+Cell* cellalloc() {
+    // The rest of the current run was handed out; the next free run, or a
+    // new cell block.
+    if (!collector.freeruns.empty()) {
+        auto [from, to] = collector.freeruns.back();
+        collector.freeruns.pop_back();
+        const size_t cells = static_cast<size_t>(to - from);
+        unpoison(from, cells);
+        cellspace.next = from + 1;
+        cellspace.end = to;
+    } else {
+        CellBlock& b = newrunblock(sizeof(Cell), true, 0);
+        for (size_t i = 0; i < BlockCells; ++i)
+            b.cellat(i)->type = FreeSlot;
+        tookblock();
+        cellspace.next = b.cellat(1);
+        cellspace.end = b.cellat(BlockCells);
+    }
+    return cellspace.next - 1;
+}
+
+void rememberchange(const Cell* cell) {
+    if (runcell(cell) == nullptr)
+        collector.remembered.insert(cell);
+}
+
+void collectbegin() {
+    reset();
+    collector.active = true;
+    collector.stopped = false;
+    collector.suspended = 0;
+    collector.thread = pthread_self();
+    collector.stackhigh = nullptr;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(collector.thread, &attributes) == 0) {
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address != nullptr)
+            collector.stackhigh = static_cast<const char*>(address) + size;
+        pthread_attr_destroy(&attributes);
+    }
+    // Without the stack's bounds the locals cannot be seen: no collection.
+    if (collector.stackhigh == nullptr)
+        collector.stopped = true;
+    if (const char* every = std::getenv("QM_KEST_COLLECT_EVERY"); every != nullptr)
+        collector.every = static_cast<unsigned>(std::strtoul(every, nullptr, 10));
+    updateon();
+}
+
+void collectend() {
+    // reset gives the free slots back unpoisoned: the blocks are the heap's
+    // again.
+    reset();
+    collector.active = false;
+    collector.stopped = false;
+    collector.suspended = 0;
+    updateon();
+}
+
+bool collecting() {
+    return cellspace.on;
+}
+
+void addcollectwalker(void (*walker)()) {
+    if (std::find(collector.walkers.begin(), collector.walkers.end(), walker) ==
+        collector.walkers.end())
+        collector.walkers.push_back(walker);
+}
+
+void collectroot(const Cell* cell) {
+    consider(cell);
+}
+
+QM_NO_ASAN bool collectreached(const Cell* cell) {
+    size_t slot = 0;
+    const CellBlock* b = runblock(cell, slot);
+    return b == nullptr || (b->marks[slot / 64] >> (slot % 64) & 1) != 0;
+}
+
+void collectnow() {
+    if (!cellspace.on || readdepth > 0 || !pthread_equal(collector.thread, pthread_self()))
+        return;
+    if (!cellspace.due) {
+        if (collector.every == 0 || ++collector.points % collector.every != 0)
+            return;
+    }
+    cellspace.due = false;
+    // The unused rest of the current run is free already: a stack word that
+    // points there finds a free slot's type and is not walked.
+    for (Cell* c = cellspace.next; c != cellspace.end; ++c)
+        c->type = FreeSlot;
+    cellspace.next = nullptr;
+    cellspace.end = nullptr;
+    unpoisonfree();
+    collector.freeruns.clear();
+    for (std::vector<char*>& free : collector.freetexts)
+        free.clear();
+    markroots();
+    sweep();
+    ++collector.count;
+}
+
+void setcollectevery(unsigned n) {
+    collector.every = n;
+    updateon();
+}
+
+size_t collections() {
+    return collector.count;
+}
+
+size_t collectkept() {
+    return collector.kept;
+}
+
+// The heap's marks call these.
+void collectsuspend() {
+    if (collector.active)
+        ++collector.suspended;
+    updateon();
+}
+
+void collectresume() {
+    if (collector.active && collector.suspended > 0)
+        --collector.suspended;
+    updateon();
+}
+
+void collectstop() {
+    if (!collector.active || collector.suspended != 0 || collector.stopped)
+        return;
+    // The cell blocks may be released now: their free slots are plain
+    // memory again (reset), and nothing is collected until the run ends.
+    reset();
+    collector.stopped = true;
+    updateon();
+}
+
+} // namespace kest

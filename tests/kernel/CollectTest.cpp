@@ -1,0 +1,137 @@
+// The collector of a script run: what a run no longer reaches is given out
+// again, and everything it still reaches stays, wherever it is held.
+#include "KernelFixture.h"
+#include "kernel/EvalText.h"
+#include "kernel/Mark.h"
+#include "kernel/State.h"
+
+#include <string>
+
+namespace kest::test {
+namespace {
+
+// A run's mark with collecting on, as the program's runner takes it; the
+// stress setting collects at every n-th safe point.
+class CollectTest : public KernelTest {
+  protected:
+    ~CollectTest() override {
+        setcollectevery(0);
+        collectend();
+        closeallchans();
+        purgesymbols();
+        restoremark();
+        setheaplimit(0);
+    }
+
+    void begin(unsigned every) {
+        savemark();
+        collectbegin();
+        // After collectbegin, which reads QM_KEST_COLLECT_EVERY.
+        setcollectevery(every);
+    }
+
+    // The printed value of the last expression of text, or "error: " and
+    // the log.
+    std::string eval(const std::string& text) {
+        log.Clear();
+        Cell* result = capevaltext(text);
+        if (result == nil)
+            return "error: " + log.Text();
+        return printstring(car(result));
+    }
+};
+
+// A function that makes a list of its own at every call.
+const char* const kMaker = "(def g (lam (x) (list x (strconc \"s\" x) x)))\n";
+
+// Every way a cell can be held while a collection runs at every safe point.
+TEST_F(CollectTest, EverythingAScriptStillReachesSurvivesEveryCollection) {
+    // Made before collecting: cells of the run's outer state that a built-in
+    // changes must reach what the run made later.
+    ASSERT_NE(capevaltext(std::string(kMaker) +
+                          "(setq old (list 1 2)) (setq vec (vector 2)) (setq kept (list 'a))"),
+              nil);
+    begin(1);
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // The results mapcar has collected so far are in its C++ locals only.
+        {"mapcar's partial result", "(mapcar 'g '(\"a\" \"b\" \"c\"))",
+         R"((("a" "sa" "a") ("b" "sb" "b") ("c" "sc" "c")))"},
+        // The arguments evaluated before a later one calls a function.
+        {"evaluated arguments", "(list (g \"1\") (g \"2\") (g \"3\"))",
+         R"((("1" "s1" "1") ("2" "s2" "2") ("3" "s3" "3")))"},
+        // The outer binding of a rebound variable is on the binding stack.
+        {"shadowed binding", "(setq y (g \"o\")) (let ((y (g \"i\"))) (g \"x\") y) y",
+         R"(("o" "so" "o"))"},
+        // A pair made before collecting, changed to hold the run's cells.
+        {"changed old pair", "(rplacd old (list (g \"r\"))) (g \"x\") (g \"y\") old",
+         R"((1 ("r" "sr" "r")))"},
+        {"changed old list end", "(*conc kept (list (g \"n\"))) (g \"x\") kept",
+         R"((a ("n" "sn" "n")))"},
+        // A vector made before collecting, given one of the run's lists.
+        {"stored in an old vector", "(store (vec 0) (g \"v\")) (g \"x\") (vec 0)",
+         R"(("v" "sv" "v"))"},
+        // Property lists and variables are symbols' own.
+        {"property", "(putprop 'owner (g \"p\") 'key) (g \"x\") (get 'owner 'key)",
+         R"(("p" "sp" "p"))"},
+        {"global variable", "(setq z (mapcar 'g '(\"1\" \"2\"))) (g \"x\") (cadr z)",
+         R"(("2" "s2" "2"))"},
+        // The reader has taken the token after a form when the form runs: a
+        // string read ahead is held by the channel only.
+        {"token read ahead", "(g \"x\") \"ahead\"", R"("ahead")"},
+        // A function defined by the run is its own list.
+        {"defined function", "(def h (lam (x) (g (strconc x \"!\")))) (g \"x\") (h \"d\")",
+         R"(("d!" "sd!" "d!"))"},
+        // A macro's expansion rewrites the calling form in place.
+        {"macro expansion",
+         "(def m (mlam (f) (list 'g (car f)))) (def k (lam () (m \"e\"))) "
+         "(k) (g \"x\") (k)",
+         R"(("e" "se" "e"))"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.text), c.expected) << c.name;
+    EXPECT_GT(collections(), size_t{0});
+}
+
+// A run that makes far more short-lived lists than the heap's limit holds
+// ends as it would with room enough; without collecting it stopped with
+// "KestScript cell memory exhausted".
+TEST_F(CollectTest, ShortLivedCellsDoNotFillTheLimit) {
+    ASSERT_NE(capevaltext(kMaker), nil);
+    setheaplimit(heapbytes() + (size_t{4} << 20));
+    begin(0);
+    const size_t before = collections();
+    // 200,000 calls of about 150 bytes of cells and strings each: 30 MB.
+    EXPECT_EQ(eval("(setq n 0) (setq last nil) "
+                   "(do 200000 (setq last (g \"t\")) (setq n (+ n 1))) (list n last)"),
+              R"((200000 ("t" "st" "t")))");
+    EXPECT_GT(collections(), before);
+    EXPECT_LE(heapbytes(), heaplimit());
+    EXPECT_EQ(log.Text().find("exhausted"), std::string::npos) << log.Text();
+}
+
+// A nested mark (a file read or an undo record while a run runs) suspends
+// collecting; its cells go when it is restored, and the run's stay.
+TEST_F(CollectTest, ANestedMarkSuspendsCollecting) {
+    ASSERT_NE(capevaltext(kMaker), nil);
+    begin(1);
+    ASSERT_EQ(eval("(setq before (g \"b\"))"), R"(("b" "sb" "b"))");
+    EXPECT_TRUE(collecting());
+    const HeapMark outer = pushmark();
+    EXPECT_FALSE(collecting());
+    EXPECT_EQ(eval("(g \"inner\")"), R"(("inner" "sinner" "inner"))");
+    popmark(outer);
+    EXPECT_TRUE(collecting());
+    EXPECT_EQ(eval("(g \"x\") before"), R"(("b" "sb" "b"))");
+    // A plain savemark replaces the run's mark: the run's cells may then go
+    // with it, so collecting ends for the rest of the run.
+    savemark();
+    EXPECT_FALSE(collecting());
+    EXPECT_EQ(eval("(g \"y\") before"), R"(("b" "sb" "b"))");
+}
+
+} // namespace
+} // namespace kest::test
