@@ -25,10 +25,43 @@ namespace {
 
 using test::OperationTest;
 
+// The link tool of the template that a press on a place starts.
+int LinkTool(CCASEDoc& doc) {
+    for (int id = 0; id < 10; ++id) {
+        if (doc.Template() != nullptr && doc.Template()->IsLinkTool(id))
+            return id;
+    }
+    return -1;
+}
+
 class OpCreateTest : public OperationTest {
   protected:
     size_t Count() const { return model->Drawables().size(); }
     Drawable* Newest() const { return model->Drawables().back().get(); }
+    // The fixture's link l-inherit-001 with its end labels measured and laid
+    // out; its source label is what the end-label tests watch.
+    Link* LaidOutInheritance() {
+        auto* old = Find<Link>("l-inherit-001");
+        if (old != nullptr) {
+            BorrowedDC borrowed(doc.get());
+            old->MeasureEndLabels(borrowed.dc());
+            LayoutEndLabelsAmong(*old, model->Drawables());
+        }
+        return old;
+    }
+    // Draws a link from the place at one point to the place at another with
+    // the link tool; the link drawn, or null.
+    Link* DrawLinkWithTheTool(const CPoint& from, const CPoint& to) {
+        const int tool = LinkTool(*doc);
+        EXPECT_GE(tool, 0);
+        host.SetCurrentTool(tool);
+        Press(from);
+        EXPECT_TRUE(Release(from));
+        Move(to);
+        Press(to);
+        EXPECT_FALSE(Release(to));
+        return dynamic_cast<Link*>(Newest());
+    }
 };
 
 TEST_F(OpCreateTest, PlaceOfTheToolsDefaultSizeSnappedAndUndone) {
@@ -67,15 +100,6 @@ TEST_F(OpCreateTest, ShiftKeepsTheToolAndAnEmptyNameTextGivesQuestionMark) {
     ASSERT_NE(place, nullptr);
     ASSERT_NE(place->master, nullptr);
     EXPECT_FALSE(place->master->name.empty());
-}
-
-// The link tool of the template that a press on a place starts.
-int LinkTool(CCASEDoc& doc) {
-    for (int id = 0; id < 10; ++id) {
-        if (doc.Template() != nullptr && doc.Template()->IsLinkTool(id))
-            return id;
-    }
-    return -1;
 }
 
 TEST_F(OpCreateTest, LinkBetweenTwoPlacesFollowsTheMouseUntilATargetIsClicked) {
@@ -174,13 +198,8 @@ TEST_F(OpCreateTest, LinksBetweenTheSamePlacesAreNotDrawnOnTopOfEachOther) {
 // clear of its line; undo of the new link gives the label back where it was,
 // redo moves it again.
 TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
-    auto* old = Find<Link>("l-inherit-001");
+    Link* old = LaidOutInheritance();
     ASSERT_NE(old, nullptr);
-    {
-        BorrowedDC borrowed(doc.get());
-        old->MeasureEndLabels(borrowed.dc());
-    }
-    LayoutEndLabelsAmong(*old, model->Drawables());
     journal().Reset();
     const CRect label = old->sourceLabelRect;
     ASSERT_FALSE(label.IsRectEmpty());
@@ -194,15 +213,7 @@ TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
         Click(at);
     }
     const std::string before = Saved();
-    const int tool = LinkTool(*doc);
-    ASSERT_GE(tool, 0);
-    host.SetCurrentTool(tool);
-    Press(top);
-    EXPECT_TRUE(Release(top));
-    Move(bottom);
-    Press(bottom);
-    EXPECT_FALSE(Release(bottom));
-    auto* drawn = dynamic_cast<Link*>(model->Drawables().back().get());
+    Link* drawn = DrawLinkWithTheTool(top, bottom);
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(drawn, old);
     const std::vector<CPoint>& v = drawn->Vertices();
@@ -227,13 +238,8 @@ TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
 // redo give the label back exactly, though the link it belongs to is none the
 // nudge reaches through what it moved.
 TEST_F(OpCreateTest, ANudgedLinkCrossingAnotherLinksEndLabelGivesItBackOnUndo) {
-    auto* old = Find<Link>("l-inherit-001");
+    Link* old = LaidOutInheritance();
     ASSERT_NE(old, nullptr);
-    {
-        BorrowedDC borrowed(doc.get());
-        old->MeasureEndLabels(borrowed.dc());
-    }
-    LayoutEndLabelsAmong(*old, model->Drawables());
     const CRect label = old->sourceLabelRect;
     ASSERT_FALSE(label.IsRectEmpty());
     context.snapOn = false;
@@ -246,15 +252,7 @@ TEST_F(OpCreateTest, ANudgedLinkCrossingAnotherLinksEndLabelGivesItBackOnUndo) {
         host.SetCurrentTool(10);
         Click(at);
     }
-    const int tool = LinkTool(*doc);
-    ASSERT_GE(tool, 0);
-    host.SetCurrentTool(tool);
-    Press(top);
-    EXPECT_TRUE(Release(top));
-    Move(bottom);
-    Press(bottom);
-    EXPECT_FALSE(Release(bottom));
-    auto* drawn = dynamic_cast<Link*>(model->Drawables().back().get());
+    Link* drawn = DrawLinkWithTheTool(top, bottom);
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(drawn, old);
     ASSERT_EQ(old->sourceLabelRect, label) << "the new link already moved the label";
