@@ -694,6 +694,9 @@ class SourceParser : public SourceSymbolTable {
     std::set<std::string, std::less<>> cppSpecialisedPrimaries_;
     std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
         gatheredInlineNamespaces_;
+    // The names of the namespaces a #define's text opens without "inline".
+    std::vector<std::pair<std::string, std::shared_ptr<const GatheredConditions>>>
+        gatheredPlainMacroNamespaces_;
     // The texts of the run's object-like macros that stand for a template
     // parameter's kind ("template <typename T> class": a parameter declared
     // through one keeps the text as its kind) or for a type's name

@@ -2776,6 +2776,8 @@ struct SourceParser::DefineScan {
     // The names of the namespaces the file declares inline (on any line,
     // a #define's included), each with the index of its list of conditions.
     std::vector<std::pair<std::string, size_t>> inlineNamespaces;
+    // The names of the namespaces a #define's text opens without "inline".
+    std::vector<std::pair<std::string, size_t>> plainMacroNamespaces;
     // Words shaped like macros that the file declares as types.
     std::vector<std::string> typeNames;
     // A scan that failed on a helper thread (out of memory): the file is
@@ -3010,12 +3012,23 @@ bool SourceParser::ScanDefines(const std::string& path, std::unique_ptr<char[]>&
             continue;
         }
         // A macro that opens an inline namespace opens it wherever it is
-        // used: its name alone is known.
-        for (size_t at = text.find("inline namespace "); at != std::string_view::npos;
-             at = text.find("inline namespace ", at + 1)) {
-            const std::string_view name = LeadingName(text.substr(at + 17));
-            if (!name.empty() && scan.inlineNamespaces.size() < kMaxInlineNamespaces) {
-                scan.inlineNamespaces.emplace_back(name, conditions());
+        // used: its name alone is known. So is the name of one a macro opens
+        // without "inline": a name that macros open both ways is inline
+        // only where its declaration says so.
+        for (size_t at = text.find("namespace "); at != std::string_view::npos;
+             at = text.find("namespace ", at + 1)) {
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0 ||
+                           text[at - 1] == '_')) {
+                continue;
+            }
+            if (at >= 6 && text.substr(at - 6, 6) == "using ") {
+                continue; // a using-directive opens nothing
+            }
+            const std::string_view name = LeadingName(text.substr(at + 10));
+            const bool isInline = at >= 7 && text.substr(at - 7, 7) == "inline ";
+            auto& names = isInline ? scan.inlineNamespaces : scan.plainMacroNamespaces;
+            if (!name.empty() && names.size() < kMaxInlineNamespaces) {
+                names.emplace_back(name, conditions());
             }
         }
         text.remove_prefix(1);
@@ -3175,6 +3188,11 @@ void SourceParser::ApplyDefineScan(const DefineScan& scan, const GatheredConditi
     for (const auto& [name, list] : scan.inlineNamespaces) {
         if (gatheredInlineNamespaces_.size() < kMaxInlineNamespaces) {
             gatheredInlineNamespaces_.emplace_back(name, conditions(list));
+        }
+    }
+    for (const auto& [name, list] : scan.plainMacroNamespaces) {
+        if (gatheredPlainMacroNamespaces_.size() < kMaxInlineNamespaces) {
+            gatheredPlainMacroNamespaces_.emplace_back(name, conditions(list));
         }
     }
     // The file's #define lines so far, by name, for the #undef lines after
@@ -3959,16 +3977,28 @@ void SourceParser::DefineGatheredMacros() {
     }
     // The namespaces declared inline where the branches around the
     // declaration are read with the set found.
-    for (const auto& [name, conditions] : gatheredInlineNamespaces_) {
-        const bool read = std::ranges::none_of(*conditions, [&](const auto& condition) {
+    auto branchRead = [&](const GatheredConditions& conditions) {
+        return std::ranges::none_of(conditions, [&](const auto& condition) {
             return ConditionIsFalse(condition.first, DefinedNames(defined), macros) ==
                    condition.second;
         });
-        if (read) {
+    };
+    for (const auto& [name, conditions] : gatheredInlineNamespaces_) {
+        if (branchRead(*conditions)) {
             cppInlineNamespaces_.insert(name);
         }
     }
     gatheredInlineNamespaces_.clear();
+    // A name alone (from a macro's text) that another macro opens without
+    // "inline" says nothing of a namespace opened by that name: one macro
+    // declares an inline "_" in its library's namespace, another a plain
+    // "_" in its own.
+    for (const auto& [name, conditions] : gatheredPlainMacroNamespaces_) {
+        if (branchRead(*conditions)) {
+            cppInlineNamespaces_.erase(name);
+        }
+    }
+    gatheredPlainMacroNamespaces_.clear();
     // Each condition's text weighed once. The map owns its keys: the
     // texts looked up belong to the gathered lines, some of which (the
     // include edges) are freed below while the map is still asked.

@@ -1899,7 +1899,8 @@ TEST_F(CppParserTest, DefinitionsOfFilesIncludedInAngleBracketsHold) {
 // A namespace a gathered file declares inline, where the branch around the
 // declaration is read, stays inline when a file of the run opens it again,
 // in the namespace around its declaration only: a namespace of that name
-// elsewhere is a namespace of its own. One a macro opens is inline by name.
+// elsewhere is a namespace of its own. One a macro opens is inline by name,
+// unless another macro opens that name without "inline".
 TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
     namespace fs = std::filesystem;
     const fs::path dir = Folder();
@@ -1911,6 +1912,10 @@ TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
            "} "
            "} }\n"
            "#define OPEN_V3 namespace m { inline namespace v3 {\n"
+           // One macro opens an inline "_", another a plain one: neither
+           // says what a namespace "_" opened elsewhere is.
+           "#define INLINE_CPO(t, n) inline namespace _ { inline constexpr t n{}; }\n"
+           "#define PLAIN_CPO(t, n) namespace _ { inline constexpr t n{}; } using namespace _;\n"
            "namespace std LIB_VISIBLE(default)\n{\n"
            "  inline namespace __cxx11 __attribute__((__abi_tag__ (\"cxx11\"))) { }\n}\n";
     const std::string user = (dir / "lib" / "user.h").string();
@@ -1923,6 +1928,7 @@ TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
                            "namespace x::y { namespace v2 { class InY { }; } }\n"
                            "namespace z { namespace v2 { class InZ { }; } }\n"
                            "namespace n { namespace v3 { class InV3 { }; } }\n"
+                           "namespace q { namespace _ { class Underscored { }; } }\n"
                            "namespace std {\nnamespace __cxx11 {\nclass Str { };\n}\n}\n";
     Reset();
     parser_->GatherDefines(user);
@@ -1934,6 +1940,7 @@ TEST_F(CppParserTest, ANamespaceDeclaredInlineStaysInlineWhenOpenedAgain) {
     EXPECT_NE(Top("InY", std::string("x::y")), nullptr);
     EXPECT_NE(Top("InZ", std::string("z::v2")), nullptr);
     EXPECT_NE(Top("InV3", std::string("n")), nullptr);
+    EXPECT_NE(Top("Underscored", std::string("q::_")), nullptr);
     EXPECT_NE(Top("Str", std::string("std")), nullptr);
     EXPECT_EQ(log_.Text(), "");
     fs::remove_all(dir);
