@@ -62,6 +62,21 @@ class OpCreateTest : public OperationTest {
         EXPECT_FALSE(Release(to));
         return dynamic_cast<Link*>(Newest());
     }
+    // The last entry, named entry, moved link's source label away from
+    // label: undo gives the label and the text before back, redo the moved
+    // label and the text after.
+    void UndoAndRedoGiveTheLabelBack(const Link& link, const CRect& label,
+                                     const std::string& before, const char* entry) {
+        const CRect moved = link.sourceLabelRect;
+        ASSERT_EQ(Descriptions().back(), entry);
+        const std::string after = Saved();
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(link.sourceLabelRect, label);
+        EXPECT_TRUE(test::SameText(Saved(), before));
+        ASSERT_TRUE(Redo());
+        EXPECT_EQ(link.sourceLabelRect, moved);
+        EXPECT_TRUE(test::SameText(Saved(), after));
+    }
 };
 
 TEST_F(OpCreateTest, PlaceOfTheToolsDefaultSizeSnappedAndUndone) {
@@ -222,15 +237,7 @@ TEST_F(OpCreateTest, ALinkDrawnAcrossAnEarlierEndLabelMovesItClear) {
         EXPECT_FALSE(SegmentMeetsRect(v[i], v[i + 1], old->sourceLabelRect))
             << "the new link crosses the label at " << old->sourceLabelRect.left << ","
             << old->sourceLabelRect.top;
-    const CRect moved = old->sourceLabelRect;
-    ASSERT_EQ(Descriptions().back(), "Create Link");
-    const std::string after = Saved();
-    ASSERT_TRUE(Undo());
-    EXPECT_EQ(old->sourceLabelRect, label);
-    EXPECT_TRUE(test::SameText(Saved(), before));
-    ASSERT_TRUE(Redo());
-    EXPECT_EQ(old->sourceLabelRect, moved);
-    EXPECT_TRUE(test::SameText(Saved(), after));
+    UndoAndRedoGiveTheLabelBack(*old, label, before, "Create Link");
 }
 
 // A nudge that brings a link across the end label of a link that nothing
@@ -267,15 +274,7 @@ TEST_F(OpCreateTest, ANudgedLinkCrossingAnotherLinksEndLabelGivesItBackOnUndo) {
     const std::string before = Saved();
     NudgeSelection(context, 2 * aside, 0);
     ASSERT_NE(old->sourceLabelRect, label) << "the label did not give way";
-    const CRect moved = old->sourceLabelRect;
-    ASSERT_EQ(Descriptions().back(), "Nudge Drawables");
-    const std::string after = Saved();
-    ASSERT_TRUE(Undo());
-    EXPECT_EQ(old->sourceLabelRect, label);
-    EXPECT_TRUE(test::SameText(Saved(), before));
-    ASSERT_TRUE(Redo());
-    EXPECT_EQ(old->sourceLabelRect, moved);
-    EXPECT_TRUE(test::SameText(Saved(), after));
+    UndoAndRedoGiveTheLabelBack(*old, label, before, "Nudge Drawables");
 }
 
 // In a model whose new links are orthogonal, the link the tool makes runs
