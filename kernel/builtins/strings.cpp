@@ -9,6 +9,7 @@
 #include "kernel/builtins/Builtins.h"
 #include "platform/Format.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -16,8 +17,21 @@ namespace kest {
 
 namespace {
 
+// The text is assembled in a buffer kept between calls, so that a text
+// longer than the string's own small buffer costs no allocation per call:
+// the builder takes the kept buffer while it lives and hands it back after
+// (a builder made while another lives takes an empty one).
 struct TextBuilder {
-    explicit TextBuilder(Symbol* owner) : self(owner) {}
+    explicit TextBuilder(Symbol* owner) : self(owner) {
+        text.swap(kept);
+        text.clear();
+    }
+    ~TextBuilder() {
+        if (text.capacity() > kept.capacity() && text.capacity() <= TextBufferSize)
+            text.swap(kept);
+    }
+    TextBuilder(const TextBuilder&) = delete;
+    TextBuilder& operator=(const TextBuilder&) = delete;
     void add(const char* s, size_t n) {
         if (n > TextBufferSize - text.size())
             scripterror(self, "string buffer overflow");
@@ -27,7 +41,9 @@ struct TextBuilder {
     void add(char c) { add(&c, 1); }
     Symbol* self;
     std::string text;
+    static thread_local std::string kept;
 };
+thread_local std::string TextBuilder::kept;
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -154,7 +170,9 @@ Cell* bi_nthchar(Symbol* self) {
     needcount(self, 2, 2);
     const char* text = needtext(self, argument(0));
     const size_t i = position(self, argument(1));
-    if (i >= std::strlen(text))
+    // Only the text up to the place asked for is measured: scripts walk
+    // long texts a character at a time.
+    if (strnlen(text, i + 1) <= i)
         return mkint(0);
     return mkint(static_cast<int8_t>(text[i]));
 }
@@ -180,8 +198,11 @@ Cell* bi_substr(Symbol* self) {
     const char* text = needtext(self, argument(0));
     const size_t start = position(self, argument(1));
     const int32_t length = needint(self, argument(2));
-    const size_t size = std::strlen(text);
-    if (start >= size || length < 0)
+    if (length < 0)
+        return mkstr("");
+    // The text past the part taken is not measured.
+    const size_t size = strnlen(text, start + static_cast<size_t>(length));
+    if (start >= size)
         return mkstr("");
     const size_t take = std::min(size - start, static_cast<size_t>(length));
     return mkstr(text + start, take);
@@ -239,12 +260,15 @@ Cell* bi_strconc(Symbol* self) {
     TextBuilder out(self);
     for (int i = 0; i < argcount(); ++i) {
         Cell* part = argument(i);
-        if (part->type == TInteger)
-            out.add(qm::Format("%d", part->a.ival).c_str());
-        else if (part->type == TReal)
+        if (part->type == TInteger) {
+            char digits[16];
+            const auto written = std::to_chars(digits, digits + sizeof digits, part->a.ival);
+            out.add(digits, static_cast<size_t>(written.ptr - digits));
+        } else if (part->type == TReal) {
             out.add(qm::Format("%f", static_cast<double>(part->a.rval)).c_str());
-        else
+        } else {
             out.add(needtext(self, part));
+        }
     }
     return mkstr(out.text.c_str(), out.text.size());
 }
