@@ -516,9 +516,18 @@ void UndoJournal::ReplayRecord(const JournalRecord& record, bool redo) {
     // (vertices, label rectangles): the model is marked changed once here.
     target.model->NoteChanged();
     const std::optional<Followers> followers = TakeFollowers(fields, target.model, redo);
-    const FollowerShapes untouched =
-        followers.has_value() ? CaptureFollowers(*target.model) : FollowerShapes();
-    (this->*handler.replayFields)(*kind, target.model, fields, redo);
+    FollowerShapes untouched;
+    if (followers.has_value()) {
+        std::optional<std::vector<Drawable*>> named =
+            ReplaysBounded(*kind) ? NamedDrawables(fields, *target.model) : std::nullopt;
+        untouched = named.has_value()
+                        ? CaptureReplayed(*kind, *target.model, std::move(*named), *followers)
+                        : CaptureFollowers(*target.model);
+    }
+    {
+        const FollowersGivingWay givingWay(untouched);
+        (this->*handler.replayFields)(*kind, target.model, fields, redo);
+    }
     if (followers.has_value())
         ApplyFollowers(target.model, *followers, untouched);
 }

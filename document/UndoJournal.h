@@ -587,6 +587,26 @@ class UndoJournal final : public JournalCalls {
                      std::vector<std::pair<Drawable*, std::vector<int32_t>>>& out, bool redo);
     std::optional<Followers> TakeFollowers(kest::Cell*& fields, Model* model, bool redo);
     void ApplyFollowers(Model* model, const Followers& followers, const FollowerShapes& untouched);
+    // The followers a replay is to leave as they are (the untouched of
+    // ApplyFollowers), taken before it runs. A record of a move, reshape,
+    // create, delete, cut or paste names what its replay changes: concerned
+    // (the drawables the record names, or those it brings back) and the
+    // followers the change moved; only what those reach is taken, as
+    // CaptureFollowers takes it for a change of them, labels that give way
+    // added while a FollowersGivingWay for it stands. Any other record, one
+    // naming a quarter of the diagram or more, and a model CaptureFollowers
+    // takes whole are taken whole. ReplaysBounded: the kinds taken bounded.
+    static bool ReplaysBounded(ChangeKind kind);
+    FollowerShapes CaptureReplayed(ChangeKind kind, const Model& model,
+                                   std::vector<Drawable*> concerned,
+                                   const Followers& followers) const;
+    // The drawables of model that the strings of fields name, each once; the
+    // walk stops, giving nullopt, once they are a quarter of the diagram.
+    std::optional<std::vector<Drawable*>> NamedDrawables(kest::Cell* fields,
+                                                         const Model& model) const;
+    // What the drawables a replay brings back hang on or go into (groups,
+    // link ends, what a tag is attached to), for CaptureReplayed.
+    std::vector<Drawable*> RecreatedReach(const DrawableList& recreated) const;
     kest::Cell* BuildMoveForm(const FormArgs& args);
     void ReplayMove(ChangeKind kind, Model* model, kest::Cell* fields, bool redo);
     kest::Cell* BuildReshapeForm(const FormArgs& args);

@@ -18,6 +18,7 @@
 #include "drawables/ScenarioPlace.h"
 #include "drawables/Tag.h"
 #include "kernel/Kernel.h"
+#include "model/ListRecords.h"
 #include "platform/Errors.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -519,22 +521,53 @@ std::vector<Drawable*> FollowersOf(const Model& model) {
     return out;
 }
 
+// The drawables a change reaches. Every link and tag of a diagram is asked
+// whether what it hangs on is among them, and most are not: a bit per
+// address hash answers those without a look-up in the set.
+class ReachedSet {
+  public:
+    ReachedSet() : bits_(kWords, 0) {}
+    bool insert(const Drawable* drawable) {
+        if (!set_.insert(drawable).second)
+            return false;
+        const size_t bit = BitOf(drawable);
+        bits_[bit / 64] |= uint64_t(1) << (bit % 64);
+        return true;
+    }
+    size_t count(const Drawable* drawable) const {
+        const size_t bit = BitOf(drawable);
+        if ((bits_[bit / 64] & (uint64_t(1) << (bit % 64))) == 0)
+            return 0;
+        return set_.count(drawable);
+    }
+    size_t size() const { return set_.size(); }
+
+  private:
+    static constexpr size_t kWords = 1024; // 65,536 bits
+    static size_t BitOf(const Drawable* drawable) {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(drawable)) * 0x9E3779B97F4A7C15ull) >>
+                      48);
+    }
+    std::unordered_set<const Drawable*> set_;
+    std::vector<uint64_t> bits_;
+};
+
 // What a change of changed can reach (see UndoJournal::CaptureFollowers),
 // found among all, the model's drawables; none: the model is to be taken
 // whole (a lane changed, or a sequence diagram).
-std::optional<std::unordered_set<const Drawable*>> Reach(std::span<Drawable* const> changed,
-                                                         const std::vector<Drawable*>& all) {
+std::optional<ReachedSet> Reach(std::span<Drawable* const> changed,
+                                const std::vector<Drawable*>& all) {
     // A lane that moves or goes moves the lanes beside it; a message moved
     // in a sequence diagram lays out the call boxes of its places.
     for (const Drawable* drawable : changed) {
-        if (drawable->IsSwimlane())
+        if (drawable->IsSwimlane() || (drawable->style & DsScenarioPlace) != 0)
             return std::nullopt;
     }
     for (const Drawable* drawable : all) {
         if ((drawable->style & DsScenarioPlace) != 0)
             return std::nullopt;
     }
-    std::unordered_set<const Drawable*> reached;
+    ReachedSet reached;
     // A drawable reached as one that changes takes its members and
     // junctions along; one that may change around what changed (a group
     // fitting itself to its members, a link rerouted) only its junctions,
@@ -542,14 +575,14 @@ std::optional<std::unordered_set<const Drawable*>> Reach(std::span<Drawable* con
     // themselves anew.
     std::vector<std::pair<const Drawable*, bool>> todo;
     auto reach = [&](const Drawable* drawable, bool whole) {
-        if (drawable == nullptr || !reached.insert(drawable).second)
+        if (drawable == nullptr || !reached.insert(drawable))
             return;
         todo.emplace_back(drawable, whole);
         while (!todo.empty()) {
             const auto [d, withMembers] = todo.back();
             todo.pop_back();
             auto next = [&](const Drawable* other, bool otherWhole) {
-                if (other != nullptr && reached.insert(other).second)
+                if (other != nullptr && reached.insert(other))
                     todo.emplace_back(other, otherWhole);
             };
             if (withMembers) {
@@ -573,21 +606,29 @@ std::optional<std::unordered_set<const Drawable*>> Reach(std::span<Drawable* con
     // tag by what it is attached to, a floater by its link, on through links
     // that end on links (a short walk, bounded all the same).
     constexpr int kHangingDepth = 64;
-    std::function<bool(const Drawable*, int)> hangs = [&](const Drawable* on, int depth) {
+    auto hangs = [&reached](auto& self, const Drawable* on, int depth) -> bool {
         if (on == nullptr)
             return false;
         if (reached.count(on) != 0)
             return true;
         if (depth >= kHangingDepth)
             return true; // too deep to tell: taken all the same
-        if (const Link* link = on->IsLink() ? CastTo<const Link>(on) : nullptr)
-            return hangs(link->GetSource(), depth + 1) || hangs(link->GetTarget(), depth + 1) ||
-                   hangs(link->GetSourcePlace(), depth + 1) ||
-                   hangs(link->GetTargetPlace(), depth + 1);
+        if (const Link* link = on->IsLink() ? CastTo<const Link>(on) : nullptr) {
+            // The place of an end is asked only where it is not the end
+            // itself (a junction's place).
+            const Drawable* source = link->GetSource();
+            const Drawable* target = link->GetTarget();
+            if (self(self, source, depth + 1) || self(self, target, depth + 1))
+                return true;
+            const Drawable* sourcePlace = link->GetSourcePlace();
+            const Drawable* targetPlace = link->GetTargetPlace();
+            return (sourcePlace != source && self(self, sourcePlace, depth + 1)) ||
+                   (targetPlace != target && self(self, targetPlace, depth + 1));
+        }
         if (const auto* tag = on->IsTag() ? dynamic_cast<const Tag*>(on) : nullptr) {
             const auto* floater = dynamic_cast<const Floater*>(tag);
-            return hangs(tag->Attached(), depth + 1) ||
-                   (floater != nullptr && hangs(floater->GetLink(), depth + 1));
+            return self(self, tag->Attached(), depth + 1) ||
+                   (floater != nullptr && self(self, floater->GetLink(), depth + 1));
         }
         return false;
     };
@@ -598,7 +639,7 @@ std::optional<std::unordered_set<const Drawable*>> Reach(std::span<Drawable* con
         more = false;
         for (const Drawable* drawable : all) {
             if ((!drawable->IsLink() && !drawable->IsTag()) || reached.count(drawable) != 0 ||
-                !hangs(drawable, 0))
+                !hangs(hangs, drawable, 0))
                 continue;
             const size_t had = reached.size();
             reach(drawable, false);
@@ -922,7 +963,7 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
                                  const FollowerShapes& untouched) {
     // Nothing recorded and nothing taken before (the undo of a delete of a
     // whole diagram): nothing to give back.
-    if (followers.empty() && untouched.empty())
+    if (followers.empty() && untouched.empty() && untouched.Whole() == nullptr)
         return;
     // Only the followers still in the model take their geometry: undoing a
     // group takes away what the group held.
@@ -937,7 +978,14 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
     // are kept, not every follower's id.
     std::unordered_map<std::string_view, Drawable*> present;
     std::vector<int32_t> now;
+    // A bounded capture (of a record whose replay makes no drawable anew
+    // where one it took stood) passes over the many followers it did not
+    // take by their addresses, without their ids: those the record names
+    // are among those it took.
+    const bool bounded = untouched.Bounded();
     for (Drawable* drawable : all) {
+        if (bounded && !untouched.TakenAt(drawable))
+            continue;
         if (!named.empty()) {
             const std::string_view id = drawable->Id().Text();
             if (named.count(id) != 0) {
@@ -965,6 +1013,115 @@ void UndoJournal::ApplyFollowers(Model* model, const Followers& followers,
     // again: the rectangle its junctions keep for it is the one it had.
     for (const auto& [junction, words] : junctions)
         ApplyPivotRepaint(*model, *junction, words);
+#ifdef QM_CHECK_INTEGRITY_ON_SAVE
+    // The test build takes the whole geometry beside a bounded capture: a
+    // follower the record does not name and the capture left out must be
+    // as the replay found it, or the replay moved what it cannot give back.
+    if (const FollowerShapes* whole = untouched.Whole()) {
+        for (const Drawable* drawable : all) {
+            const std::string_view id = drawable->Id().Text();
+            if (named.count(id) != 0 || untouched.Find(*drawable).has_value())
+                continue;
+            const auto before = whole->Find(*drawable);
+            if (!before.has_value())
+                continue;
+            PutShapeWords(drawable, now);
+            if (!std::ranges::equal(now, *before)) {
+                std::fprintf(stderr,
+                             "bounded followers of a replay: %s changed but was not taken\n",
+                             drawable->Id().Text());
+                std::abort();
+            }
+        }
+    }
+#endif
+}
+
+bool UndoJournal::ReplaysBounded(ChangeKind kind) {
+    switch (kind) {
+    case ChangeKind::MoveDrawables:
+    case ChangeKind::Reshape:
+    case ChangeKind::Reshape4:
+    case ChangeKind::Create:
+    case ChangeKind::Delete:
+    case ChangeKind::Cut:
+    case ChangeKind::Paste:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FollowerShapes UndoJournal::CaptureReplayed(ChangeKind kind, const Model& model,
+                                            std::vector<Drawable*> concerned,
+                                            const Followers& followers) const {
+    if (!ReplaysBounded(kind))
+        return CaptureFollowers(model);
+    // The followers the change moved are given their recorded shapes; what
+    // hangs on them may follow them in the replay.
+    for (const auto& entry : followers) {
+        if (Drawable* drawable = AsDrawable(scope_.Lookup(entry.first.c_str())))
+            concerned.push_back(drawable);
+    }
+    std::sort(concerned.begin(), concerned.end());
+    concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
+    return CaptureFollowers(model, concerned);
+}
+
+std::optional<std::vector<Drawable*>> UndoJournal::NamedDrawables(Cell* fields,
+                                                                  const Model& model) const {
+    // Past a quarter of the model's own list the capture is whole: the walk
+    // stops there.
+    const size_t limit = model.Drawables().size() / 4 + 64;
+    std::vector<Drawable*> named;
+    std::unordered_set<const Drawable*> seen;
+    std::vector<Cell*> todo{fields};
+    while (!todo.empty()) {
+        Cell* cell = todo.back();
+        todo.pop_back();
+        for (; kest::ispair(cell); cell = kest::cdr(cell))
+            todo.push_back(kest::car(cell));
+        if (!IsString(cell))
+            continue;
+        Drawable* drawable = AsDrawable(scope_.Lookup(cell->a.str));
+        if (drawable == nullptr || !seen.insert(drawable).second)
+            continue;
+        named.push_back(drawable);
+        if (named.size() >= limit)
+            return std::nullopt;
+    }
+    return named;
+}
+
+std::vector<Drawable*> UndoJournal::RecreatedReach(const DrawableList& recreated) const {
+    std::vector<Drawable*> out;
+    // A reference is bound once the drawable is placed; until then it is
+    // looked up by the id it was read with.
+    auto add = [&](Drawable* bound, const ObjectRef& pending) {
+        if (bound == nullptr)
+            bound = AsDrawable(pending.ResolveIn(&scope_));
+        if (bound != nullptr)
+            out.push_back(bound);
+    };
+    std::vector<const DrawableList*> lists{&recreated};
+    while (!lists.empty()) {
+        const DrawableList* list = lists.back();
+        lists.pop_back();
+        for (const auto& owned : *list) {
+            Drawable* drawable = owned.get();
+            out.push_back(drawable);
+            add(drawable->Parent(), drawable->PendingParent());
+            if (Link* link = AsLink(drawable)) {
+                add(link->GetSource(), link->PendingSource());
+                add(link->GetTarget(), link->PendingTarget());
+            }
+            if (auto* tag = drawable->IsTag() ? dynamic_cast<Tag*>(drawable) : nullptr)
+                add(tag->Attached(), tag->PendingAttached());
+            if (const DrawableList* members = drawable->MemberList())
+                lists.push_back(members);
+        }
+    }
+    return out;
 }
 
 void UndoJournal::SetSwimlanes(ModelObject* left, const CRect& leftRect, ModelObject* entered,

@@ -583,8 +583,28 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
     // followed it; older records have none and replay as before.
     const std::optional<Followers> followers =
         model != nullptr ? TakeFollowers(form, model, redo) : std::nullopt;
-    const FollowerShapes untouched =
-        followers.has_value() ? CaptureFollowers(*model) : FollowerShapes();
+    // What the replay concerns: the drawables it takes away, or those it
+    // brings back with what they go into and hang on. A record of a large
+    // part of the diagram is taken whole at once, without looking them up.
+    FollowerShapes untouched;
+    const size_t concerns = recreate ? made.drawables.size() : parsed.drawables.size();
+    if (followers.has_value() && concerns * 4 >= model->Drawables().size()) {
+        untouched = CaptureFollowers(*model);
+    } else if (followers.has_value()) {
+        std::vector<Drawable*> concerned;
+        if (recreate) {
+            concerned = RecreatedReach(made.drawables);
+        } else {
+            concerned.reserve(parsed.drawables.size());
+            for (const std::string& id : parsed.drawables) {
+                if (Drawable* drawable = AsDrawable(scope_.Lookup(id.c_str())))
+                    concerned.push_back(drawable);
+            }
+        }
+        untouched = CaptureReplayed(kind, *model, std::move(concerned), *followers);
+    }
+    std::optional<FollowersGivingWay> givingWay;
+    givingWay.emplace(untouched);
     // The call boxes of a created message's end places, before and after.
     ChangeContext before;
     ChangeContext after;
@@ -619,6 +639,7 @@ void UndoJournal::ReplayObjects(ChangeKind kind, const JournalRecord& record, bo
                 RestoreCallBoxes(*place, *before.target, before.targetPoint);
         }
     }
+    givingWay.reset();
     if (followers.has_value())
         ApplyFollowers(model, *followers, untouched);
 }

@@ -148,6 +148,37 @@ void BM_DeleteOne(benchmark::State& state) {
     f.Deselect();
 }
 
+// The undo and the redo of a change of one place of the diagram (a nudge, a
+// delete), timed together: the replay of a record that names one drawable,
+// which should not grow with the diagram around it.
+void UndoRedoOne(benchmark::State& state, int command) {
+    Fixture& f = Shared(int(state.range(0)));
+    f.Deselect();
+    for (const auto& drawable : f.model->Drawables())
+        if (drawable->IsPlace()) {
+            f.model->Select(drawable.get(), true, nullptr, false);
+            break;
+        }
+    if (command == cmd::EditDelete)
+        f.Command(cmd::EditDelete);
+    else
+        f.Nudge();
+    for (auto _ : state) {
+        f.doc->GetJournal().Replay(1, false);
+        f.doc->GetJournal().Replay(1, true);
+    }
+    f.doc->GetJournal().Replay(1, false);
+    f.Deselect();
+}
+
+void BM_UndoRedoNudgeOne(benchmark::State& state) {
+    UndoRedoOne(state, 0);
+}
+
+void BM_UndoRedoDeleteOne(benchmark::State& state) {
+    UndoRedoOne(state, cmd::EditDelete);
+}
+
 void BM_DeleteAll(benchmark::State& state) {
     Fixture& f = Shared(int(state.range(0)));
     for (auto _ : state) {
@@ -218,6 +249,8 @@ BENCHMARK(BM_SelectAll) EDIT_SIZES;
 BENCHMARK(BM_NudgeAll) EDIT_SIZES;
 BENCHMARK(BM_NudgeOne) EDIT_SIZES;
 BENCHMARK(BM_DeleteOne) EDIT_SIZES->Iterations(5);
+BENCHMARK(BM_UndoRedoNudgeOne) EDIT_SIZES;
+BENCHMARK(BM_UndoRedoDeleteOne) EDIT_SIZES;
 BENCHMARK(BM_DeleteAll) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_UndoDelete) EDIT_SIZES->Iterations(3);
 BENCHMARK(BM_RedoDelete) EDIT_SIZES->Iterations(3);

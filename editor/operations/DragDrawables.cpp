@@ -5,6 +5,7 @@
 // the group it left into the group it entered, as one "Drag Drawables".
 #include "document/CCASEDoc.h"
 #include "document/UndoJournal.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/PlaceGroup.h"
@@ -14,6 +15,8 @@
 #include "editor/operations/OperationSupport.h"
 #include "platform/Prompt.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -53,6 +56,13 @@ CRect PulledBounds(const Model& model) {
     return rect;
 }
 
+bool HasSwimlane(const Model& model) {
+    std::vector<Drawable*> all;
+    model.CollectAllDrawables(all);
+    return std::any_of(all.begin(), all.end(),
+                       [](const Drawable* drawable) { return drawable->IsSwimlane(); });
+}
+
 bool EndSelected(const Drawable* end) {
     return end != nullptr && end->IsSelected(true);
 }
@@ -72,7 +82,14 @@ class DragDrawables : public OperationBase {
         model.GetSelectionBounds(bounds);
         BeginRepaint(bounds);
         total_ = CPoint();
-        followers_ = UndoJournal::CaptureFollowers(model);
+        // Only what the dragged drawables reach, with the labels that give
+        // way to them as the drag goes; a drop into a lane may make the lanes
+        // beside it move, so a model with lanes is taken whole.
+        followers_ =
+            HasSwimlane(model)
+                ? UndoJournal::CaptureFollowers(model)
+                : UndoJournal::CaptureFollowers(model, SelectionMovedTogether(model, messageDrag_));
+        givingWay_.emplace(followers_);
         source_ = {};
         press_ = last_ = event.point;
         begun_ = true;
@@ -125,6 +142,14 @@ class DragDrawables : public OperationBase {
         // bring them into one list with selected drawables of another,
         // which the drag never moved and whose redo would fail.
         const std::vector<Drawable*> moved = SelectionMovedTogether(model, messageDrag_);
+        // The group dropped into fits itself around what it takes, and so do
+        // the groups around it: a bounded capture takes them as they stand.
+        givingWay_.reset();
+        for (Drawable* up = target; followers_.Bounded() && up != nullptr; up = up->Parent()) {
+            followers_.Keep(*up);
+            if (PlaceGroup* group = AsPlaceGroup(up))
+                followers_.Keep(group->MemberGroup());
+        }
         UndoJournal& journal = JournalOf(context);
         JournalChange change(journal, ChangeKind::MoveDrawables);
         journal.SetFollowersBefore(std::move(followers_));
@@ -147,6 +172,7 @@ class DragDrawables : public OperationBase {
             UndoJournal::RestoreFollowers(*context.model, followers_);
             Repaint(context, Unzoomed(area, context.zoom));
         }
+        givingWay_.reset();
         ClearHighlight(context);
         if (begun_)
             context.model->SetSelectionDragFlag(false);
@@ -339,8 +365,10 @@ class DragDrawables : public OperationBase {
     CRect dragRect_;
     CRect sourceArea_;
     CPoint total_;
-    // The links, tags and floaters as they stood at the press.
+    // The links, tags and floaters as they stood at the press, and while
+    // the drag goes the labels that give way to it.
     FollowerShapes followers_;
+    std::optional<FollowersGivingWay> givingWay_;
     bool messageDrag_ = false;
     bool begun_ = false;
     bool refused_ = false;

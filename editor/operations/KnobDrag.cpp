@@ -70,7 +70,11 @@ class DragKnob : public OperationBase {
         reconnectFailed_ = false;
         UndoJournal& journal = JournalOf(context);
         change_ = std::make_unique<JournalChange>(journal, ChangeKind::Reshape);
-        followers_ = UndoJournal::CaptureFollowers(model);
+        // Only what the reshaped drawable reaches, with the labels that give
+        // way to it as the drag goes.
+        const std::vector<Drawable*> reshaped{drawable};
+        followers_ = UndoJournal::CaptureFollowers(model, reshaped);
+        givingWay_.emplace(followers_);
         journal.SetFollowersBefore(followers_);
         journal.AddChangedObject(drawable, nullptr);
         drawable->SaveBounds();
@@ -208,6 +212,7 @@ class DragKnob : public OperationBase {
         // tags of what it marked.
         if (!recorded)
             UndoJournal::RestoreFollowers(model, followers_);
+        givingWay_.reset();
         model.MarkAll(0);
         EndRepaint(context, drawable->repaintRect);
         changed_ = false;
@@ -234,6 +239,7 @@ class DragKnob : public OperationBase {
         } else if (begun_) {
             UndoJournal::RestoreFollowers(*context.model, followers_);
         }
+        givingWay_.reset();
         begun_ = false;
         SetMode(DM_NONE);
     }
@@ -557,8 +563,10 @@ class DragKnob : public OperationBase {
     CRect limit_;
     CRect dragRect_;
     uint8_t nameSegment_ = 0;
-    // The links, tags, floaters and place groups as they stood at the press.
+    // The links, tags, floaters and place groups as they stood at the press,
+    // and while the drag goes the labels that give way to it.
     FollowerShapes followers_;
+    std::optional<FollowersGivingWay> givingWay_;
     // The reshape's journal change, begun with the drag and ended by End or
     // Cancel (or the drag's end of life), so that none is left open.
     std::unique_ptr<JournalChange> change_;

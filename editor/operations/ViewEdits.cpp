@@ -67,14 +67,20 @@ void ResizePlaceRecorded(const OperationContext& context, Place& place, const CR
                          std::optional<FollowerShapes> followers = std::nullopt) {
     if (previous == nullptr)
         previous = SavedRects(place);
-    if (!followers.has_value())
-        followers = UndoJournal::CaptureFollowers(*context.model);
+    // Only what the place reaches, with the labels that give way to it.
+    if (!followers.has_value()) {
+        Drawable* const resized[] = {&place};
+        followers = UndoJournal::CaptureFollowers(*context.model, resized);
+    }
     CRect area;
-    if (natural != place.bounds && context.model->SetDrawableBounds(&place, natural, area)) {
-        place.Relayout();
-        place.UpdateRepaintRect();
-        repaint.UnionRect(repaint, area);
-        repaint.UnionRect(repaint, place.repaintRect);
+    {
+        const FollowersGivingWay givingWay(*followers);
+        if (natural != place.bounds && context.model->SetDrawableBounds(&place, natural, area)) {
+            place.Relayout();
+            place.UpdateRepaintRect();
+            repaint.UnionRect(repaint, area);
+            repaint.UnionRect(repaint, place.repaintRect);
+        }
     }
     if (place.bounds == previous->bounds && place.labelRect == previous->labelRect)
         return;

@@ -183,6 +183,56 @@ TEST_F(OpViewEditsTest, EachDrawableNudgedOrDeletedAloneUndoesToItsOwnText) {
     EXPECT_TRUE(boundedOnce) << "every capture was whole";
 }
 
+// A run of one-drawable nudges and deletes, each record keeping only the
+// followers its drawable reaches, is undone record by record back to the text
+// the diagram started with and redone to the text the run ended with, every
+// position in between giving back the text it had. Each replay takes only
+// what its record names and what that reaches (the test build holds it to a
+// whole capture beside it), so an undo that depended on a follower it left
+// out would show here as a text that differs, several records later.
+TEST_F(OpViewEditsTest, ARunOfOneDrawableChangesUndoesAndRedoesToEveryText) {
+    for (const bool everyKind : {false, true}) {
+        SCOPED_TRACE(everyKind ? "Everything" : "Classes");
+        if (everyKind)
+            UseEveryDrawable();
+        else
+            UseModel("Classes");
+        journal().Reset();
+        std::vector<Drawable*> all;
+        model->CollectAllDrawables(all);
+        std::vector<std::string> ids;
+        for (const Drawable* drawable : all)
+            ids.emplace_back(drawable->Id().Text());
+        std::vector<std::string> texts{Saved()};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Drawable* drawable = Find(ids[i].c_str());
+            if (drawable == nullptr)
+                continue; // went with a drawable deleted before it
+            SelectOnly(drawable);
+            const size_t records = journal().Records().size();
+            if (i % 3 == 2) {
+                CRect repaint;
+                model->DeleteDrawables(doc.get(), &repaint, ChangeKind::Delete, false);
+            } else {
+                NudgeSelection(context, i % 2 == 0 ? 5 : -3, i % 2 == 0 ? -4 : 6);
+            }
+            if (journal().Records().size() != records)
+                texts.push_back(Saved());
+        }
+        ASSERT_GT(texts.size(), 3u);
+        for (size_t at = texts.size() - 1; at > 0; --at) {
+            ASSERT_TRUE(Undo()) << "undo to position " << at - 1;
+            ASSERT_TRUE(test::SameText(Saved(), texts[at - 1])) << "after the undo to " << at - 1;
+        }
+        EXPECT_FALSE(journal().CanUndo());
+        for (size_t at = 1; at < texts.size(); ++at) {
+            ASSERT_TRUE(Redo()) << "redo to position " << at;
+            ASSERT_TRUE(test::SameText(Saved(), texts[at])) << "after the redo to " << at;
+        }
+        EXPECT_FALSE(journal().CanRedo());
+    }
+}
+
 TEST_F(OpViewEditsTest, ALaneSwapsWithItsNeighbourAndStaysSelected) {
     UseModel("Interaction");
     CRect repaint;
