@@ -255,7 +255,7 @@ DocumentEvents::ModelState DocumentEvents::StateOf(Model& model) {
     state.drawables.reserve(model.Drawables().size());
     for (const auto& drawable : model.Drawables())
         state.drawables.push_back(
-            {drawable.get(), drawable->Id().Text(), drawable->repaintRect, drawable->IsSelected()});
+            {drawable.get(), drawable->Id(), drawable->repaintRect, drawable->IsSelected()});
     return state;
 }
 
@@ -309,7 +309,7 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
     // rectangles do not already put it in the area.
     const auto touchedAt = touched_.find(model.Id().Text());
     std::unordered_set<std::string_view> touched;
-    auto isTouched = [&](const std::string& id) {
+    auto isTouched = [&](std::string_view id) {
         if (touchedAt == touched_.end())
             return false;
         // A change of a few drawables names a few: those are compared as
@@ -329,7 +329,7 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
         const Drawable* drawable = owned.get();
         const CRect& rect = drawable->repaintRect;
         const size_t at = earlierAt[index++];
-        if (at == before->drawables.size() || before->drawables[at].id != drawable->Id().Text()) {
+        if (at == before->drawables.size() || !(before->drawables[at].id == drawable->Id())) {
             Unite(area, rect);
             selection = selection || drawable->IsSelected();
             any = true;
@@ -343,7 +343,7 @@ void DocumentEvents::CompareDrawables(Model& model, const ModelState* before) {
         if (old.rect != rect || reordered) {
             Unite(area, old.rect);
             Unite(area, rect);
-        } else if (isTouched(old.id)) {
+        } else if (isTouched(old.id.Text())) {
             Unite(area, rect);
         }
         if (old.selected != drawable->IsSelected())
@@ -651,8 +651,8 @@ void DocumentEvents::Publish() {
             listed);
         for (size_t at = 0; at < listed.size(); ++at) {
             const DrawableState& old = earlier->drawables[at];
-            if (!listed[at] && !registered(old.id))
-                removedIds.push_back(Guid(Guid::FromText{old.id.c_str()}));
+            if (!listed[at] && !registered(old.id.Text()))
+                removedIds.push_back(old.id);
         }
     }
 

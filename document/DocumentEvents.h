@@ -184,7 +184,9 @@ class DocumentEvents {
     // new object to the observers); they never read through it.
     struct DrawableState {
         const Drawable* drawable;
-        std::string id;
+        // The id kept as the drawable holds it: taking the state of a large
+        // diagram copies ids, which as texts would be measured and copied.
+        Guid id;
         CRect rect;
         bool selected;
     };

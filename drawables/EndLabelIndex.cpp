@@ -12,6 +12,12 @@
 #include <cmath>
 #include <utility>
 
+#ifdef QM_CHECK_INDEXES
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+#endif
+
 namespace qm {
 
 namespace {
@@ -80,6 +86,35 @@ bool PiecesExtent(const Drawable& drawable, CRect& out) {
     return any;
 }
 
+#ifdef QM_CHECK_INDEXES
+// Whether a and b gathered the same obstacles after what both held at first
+// (from), in any order.
+bool SameObstacles(const LabelObstacles& from, const LabelObstacles& a, const LabelObstacles& b) {
+    auto rectKey = [](const CRect& r) { return std::tuple(r.left, r.top, r.right, r.bottom); };
+    auto sameRects = [&](const std::vector<CRect>& x, const std::vector<CRect>& y, size_t skip) {
+        std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> kx, ky;
+        for (size_t i = skip; i < x.size(); ++i)
+            kx.push_back(rectKey(x[i]));
+        for (size_t i = skip; i < y.size(); ++i)
+            ky.push_back(rectKey(y[i]));
+        std::sort(kx.begin(), kx.end());
+        std::sort(ky.begin(), ky.end());
+        return kx == ky;
+    };
+    auto segmentKeys = [](const LabelObstacles& o, size_t skip) {
+        std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> keys;
+        for (size_t i = skip; i < o.segments.size(); ++i)
+            keys.emplace_back(o.segments[i].first.x, o.segments[i].first.y, o.segments[i].second.x,
+                              o.segments[i].second.y);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    return sameRects(a.rects, b.rects, from.rects.size()) &&
+           sameRects(a.nodes, b.nodes, from.nodes.size()) &&
+           segmentKeys(a, from.segments.size()) == segmentKeys(b, from.segments.size());
+}
+#endif
+
 } // namespace
 
 EndLabelIndex::EndLabelIndex(const DrawableList& list) : list_(&list) {
@@ -101,25 +136,43 @@ void EndLabelIndex::Load(const CRect& area) {
     }
     const CellRange range{want.c0 - kLoadMargin, want.r0 - kLoadMargin, want.c1 + kLoadMargin,
                           want.r1 + kLoadMargin};
-    // A drawable changed since the index was made was entered as it changed
-    // (Update, Layout); the others stand where they stood.
-    for (const auto& drawable : *list_) {
-        const Drawable& d = *drawable;
-        CRect extent;
-        if (of_.count(&d) != 0 || !PiecesExtent(d, extent))
-            continue;
-        const int64_t c0 = CellOf(extent.left), c1 = CellOf(extent.right);
-        const int64_t r0 = CellOf(extent.top), r1 = CellOf(extent.bottom);
-        const bool aside = (c1 - c0 + 1) * (r1 - r0 + 1) > kMostCells;
-        if (aside || (c0 <= range.c1 && range.c0 <= c1 && r0 <= range.r1 && range.r0 <= r1))
-            Enter(d);
+    // The first walk asks each drawable not entered yet for its pieces' cells
+    // and enters those too large for the grid; the rest wait, and each walk
+    // enters those within its range.
+    if (!waitingTaken_) {
+        waitingTaken_ = true;
+        waiting_.reserve(list_->size());
+        for (const auto& drawable : *list_) {
+            const Drawable& d = *drawable;
+            CRect extent;
+            if (of_.count(&d) != 0 || !PiecesExtent(d, extent))
+                continue;
+            const CellRange cells{CellOf(extent.left), CellOf(extent.top), CellOf(extent.right),
+                                  CellOf(extent.bottom)};
+            if ((cells.c1 - cells.c0 + 1) * (cells.r1 - cells.r0 + 1) > kMostCells)
+                Enter(d);
+            else
+                waiting_.push_back({cells, &d});
+        }
     }
+    // A drawable entered since it began to wait (it changed) is left out.
+    std::erase_if(waiting_, [&](const Waiting& w) {
+        if (of_.count(w.drawable) != 0)
+            return true;
+        const CellRange& c = w.cells;
+        if (c.c0 > range.c1 || range.c0 > c.c1 || c.r0 > range.r1 || range.r0 > c.r1)
+            return false;
+        Enter(*w.drawable);
+        return true;
+    });
     loaded_.push_back(range);
 }
 
 void EndLabelIndex::LoadAll() {
     lazy_ = false;
     loaded_.clear();
+    waiting_.clear();
+    waiting_.shrink_to_fit();
     for (const auto& drawable : *list_)
         if (of_.count(drawable.get()) == 0)
             Enter(*drawable);
@@ -230,6 +283,28 @@ void EndLabelIndex::Gather(const Link& link, LabelObstacles& out) {
     const std::vector<CPoint>& v = link.Vertices();
     if (v.size() < 2)
         return;
+#ifdef QM_CHECK_INDEXES
+    const LabelObstacles before = out;
+    GatherNear(link, out);
+    if (!wasLazy_)
+        return;
+    // The test build's check of a lazy index: what it gathered is what an
+    // index of the whole list, as it stands now, gathers.
+    LabelObstacles whole = before;
+    EndLabelIndex(*list_).GatherNear(link, whole);
+    if (!SameObstacles(before, out, whole)) {
+        std::fprintf(stderr,
+                     "lazy end label index: %s gathered other obstacles than a whole index\n",
+                     link.Id().Text());
+        std::abort();
+    }
+#else
+    GatherNear(link, out);
+#endif
+}
+
+void EndLabelIndex::GatherNear(const Link& link, LabelObstacles& out) {
+    const std::vector<CPoint>& v = link.Vertices();
     const Drawable* ownEnds[2] = {link.GetSource(), link.GetTarget()};
     // One query for both ends: the ends of a short link share their
     // neighbours, which are gathered once.
@@ -307,16 +382,40 @@ std::vector<Link*> GiveWayTo(const std::vector<Link*>& settled, const DrawableLi
         return moved;
     std::vector<std::pair<CPoint, CPoint>> paths;
     std::vector<CRect> boxes;
+    // Everything the settled links lie on is within reach: a label outside
+    // it is left at once, which is most labels of a large diagram.
+    int64_t reachLeft = INT64_MAX, reachTop = INT64_MAX, reachRight = INT64_MIN,
+            reachBottom = INT64_MIN;
+    auto widen = [&](int64_t l, int64_t t, int64_t r, int64_t b) {
+        reachLeft = std::min(reachLeft, l);
+        reachTop = std::min(reachTop, t);
+        reachRight = std::max(reachRight, r);
+        reachBottom = std::max(reachBottom, b);
+    };
     for (const Link* link : settled) {
         const std::vector<CPoint>& v = link->Vertices();
-        for (size_t i = 0; i + 1 < v.size(); ++i)
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
             paths.emplace_back(v[i], v[i + 1]);
+            widen(std::min(v[i].x, v[i + 1].x), std::min(v[i].y, v[i + 1].y),
+                  std::max(v[i].x, v[i + 1].x), std::max(v[i].y, v[i + 1].y));
+        }
         for (const CRect& r : {link->sourceLabelRect, link->targetLabelRect, link->ShownNameRect()})
-            if (!r.IsRectEmpty())
+            if (!r.IsRectEmpty()) {
                 boxes.push_back(r);
+                widen(std::min(r.left, r.right), std::min(r.top, r.bottom),
+                      std::max(r.left, r.right), std::max(r.top, r.bottom));
+            }
     }
+    // A margin of one unit on each side keeps the test loose whatever edge
+    // rule the exact tests below apply.
+    const auto withinReach = [&](const CRect& label) {
+        return int64_t(std::min(label.left, label.right)) <= reachRight + 1 &&
+               int64_t(std::max(label.left, label.right)) >= reachLeft - 1 &&
+               int64_t(std::min(label.top, label.bottom)) <= reachBottom + 1 &&
+               int64_t(std::max(label.top, label.bottom)) >= reachTop - 1;
+    };
     const auto covered = [&](const CRect& label) {
-        if (label.IsRectEmpty())
+        if (label.IsRectEmpty() || !withinReach(label))
             return false;
         CRect common;
         return std::any_of(
@@ -327,8 +426,9 @@ std::vector<Link*> GiveWayTo(const std::vector<Link*>& settled, const DrawableLi
     };
     for (const auto& drawable : list) {
         Link* other = AsLink(drawable.get());
-        if (other == nullptr || std::find(settled.begin(), settled.end(), other) != settled.end() ||
-            !(covered(other->sourceLabelRect) || covered(other->targetLabelRect)))
+        if (other == nullptr ||
+            !(covered(other->sourceLabelRect) || covered(other->targetLabelRect)) ||
+            std::find(settled.begin(), settled.end(), other) != settled.end())
             continue;
         GiveWayWatch::Tell(*other);
         if (before)

@@ -53,7 +53,7 @@ class EndLabelIndex {
     // same. After kLazyWalks walks it enters the rest at once and is an
     // index of the whole list.
     struct Lazy {};
-    EndLabelIndex(const DrawableList& list, Lazy) : list_(&list), lazy_(true) {}
+    EndLabelIndex(const DrawableList& list, Lazy) : list_(&list), lazy_(true), wasLazy_(true) {}
     static constexpr int kLazyWalks = 12;
 
     // Whether list is the list the index was built over.
@@ -77,6 +77,8 @@ class EndLabelIndex {
         bool live = true;
     };
 
+    // Gather's work (the test build checks it beside a whole index's).
+    void GatherNear(const Link& link, LabelObstacles& out);
     void Enter(const Drawable& drawable);
     void Drop(const Drawable& drawable);
     // A lazy index: enters the drawables not entered yet whose pieces may
@@ -110,8 +112,20 @@ class EndLabelIndex {
         int64_t c0, r0, c1, r1;
     };
     bool lazy_ = false;
+    bool wasLazy_ = false;
     int walks_ = 0;
     std::vector<CellRange> loaded_;
+    // A lazy index's drawables not entered yet, with the cells their pieces
+    // would be filed in, as the first walk found them: the later walks look
+    // at these rather than ask every drawable of the list for its pieces
+    // again. A drawable that changes enters as it changes (Update, Layout),
+    // so the cells of one not entered are those it stood in at the first walk.
+    struct Waiting {
+        CellRange cells;
+        const Drawable* drawable;
+    };
+    bool waitingTaken_ = false;
+    std::vector<Waiting> waiting_;
 };
 
 // Lays out the end labels of link clear of what lies near its ends in the

@@ -154,8 +154,13 @@ void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int dept
     // it and kept for the rest of the walk; the links rerouted through it.
     std::optional<EndLabelIndex> index;
     std::vector<Link*> rerouted;
+    // The message floaters of the list, which follow their segments once
+    // the links stand where they stay; gathered on the one walk.
+    std::vector<Drawable*> floaters;
     for (const auto& drawable : list) {
         Drawable* d = drawable.get();
+        if (d->IsFloater())
+            floaters.push_back(d);
         if (auto* tag = d->IsTag() ? dynamic_cast<Tag*>(d) : nullptr) {
             const Drawable* on = tag->Attached();
             if (tag->IsMarked() || (on != nullptr && on->IsMarked()))
@@ -189,9 +194,8 @@ void UpdateLinksIn(DrawableList& list, CRect& repaint, bool oneEndOnly, int dept
              }))
             repaint.UnionRect(repaint, other->repaintRect);
     }
-    for (const auto& drawable : list) {
-        if (auto* floater =
-                drawable->IsFloater() ? dynamic_cast<Floater*>(drawable.get()) : nullptr)
+    for (Drawable* d : floaters) {
+        if (auto* floater = dynamic_cast<Floater*>(d))
             FollowSegment(floater, repaint);
     }
 }

@@ -78,16 +78,17 @@ void NumberTree(DrawableList& list, int depth) {
     }
 }
 
-void ClearJunctionMarks(const DrawableList& list, int depth) {
-    for (const auto& drawable : list) {
-        if (const Place* place = AsPlace(static_cast<const Drawable*>(drawable.get()))) {
-            for (const auto& junction : place->Junctions())
-                junction->Mark(0, 1, 0);
-        }
-        if (const DrawableList* members = std::as_const(*drawable).MemberList();
-            members != nullptr && depth < kMaxDepth)
-            ClearJunctionMarks(*members, depth + 1);
+// Clears the marks of the junctions of drawable (a place) or of the places
+// among its members (a group), depth deep in groups.
+void ClearJunctionMarksOf(const Drawable& drawable, int depth) {
+    if (const Place* place = AsPlace(&drawable)) {
+        for (const auto& junction : place->Junctions())
+            junction->Mark(0, 1, 0);
     }
+    if (const DrawableList* members = drawable.MemberList();
+        members != nullptr && depth < kMaxDepth)
+        for (const auto& member : *members)
+            ClearJunctionMarksOf(*member, depth + 1);
 }
 
 } // namespace
@@ -226,14 +227,16 @@ void Model::SetSelectionDragFlag(bool on) {
 // ======================= marking =======================
 
 void Model::MarkAll(int value) {
-    for (const auto& drawable : drawables_)
+    // Junctions lie in no list (their places hold them), so the marking of
+    // the list never reaches them. A mark left on one (a knob drag of a
+    // junction's label marks it) would outlive every clearing: each later
+    // update would take its tags for moved, and each delete would take them
+    // along. A clearing clears them on the same walk.
+    for (const auto& drawable : drawables_) {
         drawable->Mark(value, 3, 0);
-    // Junctions lie in no list (their places hold them), so the walk above
-    // never reaches them. A mark left on one (a knob drag of a junction's
-    // label marks it) would outlive every clearing: each later update would
-    // take its tags for moved, and each delete would take them along.
-    if (value == 0)
-        ClearJunctionMarks(drawables_, 0);
+        if (value == 0)
+            ClearJunctionMarksOf(*drawable, 0);
+    }
 }
 
 void Model::MarkWithPlaces(const DrawableRefList& list, int value, bool shallow) {
@@ -371,10 +374,11 @@ DrawableList Model::DeleteMarked(ModelDocument* document, CRect* repaint, Change
     // attached to it, wherever they lie (a drag takes tags and links into
     // place groups). Repeated until nothing more is added, since a link may
     // end on a link that is added late.
+    // Marking changes no list: the drawables are gathered once for every round.
+    std::vector<Drawable*> all;
+    CollectAllDrawables(all);
     for (bool added = true; added;) {
         added = false;
-        std::vector<Drawable*> all;
-        CollectAllDrawables(all);
         for (Drawable* d : all) {
             if (MarkedDeep(d))
                 continue;

@@ -6,6 +6,7 @@
 #include "drawables/DrawableIdIndex.h"
 
 #include "drawables/Junction.h"
+#include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/NotationTool.h"
 #include "drawables/Primitives.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace qm {
 
@@ -403,14 +405,29 @@ void PlaceGroup::LayoutLabel() {
     labelRect.DeflateRect(3, 3);
 }
 
-void LayoutGroupLabels(Model& model) {
-    std::vector<Drawable*> all;
-    model.CollectAllDrawables(all);
-    for (Drawable* drawable : all) {
+namespace {
+
+// LayoutGroupLabels over list and the members of its containers, depth
+// deep. A plain place or link, most of a large diagram, is told by its type
+// alone and holds no members: it costs one look.
+void LayoutGroupLabelsIn(DrawableList& list, int depth) {
+    for (const auto& owned : list) {
+        Drawable* drawable = owned.get();
+        const std::type_info& type = typeid(*drawable);
+        if (type == typeid(Place) || type == typeid(Link))
+            continue;
         PlaceGroup* group = AsPlaceGroup(drawable);
         if (group != nullptr && !group->IsSwimlane())
             group->LayoutLabel();
+        if (DrawableList* members = drawable->GetMemberList(); members != nullptr && depth < 1000)
+            LayoutGroupLabelsIn(*members, depth + 1);
     }
+}
+
+} // namespace
+
+void LayoutGroupLabels(Model& model) {
+    LayoutGroupLabelsIn(const_cast<DrawableList&>(model.Drawables()), 0);
 }
 
 void FollowTitleOf(Drawable& drawable) {

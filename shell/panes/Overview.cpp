@@ -31,6 +31,9 @@ const QColor kWindow(255, 255, 255);
 constexpr int kKnobSize = 5;
 constexpr CRect kResizeBounds(0, 0, 512, 512);
 constexpr int kMinToolSize = 10;
+// How far past its scaled repaint rectangle a drawable of the miniature may
+// draw: pens keep at least one pixel whatever the scale, and scaling rounds.
+constexpr int kMiniatureSlack = 3;
 
 QRect ToQRect(const CRect& rect) {
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
@@ -120,7 +123,7 @@ CRect TGuide::RubberBand() const {
     return ResizedToolRect(dragFrame_, dragLast_ - dragStart_);
 }
 
-void TGuide::paintEvent(QPaintEvent*) {
+void TGuide::paintEvent(QPaintEvent* event) {
     Model* model = document_.CurrentModel();
     QPainter screen(this);
     if (model == nullptr) {
@@ -156,7 +159,13 @@ void TGuide::paintEvent(QPaintEvent*) {
             for (const auto& drawable : model->Drawables())
                 drawable->Draw(dc, &drawable->looks, 1.0, &tool->pageMatrix, &moved, 0);
         } else {
-            CRect clip(0, 0, width(), height());
+            // Only the drawables reaching into the area to repaint are drawn:
+            // the screen takes nothing of the miniature outside it.
+            const QRect asked = event->rect().intersected(rect());
+            if (asked == rect())
+                paintedPage_ = model->pageMatrix;
+            CRect clip(asked.left() - kMiniatureSlack, asked.top() - kMiniatureSlack,
+                       asked.right() + 1 + kMiniatureSlack, asked.bottom() + 1 + kMiniatureSlack);
             for (const auto& drawable : model->Drawables()) {
                 CRect bounds;
                 ScaleByZoom(drawable->repaintRect, bounds, scale_);
@@ -277,9 +286,18 @@ void TGuide::mouseReleaseEvent(QMouseEvent* event) {
     Refresh(true);
 }
 
-void TGuide::DrawablesChanged(Model& model, const CRect&) {
-    if (&model == document_.CurrentModel())
+void TGuide::DrawablesChanged(Model& model, const CRect& area) {
+    if (&model != document_.CurrentModel())
+        return;
+    // A tool's drawing is shown whole, at its own scale; a diagram's
+    // miniature repaints where the change lies.
+    if (CurrentTool() != nullptr || area.IsRectEmpty() || model.pageMatrix != paintedPage_) {
         update();
+        return;
+    }
+    CRect scaled = ScaleByZoom(area, scale_);
+    scaled.InflateRect(kMiniatureSlack, kMiniatureSlack);
+    update(ToQRect(scaled));
 }
 
 void TGuide::ToolChanged(Model& tool) {

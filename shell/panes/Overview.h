@@ -71,6 +71,8 @@ class TGuide : public QWidget, public DocumentObserver {
     CRect dragFrame_;
     CRect viewFrame_;
     bool panning_ = false;
+    // The page last painted whole: a change of it repaints the whole pane.
+    CRect paintedPage_;
 };
 
 class TPager : public QWidget, public DocumentObserver {

@@ -630,5 +630,52 @@ TEST_F(EndLabelLayoutTest, ALazyIndexLaysOutEndLabelsAsAWholeIndexDoes) {
     }
 }
 
+// A lazy index keeps the drawables it has not entered waiting with the cells
+// its first walk found them in; one that changes after that walk and is
+// entered again (as every change through the index is) counts where it now
+// stands, not where it waited: a class moved onto the end of a link far
+// from the first query crowds that link's labels through the lazy index as
+// through an index of the whole list made after the move.
+TEST_F(EndLabelLayoutTest, ALazyIndexSeesADrawableWhereItMovedAfterItsFirstWalk) {
+    model = CreateModelOfKind(&project, &notation, 11);
+    Place* a = AddClass("A", CRect(0, 0, 100, 60));
+    Place* b = AddClass("B", CRect(300, 0, 400, 60));
+    Place* c = AddClass("C", CRect(4000, 4000, 4100, 4060));
+    Place* d = AddClass("D", CRect(4300, 4000, 4400, 4060));
+    Place* mover = AddClass("Mover", CRect(9000, 0, 9100, 60));
+    Link* first = AddLink(a, b, "one%%1", "many%%*");
+    Link* second = AddLink(c, d, "role%%0..*", "other%%1");
+    LayoutEndLabelsAmong(*first, model->Drawables());
+    LayoutEndLabelsAmong(*second, model->Drawables());
+    const CRect secondStart[2] = {second->sourceLabelRect, second->targetLabelRect};
+    // Where the label beside C's end stood: the mover covers it.
+    CRect onLabel = second->sourceLabelRect;
+    onLabel.InflateRect(10, 10);
+
+    CRect byWhole[2];
+    {
+        mover->SetBounds(onLabel);
+        EndLabelIndex whole(model->Drawables());
+        whole.Layout(*second);
+        byWhole[0] = second->sourceLabelRect;
+        byWhole[1] = second->targetLabelRect;
+    }
+    mover->SetBounds(CRect(9000, 0, 9100, 60));
+    second->sourceLabelRect = secondStart[0];
+    second->targetLabelRect = secondStart[1];
+    second->UpdateRepaintRect();
+    {
+        EndLabelIndex lazy(model->Drawables(), EndLabelIndex::Lazy{});
+        lazy.Layout(*first);
+        mover->SetBounds(onLabel);
+        lazy.Update(*mover);
+        lazy.Layout(*second);
+    }
+    EXPECT_EQ(second->sourceLabelRect, byWhole[0]);
+    EXPECT_EQ(second->targetLabelRect, byWhole[1]);
+    CRect common;
+    EXPECT_FALSE(common.IntersectRect(second->sourceLabelRect, mover->bounds));
+}
+
 } // namespace
 } // namespace qm::test

@@ -8,6 +8,7 @@
 #include "document/UndoJournal.h"
 #include "drawables/Place.h"
 #include "drawables/ProjectIntegrity.h"
+#include "drawables/ZoomScaling.h"
 #include "editor/Annotater.h"
 #include "editor/operations/CreationTools.h"
 #include "model/Members.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTabBar>
 #include <QTest>
 
@@ -287,6 +289,44 @@ TEST_F(SidePaneTest, LocaterCentresTheViewWhereClickedAndFollowsScrolling) {
     locater.TrackVisibleArea(true);
     EXPECT_EQ(locater.ViewFrame(), CRect(95, 75, 142, 113));
     EXPECT_TRUE(Journal().Records().empty());
+}
+
+// The locater repaints only where a change lies; what it paints there is
+// what a repaint of the whole pane shows, drawables crossing into the area
+// from outside it included. Each place of the diagram is moved in turn; the
+// pane painted whole before the move and then only over the moved place's
+// old and new rectangles (scaled, with the pane's margin) equals the pane
+// painted whole after it.
+TEST_F(SidePaneTest, TheLocaterRepaintsTheAreaOfAChangeAsAWholeRepaintShowsIt) {
+    extra->SelectTab(TabLocater);
+    TGuide& locater = *extra->Locater();
+    locater.resize(200, 150);
+    locater.Refresh(false);
+    Model* model = ModelNamed("Classes");
+    std::vector<Drawable*> places;
+    for (const auto& drawable : model->Drawables())
+        if (drawable->IsPlace())
+            places.push_back(drawable.get());
+    ASSERT_FALSE(places.empty());
+    for (Drawable* place : places) {
+        SCOPED_TRACE(place->Id().Text());
+        QImage patched = locater.grab().toImage();
+        CRect area = place->repaintRect;
+        CRect dirty;
+        place->MoveBy(37, 23, dirty);
+        area.UnionRect(area, place->repaintRect);
+        CRect scaled;
+        ScaleByZoom(area, scaled, locater.Scale());
+        scaled.InflateRect(3, 3);
+        const QRect region(scaled.left, scaled.top, scaled.Width(), scaled.Height());
+        {
+            QPainter painter(&patched);
+            locater.render(&painter, region.topLeft(), QRegion(region));
+        }
+        const QImage whole = locater.grab().toImage();
+        EXPECT_TRUE(patched == whole);
+        place->MoveBy(-37, -23, dirty);
+    }
 }
 
 TEST_F(SidePaneTest, DraggingTheSizeMatrixSetsThePageMatrixUnjournaled) {
