@@ -21,9 +21,9 @@ Areas, in the order they run, with their anchors:
               window, beside the headless open and dd of the same project
   generators  bench_cpp_headers, bench_java_classes, bench_html_pages at
               5k, 20k, 50k classes against a plain writer of the same bytes
-  images      bench_html_images (the HTML pages with a PNG per diagram under
-              the settings' image limits) at 1k, 2k, 5k against the same
-              plain writer
+  images      bench_html_images (the HTML pages with a PNG per diagram) at
+              2k, 5k, 10k against the same plain writer, under the
+              settings' default image limits and with the limits lifted
 
 Rounds: --rounds N runs each benchmark N times per build (default 1) and
 shows medians; the window's actions repeat --window-rounds times inside one
@@ -56,7 +56,7 @@ SIZES = {
     "reverse": [1000, 5000, 20000],
     "window": [2000, 20000, 50000],
     "generators": [5000, 20000, 50000],
-    "images": [1000, 2000, 5000],
+    "images": [2000, 5000, 10000],
 }
 QUICK_SIZES = {
     "reverse": [100, 200, 400],
@@ -417,11 +417,14 @@ def generators_area(runner, sizes):
 
 
 def images_area(runner, sizes):
+    binary = "bench/shell/bench_html_images"
     return "\n".join([
         "## HTML documentation with a PNG image of each diagram, against a plain writer", "",
-        generator_table(runner, "HTML pages and images", "bench/shell/bench_html_images", sizes),
-        "Images under the settings' default limits (1000 x 1000 pixels); the plain writer "
-        "writes the same pages and images."])
+        generator_table(runner, "Images under the settings' default limits (1000 x 1000 pixels)",
+                        binary, sizes),
+        generator_table(runner, "Images at full size (the limits lifted)", binary, sizes,
+                        env={"QM_BENCH_IMAGE_LIMIT": "0"}),
+        "The plain writer writes the same pages and images."])
 
 
 def main():
