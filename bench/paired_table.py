@@ -181,7 +181,7 @@ def reverse_area(runner, sizes):
             header += [label + " s", "x ctags", "growth", label + " cpu s", "cpu x ctags",
                        "cpu growth"]
         if len(labels) == 2:
-            header += ["change"]
+            header += ["change", "cpu change"]
         rows = [[s] for s in sizes]
         anchors = []
         results = {}
@@ -203,7 +203,8 @@ def reverse_area(runner, sizes):
                 rows[i] += [fmt(secs[i], 3), fmt(ratios[i], 2, "x"), fmt(grow[i]),
                             fmt(cpus[i], 3), fmt(cpu_ratios[i], 2, "x"), fmt(cpu_grow[i])]
             if len(labels) == 2:
-                rows[i].append(change(results[labels[0]][0][i], results[labels[1]][0][i]))
+                rows[i] += [change(results[labels[0]][0][i], results[labels[1]][0][i]),
+                            change(results[labels[0]][3][i], results[labels[1]][3][i])]
         out += ["### " + title, "", table(header, rows), ""]
     out.append("Goal: within 3x ctags at every size, growth at most 1.1.")
     return "\n".join(out)
@@ -379,7 +380,7 @@ def generator_table(runner, title, binary, sizes, env=None):
         header += [label + " ms", "x plain", "growth", "cpu ms", "cpu x plain", "cpu growth",
                    "peak MB"]
     if len(labels) == 2:
-        header.append("change")
+        header += ["change", "cpu change"]
     results = {}
     plains = []
     for label in labels:
@@ -402,7 +403,8 @@ def generator_table(runner, title, binary, sizes, env=None):
             row += [fmt(wall[i], 0), fmt(ratio[i], 1, "x"), fmt(grow[i]), fmt(cpu[i], 0),
                     fmt(cpu_ratio[i], 1, "x"), fmt(cpu_grow[i]), fmt(peak[i], 0)]
         if len(labels) == 2:
-            row.append(change(results[labels[0]][0][i], results[labels[1]][0][i]))
+            row += [change(results[labels[0]][0][i], results[labels[1]][0][i]),
+                    change(results[labels[0]][3][i], results[labels[1]][3][i])]
         rows.append(row)
     return "\n".join(["### " + title, "", table(header, rows), ""])
 
