@@ -89,8 +89,14 @@ std::string CellText(const kest::Cell* cell) {
 
 // What a run keeps in memory (symbols, comments and bodies, masters, places
 // and links) is some times the bytes of the sources it reads; a C++ header
-// takes more per byte than a Java source, and this covers it.
+// takes more per byte than a Java source, and this covers it. Besides, each
+// file declares a type or more, whose master, place, links and package model
+// take some kilobytes whatever the file's size: a Java source of one small
+// type keeps many times its bytes, and without this a run over thousands of
+// such files outgrew the readied stretch many times over and met its memory
+// a small page at a time.
 constexpr size_t kHeapBytesPerSourceByte = 10;
+constexpr size_t kHeapBytesPerFile = size_t(16) << 10;
 
 // The bytes of the files that exist among the paths (the run reports the
 // others).
@@ -277,7 +283,7 @@ size_t ReverseEngineerFiles(ReverseProject& project, std::string_view languageNa
     // many small objects land in a few large pages.
     const std::vector<std::string>& paths = fileList != nullptr ? *fileList : cellPaths;
     const size_t sourceBytes = SourceBytes(paths);
-    ScopedHeapGrowth heap(sourceBytes * kHeapBytesPerSourceByte);
+    ScopedHeapGrowth heap(sourceBytes * kHeapBytesPerSourceByte + paths.size() * kHeapBytesPerFile);
     // The places the run makes are sized to their texts at the end; the
     // fonts are made ready meanwhile.
     std::jthread fonts = target != nullptr ? ReadyFontsAside() : std::jthread();
