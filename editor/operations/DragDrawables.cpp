@@ -142,13 +142,16 @@ class DragDrawables : public OperationBase {
         // bring them into one list with selected drawables of another,
         // which the drag never moved and whose redo would fail.
         const std::vector<Drawable*> moved = SelectionMovedTogether(model, messageDrag_);
-        // The group dropped into fits itself around what it takes, and so do
-        // the groups around it: a bounded capture takes them as they stand.
+        // The group dropped into fits itself around what it takes, the group
+        // left around what stays, and so do the groups around them: a
+        // bounded capture takes them as they stand (the record keeps both).
         givingWay_.reset();
-        for (Drawable* up = target; followers_.Bounded() && up != nullptr; up = up->Parent()) {
-            followers_.Keep(*up);
-            if (PlaceGroup* group = AsPlaceGroup(up))
-                followers_.Keep(group->MemberGroup());
+        for (Drawable* lane : {static_cast<Drawable*>(source), static_cast<Drawable*>(target)}) {
+            for (Drawable* up = lane; followers_.Bounded() && up != nullptr; up = up->Parent()) {
+                followers_.Keep(*up);
+                if (PlaceGroup* group = AsPlaceGroup(up))
+                    followers_.Keep(group->MemberGroup());
+            }
         }
         UndoJournal& journal = JournalOf(context);
         JournalChange change(journal, ChangeKind::MoveDrawables);
