@@ -53,6 +53,7 @@ enum SymbolKind : uint8_t {
 struct Cell {
     uint8_t type;
     uint8_t flag;   // the reference kind of an object reference
+    uint8_t age;    // the collector's: a run's cell that survived a collection
     uint32_t stamp; // symbols and channels: the creation stamp marks compare
     union {
         Cell* car;
@@ -168,6 +169,22 @@ Cell* cellalloc();
 // changes it: it may now hold the run's cells.
 void rememberchange(const Cell* cell);
 
+// A collection marks only the cells made since the one before (the young),
+// from the roots and from the cells that survived it (the old) and were
+// changed since: every store of a cell into a word of an existing cell calls
+// writebarrier on that cell first, whoever made it. A store it misses leaves
+// a young cell that only an old one holds to be given out again while still
+// in use.
+inline constexpr uint8_t AgeYoung = 0;
+inline constexpr uint8_t AgeOld = 1;        // survived a collection
+inline constexpr uint8_t AgeRemembered = 2; // old, and changed since
+// An old cell's first change since the last collection (collect.cpp).
+void rememberold(Cell* cell);
+inline void writebarrier(Cell* cell) {
+    if (cell->age == AgeOld)
+        rememberold(cell);
+}
+
 // A cell with word b = nil; the caller sets the type and word a.
 inline Cell* newcell() {
     Cell* c;
@@ -178,6 +195,7 @@ inline Cell* newcell() {
     else
         c = cellalloc();
     c->flag = 0;
+    c->age = AgeYoung;
     c->stamp = 0;
     c->b.cdr = nil;
     return c;
@@ -289,7 +307,8 @@ void markkept(Cell* list);
 // The function beforechange calls on a marked cell (null: none).
 void setkeptrelease(void (*release)());
 void releasekept();
-inline void beforechange(const Cell* cell) {
+inline void beforechange(Cell* cell) {
+    writebarrier(cell);
     if (cellspace.on)
         rememberchange(cell);
     if ((cell->flag & KeptFlag) != 0 && (ispair(cell) || cell->type == TString))

@@ -13,6 +13,14 @@
 // roots). Collections happen only at safe points, where a defined function
 // starts: the built-ins that evaluate script code hold the cells they work on
 // in locals, on the kernel's stacks or in the forms they walk.
+//
+// Most of what a generator makes it keeps to the end (the lists it reads,
+// the lines it merges), so most collections are minor: a cell that survived
+// a collection is old, keeps its mark, and is neither walked nor freed again
+// until a full collection. A minor collection marks the young cells the roots
+// reach and those that old cells changed since (writebarrier, Cell.h) reach.
+// A full collection clears every mark first; it comes once the old cells have
+// doubled since the last one, or when the heap nears its limit.
 #include "kernel/Cell.h"
 
 #include "kernel/Channel.h"
@@ -40,6 +48,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
 #include <unordered_set>
@@ -63,12 +72,23 @@ constexpr size_t MarkWords = BlockSize / TextSizes[0] / 64;
 // The type byte of a free slot: no cell has it, so a slot that a stale stack
 // word points at is recognised as free and not walked.
 constexpr uint8_t FreeSlot = 0xFF;
-// The run's blocks may grow to this many bytes, or to twice what the last
-// collection kept, whichever is more, before the run collects rather than
-// takes another block: the work of all collections together stays
-// proportional to what the run makes (a generator keeps much of what it
-// reads, and each collection walks it).
+// The run collects once it has been given this many bytes of cells and
+// texts since the last collection, or half of what that one kept,
+// whichever is more: a minor collection's work outside the young cells (the
+// symbols, the sweep of every block's marks) stays small beside what was
+// made. The old cells are collected in full once they have grown by as much
+// as the last full collection kept, and by at least this much: the work of
+// all full collections together stays proportional to what the run keeps.
 constexpr size_t MinimumBudget = size_t{64} << 20;
+// Under the stress setting every n-th of its collections is full.
+constexpr unsigned StressFullEvery = 4;
+// Test builds check every minor collection (verifyminor); so does the stress
+// setting, and the environment variable QM_KEST_COLLECT_VERIFY.
+#ifdef QM_COLLECT_CHECKS
+constexpr bool CheckCollections = true;
+#else
+constexpr bool CheckCollections = false;
+#endif
 
 // A block of the run's cells (slot 24, the size of a cell) or texts.
 struct CellBlock {
@@ -76,6 +96,9 @@ struct CellBlock {
     uint32_t slot;  // bytes a slot
     uint32_t slots; // slots of the block
     bool cells;
+    // A cell of the block was given out since the last collection: its free
+    // slots may hold dead cells, to be made free slots again.
+    bool given;
     uint8_t textclass;
     uint64_t marks[MarkWords];
     Cell* cellat(size_t i) const { return reinterpret_cast<Cell*>(base) + i; }
@@ -147,16 +170,32 @@ struct Collector {
     const char* stackhigh = nullptr;
     std::vector<CellBlock> blocks;
     BlockTable blockindex;
-    std::vector<std::pair<Cell*, Cell*>> freeruns; // free slots given out next
-    std::vector<char*> freetexts[TextClasses];     // free text slots by size
-    std::unordered_set<const Cell*> remembered;    // old cells changed by the run
+    struct FreeRun {
+        Cell* from;
+        Cell* to;
+        uint32_t block; // the blocks index
+    };
+    std::vector<FreeRun> freeruns;              // free slots given out next
+    std::vector<char*> freetexts[TextClasses];  // free text slots by size
+    std::unordered_set<const Cell*> remembered; // cells made before the run, changed
+    std::vector<Cell*> changed;                 // old cells changed since the last collection
     std::vector<Cell*> work;
     Cell* pausednext = nullptr; // the current free run while a nested mark
     Cell* pausedend = nullptr;  // suspends collecting
     unsigned every = 0;         // stress: collect at every n-th safe point
     unsigned points = 0;
-    size_t kept = 0;      // cells the last collection kept
-    size_t keptbytes = 0; // and the bytes of its cells and texts
+    size_t kept = 0;               // cells the last collection kept
+    size_t keptbytes = 0;          // and the bytes of its cells and texts
+    size_t fullbytes = 0;          // the bytes the last full collection kept
+    size_t given = 0;              // bytes of cells and texts given out since the last collection
+    size_t budget = MinimumBudget; // given that makes a collection due
+    bool wantfull = false;         // the heap nears its limit: the next one is full
+    unsigned stressed = 0;         // collections made by the stress setting
+    // Test builds and the stress setting check every minor collection
+    // against a full mark of the same roots (verifyminor).
+    bool verify = false;
+    bool recording = false;              // the machine stack's words are recorded
+    std::vector<const void*> stackwords; // the words that hit a run's block
     size_t count = 0;
     std::vector<void (*)()> walkers;
 };
@@ -236,6 +275,7 @@ QM_NO_ASAN void markat(CellBlock& b, size_t slot) {
         Cell* c = b.cellat(slot);
         if (c->type == FreeSlot)
             return;
+        c->age = AgeOld;
         collector.work.push_back(c);
     }
     word |= bit;
@@ -293,6 +333,7 @@ QM_NO_ASAN void tracefields(const Cell* c) {
             if ((word & bit) != 0 || next->type == FreeSlot)
                 break;
             word |= bit;
+            next->age = AgeOld;
             if (next->type != TList && next->type != TSet) {
                 collector.work.push_back(next);
                 break;
@@ -346,8 +387,15 @@ QM_NO_ASAN void drain() {
 // Every pointer-sized word of [low, high).
 QM_NO_ASAN void scanwords(const char* low, const char* high) {
     low = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(low) + 7) & ~uintptr_t{7});
-    for (const char* p = low; p + sizeof(void*) <= high; p += sizeof(void*))
-        consider(*reinterpret_cast<void* const volatile*>(p));
+    for (const char* p = low; p + sizeof(void*) <= high; p += sizeof(void*)) {
+        const void* word = *reinterpret_cast<void* const volatile*>(p);
+        size_t slot = 0;
+        if (CellBlock* b = runblock(word, slot)) {
+            if (collector.recording)
+                collector.stackwords.push_back(word);
+            markat(*b, slot);
+        }
+    }
 }
 
 #if QM_COLLECT_ASAN
@@ -399,10 +447,23 @@ QM_NO_ASAN __attribute__((noinline)) void scanmachinestack() {
 #endif
 }
 
-void markroots() {
-    for (Symbol* head : symbolbuckets)
-        for (Symbol* s = head; s != nullptr; s = s->next)
+// Marks what the roots reach. A minor collection also walks the old cells
+// changed since the last collection; a full one finds them from the roots
+// like any other cell. With the machine stack's words given, they stand for
+// the machine stack (verifyminor: the same roots as the collection checked).
+void markroots(bool full, const std::vector<const void*>* stackwords) {
+    // Every symbol of the table, from its name index: a large run makes
+    // hundreds of thousands, spread over the heap, and the index names them
+    // in an array, so that each is fetched a few symbols before it is
+    // visited instead of one chain link after another.
+    const std::vector<SymbolNames::Slot>& names = symbolnames.entries;
+    constexpr size_t Ahead = 8;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i + Ahead < names.size() && names[i + Ahead].symbol != nullptr)
+            __builtin_prefetch(names[i + Ahead].symbol);
+        if (const Symbol* s = names[i].symbol)
             visitsymbol(s);
+    }
     drain();
     for (int i = 0; i <= stacks.evaltop; ++i)
         tracecell(stacks.eval[i]);
@@ -422,58 +483,90 @@ void markroots() {
         consider(ch->tokvalue);
     for (const Cell* c : collector.remembered)
         tracefields(c);
+    if (!full)
+        for (const Cell* c : collector.changed)
+            tracefields(c);
     drain();
-    scanmachinestack();
+    if (stackwords != nullptr) {
+        for (const void* word : *stackwords)
+            consider(word);
+    } else {
+        scanmachinestack();
+    }
     drain();
     // Last the tables outside the kernel, which forget what nothing else
-    // reaches.
-    for (void (*walker)() : collector.walkers)
-        walker();
+    // reaches. A check's mark leaves them be.
+    if (stackwords == nullptr)
+        for (void (*walker)() : collector.walkers)
+            walker();
     drain();
 }
 
-// Makes the unmarked slots of every cell block free runs, and clears the
-// marks for the next collection.
-void sweep() {
+// The first slot from `from` on whose mark bit is `set`, or `limit`.
+size_t nextslot(const CellBlock& b, size_t from, size_t limit, bool set) {
+    if (from >= limit)
+        return limit;
+    size_t w = from / 64;
+    uint64_t bits = (set ? b.marks[w] : ~b.marks[w]) & (~uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++w * 64 >= limit)
+            return limit;
+        bits = set ? b.marks[w] : ~b.marks[w];
+    }
+    return std::min(limit, w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+}
+
+// Makes the unmarked slots of every block free, and counts what the marked
+// ones hold. The marks stay: what survived is old. After a minor collection
+// the unmarked cells of a block nothing was given out from are free slots
+// already.
+void sweep(bool full) {
     collector.freeruns.clear();
     for (std::vector<char*>& free : collector.freetexts)
         free.clear();
     size_t kept = 0;
     size_t keptbytes = 0;
-    for (CellBlock& b : collector.blocks) {
+    for (uint32_t index = 0; index < collector.blocks.size(); ++index) {
+        CellBlock& b = collector.blocks[index];
+        const bool given = b.given || full;
+        b.given = false;
+        size_t marked = 0;
+        for (uint64_t word : b.marks)
+            marked += static_cast<size_t>(std::popcount(word));
         if (!b.cells) {
+            keptbytes += marked * b.slot;
+            if (marked == b.slots)
+                continue;
             std::vector<char*>& free = collector.freetexts[b.textclass];
-            for (size_t slot = b.slots; slot-- > 0;) {
-                if ((b.marks[slot / 64] >> (slot % 64) & 1) != 0) {
-                    keptbytes += b.slot;
-                    continue;
+            const size_t first = free.size();
+            for (size_t slot = nextslot(b, 0, b.slots, false); slot < b.slots;) {
+                const size_t end = nextslot(b, slot, b.slots, true);
+                for (; slot < end; ++slot) {
+                    char* text = b.base + slot * b.slot;
+                    poisontext(text, b.slot);
+                    free.push_back(text);
                 }
-                char* text = b.base + slot * b.slot;
-                poisontext(text, b.slot);
-                free.push_back(text);
+                slot = nextslot(b, end, b.slots, false);
             }
-            std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+            // Taken from the back: a block's first slots first.
+            std::reverse(free.begin() + static_cast<std::ptrdiff_t>(first), free.end());
             continue;
         }
-        size_t slot = 0;
-        while (slot < BlockCells) {
-            const bool marked = (b.marks[slot / 64] >> (slot % 64) & 1) != 0;
-            if (marked) {
-                ++kept;
-                ++slot;
-                continue;
+        kept += marked;
+        if (marked == BlockCells)
+            continue;
+        for (size_t slot = nextslot(b, 0, BlockCells, false); slot < BlockCells;) {
+            const size_t end = nextslot(b, slot, BlockCells, true);
+            Cell* run = b.cellat(slot);
+            if (given) {
+                unpoison(run, end - slot);
+                for (size_t i = 0; i < end - slot; ++i)
+                    run[i].type = FreeSlot;
             }
-            const size_t first = slot;
-            while (slot < BlockCells && (b.marks[slot / 64] >> (slot % 64) & 1) == 0)
-                ++slot;
-            Cell* run = b.cellat(first);
-            unpoison(run, slot - first);
-            for (size_t i = 0; i < slot - first; ++i)
-                run[i].type = FreeSlot;
-            poison(run, slot - first);
-            collector.freeruns.emplace_back(run, run + (slot - first));
+            poison(run, end - slot);
+            collector.freeruns.push_back({run, run + (end - slot), index});
+            slot = nextslot(b, end, BlockCells, false);
         }
-        std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
     }
     // The runs are taken from the back: the first blocks' slots first.
     std::reverse(collector.freeruns.begin(), collector.freeruns.end());
@@ -481,23 +574,38 @@ void sweep() {
     collector.keptbytes = keptbytes + kept * sizeof(Cell);
 }
 
-// Called when the run takes a new block because no free slot is left: the
-// next safe point collects instead once the run's blocks have reached their
-// target, or once the heap is within a quarter of its limits (read now: the
-// runner sets them after collecting began).
+// Counts bytes of cells or texts given out: the next safe point collects
+// once they reach the budget.
+void gave(size_t bytes) {
+    collector.given += bytes;
+    if (collector.given >= collector.budget)
+        cellspace.due = true;
+}
+
+// Called when the run takes a new block because no free slot is left. Once
+// the heap is within a quarter of its limits (read now: the runner sets them
+// after collecting began) the next safe point collects in full, as soon as
+// a thirty-second of the limit was given out since the last collection or
+// more than the room left: near the limit a run that keeps nearly all it
+// makes collects a few times and then stops at the limit, rather than
+// collecting again at every block it takes.
 void tookblock() {
     size_t limit = heaptable.bytelimit;
     if (heaptable.limit != SIZE_MAX)
         limit = std::min(limit, heaptable.limit * BlockSize);
-    const size_t target = std::max(MinimumBudget, 2 * collector.keptbytes);
-    if (collector.blocks.size() * BlockSize >= target || heaptable.bytes >= limit - limit / 4)
+    if (heaptable.bytes < limit - limit / 4)
+        return;
+    const size_t room = heaptable.bytes < limit ? limit - heaptable.bytes : 0;
+    if (collector.given >= limit / 32 || collector.given >= room) {
         cellspace.due = true;
+        collector.wantfull = true;
+    }
 }
 
 // Every free slot is plain memory again.
 void unpoisonfree() {
-    for (auto [from, to] : collector.freeruns)
-        unpoison(from, static_cast<size_t>(to - from));
+    for (const Collector::FreeRun& run : collector.freeruns)
+        unpoison(run.from, static_cast<size_t>(run.to - run.from));
     for (size_t i = 0; i < TextClasses; ++i)
         for (char* text : collector.freetexts[i])
             unpoisontext(text, TextSizes[i]);
@@ -515,9 +623,19 @@ void reset() {
     collector.blockindex.Clear();
     collector.freeruns.clear();
     collector.remembered.clear();
+    // The blocks stay until the run's mark goes: their cells are plain
+    // cells again, old to no collection.
+    for (Cell* c : collector.changed)
+        c->age = AgeOld;
+    collector.changed.clear();
     collector.work.clear();
+    collector.stackwords.clear();
     collector.kept = 0;
     collector.keptbytes = 0;
+    collector.fullbytes = 0;
+    collector.given = 0;
+    collector.budget = MinimumBudget;
+    collector.wantfull = false;
     collector.points = 0;
     cellspace.due = false;
 }
@@ -529,11 +647,17 @@ CellBlock& newrunblock(size_t slot, bool cells, uint8_t textclass) {
     b.slot = static_cast<uint32_t>(slot);
     b.slots = static_cast<uint32_t>(BlockSize / slot);
     b.cells = cells;
+    b.given = true;
     b.textclass = textclass;
     collector.blockindex.Add(reinterpret_cast<uintptr_t>(block),
                              static_cast<uint32_t>(collector.blocks.size()));
     collector.blocks.push_back(b);
     return collector.blocks.back();
+}
+
+void setverify() {
+    collector.verify = CheckCollections || collector.every != 0 ||
+                       std::getenv("QM_KEST_COLLECT_VERIFY") != nullptr;
 }
 
 } // namespace
@@ -550,13 +674,14 @@ char* collecttext(size_t length) {
         CellBlock& b = newrunblock(size, false, static_cast<uint8_t>(textclass));
         for (size_t slot = b.slots; slot-- > 1;)
             free.push_back(b.base + slot * size);
-        // As for cells: the next safe point may collect instead.
+        gave(size);
         tookblock();
         return b.base;
     }
     char* text = free.back();
     free.pop_back();
     unpoisontext(text, size);
+    gave(size);
     return text;
 }
 
@@ -564,16 +689,19 @@ Cell* cellalloc() {
     // The rest of the current run was handed out; the next free run, or a
     // new cell block.
     if (!collector.freeruns.empty()) {
-        auto [from, to] = collector.freeruns.back();
+        const auto [from, to, block] = collector.freeruns.back();
         collector.freeruns.pop_back();
+        collector.blocks[block].given = true;
         const size_t cells = static_cast<size_t>(to - from);
         unpoison(from, cells);
         cellspace.next = from + 1;
         cellspace.end = to;
+        gave(cells * sizeof(Cell));
     } else {
         CellBlock& b = newrunblock(sizeof(Cell), true, 0);
         for (size_t i = 0; i < BlockCells; ++i)
             b.cellat(i)->type = FreeSlot;
+        gave(BlockCells * sizeof(Cell));
         tookblock();
         cellspace.next = b.cellat(1);
         cellspace.end = b.cellat(BlockCells);
@@ -585,6 +713,59 @@ void rememberchange(const Cell* cell) {
     if (runcell(cell) == nullptr)
         collector.remembered.insert(cell);
 }
+
+void rememberold(Cell* cell) {
+    // A cell of a run that has ended, or one whose slot nothing made since:
+    // its age means nothing now.
+    if (!collector.active || runcell(cell) != cell) {
+        cell->age = AgeYoung;
+        return;
+    }
+    cell->age = AgeRemembered;
+    collector.changed.push_back(cell);
+}
+
+namespace {
+
+// Checks a minor collection's marks against a full mark from the same
+// roots: a young cell that only an old one reaches, and that no barrier
+// remembered, would be freed while in use. A missed one ends the process
+// (it is a fault of the program, not of the script); otherwise the minor
+// collection's marks are kept.
+void verifyminor() {
+    // The symbols are marked from the name index: it must name every
+    // symbol of the table.
+    size_t symbols = 0;
+    for (Symbol* head : symbolbuckets)
+        for (Symbol* s = head; s != nullptr; s = s->next)
+            ++symbols;
+    if (symbols != symbolnames.count) {
+        std::fprintf(stderr, "collector: %zu symbols in the table, %zu in its name index\n",
+                     symbols, symbolnames.count);
+        std::abort();
+    }
+    std::vector<uint64_t> minor;
+    minor.reserve(collector.blocks.size() * MarkWords);
+    for (CellBlock& b : collector.blocks) {
+        minor.insert(minor.end(), std::begin(b.marks), std::end(b.marks));
+        std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+    }
+    markroots(true, &collector.stackwords);
+    size_t missed = 0;
+    size_t at = 0;
+    for (CellBlock& b : collector.blocks) {
+        for (uint64_t& word : b.marks) {
+            missed += static_cast<size_t>(std::popcount(word & ~minor[at]));
+            word = minor[at++];
+        }
+    }
+    if (missed != 0) {
+        std::fprintf(stderr, "collector: a minor collection missed %zu reachable cells\n", missed);
+        std::abort();
+    }
+}
+
+} // namespace
 
 void collectbegin() {
     reset();
@@ -606,6 +787,7 @@ void collectbegin() {
         collector.stopped = true;
     if (const char* every = std::getenv("QM_KEST_COLLECT_EVERY"); every != nullptr)
         collector.every = static_cast<unsigned>(std::strtoul(every, nullptr, 10));
+    setverify();
     updateon();
 }
 
@@ -642,11 +824,17 @@ QM_NO_ASAN bool collectreached(const Cell* cell) {
 void collectnow() {
     if (!cellspace.on || readdepth > 0 || !pthread_equal(collector.thread, pthread_self()))
         return;
+    bool full = collector.wantfull;
     if (!cellspace.due) {
         if (collector.every == 0 || ++collector.points % collector.every != 0)
             return;
+        full = ++collector.stressed % StressFullEvery == 0;
     }
+    // The old cells have doubled since the last full collection.
+    if (collector.keptbytes >= collector.fullbytes + std::max(collector.fullbytes, MinimumBudget))
+        full = true;
     cellspace.due = false;
+    collector.wantfull = false;
     // The unused rest of the current run is free already: a stack word that
     // points there finds a free slot's type and is not walked.
     for (Cell* c = cellspace.next; c != cellspace.end; ++c)
@@ -657,13 +845,32 @@ void collectnow() {
     collector.freeruns.clear();
     for (std::vector<char*>& free : collector.freetexts)
         free.clear();
-    markroots();
-    sweep();
+    if (full)
+        for (CellBlock& b : collector.blocks)
+            std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+    collector.recording = collector.verify && !full;
+    markroots(full, nullptr);
+    collector.recording = false;
+    if (collector.verify && !full)
+        verifyminor();
+    collector.stackwords.clear();
+    // Every cell marked is old now, the changed ones too (a full collection
+    // may free some of them: their slots are written before the sweep
+    // poisons them).
+    for (Cell* c : collector.changed)
+        c->age = AgeOld;
+    collector.changed.clear();
+    sweep(full);
+    if (full)
+        collector.fullbytes = collector.keptbytes;
+    collector.given = 0;
+    collector.budget = std::max(MinimumBudget, collector.keptbytes / 2);
     ++collector.count;
 }
 
 void setcollectevery(unsigned n) {
     collector.every = n;
+    setverify();
     updateon();
 }
 

@@ -342,6 +342,7 @@ void initheap() {
     for (int i = 0; i < 256; ++i) {
         smallints[i].type = TInteger;
         smallints[i].flag = 0;
+        smallints[i].age = AgeYoung;
         smallints[i].stamp = 0;
         smallints[i].a.ival = i - 128;
         smallints[i].b.cdr = nil;
@@ -414,6 +415,7 @@ Cell* mkstr(const char* text, size_t length) {
         static Cell empty;
         empty.type = TString;
         empty.flag = 0;
+        empty.age = AgeYoung;
         empty.stamp = 0;
         empty.a.str = none;
         empty.b.cdr = nil;
@@ -487,7 +489,9 @@ Cell* mkbinary(size_t size, const uint8_t* bytes) {
         Cell* chunk = newcell();
         chunk->type = TChunk;
         chunk->a.chunk = block;
-        tail->b.cdr = mkcons(chunk, nil);
+        Cell* pair = mkcons(chunk, nil);
+        writebarrier(tail);
+        tail->b.cdr = pair;
         tail = cdr(tail);
     }
     return head;

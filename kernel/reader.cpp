@@ -381,10 +381,12 @@ inline Cell* readelement(Channel* ch, int tok, bool inBackquote) {
 }
 
 void append(Cell*& head, Cell*& tail, Cell* cell) {
-    if (head == nil)
+    if (head == nil) {
         head = cell;
-    else
+    } else {
+        writebarrier(tail);
         tail->b.cdr = cell;
+    }
     tail = cell;
 }
 

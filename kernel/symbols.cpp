@@ -30,6 +30,7 @@ Symbol* allocsym(const char* name, size_t length) {
     Symbol* s = static_cast<Symbol*>(heapalloc(sizeof(Symbol)));
     s->type = KPlain;
     s->flag = 0;
+    s->age = AgeYoung;
     s->stamp = nextstamp();
     newestsymbolstamp = s->stamp;
     s->a.car = nil;

@@ -42,10 +42,12 @@ class ListBuilder {
   public:
     ListBuilder& Add(Cell* value) {
         Cell* pair = mkcons(value, nil);
-        if (head_ == nil)
+        if (head_ == nil) {
             head_ = pair;
-        else
+        } else {
+            writebarrier(tail_);
             tail_->b.cdr = pair;
+        }
         tail_ = pair;
         return *this;
     }

@@ -15,10 +15,14 @@ struct ListBuilder {
     Cell* tail = nil;
     void add(Cell* value) {
         Cell* pair = mkcons(value, nil);
-        if (head == nil)
+        if (head == nil) {
             head = pair;
-        else
+        } else {
+            // The tail may have survived a collection since it was added
+            // (mapcar calls a function between two adds).
+            writebarrier(tail);
             tail->b.cdr = pair;
+        }
         tail = pair;
     }
 };
@@ -49,6 +53,7 @@ Cell* substcopy(Cell* replacement, Cell* old, Cell* list) {
     }
     if (out.head == nil)
         return p;
+    writebarrier(out.tail);
     out.tail->b.cdr = p;
     return out.head;
 }

@@ -408,8 +408,7 @@ Cell* bi_store(Symbol* self) {
     if (index->a.ival < 0 || index->a.ival >= vector->a.dim->a.ival)
         scripterror(self, "index out of range", index);
     Cell* value = evaluate(second(args));
-    if (cellspace.on)
-        rememberchange(vector);
+    beforechange(vector);
     vector->b.elems[index->a.ival] = value;
     return value;
 }

@@ -1,6 +1,7 @@
 // The collector of a script run: what a run no longer reaches is given out
 // again, and everything it still reaches stays, wherever it is held.
 #include "KernelFixture.h"
+#include "kernel/Errors.h"
 #include "kernel/EvalText.h"
 #include "kernel/Mark.h"
 #include "kernel/State.h"
@@ -74,6 +75,34 @@ TEST_F(CollectTest, EverythingAScriptStillReachesSurvivesEveryCollection) {
         // A vector made before collecting, given one of the run's lists.
         {"stored in an old vector", "(store (vec 0) (g \"v\")) (g \"x\") (vec 0)",
          R"(("v" "sv" "v"))"},
+        // The run's own cells that survived a collection are not walked
+        // again until they are changed: every change must be seen.
+        {"changed surviving pair",
+         "(setq mine (list 1 2)) (g \"x\") (rplacd mine (list (g \"r\"))) "
+         "(g \"y\") (g \"z\") mine",
+         R"((1 ("r" "sr" "r")))"},
+        {"changed surviving car",
+         "(setq mine (list 1 2)) (g \"x\") (rplaca mine (g \"a\")) "
+         "(g \"y\") (car mine)",
+         R"(("a" "sa" "a"))"},
+        {"surviving list end",
+         "(setq mine (list 'a)) (g \"x\") (*conc mine (list (g \"n\"))) "
+         "(g \"y\") mine",
+         R"((a ("n" "sn" "n")))"},
+        {"surviving vector",
+         "(setq rv (vector 2)) (g \"x\") (store (rv 1) (g \"v\")) (g \"y\") (rv 1)",
+         R"(("v" "sv" "v"))"},
+        {"surviving property",
+         "(putprop 'own (g \"a\") 'key) (g \"x\") (putprop 'own (g \"b\") 'key) "
+         "(g \"y\") (get 'own 'key)",
+         R"(("b" "sb" "b"))"},
+        {"surviving list reversed",
+         "(setq mine (list (g \"1\") (g \"2\"))) (g \"x\") "
+         "(setq mine (*reverse (cons (g \"0\") mine))) (g \"y\") (mapcar 'car mine)",
+         R"(("2" "1" "0"))"},
+        // mapcar's first results survive collections while it adds the rest.
+        {"long mapcar", "(length (mapcar 'g '(\"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\")))",
+         "8"},
         // Property lists and variables are symbols' own.
         {"property", "(putprop 'owner (g \"p\") 'key) (g \"x\") (get 'owner 'key)",
          R"(("p" "sp" "p"))"},
@@ -110,6 +139,35 @@ TEST_F(CollectTest, ShortLivedCellsDoNotFillTheLimit) {
               R"((200000 ("t" "st" "t")))");
     EXPECT_GT(collections(), before);
     EXPECT_LE(heapbytes(), heaplimit());
+    EXPECT_EQ(log.Text().find("exhausted"), std::string::npos) << log.Text();
+}
+
+// A run that keeps everything it makes stops at the heap's limit after a
+// few collections near it; it used to collect again at every block it took
+// there, each collection walking everything it kept.
+TEST_F(CollectTest, NearTheLimitARunThatKeepsEverythingStopsSoon) {
+    ASSERT_NE(capevaltext(kMaker), nil);
+    setheaplimit(heapbytes() + (size_t{8} << 20));
+    begin(0);
+    const size_t before = collections();
+    EXPECT_THROW(eval("(setq all nil) (do 1000000 (setq all (cons (g \"t\") all)))"), FatalError);
+    EXPECT_NE(log.Text().find("exhausted"), std::string::npos) << log.Text();
+    EXPECT_GT(collections(), before);
+    EXPECT_LE(collections() - before, size_t{40});
+}
+
+// Lists that live through collections and are dropped later go too: old
+// cells are collected in full once the heap nears its limit.
+TEST_F(CollectTest, ListsThatSurviveCollectionsAndDieLaterGoToo) {
+    ASSERT_NE(capevaltext(
+                  std::string(kMaker) +
+                  "(def many (lam (n) (setq out nil) (do n (setq out (cons (g \"m\") out))) out))"),
+              nil);
+    setheaplimit(heapbytes() + (size_t{6} << 20));
+    begin(0);
+    // Each list is about 270 KB and is held until the next one is made; 60
+    // of them take more than twice the limit.
+    EXPECT_EQ(eval("(setq keep nil) (do 60 (setq keep (many 2000))) (length keep)"), "2000");
     EXPECT_EQ(log.Text().find("exhausted"), std::string::npos) << log.Text();
 }
 
