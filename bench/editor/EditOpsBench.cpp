@@ -79,6 +79,16 @@ struct Fixture {
         QCoreApplication::sendEvent(view.get(), &release);
     }
     void Deselect() { model->DeselectAll(nullptr, false); }
+    // The first place of the diagram, alone selected.
+    Drawable* SelectFirstPlace() {
+        Deselect();
+        for (const auto& drawable : model->Drawables())
+            if (drawable->IsPlace()) {
+                model->Select(drawable.get(), true, nullptr, false);
+                return drawable.get();
+            }
+        return nullptr;
+    }
 };
 
 Fixture& Shared(int classes) {
@@ -116,12 +126,7 @@ void BM_NudgeAll(benchmark::State& state) {
 // drawable, which should not grow with the diagram around it.
 void BM_NudgeOne(benchmark::State& state) {
     Fixture& f = Shared(int(state.range(0)));
-    f.Deselect();
-    for (const auto& drawable : f.model->Drawables())
-        if (drawable->IsPlace()) {
-            f.model->Select(drawable.get(), true, nullptr, false);
-            break;
-        }
+    f.SelectFirstPlace();
     for (auto _ : state)
         f.Nudge();
     f.Deselect();
@@ -129,12 +134,7 @@ void BM_NudgeOne(benchmark::State& state) {
 
 void BM_DeleteOne(benchmark::State& state) {
     Fixture& f = Shared(int(state.range(0)));
-    Drawable* place = nullptr;
-    for (const auto& drawable : f.model->Drawables())
-        if (drawable->IsPlace()) {
-            place = drawable.get();
-            break;
-        }
+    Drawable* place = f.SelectFirstPlace();
     for (auto _ : state) {
         state.PauseTiming();
         f.Deselect();
@@ -153,12 +153,7 @@ void BM_DeleteOne(benchmark::State& state) {
 // which should not grow with the diagram around it.
 void UndoRedoOne(benchmark::State& state, int command) {
     Fixture& f = Shared(int(state.range(0)));
-    f.Deselect();
-    for (const auto& drawable : f.model->Drawables())
-        if (drawable->IsPlace()) {
-            f.model->Select(drawable.get(), true, nullptr, false);
-            break;
-        }
+    f.SelectFirstPlace();
     if (command == cmd::EditDelete)
         f.Command(cmd::EditDelete);
     else
