@@ -152,6 +152,11 @@ class Runner:
         return [label for label, _ in self.builds]
 
 
+def matches(pattern, text):
+    """The matches of pattern, one for each line of text it matches."""
+    return (m for m in map(pattern.match, text.splitlines()) if m)
+
+
 # --- reverse engineering ---------------------------------------------------
 
 REVERSE_ROW = re.compile(r"^\s*(\d+)\s+(\d+)\s+([\d.]+)\s+(\S+)\s+(-?[\d.]+)\s+(\S+)\s+([\d.]+)"
@@ -161,12 +166,10 @@ REVERSE_ROW = re.compile(r"^\s*(\d+)\s+(\d+)\s+([\d.]+)\s+(\S+)\s+(-?[\d.]+)\s+(
 def parse_reverse(text):
     """{classes: (seconds, ctags seconds, cpu, ctags cpu)}"""
     rows = {}
-    for line in text.splitlines():
-        m = REVERSE_ROW.match(line)
-        if m:
-            ctags = float(m.group(5))
-            rows[int(m.group(1))] = (float(m.group(3)), ctags if ctags > 0 else None,
-                                     float(m.group(7)), float(m.group(9)) if ctags > 0 else None)
+    for m in matches(REVERSE_ROW, text):
+        ctags = float(m.group(5))
+        rows[int(m.group(1))] = (float(m.group(3)), ctags if ctags > 0 else None,
+                                 float(m.group(7)), float(m.group(9)) if ctags > 0 else None)
     return rows
 
 
@@ -219,11 +222,8 @@ STARTUP = re.compile(r"start-up and exit only: (-?[\d.]+) ms")
 
 def parse_open(text):
     """{(classes, diagrams): (MB, dd ms, best, median, max)}, start-up ms"""
-    rows = {}
-    for line in text.splitlines():
-        m = OPEN_ROW.match(line)
-        if m:
-            rows[(int(m.group(1)), int(m.group(2)))] = tuple(float(m.group(i)) for i in range(3, 8))
+    rows = {(int(m.group(1)), int(m.group(2))): tuple(float(m.group(i)) for i in range(3, 8))
+            for m in matches(OPEN_ROW, text)}
     m = STARTUP.search(text)
     return rows, float(m.group(1)) if m else None
 
@@ -278,9 +278,8 @@ WINDOW_ROW = re.compile(r"^\s*(\d+)  (\S.{15}) +(-?[\d.]+) +(\S+) +(\S+) +(\S+)"
 def parse_window(text):
     """{(classes, action): (best, median, cpu best, cpu median)}"""
     rows = {}
-    for line in text.splitlines():
-        m = WINDOW_ROW.match(line)
-        if not m or m.group(2).startswith("load average"):
+    for m in matches(WINDOW_ROW, text):
+        if m.group(2).startswith("load average"):
             continue
         def num(s):
             try:
@@ -363,12 +362,8 @@ GEN_ROW = re.compile(r"^\s*(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+(
 
 def parse_gen(text):
     """{classes: (gen ms, gen cpu, plain ms, plain cpu, peak MB)}"""
-    rows = {}
-    for line in text.splitlines():
-        m = GEN_ROW.match(line)
-        if m:
-            rows[int(m.group(1))] = tuple(float(m.group(i)) for i in (2, 3, 4, 5, 10))
-    return rows
+    return {int(m.group(1)): tuple(float(m.group(i)) for i in (2, 3, 4, 5, 10))
+            for m in matches(GEN_ROW, text)}
 
 
 def generator_table(runner, title, binary, sizes, env=None):
