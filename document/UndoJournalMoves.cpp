@@ -165,6 +165,9 @@ static_assert(!std::is_base_of_v<Tag, Place> && !std::is_base_of_v<Junction, Pla
 ShapeKind ShapeKindOf(const Drawable* drawable) {
     if (IsPlainPlaceOrLink(drawable))
         return {};
+    // A plain junction (a place's link end) is told by its type alone.
+    if (typeid(*drawable) == typeid(Junction))
+        return {nullptr, nullptr, static_cast<const Junction*>(drawable)};
     return {dynamic_cast<const Tag*>(drawable), dynamic_cast<const Floater*>(drawable),
             dynamic_cast<const Junction*>(drawable)};
 }
