@@ -185,7 +185,8 @@ void UndoJournal::AddPoints(const std::vector<CPoint>& points) {
 }
 
 void UndoJournal::AddChangedObject(ModelObject* object, std::unique_ptr<ModelObject> previous) {
-    if (const auto* drawable = dynamic_cast<const Drawable*>(object)) {
+    // A plain place or link has no members to map.
+    if (const Drawable* drawable = IsPlainPlaceOrLink(object) ? nullptr : AsDrawable(object)) {
         for (Drawable* member : MappedMembers(drawable))
             pending_.membersBefore.emplace_back(member, MemberWords(member));
     }
@@ -359,7 +360,10 @@ void UndoJournal::Append(ChangeKind kind, const std::string& description, Cell* 
 
 uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
                                 const std::function<uint64_t()>& written) {
-    if (standIn_ == nullptr) {
+    // A change of many objects (a move of a whole large diagram names each
+    // drawable and its followers) is laid out as a record of many drawables
+    // is, each element on a line of its own and printed flat.
+    if (standIn_ == nullptr && pending_.changed.size() < kWrittenOneByOne) {
         kest::prettyprint(form, ch, 0, 0);
         return 0;
     }
@@ -378,7 +382,7 @@ uint64_t UndoJournal::WriteForm(Cell* form, kest::Channel* ch,
     for (Cell* at = form; kest::ispair(at); at = kest::cdr(at)) {
         if (at != form)
             kest::chanprintf(0, ch, "\n", nullptr);
-        if (kest::car(at) != standIn_) {
+        if (standIn_ == nullptr || kest::car(at) != standIn_) {
             kest::printflat(kest::car(at), ch);
             continue;
         }
@@ -812,7 +816,7 @@ void DocumentChangeJournal::SaveFollowers(ModelDocument* document, ModelObject* 
     std::vector<Drawable*> reaching;
     reaching.reserve(changed.size());
     for (ModelObject* object : changed) {
-        if (auto* drawable = dynamic_cast<Drawable*>(object))
+        if (Drawable* drawable = AsDrawable(object))
             reaching.push_back(drawable);
     }
     journal->SetFollowersBefore(UndoJournal::CaptureFollowers(*drawables, reaching));

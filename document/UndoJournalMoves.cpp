@@ -165,6 +165,9 @@ static_assert(!std::is_base_of_v<Tag, Place> && !std::is_base_of_v<Junction, Pla
 ShapeKind ShapeKindOf(const Drawable* drawable) {
     if (IsPlainPlaceOrLink(drawable))
         return {};
+    // A plain junction (a place's link end) is told by its type alone.
+    if (typeid(*drawable) == typeid(Junction))
+        return {nullptr, nullptr, static_cast<const Junction*>(drawable)};
     return {dynamic_cast<const Tag*>(drawable), dynamic_cast<const Floater*>(drawable),
             dynamic_cast<const Junction*>(drawable)};
 }
@@ -379,6 +382,52 @@ bool ShiftsTo(const Drawable* drawable, std::span<const int32_t> from, std::span
             if (from[at] != to[at])
                 same = false;
         });
+    return same;
+}
+
+// ShiftsTo both ways: from moves by offset into exactly to, and to by the
+// opposite offset back into exactly from. A nudge asks it of every follower;
+// a plain link, most of them, is looked at in one pass over both shapes.
+bool ShiftsBothWays(const Drawable* drawable, std::span<const int32_t> from,
+                    std::span<const int32_t> to, CPoint offset) {
+    const CPoint back(-offset.x, -offset.y);
+    if (typeid(*drawable) != typeid(Link))
+        return ShiftsTo(drawable, from, to, offset) && ShiftsTo(drawable, to, from, back);
+    if (to.size() != from.size() || !ShapeFits(drawable, from) || !ShapeFits(drawable, to))
+        return false;
+    // Every word of both lies in the range, so a coordinate that moves one
+    // way into the other moves back as well.
+    auto moved = [&](size_t at, int32_t by) { return int64_t(from[at]) + by == int64_t(to[at]); };
+    auto unset = [](std::span<const int32_t> words, size_t at) {
+        return words[at] == 0 && words[at + 1] == 0 && words[at + 2] == 0 && words[at + 3] == 0;
+    };
+    // A rectangle unset on one side stays unset both ways; one set on both
+    // sides moves.
+    auto rect = [&](size_t at) {
+        const bool unsetFrom = unset(from, at);
+        const bool unsetTo = unset(to, at);
+        if (unsetFrom || unsetTo)
+            return unsetFrom && unsetTo;
+        return moved(at, offset.x) && moved(at + 1, offset.y) && moved(at + 2, offset.x) &&
+               moved(at + 3, offset.y);
+    };
+    // The link's words (see PutShapeWords): bounds, label, name segment,
+    // name, source and target labels, repaint rectangle, vertex count, vertices.
+    constexpr size_t kNameSegment = kBaseWords;
+    constexpr size_t kCount = kBaseWords + kLinkWords - 1;
+    bool same = from[kNameSegment] == to[kNameSegment] && from[kCount] == to[kCount];
+    for (size_t at : {size_t(0), size_t(4), kNameSegment + 1, kNameSegment + 5, kNameSegment + 9,
+                      kNameSegment + 13})
+        same = same && rect(at);
+    for (size_t at = kCount + 1; same && at + 1 < from.size(); at += 2)
+        same = moved(at, offset.x) && moved(at + 1, offset.y);
+#ifdef QM_CHECK_INTEGRITY_ON_SAVE
+    if (same != (ShiftsTo(drawable, from, to, offset) && ShiftsTo(drawable, to, from, back))) {
+        std::fprintf(stderr, "a link's shift both ways differs from its two shifts: %s\n",
+                     drawable->Id().Text());
+        std::abort();
+    }
+#endif
     return same;
 }
 
@@ -878,7 +927,6 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
     // whole diagram then stays small. The offset is written only where it
     // gives each shape from the other exactly.
     const CPoint offset = pending_.offset;
-    const CPoint back(-offset.x, -offset.y);
     // Made once, reused for every follower.
     std::vector<int32_t> after;
     Cell* entries = nil;
@@ -892,8 +940,7 @@ Cell* UndoJournal::FollowersForm(Model* model) const {
         PutShapeWords(*it, after);
         if (std::ranges::equal(*before, after) && kept.count(*it) == 0)
             continue;
-        if (offset != CPoint() && ShiftsTo(*it, *before, after, offset) &&
-            ShiftsTo(*it, after, *before, back)) {
+        if (offset != CPoint() && ShiftsBothWays(*it, *before, after, offset)) {
             entries =
                 kest::mkcons(Str((*it)->Id().Text()), kest::mkcons(PointCell(offset), entries));
             continue;

@@ -3,6 +3,7 @@
 #include "document/UndoJournalRecords.h"
 
 #include "drawables/Drawable.h"
+#include "drawables/DrawableKinds.h"
 #include "drawables/Link.h"
 #include "drawables/Model.h"
 #include "drawables/Place.h"
@@ -338,6 +339,10 @@ bool SetVerticesOf(Drawable* drawable, const std::vector<CPoint>& points) {
 namespace {
 
 void CollectMappedMembers(const Drawable* drawable, std::vector<Drawable*>& out, int depth) {
+    // Plain places and links, most of a large change, are no groups: told
+    // by their type alone, without the cast's walk of the class tree.
+    if (IsPlainPlaceOrLink(drawable))
+        return;
     const auto* group = dynamic_cast<const PrimitiveGroup*>(drawable);
     if (group == nullptr || group->IsOutlineOnly() || depth > kMaxDepth)
         return;

@@ -819,6 +819,32 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
             EXPECT_TRUE(t.model->Drawables().empty());
         };
     };
+    // Moves every drawable of the class diagram by (30, -5) as a nudge of
+    // everything records it; edit changes the links after the move.
+    auto moveAll = [](void (*edit)(Model&)) {
+        return [edit](UndoJournalTest& t) {
+            Model* in = t.model;
+            in->DeselectAll(nullptr, false);
+            for (const auto& drawable : in->Drawables())
+                in->Select(drawable.get(), true, nullptr, false);
+            Journal().BeginChange(t.doc.get(), ChangeKind::MoveDrawables);
+            t.journal().SetFollowersBefore(UndoJournal::CaptureFollowers(*in));
+            in->MoveDrawables(nullptr, 30, -5, false);
+            edit(*in);
+            for (Drawable* drawable : in->Selection())
+                Journal().AddChangedObject(t.doc.get(), drawable, nullptr);
+            Journal().SetOffset(t.doc.get(), CPoint(30, -5));
+            Journal().RecordChange(t.doc.get(), ChangeKind::MoveDrawables, "Drag Drawables", in,
+                                   nullptr);
+        };
+    };
+    // Each link's source label rectangle, before the move, at the corner a
+    // move by (30, -5) takes to the origin, where an unset rectangle lies.
+    auto labelsBeforeTheOrigin = [](UndoJournalTest& t) {
+        for (const auto& drawable : t.model->Drawables())
+            if (auto* link = dynamic_cast<Link*>(drawable.get()))
+                link->sourceLabelRect = CRect(-30, 5, -30, 5);
+    };
     auto turn = [](const char* modelName, const char* id, int code, ChangeKind kind) {
         return [=](UndoJournalTest& t) {
             Model* in = t.SelectIn(modelName, {id});
@@ -952,6 +978,28 @@ std::vector<UndoJournalTest::Operation> UndoJournalTest::OperationCases() {
              t.model->ChangeLinksLooks(t.doc.get(), MfCurveLink, true);
              t.model->ChangeLinksLooks(t.doc.get(), 0, true);
          }},
+        // A link's rectangle that is set on one side of the move and unset
+        // on the other is no shift by the offset, either way: the record
+        // keeps the link's two shapes.
+        {"move everything, a link's label rectangle unset by the move", moveAll([](Model& in) {
+             for (const auto& drawable : in.Drawables())
+                 if (auto* link = dynamic_cast<Link*>(drawable.get()))
+                     link->sourceLabelRect = CRect();
+         }),
+         labelsBeforeTheOrigin},
+        {"move everything, a link's unset label rectangle set by the move", moveAll([](Model& in) {
+             for (const auto& drawable : in.Drawables())
+                 if (auto* link = dynamic_cast<Link*>(drawable.get()))
+                     link->targetLabelRect = CRect(30, -5, 30, -5);
+         }),
+         [](UndoJournalTest& t) {
+             for (const auto& drawable : t.model->Drawables())
+                 if (auto* link = dynamic_cast<Link*>(drawable.get()))
+                     link->targetLabelRect = CRect();
+         }},
+        // A move of many drawables, whose record is written flat.
+        {"move many places and links", moveAll([](Model&) {}),
+         [](UndoJournalTest& t) { AddManyPlaces(t); }},
         {"auto size",
          [](UndoJournalTest& t) {
              Model* in = t.SelectIn("Classes", {"p-circle-0001", "text-1"});
