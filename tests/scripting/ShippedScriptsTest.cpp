@@ -2452,7 +2452,11 @@ TEST_F(ShippedScriptsTest, HtmlPagesAreNamedUniquelyAndLinkTheBases) {
         << one;
 }
 
-// The scope: the current model's classes, or its selected ones.
+// The scope: the current model's classes, or its selected ones. A header
+// of the scope is the one a run over all models writes: the classes of the
+// scope are read apart from the rest of the project, and what is kept per
+// class (its key, its bases, what its texts name) must be found all the
+// same.
 TEST_F(ShippedScriptsTest, CppHeadersOfTheScope) {
     struct Case {
         const char* model;
@@ -2464,6 +2468,8 @@ TEST_F(ShippedScriptsTest, CppHeadersOfTheScope) {
         {"Default", 2, {}},
         {"Classes", 1, {}}, // nothing selected
     };
+    ScratchFolder all;
+    Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *Open(), all.Path());
     for (const Case& c : cases) {
         auto document = Open();
         document->SetCurrentModel(document->FindModelByName(c.model));
@@ -2471,6 +2477,10 @@ TEST_F(ShippedScriptsTest, CppHeadersOfTheScope) {
         ScratchFolder out;
         Generate(TaskCodeGen, "CodeGen/CppHeaders.vxs", *document, out.Path());
         EXPECT_EQ(FilesUnder(out.Path()), c.files) << c.model << " " << c.scope;
+        for (const std::string& file : FilesUnder(out.Path()))
+            EXPECT_EQ(Read((std::filesystem::path(out.Path()) / file).string()),
+                      Read((std::filesystem::path(all.Path()) / file).string()))
+                << c.model << " " << c.scope << " " << file;
     }
 }
 
