@@ -41,21 +41,30 @@ class HeldIds {
   public:
     explicit HeldIds(size_t expected) { Resize(expected); }
 
-    bool Contains(std::string_view id) const {
-        for (size_t at = Hash(id) & mask_; slots_[at].data() != nullptr; at = (at + 1) & mask_) {
-            if (slots_[at] == id)
-                return true;
-        }
-        return false;
-    }
+    bool Contains(std::string_view id) const { return slots_[Find(id)].data() != nullptr; }
 
     void Insert(std::string_view id) {
+        const size_t at = Find(id);
+        if (slots_[at].data() == nullptr)
+            InsertAt(at, id);
+    }
+
+    // The slot that holds the id, or the empty slot where it would go.
+    size_t Find(std::string_view id) const {
         size_t at = Hash(id) & mask_;
         for (; slots_[at].data() != nullptr; at = (at + 1) & mask_) {
             if (slots_[at] == id)
-                return;
+                break;
         }
-        slots_[at] = id;
+        return at;
+    }
+
+    bool Holds(size_t slot) const { return slots_[slot].data() != nullptr; }
+
+    // Puts the id into the empty slot that Find gave for it, with nothing
+    // inserted in between.
+    void InsertAt(size_t slot, std::string_view id) {
+        slots_[slot] = id;
         if (++count_ * 2 > slots_.size()) {
             std::vector<std::string_view> old;
             old.swap(slots_);
@@ -114,12 +123,18 @@ class Renewal {
 
     // A member that came in: it keeps its id when nothing else holds it.
     void Enter(ModelObject& member) {
-        if (member.guid.IsEmpty() || Held(member.guid.Text())) {
-            do {
-                member.guid.Generate();
-            } while (Held(member.guid.Text()));
-            ++renewed_;
+        // Most members keep their ids: the id is looked for once, and goes
+        // into the slot the look found.
+        const std::string_view id = member.guid.Text();
+        const size_t slot = held_.Find(id);
+        if (!member.guid.IsEmpty() && !held_.Holds(slot) && map_.Lookup(member.guid) == nullptr) {
+            held_.InsertAt(slot, id);
+            return;
         }
+        do {
+            member.guid.Generate();
+        } while (Held(member.guid.Text()));
+        ++renewed_;
         held_.Insert(member.guid.Text());
     }
 
@@ -138,32 +153,43 @@ class Renewal {
 
 } // namespace
 
-size_t RenewHeldMemberIds(const MasterCollection& masters, std::span<Master* const> entering,
-                          GuidMap& map) {
-    // Even with no master entering, records of the map may have come in
-    // under a member's id.
-    const std::unordered_set<const Master*> coming(entering.begin(), entering.end());
+namespace {
+
+// RenewHeldMemberIds over the masters for which coming(master) holds.
+template <class Coming>
+size_t RenewMemberIds(const MasterCollection& masters, bool anyEntering, Coming coming,
+                      GuidMap& map) {
     size_t members = 0;
     for (const auto& master : masters.Masters())
         members += MemberCount(*master);
-    Renewal renewal(map, !entering.empty(), members);
+    Renewal renewal(map, anyEntering, members);
     for (const auto& master : masters.Masters()) {
-        if (coming.count(master.get()) == 0)
+        if (!coming(master.get()))
             EachMember(*master, [&](const ModelObject& member) { renewal.Keep(member); });
     }
     for (const auto& master : masters.Masters()) {
-        if (coming.count(master.get()) != 0)
+        if (coming(master.get()))
             EachMember(*master, [&](ModelObject& member) { renewal.Enter(member); });
     }
     return renewal.Renewed();
 }
 
+} // namespace
+
+size_t RenewHeldMemberIds(const MasterCollection& masters, std::span<Master* const> entering,
+                          GuidMap& map) {
+    // Even with no master entering, records of the map may have come in
+    // under a member's id.
+    const std::unordered_set<const Master*> coming(entering.begin(), entering.end());
+    return RenewMemberIds(
+        masters, !entering.empty(), [&](const Master* master) { return coming.count(master) != 0; },
+        map);
+}
+
 size_t RenewHeldMemberIds(const MasterCollection& masters, GuidMap& map) {
-    std::vector<Master*> all;
-    all.reserve(masters.Count());
-    for (const auto& master : masters.Masters())
-        all.push_back(master.get());
-    return RenewHeldMemberIds(masters, all, map);
+    // Every master enters: no set of them is needed to tell which.
+    return RenewMemberIds(
+        masters, masters.Count() != 0, [](const Master*) { return true; }, map);
 }
 
 } // namespace qm

@@ -157,16 +157,25 @@ constexpr uintptr_t kPopulatePiece = kHugePage;
 // page still to clear. No more helpers than pieces in the lead a read
 // without progress has, and fewer where the machine has few processors.
 constexpr unsigned kMaxPopulators = kLeadWithoutProgress / kPopulatePiece;
-// A helper looks where the heap's front is at most this often, and waits
-// at least so many times as long as its last look took.
+// Where the reader's front is the helpers learn in two ways. A look at the
+// heap (HeapFront) tells it exactly, but it walks every free list of every
+// arena under the lock each allocation takes: in a run that frees about as
+// much as it keeps (a reverse run over thousands of files) one look takes
+// milliseconds, and more the longer the run. So looks are spaced by many
+// times as long as the last one took, and between them the helpers watch
+// the first piece they have not cleared: the reader's first touch of it
+// shows in the page table at once, and tells that the front has come at
+// least that far. A look is due at most this often, and at least so many
+// times as long as the last one took after it; the piece is watched as
+// often.
 constexpr std::chrono::milliseconds kLookInterval{1};
 constexpr int kWaitPerLook = 32;
 // While the front stands still (the reader waits on a prompt, a lock or the
 // disk) there is nothing to clear: each look that finds it less than a piece
-// from where the last one did doubles the wait, up to this. A reader blocked for half an hour
-// costs the helpers a few dozen looks instead of millions, and one that
-// goes on again is followed within a second; until then it clears its
-// pages itself, as without the helpers.
+// from where the last one did doubles the wait, up to this. A reader blocked
+// for half an hour costs the helpers a few dozen looks instead of millions,
+// and one that goes on again is followed within a second; until then it
+// clears its pages itself, as without the helpers.
 constexpr std::chrono::milliseconds kLongestIdleWait{1000};
 
 unsigned PopulatorCount() {
@@ -189,7 +198,14 @@ class ScopedHeapGrowth::Populator {
   public:
     Populator(uintptr_t start, uintptr_t end, unsigned threads, ReadProgress progress,
               size_t expectedBytes)
-        : next_(start), start_(start), end_(end), progress_(progress), expected_(expectedBytes) {
+        : next_(start),
+          front_(start),
+          lastLookFront_(start),
+          residency_(kPopulatePiece / page_),
+          start_(start),
+          end_(end),
+          progress_(progress),
+          expected_(expectedBytes) {
         threads_.reserve(threads);
         try {
             for (unsigned i = 0; i < threads; ++i)
@@ -216,50 +232,80 @@ class ScopedHeapGrowth::Populator {
     Populator& operator=(const Populator&) = delete;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    using Duration = Clock::duration;
+
     void Run() {
-        using Duration = std::chrono::steady_clock::duration;
         std::unique_lock<std::mutex> lock(mutex_);
-        uintptr_t lastFront = 0;
-        Duration idleWait = kLookInterval;
         while (next_ < end_ && !stop_) {
             const uintptr_t at = next_;
-            const auto asked = std::chrono::steady_clock::now();
-            const uintptr_t front = HeapFront();
-            const auto took = std::chrono::steady_clock::now() - asked;
-            looks_.fetch_add(1, std::memory_order_relaxed);
-            const size_t used = front > start_ ? front - start_ : 0;
-            const size_t lead = ClearingLead(used, progress_, expected_);
+            const size_t lead = ClearingLead(front_ - start_, progress_, expected_);
+            if (at < front_ + lead) {
+                next_ += kPopulatePiece;
+                lock.unlock();
+                madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end_ - at),
+                        kPopulateWrite);
+                lock.lock();
+                continue;
+            }
             // The text is all taken and the helpers are at the reader's
             // front: nothing lies ahead of it any more (the lead stays 0),
             // so the helper ends rather than watch the rest of the read.
-            if (lead == 0 && TextAllTaken() && at >= front)
+            if (lead == 0 && TextAllTaken())
                 break;
-            if (at >= front + lead) {
-                // The front has moved less than a piece since this
-                // helper's last look: the reader is idle, or so slow that
-                // the lead outlasts a longer wait.
-                const bool still = front < lastFront + kPopulatePiece;
-                idleWait = still ? std::min<Duration>(idleWait * 2, kLongestIdleWait)
-                                 : Duration(kLookInterval);
-                lastFront = front;
-                // Far enough ahead: look again in a while. A look walks the
-                // heap's free lists under the lock every allocation takes,
-                // and in a long read that frees as much as it keeps (a
-                // reverse run over thousands of files) one look takes
-                // longer than the millisecond between looks: the reader
-                // then waits on the lock most of the time. Waiting many
-                // times as long as the look took keeps the helpers' share
-                // of the lock small whatever the heap holds.
-                wake_.wait_for(lock, std::max<Duration>(idleWait, took * kWaitPerLook));
+            if (watching_) {
+                // Another helper watches the front; this one waits for work.
+                wake_.wait(lock);
                 continue;
             }
-            idleWait = kLookInterval;
-            next_ += kPopulatePiece;
-            lock.unlock();
-            madvise(reinterpret_cast<void*>(at), std::min(kPopulatePiece, end_ - at),
-                    kPopulateWrite);
-            lock.lock();
+            Watch(lock, at);
         }
+        // A helper waiting for work watches in this one's stead, or ends.
+        wake_.notify_all();
+    }
+
+    // Learns whether the front has moved past what the helpers know of it:
+    // the piece at `at` (the first not cleared) touched, or a look when one
+    // is due. When it has not, waits a while (longer and longer while the
+    // front stands still); when it has, wakes the helpers waiting for work.
+    void Watch(std::unique_lock<std::mutex>& lock, uintptr_t at) {
+        const uintptr_t known = front_;
+        if (Reached(at)) {
+            front_ = at;
+            idleWait_ = kLookInterval;
+        } else if (const auto now = Clock::now(); now >= nextLook_) {
+            const uintptr_t front = std::max(HeapFront(), start_);
+            const auto took = Clock::now() - now;
+            looks_.fetch_add(1, std::memory_order_relaxed);
+            // The front has moved less than a piece since the last look:
+            // the reader is idle, or so slow that the lead outlasts a
+            // longer wait.
+            const bool still = front < lastLookFront_ + kPopulatePiece;
+            idleWait_ = still ? std::min<Duration>(idleWait_ * 2, kLongestIdleWait)
+                              : Duration(kLookInterval);
+            lastLookFront_ = front;
+            nextLook_ = now + std::max<Duration>(idleWait_, took * kWaitPerLook);
+            front_ = front;
+        }
+        if (front_ > known) {
+            wake_.notify_all();
+            return;
+        }
+        watching_ = true;
+        wake_.wait_for(lock, idleWait_);
+        watching_ = false;
+    }
+
+    // Whether the reader has touched the piece at `at`, which no helper has
+    // cleared: the stretch was fresh when it was grown, so a page of it in
+    // memory is one the reader wrote.
+    bool Reached(uintptr_t at) {
+        const uintptr_t to = std::min(at + kPopulatePiece, end_);
+        if (mincore(reinterpret_cast<void*>(at), to - at, residency_.data()) != 0)
+            return false;
+        const auto pages = static_cast<std::ptrdiff_t>((to - at + page_ - 1) / page_);
+        return std::any_of(residency_.begin(), residency_.begin() + pages,
+                           [](unsigned char flags) { return (flags & 1) != 0; });
     }
 
     bool TextAllTaken() const {
@@ -272,6 +318,17 @@ class ScopedHeapGrowth::Populator {
     bool stop_ = false;
     // The next piece a helper takes.
     uintptr_t next_;
+    // How far the reader is known to have come (never before the start);
+    // where the last look found it, when the next look is due, and the
+    // helpers' wait while they are ahead of it.
+    uintptr_t front_;
+    uintptr_t lastLookFront_;
+    Clock::time_point nextLook_{};
+    Duration idleWait_ = kLookInterval;
+    // One helper at a time watches the front; the others wait for work.
+    bool watching_ = false;
+    const uintptr_t page_ = PageSize();
+    std::vector<unsigned char> residency_;
     const uintptr_t start_;
     const uintptr_t end_;
     const ReadProgress progress_;

@@ -177,12 +177,11 @@ void DocumentReverseProject::AddIfNew(RunTextMap<Master*>& table, std::string_vi
 }
 
 void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
-    // Replaces the entry under key, or adds one.
+    // Replaces the entry under key, or adds one. The key is most often new
+    // (a master the run has just made): it is looked up once, as it goes in.
     auto replace = [](RunTextMap<Master*>& table, std::string_view key, Master* value) {
-        if (const auto found = table.find(key); found != table.end()) {
-            found->second = value;
-        } else {
-            table.emplace(key, value);
+        if (const auto [at, added] = table.emplace(key, value); !added) {
+            at->second = value;
         }
     };
     Key(key_, master->Kind(), master->name, master->nameSpace);

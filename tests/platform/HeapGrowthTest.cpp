@@ -200,6 +200,65 @@ TEST(HeapGrowthTest, TheHelpersRestWhileTheReaderStandsStill) {
     EXPECT_LE(heap.Looks() - before, 3u * 8u);
 }
 
+// A heap holding many free blocks makes each look at its front slow (a look
+// walks them all). The helpers then look seldom and follow the reader by the
+// pages it touches past what they cleared: a look per piece cleared would
+// make the looks, not the clearing, the helpers' work.
+TEST(HeapGrowthTest, TheHelpersFollowTheReaderWithoutALookPerPiece) {
+    // Many small blocks, every other one freed: free blocks the heap keeps.
+    std::vector<void*> small(400000);
+    for (void*& block : small)
+        block = std::malloc(40);
+    for (size_t i = 0; i < small.size(); i += 2) {
+        std::free(small[i]);
+        small[i] = nullptr;
+    }
+    {
+        constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+        constexpr uintptr_t kMB = uintptr_t(1) << 20;
+        ScopedHeapGrowth heap(size_t(96) << 20);
+        if (heap.Advised() == 0) {
+            for (void* block : small)
+                std::free(block);
+            GTEST_SKIP() << "the heap is not grown by brk here";
+        }
+        const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        auto resident = [&](uintptr_t from, uintptr_t to) {
+            std::vector<unsigned char> flags((to - from) / page);
+            if (mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0)
+                return false;
+            for (unsigned char flag : flags)
+                if ((flag & 1) == 0)
+                    return false;
+            return true;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t before = heap.Looks();
+        // The reader takes 64 MB, writing every block whole.
+        std::vector<char*> taken;
+        for (int i = 0; i < 64 * 16; ++i) {
+            taken.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+            std::memset(taken.back(), 1, 64 * 1024);
+        }
+        const auto front = (reinterpret_cast<uintptr_t>(taken.back()) + 64 * 1024 + kHugePage - 1) &
+                           ~(kHugePage - 1);
+        ASSERT_LT(front + 8 * kMB, end);
+        // Generous: this waits for the helpers on a loaded machine, it does
+        // not time them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!resident(front, front + kHugePage) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(resident(front, front + kHugePage));
+        // 32 pieces and more were cleared since: far fewer looks.
+        EXPECT_LT(heap.Looks() - before, 16u);
+        for (char* block : taken)
+            std::free(block);
+    }
+    for (void* block : small)
+        std::free(block);
+}
+
 // How far ahead of the reader the heap is cleared: a fixed few huge pages
 // when the read's end is not known; otherwise what the rest of the text is
 // expected to take, bounded, and nothing once the text is all taken.
