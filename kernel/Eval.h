@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kernel/Cell.h"
+#include "kernel/Init.h"
 #include "kernel/State.h"
 
 namespace kest {
@@ -12,15 +13,6 @@ namespace kest {
 // The value of a form that is not a variable, a constant or a
 // self-evaluating atom (evaluate takes those itself).
 Cell* evalform(Cell* form);
-// The value of a form.
-inline Cell* evaluate(Cell* form) {
-    const uint8_t type = form->type;
-    if (type == KVariable || type == KSystem || type == KMarker)
-        return form->a.car;
-    if (type >= 10 && type < TList)
-        return form;
-    return evalform(form);
-}
 // Applies f to the arguments of form (argsOnStack false) or to a frame the
 // caller has already pushed (true; the caller pops it).
 Cell* applyfn(Cell* f, Cell* form, bool argsOnStack);
@@ -105,6 +97,33 @@ inline void countstep() {
         checkstop();
 }
 
+// The quoted value of a form (quote x ...) whose tail is a list: x, or nil
+// for (quote); null when form is no such form. quote is quote whatever a
+// script made of the symbol, so the form is answered without a call: it is
+// the form scripts evaluate most often (every quoted key and function).
+inline Cell* quotedform(Cell* form) {
+    if (form->a.car != KernelSyms.quote)
+        return nullptr;
+    Cell* rest = form->b.cdr;
+    if (rest->type != TList && rest->type != TSet && rest != nil)
+        return nullptr;
+    return rest->a.car;
+}
+// The value of a form.
+inline Cell* evaluate(Cell* form) {
+    const uint8_t type = form->type;
+    if (type == KVariable || type == KSystem || type == KMarker)
+        return form->a.car;
+    if (type >= 10 && type < TList)
+        return form;
+    if (type == TList) {
+        if (Cell* value = quotedform(form)) {
+            countstep();
+            return value;
+        }
+    }
+    return evalform(form);
+}
 // Empties the four stacks and the catch stack and resets the error flags
 // (after a fatal error has left the kernel).
 void resetstacks();

@@ -268,6 +268,17 @@ Cell* rewrite(Cell* form, Cell* expansion) {
     return form;
 }
 
+// The value of a quote form (its head is quote, or the form is the nil of a
+// call made with its arguments on the stack): the first element of its tail,
+// nil when the tail is empty. A tail that is no list (a form made with cons)
+// is an error, never read as a pair.
+Cell* quotedvalue(Cell* form) {
+    Cell* rest = cdr(form);
+    if (!islist(rest))
+        scripterror(KernelSyms.quote, ErrWrongCount);
+    return car(rest);
+}
+
 Cell* vecref(Cell* vector, Cell* form, bool onstack) {
     Cell* index = nullptr;
     if (onstack) {
@@ -322,7 +333,7 @@ Cell* evalform(Cell* x) {
             value = s->handler(s);
             --stacks.argtop;
         } else {
-            value = car(cdr(x));
+            value = quotedvalue(x);
         }
         break;
     case KFunction:
@@ -358,7 +369,7 @@ Cell* applyfn(Cell* f, Cell* form, bool onstack) {
             continue;
         }
         if (f == KernelSyms.quote)
-            return car(cdr(form));
+            return quotedvalue(form);
         if (f->type == TVector)
             return vecref(f, form, onstack);
         if (!issymbol(f))

@@ -244,8 +244,13 @@ Symbol* intern(const char* name, size_t length) {
         return s;
     Symbol* s = makesym(name, length, hash);
     if (iscxrname(name, length)) {
+        // The value word of a built-in is not read as a value: it names the
+        // accessor whose letters cxrfn walks, and synonym copies it with the
+        // handler, so that a synonym walks the accessor's path, not its own
+        // name.
         s->type = KBuiltin;
         s->handler = cxrfn;
+        s->a.car = s;
     }
     return s;
 }
@@ -315,14 +320,21 @@ Cell* cxrfn(Symbol* self) {
     if (argcount() != 1)
         scripterror(cxrmarker, ErrWrongCount);
     Cell* value = argument(0);
-    const char* name = self->name;
-    for (size_t i = std::strlen(name) - 1; i-- > 1;) {
+    // The accessor's letters between its c and its r, found without
+    // measuring the whole name, apply from the last to the first.
+    const Cell* accessor = self->a.car;
+    const char* name = issymbol(accessor) ? static_cast<const Symbol*>(accessor)->name : self->name;
+    const char* first = name + 1;
+    const char* at = first;
+    while (*at == 'a' || *at == 'd')
+        ++at;
+    while (at-- != first) {
         if (!ispair(value)) {
             if (value == nil)
                 return nil;
             scripterror(cxrmarker, ErrListExpected, value);
         }
-        value = name[i] == 'a' ? car(value) : cdr(value);
+        value = *at == 'a' ? car(value) : cdr(value);
     }
     return value;
 }
