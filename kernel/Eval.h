@@ -5,7 +5,6 @@
 #pragma once
 
 #include "kernel/Cell.h"
-#include "kernel/Init.h"
 #include "kernel/State.h"
 
 namespace kest {
@@ -97,18 +96,6 @@ inline void countstep() {
         checkstop();
 }
 
-// The quoted value of a form (quote x ...) whose tail is a list: x, or nil
-// for (quote); null when form is no such form. quote is quote whatever a
-// script made of the symbol, so the form is answered without a call: it is
-// the form scripts evaluate most often (every quoted key and function).
-inline Cell* quotedform(Cell* form) {
-    if (form->a.car != KernelSyms.quote)
-        return nullptr;
-    Cell* rest = form->b.cdr;
-    if (rest->type != TList && rest->type != TSet && rest != nil)
-        return nullptr;
-    return rest->a.car;
-}
 // The value of a form.
 inline Cell* evaluate(Cell* form) {
     const uint8_t type = form->type;
@@ -116,12 +103,6 @@ inline Cell* evaluate(Cell* form) {
         return form->a.car;
     if (type >= 10 && type < TList)
         return form;
-    if (type == TList) {
-        if (Cell* value = quotedform(form)) {
-            countstep();
-            return value;
-        }
-    }
     return evalform(form);
 }
 // Empties the four stacks and the catch stack and resets the error flags

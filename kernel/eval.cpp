@@ -311,8 +311,13 @@ Cell* evalform(Cell* x) {
     if (!ispair(x))
         return x;
     countstep();
-    pusheval(x);
     Cell* head = car(x);
+    // quote is quote whatever a script made of the symbol, and the form
+    // scripts evaluate most often (every quoted key and function): it is
+    // answered before anything else.
+    if (head == KernelSyms.quote)
+        return quotedvalue(x);
+    pusheval(x);
     Cell* value = nullptr;
     // The common calls directly, the same way applyfn makes them: built-ins
     // with evaluated arguments, special forms (quote has its own way there)

@@ -320,21 +320,17 @@ Cell* cxrfn(Symbol* self) {
     if (argcount() != 1)
         scripterror(cxrmarker, ErrWrongCount);
     Cell* value = argument(0);
-    // The accessor's letters between its c and its r, found without
-    // measuring the whole name, apply from the last to the first.
+    // The letters of the accessor the handler was made for, between its c
+    // and its r, apply from the last to the first.
     const Cell* accessor = self->a.car;
     const char* name = issymbol(accessor) ? static_cast<const Symbol*>(accessor)->name : self->name;
-    const char* first = name + 1;
-    const char* at = first;
-    while (*at == 'a' || *at == 'd')
-        ++at;
-    while (at-- != first) {
+    for (size_t i = std::strlen(name) - 1; i-- > 1;) {
         if (!ispair(value)) {
             if (value == nil)
                 return nil;
             scripterror(cxrmarker, ErrListExpected, value);
         }
-        value = *at == 'a' ? car(value) : cdr(value);
+        value = name[i] == 'a' ? car(value) : cdr(value);
     }
     return value;
 }
