@@ -270,8 +270,8 @@ Cell* rewrite(Cell* form, Cell* expansion) {
 
 // The value of a quote form (its head is quote, or the form is the nil of a
 // call made with its arguments on the stack): the first element of its tail,
-// nil when the tail is empty. A tail that is no list (a form made with cons)
-// is an error, never read as a pair.
+// nil when the tail is empty. A tail that is no list (one a script changed
+// with rplacd) is an error, never read as a pair.
 Cell* quotedvalue(Cell* form) {
     Cell* rest = cdr(form);
     if (!islist(rest))
