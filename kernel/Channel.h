@@ -58,7 +58,8 @@ class FileObject {
 // at once, so that output and error keep their order.
 //
 // A file opened for writing alone is not emptied when it is opened but cut
-// to the length written so far at its first flush (Close flushes, and so
+// to the length written so far at its first flush (one the open created is
+// empty and needs no cut) (Close flushes, and so
 // does everything that looks at files while a script writes them), so from
 // the outside it is emptied and rewritten as before. Writing over the old
 // bytes spares the file system freeing the file's blocks and allocating them

@@ -153,7 +153,9 @@ PosixFile::PosixFile(const char* path, uint8_t mode) : path_(path) {
     }
     if (fd_ < 0)
         fd_ = ::open(path, flags | O_CLOEXEC, 0666);
-    cut_ = mode == ChanWrite && fd_ >= 0;
+    // A file this open created is empty: there is nothing beyond what will
+    // be written to cut.
+    cut_ = mode == ChanWrite && fd_ >= 0 && !created;
     if (mode == ChanWrite && fd_ >= 0)
         notewriting(path_, created);
 }

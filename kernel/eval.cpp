@@ -268,6 +268,17 @@ Cell* rewrite(Cell* form, Cell* expansion) {
     return form;
 }
 
+// The value of a quote form (its head is quote, or the form is the nil of a
+// call made with its arguments on the stack): the first element of its tail,
+// nil when the tail is empty. A tail that is no list (one a script changed
+// with rplacd) is an error, never read as a pair.
+Cell* quotedvalue(Cell* form) {
+    Cell* rest = cdr(form);
+    if (!islist(rest))
+        scripterror(KernelSyms.quote, ErrWrongCount);
+    return car(rest);
+}
+
 Cell* vecref(Cell* vector, Cell* form, bool onstack) {
     Cell* index = nullptr;
     if (onstack) {
@@ -300,8 +311,13 @@ Cell* evalform(Cell* x) {
     if (!ispair(x))
         return x;
     countstep();
-    pusheval(x);
     Cell* head = car(x);
+    // quote is quote whatever a script made of the symbol, and the form
+    // scripts evaluate most often (every quoted key and function): it is
+    // answered before anything else.
+    if (head == KernelSyms.quote)
+        return quotedvalue(x);
+    pusheval(x);
     Cell* value = nullptr;
     // The common calls directly, the same way applyfn makes them: built-ins
     // with evaluated arguments, special forms (quote has its own way there)
@@ -322,7 +338,7 @@ Cell* evalform(Cell* x) {
             value = s->handler(s);
             --stacks.argtop;
         } else {
-            value = car(cdr(x));
+            value = quotedvalue(x);
         }
         break;
     case KFunction:
@@ -358,7 +374,7 @@ Cell* applyfn(Cell* f, Cell* form, bool onstack) {
             continue;
         }
         if (f == KernelSyms.quote)
-            return car(cdr(form));
+            return quotedvalue(form);
         if (f->type == TVector)
             return vecref(f, form, onstack);
         if (!issymbol(f))

@@ -244,8 +244,13 @@ Symbol* intern(const char* name, size_t length) {
         return s;
     Symbol* s = makesym(name, length, hash);
     if (iscxrname(name, length)) {
+        // The value word of a built-in is not read as a value: it names the
+        // accessor whose letters cxrfn walks, and synonym copies it with the
+        // handler, so that a synonym walks the accessor's path, not its own
+        // name.
         s->type = KBuiltin;
         s->handler = cxrfn;
+        s->a.car = s;
     }
     return s;
 }
@@ -315,7 +320,10 @@ Cell* cxrfn(Symbol* self) {
     if (argcount() != 1)
         scripterror(cxrmarker, ErrWrongCount);
     Cell* value = argument(0);
-    const char* name = self->name;
+    // The letters of the accessor the handler was made for, between its c
+    // and its r, apply from the last to the first.
+    const Cell* accessor = self->a.car;
+    const char* name = issymbol(accessor) ? static_cast<const Symbol*>(accessor)->name : self->name;
     for (size_t i = std::strlen(name) - 1; i-- > 1;) {
         if (!ispair(value)) {
             if (value == nil)

@@ -224,16 +224,15 @@ Cell* bi_subststr(Symbol* self) {
     if (argument(0)->type == TString && oldsize > 0 && std::strstr(text, old) == nullptr)
         return argument(0);
     TextBuilder out(self);
+    // Each occurrence from the left, the text before it copied whole.
     size_t i = 0;
     if (oldsize > 0 && oldsize <= size) {
-        while (i <= size - oldsize) {
-            if (std::memcmp(text + i, old, oldsize) == 0) {
-                out.add(replacement, newsize);
-                i += oldsize;
-            } else {
-                out.add(text[i]);
-                ++i;
-            }
+        for (const char* at = std::strstr(text, old); at != nullptr;
+             at = std::strstr(text + i, old)) {
+            const size_t found = static_cast<size_t>(at - text);
+            out.add(text + i, found - i);
+            out.add(replacement, newsize);
+            i = found + oldsize;
         }
     }
     out.add(text + i, size - i);

@@ -4,6 +4,7 @@
 #include "kernel/State.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -280,6 +281,53 @@ TEST_F(ChannelTest, FilesOnDisk) {
     restoremark();
     EXPECT_EQ(openfilechan("/nonexistent/dir/file", ChanRead, true), nullptr);
     std::remove(path);
+}
+
+// A file written through a channel holds what was written and nothing more:
+// one that held more is cut to it, and one the open created (a run records
+// the files it creates) holds the new text alone.
+TEST_F(ChannelTest, AFileWrittenHoldsJustWhatWasWritten) {
+    char folder[] = "/tmp/kestcutXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/out.txt";
+    const auto onDisk = [&] {
+        std::string text;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        for (int c; f != nullptr && (c = std::fgetc(f)) != EOF;)
+            text += static_cast<char>(c);
+        if (f != nullptr)
+            std::fclose(f);
+        return text;
+    };
+    struct Case {
+        const char* before; // null: no file yet
+        const char* written;
+    } cases[] = {{nullptr, "new text"},
+                 {nullptr, ""},
+                 {"a much longer text than the new one", "short"},
+                 {"old", ""},
+                 {"same", "same"}};
+    for (const bool recording : {false, true}) {
+        recordcreatedfiles(recording);
+        for (const Case& c : cases) {
+            std::remove(path.c_str());
+            if (c.before != nullptr) {
+                FILE* f = std::fopen(path.c_str(), "wb");
+                ASSERT_NE(f, nullptr);
+                std::fputs(c.before, f);
+                std::fclose(f);
+            }
+            Channel* out = openfilechan(path.c_str(), ChanWrite, true);
+            ASSERT_NE(out, nullptr);
+            static_cast<PosixFile*>(out->file)->Write(c.written, std::strlen(c.written));
+            closechan(out);
+            EXPECT_EQ(onDisk(), c.written)
+                << (c.before != nullptr ? c.before : "(new)") << ", recording " << recording;
+        }
+    }
+    recordcreatedfiles(false);
+    std::remove(path.c_str());
+    ::rmdir(folder);
 }
 
 // A file written through a channel reaches the disk in blocks, with the same
