@@ -175,15 +175,25 @@ void rememberchange(const Cell* cell);
 // writebarrier on that cell first, whoever made it. A store it misses leaves
 // a young cell that only an old one holds to be given out again while still
 // in use.
+//
+// Symbols are never collected, but a minor collection walks only those made
+// or changed since the last one: every store into a symbol's value or
+// property list (set, setq, def, binding and unbinding, putprop, remprop,
+// setplist...) calls writebarrier on the symbol first, and a symbol made while
+// a run collects is remembered as it is made (remembernewsymbol). A symbol's
+// age is Old once a collection walked it.
 inline constexpr uint8_t AgeYoung = 0;
 inline constexpr uint8_t AgeOld = 1;        // survived a collection
 inline constexpr uint8_t AgeRemembered = 2; // old, and changed since
-// An old cell's first change since the last collection (collect.cpp).
+// An old cell's or symbol's first change since the last collection
+// (collect.cpp).
 void rememberold(Cell* cell);
 inline void writebarrier(Cell* cell) {
     if (cell->age == AgeOld)
         rememberold(cell);
 }
+// A symbol just made: the next minor collection walks it.
+void remembernewsymbol(Cell* symbol);
 
 // A cell with word b = nil; the caller sets the type and word a.
 inline Cell* newcell() {
@@ -337,6 +347,10 @@ bool collecting();
 void addcollectwalker(void (*walker)());
 void collectroot(const Cell* cell);
 bool collectreached(const Cell* cell);
+// While a walker runs: whether the collection is full. A minor one keeps
+// every cell that survived the one before, so a walker needs to ask only about
+// the cells it took since.
+bool collectingfull();
 // Collects now when a collection is due. The evaluator calls it where a
 // defined function starts: every cell it uses then is bound or on a stack.
 void collectnow();

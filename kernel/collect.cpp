@@ -179,6 +179,13 @@ struct Collector {
     std::vector<char*> freetexts[TextClasses];  // free text slots by size
     std::unordered_set<const Cell*> remembered; // cells made before the run, changed
     std::vector<Cell*> changed;                 // old cells changed since the last collection
+    // Symbols made or changed since the last collection, while symbolsold
+    // holds: every other symbol of the table was walked by a collection and
+    // is unchanged since. It ends whenever collecting stops or is suspended
+    // (a nested mark may make and change symbols unseen), and the next
+    // collection walks every symbol again.
+    std::vector<Symbol*> changedsymbols;
+    bool symbolsold = false;
     std::vector<Cell*> work;
     Cell* pausednext = nullptr; // the current free run while a nested mark
     Cell* pausedend = nullptr;  // suspends collecting
@@ -190,6 +197,7 @@ struct Collector {
     size_t given = 0;              // bytes of cells and texts given out since the last collection
     size_t budget = MinimumBudget; // given that makes a collection due
     bool wantfull = false;         // the heap nears its limit: the next one is full
+    bool full = false;             // the collection under way is full
     unsigned stressed = 0;         // collections made by the stress setting
     // Test builds and the stress setting check every minor collection
     // against a full mark of the same roots (verifyminor).
@@ -220,6 +228,10 @@ void updateon() {
     }
     cellspace.on = on;
     cellspace.stress = on && collector.every != 0;
+    if (!on) {
+        collector.symbolsold = false;
+        collector.changedsymbols.clear();
+    }
 }
 
 void poisontext([[maybe_unused]] char* text, [[maybe_unused]] size_t bytes) {
@@ -447,23 +459,37 @@ QM_NO_ASAN __attribute__((noinline)) void scanmachinestack() {
 #endif
 }
 
-// Marks what the roots reach. A minor collection also walks the old cells
-// changed since the last collection; a full one finds them from the roots
-// like any other cell. With the machine stack's words given, they stand for
-// the machine stack (verifyminor: the same roots as the collection checked).
-void markroots(bool full, const std::vector<const void*>* stackwords) {
-    // Every symbol of the table, from its name index: a large run makes
-    // hundreds of thousands, spread over the heap, and the index names them
-    // in an array, so that each is fetched a few symbols before it is
-    // visited instead of one chain link after another.
+// Every symbol of the table, from its name index: a large run makes
+// hundreds of thousands, spread over the heap, and the index names them in an
+// array, so that each is fetched a few symbols before it is visited instead
+// of one chain link after another. With settle, each is old afterwards.
+QM_NO_ASAN void visitallsymbols(bool settle) {
     const std::vector<SymbolNames::Slot>& names = symbolnames.entries;
     constexpr size_t Ahead = 8;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i + Ahead < names.size() && names[i + Ahead].symbol != nullptr)
             __builtin_prefetch(names[i + Ahead].symbol);
-        if (const Symbol* s = names[i].symbol)
+        if (Symbol* s = names[i].symbol) {
             visitsymbol(s);
+            if (settle)
+                s->age = AgeOld;
+        }
     }
+}
+
+// Marks what the roots reach. A minor collection also walks the old cells
+// changed since the last collection; a full one finds them from the roots
+// like any other cell. The symbols are walked all (allsymbols; settle makes
+// them old) or only those made or changed since the last collection. With
+// the machine stack's words given, they stand for the machine stack
+// (verifyminor: the same roots as the collection checked).
+void markroots(bool full, bool allsymbols, bool settle,
+               const std::vector<const void*>* stackwords) {
+    if (allsymbols)
+        visitallsymbols(settle);
+    else
+        for (const Symbol* s : collector.changedsymbols)
+            visitsymbol(s);
     drain();
     for (int i = 0; i <= stacks.evaltop; ++i)
         tracecell(stacks.eval[i]);
@@ -628,6 +654,8 @@ void reset() {
     for (Cell* c : collector.changed)
         c->age = AgeOld;
     collector.changed.clear();
+    collector.changedsymbols.clear();
+    collector.symbolsold = false;
     collector.work.clear();
     collector.stackwords.clear();
     collector.kept = 0;
@@ -714,7 +742,31 @@ void rememberchange(const Cell* cell) {
         collector.remembered.insert(cell);
 }
 
+namespace {
+
+// A symbol's first change since the last collection, or a symbol made since.
+// Before every symbol was walked once (or while collecting is off) nothing is
+// kept: the next collection walks them all.
+void remembersymbol(Cell* symbol) {
+    if (!collector.symbolsold) {
+        symbol->age = AgeYoung;
+        return;
+    }
+    symbol->age = AgeRemembered;
+    collector.changedsymbols.push_back(static_cast<Symbol*>(symbol));
+}
+
+} // namespace
+
+void remembernewsymbol(Cell* symbol) {
+    remembersymbol(symbol);
+}
+
 void rememberold(Cell* cell) {
+    if (issymbol(cell)) {
+        remembersymbol(cell);
+        return;
+    }
     // A cell of a run that has ended, or one whose slot nothing made since:
     // its age means nothing now.
     if (!collector.active || runcell(cell) != cell) {
@@ -750,7 +802,7 @@ void verifyminor() {
         minor.insert(minor.end(), std::begin(b.marks), std::end(b.marks));
         std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
     }
-    markroots(true, &collector.stackwords);
+    markroots(true, true, false, &collector.stackwords);
     size_t missed = 0;
     size_t at = 0;
     for (CellBlock& b : collector.blocks) {
@@ -815,6 +867,10 @@ void collectroot(const Cell* cell) {
     consider(cell);
 }
 
+bool collectingfull() {
+    return collector.full;
+}
+
 QM_NO_ASAN bool collectreached(const Cell* cell) {
     size_t slot = 0;
     const CellBlock* b = runblock(cell, slot);
@@ -848,8 +904,10 @@ void collectnow() {
     if (full)
         for (CellBlock& b : collector.blocks)
             std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
+    collector.full = full;
     collector.recording = collector.verify && !full;
-    markroots(full, nullptr);
+    const bool allsymbols = full || !collector.symbolsold;
+    markroots(full, allsymbols, true, nullptr);
     collector.recording = false;
     if (collector.verify && !full)
         verifyminor();
@@ -860,6 +918,10 @@ void collectnow() {
     for (Cell* c : collector.changed)
         c->age = AgeOld;
     collector.changed.clear();
+    for (Symbol* s : collector.changedsymbols)
+        s->age = AgeOld;
+    collector.changedsymbols.clear();
+    collector.symbolsold = true;
     sweep(full);
     if (full)
         collector.fullbytes = collector.keptbytes;

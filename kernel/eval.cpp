@@ -45,6 +45,7 @@ bool catches(Cell* frametag, Cell* thrown) {
 void unwindto(const CatchFrame& frame) {
     while (stacks.vartop > frame.vartop) {
         BindingEntry& entry = stacks.vars[stacks.vartop--];
+        writebarrier(entry.symbol);
         entry.symbol->type = entry.kind;
         entry.symbol->a.car = entry.value;
     }
@@ -125,6 +126,8 @@ namespace {
 inline void bind(Symbol* s) {
     if (stacks.vartop + 1 >= VarStackSize)
         varoverflow();
+    // The caller stores the bound value next, with no safe point between.
+    writebarrier(s);
     stacks.vars[++stacks.vartop] = {s, s->type, s->a.car};
     s->type = KVariable;
 }
@@ -132,6 +135,7 @@ inline void bind(Symbol* s) {
 inline void unbind(int count) {
     for (; count > 0 && stacks.vartop >= 0; --count) {
         BindingEntry& entry = stacks.vars[stacks.vartop--];
+        writebarrier(entry.symbol);
         entry.symbol->type = entry.kind;
         entry.symbol->a.car = entry.value;
     }

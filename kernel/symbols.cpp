@@ -31,6 +31,7 @@ Symbol* allocsym(const char* name, size_t length) {
     s->type = KPlain;
     s->flag = 0;
     s->age = AgeYoung;
+    remembernewsymbol(s);
     s->stamp = nextstamp();
     newestsymbolstamp = s->stamp;
     s->a.car = nil;

@@ -112,6 +112,7 @@ class SharedProps {
         markkept(prop);
         setkeptrelease(&ForgetKeptAnswers);
         kept_[Key{head, first, second}] = prop;
+        youngkeys_.push_back(Key{head, first, second});
         return prop;
     }
     // (head "text") of a text that is not empty, made once a run for each
@@ -128,20 +129,35 @@ class SharedProps {
         markkept(prop);
         setkeptrelease(&ForgetKeptAnswers);
         const Cell* string = car(cdr(prop));
-        texts_.emplace(TextKey{head, std::string_view(string->a.str, text.size())}, prop);
+        const TextKey key{head, std::string_view(string->a.str, text.size())};
+        texts_.emplace(key, prop);
+        youngtexts_.push_back(key);
         return prop;
     }
     void Clear() {
         kept_.clear();
         texts_.clear();
+        youngkeys_.clear();
+        youngtexts_.clear();
     }
     // While a run collects: a property no list of the run holds any more
-    // is forgotten, and made afresh when asked for again.
+    // is forgotten, and made afresh when asked for again. A minor collection
+    // keeps every cell the one before kept, so only the properties made
+    // since are asked about.
     void ForgetUnreached() {
-        if (releases_ != heapreleases())
+        if (releases_ != heapreleases()) {
+            Clear();
             return;
-        std::erase_if(kept_, [](const auto& entry) { return !collectreached(entry.second); });
-        std::erase_if(texts_, [](const auto& entry) { return !collectreached(entry.second); });
+        }
+        if (collectingfull()) {
+            std::erase_if(kept_, [](const auto& entry) { return !collectreached(entry.second); });
+            std::erase_if(texts_, [](const auto& entry) { return !collectreached(entry.second); });
+        } else {
+            ForgetYoung(kept_, youngkeys_);
+            ForgetYoung(texts_, youngtexts_);
+        }
+        youngkeys_.clear();
+        youngtexts_.clear();
     }
 
   private:
@@ -174,8 +190,21 @@ class SharedProps {
             return std::hash<std::string_view>()(k.text) * 31 + std::hash<const void*>()(k.head);
         }
     };
+    // Erases the entries of the keys given that the collection did not
+    // reach. A key may be given twice (kept again since) or be gone: the
+    // entry is looked up anew each time.
+    template <typename Table, typename K>
+    static void ForgetYoung(Table& table, const std::vector<K>& keys) {
+        for (const K& key : keys)
+            if (auto found = table.find(key);
+                found != table.end() && !collectreached(found->second))
+                table.erase(found);
+    }
     std::unordered_map<Key, Cell*, KeyHash> kept_;
     std::unordered_map<TextKey, Cell*, TextKeyHash> texts_;
+    // The keys kept since the last collection.
+    std::vector<Key> youngkeys_;
+    std::vector<TextKey> youngtexts_;
     uint32_t releases_ = 0;
 };
 
@@ -725,10 +754,12 @@ class MadeLists {
             if (entry.list == nullptr) {
                 entry = {object, list, kind};
                 ++count_;
+                young_.push_back({object, list, kind});
                 return list;
             }
             if (entry.object == object && entry.kind == kind) {
                 entry.list = list;
+                young_.push_back({object, list, kind});
                 return list;
             }
         }
@@ -743,6 +774,7 @@ class MadeLists {
             std::vector<Entry>().swap(entries_);
             count_ = 0;
         }
+        young_.clear();
     }
 
   private:
@@ -767,10 +799,23 @@ class MadeLists {
   public:
     // While a run collects: a list the script no longer holds is forgotten
     // (the collector gives its cells out again), and made afresh when asked
-    // for again. The table is made anew of the lists that stay.
+    // for again. A full collection makes the table anew of the lists that
+    // stay. A minor one keeps every cell the collection before kept, so it
+    // asks only about the lists kept since: a table of every class's lists
+    // is not walked again at each collection.
     void ForgetUnreached() {
-        if (releases_ != heapreleases() || count_ == 0)
+        if (releases_ != heapreleases() || count_ == 0) {
+            young_.clear();
             return;
+        }
+        if (!collectingfull()) {
+            for (const Entry& kept : young_)
+                if (!collectreached(kept.list))
+                    Erase(kept);
+            young_.clear();
+            return;
+        }
+        young_.clear();
         std::vector<Entry> old(entries_.size());
         old.swap(entries_);
         count_ = 0;
@@ -780,8 +825,43 @@ class MadeLists {
     }
 
   private:
+    // Removes the entry of that object and kind if it still holds that list,
+    // and moves back the entries after it in its run of used slots that
+    // could stand closer to their home slot, so that no probe meets a hole
+    // before the entry it looks for.
+    void Erase(const Entry& kept) {
+        const size_t mask = entries_.size() - 1;
+        size_t hole = Hash(kept.object, kept.kind) & mask;
+        for (;; hole = (hole + 1) & mask) {
+            const Entry& entry = entries_[hole];
+            if (entry.list == nullptr)
+                return;
+            if (entry.object == kept.object && entry.kind == kept.kind)
+                break;
+        }
+        if (entries_[hole].list != kept.list)
+            return;
+        for (size_t next = (hole + 1) & mask; entries_[next].list != nullptr;
+             next = (next + 1) & mask) {
+            const size_t home = Hash(entries_[next].object, entries_[next].kind) & mask;
+            // The entry at next may move into the hole unless its home lies
+            // after the hole, up to next (cyclically).
+            const bool stays =
+                hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+            if (stays)
+                continue;
+            entries_[hole] = entries_[next];
+            hole = next;
+        }
+        entries_[hole] = Entry{};
+        --count_;
+    }
+
     std::vector<Entry> entries_; // a power of two in size
     size_t count_ = 0;
+    // The entries kept since the last collection: a minor collection may
+    // free only their lists.
+    std::vector<Entry> young_;
     uint32_t releases_ = 0;
 };
 

@@ -89,6 +89,7 @@ kest::Cell* ReferenceTable::CellOf(uint32_t number, ReferenceKind kind) const {
     cell->stamp = epoch_;
     slot.cell = cell;
     slot.cellReleases = kest::heapreleases();
+    youngCells_.push_back(number);
     return cell;
 }
 
@@ -304,6 +305,7 @@ void ReferenceTable::ObjectIndex::Clear() {
 
 void ReferenceTable::Reset() {
     slots_.clear();
+    youngCells_.clear();
     index_.Clear();
     projectObject_ = nullptr;
     ++epoch_;
@@ -323,9 +325,19 @@ ModelObject* ResolveObject(const kest::Cell* cell) {
 }
 
 void ReferenceTable::ForgetUnreachedCells() {
-    for (Slot& slot : slots_)
+    auto forget = [](Slot& slot) {
         if (slot.cell != nullptr && !kest::collectreached(slot.cell))
             slot.cell = nullptr;
+    };
+    if (kest::collectingfull()) {
+        for (Slot& slot : slots_)
+            forget(slot);
+    } else {
+        for (uint32_t number : youngCells_)
+            if (number < slots_.size())
+                forget(slots_[number]);
+    }
+    youngCells_.clear();
 }
 
 ReferenceTable& References() {

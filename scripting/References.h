@@ -164,6 +164,10 @@ class ReferenceTable {
     bool OwnerAlive(const Slot& slot) const;
 
     std::vector<Slot> slots_;
+    // The slots given a reference cell since the last collection: a minor
+    // collection keeps every cell the one before kept, so only theirs may
+    // be forgotten.
+    mutable std::vector<uint32_t> youngCells_;
     // Live object -> slot number: open addressing with linear probing, at
     // most half full. A generator asks for the references of every class and
     // member many times, and a search here touches one entry of 8 bytes and

@@ -288,6 +288,7 @@ void BindScriptOptions(const ScriptOptionList& list) {
         // A name that is a constant of the kernel is left alone.
         if (variable->kind() == KSystem || variable->kind() == KMarker)
             continue;
+        writebarrier(variable);
         variable->kind() = KVariable;
         variable->value() = value;
     }

@@ -188,7 +188,9 @@ Cell* bi_prog(Symbol* self) {
         Symbol* s = static_cast<Symbol*>(car(v));
         bindsymbol(s);
         ++bound;
-        s->a.car = evaluate(second(v));
+        Cell* value = evaluate(second(v));
+        writebarrier(s);
+        s->a.car = value;
     }
     Cell* value = catchtag(nullptr, KernelSyms.returntag, runprog, cdr(args));
     unbindsymbols(bound);

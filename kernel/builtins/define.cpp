@@ -40,6 +40,7 @@ Cell* bi_kwote(Symbol* self) {
 Cell* bi_def(Symbol* self) {
     Cell* args = formargs();
     Symbol* name = needvariable(self, ispair(args) ? car(args) : nil);
+    writebarrier(name);
     name->type = KFunction;
     name->a.car = second(args);
     return name;
@@ -94,6 +95,7 @@ Cell* bi_let(Symbol* self) {
 Cell* bi_set(Symbol* self) {
     needcount(self, 2, 2);
     Symbol* s = needvariable(self, argument(0));
+    writebarrier(s);
     s->type = KVariable;
     s->a.car = argument(1);
     return argument(1);
@@ -110,6 +112,7 @@ Cell* bi_setq(Symbol* self) {
             scripterror(self, ErrWrongCount);
         s->type = KVariable;
         value = evaluate(second(p));
+        writebarrier(s);
         s->a.car = value;
     }
     return value;

@@ -116,6 +116,7 @@ Cell* quantify(Symbol* self, Cell* designator, Cell* body, bool all) {
         scripterror(self, ErrBadDomain);
     Cell* result = all ? KernelSyms.t : nil;
     for (Cell* p = domain; ispair(p); p = cdr(p)) {
+        writebarrier(variable);
         variable->a.car = car(p);
         Cell* value = rest == nil ? progn(body) : quantify(self, rest, body, all);
         if (all && value == nil) {
@@ -440,6 +441,7 @@ Cell* bi_one(Symbol* self) {
     Cell* body = cdr(args);
     Cell* result = fallback;
     for (Cell* p = domain; ispair(p); p = cdr(p)) {
+        writebarrier(variable);
         variable->a.car = car(p);
         if (body == nil || progn(body) != nil) {
             result = car(p);

@@ -65,6 +65,7 @@ Cell* comprehension(Symbol* self, Cell* expr, Cell* designator, Cell* conditions
         scripterror(self, ErrBadDomain);
     Cell* result = nil;
     for (Cell* p = domain; ispair(p); p = cdr(p)) {
+        writebarrier(variable);
         variable->a.car = car(p);
         if (rest == nil) {
             if (conditions == nil || progn(conditions) != nil)
@@ -90,6 +91,7 @@ Cell* bi_putprop(Symbol* self) {
         beforechange(cdr(at));
         cdr(at)->a.car = value;
     } else {
+        writebarrier(s);
         s->plist() = mkcons(key, mkcons(value, s->plist()));
     }
     return value;
@@ -103,6 +105,7 @@ Cell* bi_remprop(Symbol* self) {
     if (!ispair(list) || !ispair(cdr(list)))
         return nil;
     if (equalcells(car(list), key)) {
+        writebarrier(s);
         s->plist() = cdr(cdr(list));
         return list;
     }
@@ -133,7 +136,9 @@ Cell* bi_plist(Symbol* self) {
 Cell* bi_setplist(Symbol* self) {
     needcount(self, 2, 2);
     Symbol* s = needplistowner(self, argument(0));
-    s->plist() = needlist(self, argument(1));
+    Cell* list = needlist(self, argument(1));
+    writebarrier(s);
+    s->plist() = list;
     return s->plist();
 }
 

@@ -328,6 +328,7 @@ Cell* bi_synonym(Symbol* self) {
         scripterror(self, ErrNonConstant, target);
     Symbol* old = needsymbol(self, second(args));
     Symbol* alias = static_cast<Symbol*>(target);
+    writebarrier(alias);
     alias->type = old->type;
     alias->a.car = old->a.car;
     alias->b.cdr = old->b.cdr;

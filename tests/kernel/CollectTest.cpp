@@ -114,6 +114,43 @@ TEST_F(CollectTest, EverythingAScriptStillReachesSurvivesEveryCollection) {
         // A function defined by the run is its own list.
         {"defined function", "(def h (lam (x) (g (strconc x \"!\")))) (g \"x\") (h \"d\")",
          R"(("d!" "sd!" "d!"))"},
+        // A symbol that survived a collection is walked again only once
+        // changed: every store into a value or property list must be seen.
+        {"surviving variable set again",
+         "(setq sv 1) (g \"x\") (setq sv (g \"b\")) (g \"y\") (g \"z\") sv", R"(("b" "sb" "b"))"},
+        {"surviving variable by set", "(setq sw 1) (g \"x\") (set 'sw (g \"w\")) (g \"y\") sw",
+         R"(("w" "sw" "w"))"},
+        {"surviving function redefined",
+         "(def hf (lam () 1)) (g \"x\") (def hf (lam () (list \"f\" (g \"f\")))) "
+         "(g \"y\") (hf)",
+         R"(("f" ("f" "sf" "f")))"},
+        {"surviving symbol's new property",
+         "(putprop 'pown 1 'k1) (g \"x\") (putprop 'pown (g \"k\") 'k2) (g \"y\") "
+         "(get 'pown 'k2)",
+         R"(("k" "sk" "k"))"},
+        {"surviving symbol's first property removed",
+         "(putprop 'prem (g \"a\") 'k1) (putprop 'prem (g \"b\") 'k2) (g \"x\") "
+         "(remprop 'prem 'k2) (g \"y\") (get 'prem 'k1)",
+         R"(("a" "sa" "a"))"},
+        {"surviving symbol's property list replaced",
+         "(setplist 'pset nil) (g \"x\") (setplist 'pset (list 'k (g \"p\"))) (g \"y\") "
+         "(plist 'pset)",
+         R"((k ("p" "sp" "p")))"},
+        {"surviving variable bound by let",
+         "(setq lv 0) (g \"x\") (let ((lv (g \"l\"))) (g \"y\") (g \"z\") lv)",
+         R"(("l" "sl" "l"))"},
+        {"surviving variable bound as a parameter",
+         "(setq pv 0) (def pf (lam (pv) (g \"y\") (g \"z\") pv)) (g \"x\") (pf (g \"p\"))",
+         R"(("p" "sp" "p"))"},
+        {"surviving variable bound by a loop",
+         "(setq ov 0) (g \"x\") "
+         "(one (ov (list (g \"a\") (g \"b\"))) (and (g \"y\") (equal (car ov) \"b\")))",
+         R"(("b" "sb" "b"))"},
+        {"surviving symbol made a synonym",
+         "(setq so (g \"s\")) (setq sa 0) (g \"x\") (synonym sa so) (g \"y\") sa",
+         R"(("s" "ss" "s"))"},
+        {"symbol made after collections",
+         "(g \"x\") (setq brandnew1 (g \"n\")) (g \"y\") brandnew1", R"(("n" "sn" "n"))"},
         // A macro's expansion rewrites the calling form in place.
         {"macro expansion",
          "(def m (mlam (f) (list 'g (car f)))) (def k (lam () (m \"e\"))) "
@@ -169,6 +206,55 @@ TEST_F(CollectTest, ListsThatSurviveCollectionsAndDieLaterGoToo) {
     // of them take more than twice the limit.
     EXPECT_EQ(eval("(setq keep nil) (do 60 (setq keep (many 2000))) (length keep)"), "2000");
     EXPECT_EQ(log.Text().find("exhausted"), std::string::npos) << log.Text();
+}
+
+// The check of minor collections (on in test builds and under the stress
+// setting) finds a store into a surviving symbol or pair that skipped the
+// write barrier: the young list it stored is reached by a full mark and not
+// by the minor one, and would be given out again while still in use.
+TEST_F(CollectTest, TheCheckOfMinorCollectionsFindsAMissedBarrier) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(capevaltext(kMaker), nil);
+    begin(1);
+    // holder and cell survive collections.
+    ASSERT_EQ(eval("(setq holder 1) (putprop 'holder 1 'k) (setq cell (list 1)) (g \"x\") nil"),
+              "nil");
+    Symbol* holder = findsym("holder");
+    ASSERT_NE(holder, nullptr);
+    Cell* cell = findsym("cell")->value();
+    struct Case {
+        const char* name;
+        Cell** slot;
+        Cell* target;
+    } cases[] = {
+        {"symbol value", &holder->a.car, holder},
+        {"property list", &holder->b.cdr, holder},
+        {"pair's car", &cell->a.car, cell},
+    };
+    // Stores young, the run's newest list, into the slot (through the
+    // barrier or not), drops the variable and collects: the slot alone
+    // reaches the list then. One collection in a few is full and would find
+    // the list from the slot: a few rounds make sure a minor one follows a
+    // store.
+    auto store = [this](const Case& c, bool barrier) {
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_EQ(eval("(setq young (g \"y\")) nil"), "nil");
+            if (barrier)
+                writebarrier(c.target);
+            *c.slot = findsym("young")->value();
+            ASSERT_EQ(eval("(setq young nil)"), "nil");
+            collectnow();
+        }
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(store(c, false), "minor collection missed") << c.name;
+    for (const Case& c : cases) {
+        store(c, true);
+        EXPECT_EQ(eval("(g \"a\") (g \"b\") (g \"c\") (g \"d\") nil"), "nil");
+        EXPECT_EQ(printstring(*c.slot), R"(("y" "sy" "y"))") << c.name;
+        writebarrier(c.target);
+        *c.slot = nil;
+    }
 }
 
 // A nested mark (a file read or an undo record while a run runs) suspends

@@ -656,6 +656,34 @@ TEST_F(ScriptRunnersTest, ARunsShortLivedCellsAreGivenBackWhileItRuns) {
     EXPECT_FALSE(kest::collecting());
 }
 
+// With a collection at every safe point, the property lists and reference
+// cells a run asked for and dropped since the last collection are forgotten
+// and made anew when asked for again; a list the run still holds stays the
+// same list.
+TEST_F(ScriptRunnersTest, PropertyListsAskedAgainAcrossCollectionsStayRight) {
+    for (const char* name : {"One", "Two", "Three"}) {
+        auto master = std::make_unique<Master>();
+        master->name = name;
+        project->Masters().Add(std::move(master));
+    }
+    const std::string script = Script(
+        "asks.vxs", "(def Name (lam (m) (cadr (assoc 'name (VxProps m)))))\n"
+                    "(def KestTask (lam ()\n"
+                    "  (setq held (VxProps (car (VxList 'master))))\n"
+                    "  (setq names nil)\n"
+                    "  (do 40 (setq names (mapcar 'Name (VxList 'master))))\n"
+                    "  (VxWriteLog (car names) \" \" (cadr names) \" \" (caddr names) \" \"\n"
+                    "    (eq held (VxProps (car (VxList 'master)))))\n"
+                    "  t))\n");
+    kest::setcollectevery(1);
+    const size_t collections = kest::collections();
+    const bool ran = RunTaskScript(script, *project);
+    kest::setcollectevery(0);
+    EXPECT_TRUE(ran) << window.Text();
+    EXPECT_EQ(window.Text(), "Three Two One t");
+    EXPECT_GT(kest::collections(), collections + 40);
+}
+
 // What a run reported to the window around it.
 struct RecordingProgress : ScriptProgress {
     void Begin(int range) override { events.push_back("begin " + std::to_string(range)); }
