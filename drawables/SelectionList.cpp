@@ -1,5 +1,7 @@
 #include "drawables/SelectionList.h"
 
+#include "platform/OpenAddressing.h"
+
 namespace qm {
 
 namespace {
@@ -51,21 +53,9 @@ void SelectionList::EraseEntry(size_t at) {
     // Linear probing: the entries after the freed one, up to the next free
     // entry, move back into it when their home allows, so that no look-up
     // stops short of them.
-    const size_t mask = table_.size() - 1;
-    size_t hole = at;
-    for (size_t next = (hole + 1) & mask; table_[next].drawable != nullptr;
-         next = (next + 1) & mask) {
-        const size_t home = Home(table_[next].drawable);
-        // The entry may fill the hole when its home does not lie in
-        // (hole, next], cyclically.
-        const bool homeBetween =
-            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-        if (homeBetween)
-            continue;
-        table_[hole] = table_[next];
-        hole = next;
-    }
-    table_[hole] = Entry{};
+    CloseHoleInRun(
+        table_, at, [](const Entry& entry) { return entry.drawable == nullptr; },
+        [this](const Entry& entry) { return Home(entry.drawable); });
 }
 
 void SelectionList::CompactIfSparse() {

@@ -7,6 +7,7 @@
 #include "kernel/Errors.h"
 #include "kernel/Eval.h"
 #include "platform/Format.h"
+#include "platform/OpenAddressing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,22 +101,12 @@ void dropname(const char* name) {
     if (symbolnames.entries.empty())
         return;
     std::vector<SymbolNames::Slot>& table = symbolnames.entries;
-    const size_t mask = table.size() - 1;
-    size_t hole = nameslot(name, namehash(name, std::strlen(name)));
+    const size_t hole = nameslot(name, namehash(name, std::strlen(name)));
     if (table[hole].symbol == nullptr)
         return;
-    for (size_t next = (hole + 1) & mask; table[next].symbol != nullptr; next = (next + 1) & mask) {
-        const size_t home = table[next].hash & mask;
-        // The name at next may move into the hole unless its home lies after
-        // the hole, up to next (cyclically).
-        const bool stays =
-            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-        if (stays)
-            continue;
-        table[hole] = table[next];
-        hole = next;
-    }
-    table[hole] = {};
+    qm::CloseHoleInRun(
+        table, hole, [](const SymbolNames::Slot& slot) { return slot.symbol == nullptr; },
+        [](const SymbolNames::Slot& slot) { return size_t(slot.hash); });
     --symbolnames.count;
 }
 

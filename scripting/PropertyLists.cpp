@@ -18,6 +18,7 @@
 #include "model/Members.h"
 #include "model/RecordFields.h"
 #include "platform/Colors.h"
+#include "platform/OpenAddressing.h"
 #include "scripting/Converters.h"
 #include "scripting/MakerClauses.h"
 #include "scripting/ModelRefs.h"
@@ -841,19 +842,9 @@ class MadeLists {
         }
         if (entries_[hole].list != kept.list)
             return;
-        for (size_t next = (hole + 1) & mask; entries_[next].list != nullptr;
-             next = (next + 1) & mask) {
-            const size_t home = Hash(entries_[next].object, entries_[next].kind) & mask;
-            // The entry at next may move into the hole unless its home lies
-            // after the hole, up to next (cyclically).
-            const bool stays =
-                hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-            if (stays)
-                continue;
-            entries_[hole] = entries_[next];
-            hole = next;
-        }
-        entries_[hole] = Entry{};
+        CloseHoleInRun(
+            entries_, hole, [](const Entry& entry) { return entry.list == nullptr; },
+            [](const Entry& entry) { return Hash(entry.object, entry.kind); });
         --count_;
     }
 

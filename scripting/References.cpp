@@ -6,6 +6,7 @@
 #include "kernel/Cell.h"
 #include "model/GuidMap.h"
 #include "model/ModelObject.h"
+#include "platform/OpenAddressing.h"
 #include "scripting/VxBuiltins.h"
 
 #include <algorithm>
@@ -280,20 +281,12 @@ void ReferenceTable::ObjectIndex::Set(const void* object, uint32_t slot) {
 // that may stand closer to their home, so that no search meets a hole before
 // the entry it looks for.
 void ReferenceTable::ObjectIndex::Erase(const void* object) {
-    size_t hole = EntryOf(object);
+    const size_t hole = EntryOf(object);
     if (hole == NotFound)
         return;
-    const size_t mask = entries_.size() - 1;
-    for (size_t next = (hole + 1) & mask; entries_[next].slot != Free; next = (next + 1) & mask) {
-        const size_t home = entries_[next].tag & mask;
-        const bool stays =
-            hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-        if (stays)
-            continue;
-        entries_[hole] = entries_[next];
-        hole = next;
-    }
-    entries_[hole] = {};
+    CloseHoleInRun(
+        entries_, hole, [](const Entry& entry) { return entry.slot == Free; },
+        [](const Entry& entry) { return size_t(entry.tag); });
     --count_;
 }
 
