@@ -364,14 +364,21 @@ std::vector<Drawable*> MappedMembers(const Drawable* drawable) {
 
 std::vector<int32_t> MemberWords(const Drawable* member) {
     std::vector<int32_t> words;
+    words.reserve(kMemberRectWords);
     for (const CRect& rect : {member->bounds, member->labelRect}) {
-        words.insert(words.end(), {rect.left, rect.top, rect.right, rect.bottom});
+        words.push_back(rect.left);
+        words.push_back(rect.top);
+        words.push_back(rect.right);
+        words.push_back(rect.bottom);
     }
     if (HasVertices(member)) {
         const std::vector<CPoint> points = VerticesOf(member);
+        words.reserve(words.size() + 1 + 2 * points.size());
         words.push_back(int32_t(points.size()));
-        for (const CPoint& point : points)
-            words.insert(words.end(), {point.x, point.y});
+        for (const CPoint& point : points) {
+            words.push_back(point.x);
+            words.push_back(point.y);
+        }
     }
     return words;
 }
