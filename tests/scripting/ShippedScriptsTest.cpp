@@ -2731,6 +2731,70 @@ TEST_F(ShippedScriptsTest, HtmlPagesOfEveryModelAndClass) {
     EXPECT_EQ(classes.find("<img"), std::string::npos) << classes;
 }
 
+// Every text of the model that reaches a page is made safe for HTML, in
+// each table and in the inherited methods' rows, which are made once for a
+// base and written on the page of every class below it. Each cell is
+// checked against the text escaped here, and no cell holds markup.
+TEST_F(ShippedScriptsTest, HtmlPagesMakeEveryCellSafe) {
+    auto document = Made(R"kest(
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (setq tBase (VxMakeMaster p (name "B<&>") (tool Class) (flags genCode)))
+        (VxMakeMethod tBase (name "get") (returns "Map<K, V>&") (access public)
+                      (pars ((name "q") (type "List<^"s^">"))) (comment "a < b"))
+        (setq tLeft (VxMakeMaster p (name "L&") (tool Class) (flags genCode)))
+        (VxMakeAttribute tLeft (name "x") (type "Set<T>") (value "^"s^" & t") (access protected)
+                         (mode static) (comment "c > d"))
+        (VxMakeMethod tLeft (name "put") (returns "R<&>") (access private) (mode static)
+                      (pars ((name "v") (type "T&&"))) (comment "^"e^""))
+        (VxMakeType tLeft (name "T<U>") (kind simple) (def "Impl<&>") (access public) (comment "f&g"))
+        (VxMakeException tLeft (name "Bad<E>") (comment "h<i"))
+        (setq tRight (VxMakeMaster p (name "R>") (tool Class) (flags genCode)))
+        (setq pBase (VxMakePlace m (master tBase) (rect 0 0 100 50)))
+        (setq pLeft (VxMakePlace m (master tLeft) (rect 200 0 300 50)))
+        (setq pRight (VxMakePlace m (master tRight) (rect 400 0 500 50)))
+        (VxMakeLink m (tool Inheritance) (source pLeft) (target pBase))
+        (VxMakeLink m (tool Inheritance) (source pRight) (target pBase))
+        (VxMakeLink m (tool Association) (source pLeft) (target pRight) (name "n<m")
+                    (role "r&" "s^"") (card "1<" ">2") (access public))
+    )kest");
+    Generate(TaskDocGen, "DocGen/HtmlPages.vxs", *document, scratch / "doc", {"NoImages"});
+    ASSERT_FALSE(LogHas("ERROR")) << log.Text();
+    auto page = [&](const std::string& className) {
+        for (const std::string& file : FilesUnder(scratch / "doc")) {
+            const std::string text = Read(scratch / ("doc/" + file));
+            if (text.find("<h1>Class " + className + "</h1>") != std::string::npos)
+                return text;
+        }
+        return std::string("no page of ") + className;
+    };
+    const std::string left = page("L&amp;");
+    const std::string right = page("R&gt;");
+    const std::string inherited =
+        "\">B&lt;&amp;&gt;</a></td><td>public</td><td>Map&lt;K, V&gt;&amp;</td>"
+        "<td>get(List&lt;&quot;s&quot;&gt; q)</td></tr>\n";
+    for (const std::string& row :
+         {std::string("<tr><td>protected</td><td>x</td><td>Set&lt;T&gt;</td>"
+                      "<td>&quot;s&quot; &amp; t</td><td>static</td><td>c &gt; d</td></tr>\n"),
+          std::string("<tr><td>private</td><td>R&lt;&amp;&gt;</td><td>put(T&amp;&amp; v)</td>"
+                      "<td>static</td><td>&quot;e&quot;</td></tr>\n"),
+          std::string("<tr><td>public</td><td>T&lt;U&gt;</td><td>simple</td>"
+                      "<td>Impl&lt;&amp;&gt;</td><td>f&amp;g</td></tr>\n"),
+          std::string("<tr><td>Bad&lt;E&gt;</td><td>h&lt;i</td></tr>\n"),
+          std::string("<td>n&lt;m</td><td>r&amp; #1&lt;</td><td>s&quot; #&gt;2</td></tr>\n"),
+          inherited})
+        EXPECT_NE(left.find(row), std::string::npos) << row << "\n" << left;
+    EXPECT_NE(right.find(inherited), std::string::npos) << right;
+    // No cell of any page holds a bare markup character but a link's own.
+    for (const std::string& text : {left, right, page("B&lt;&amp;&gt;")})
+        for (size_t at = text.find("<td>"); at != std::string::npos;
+             at = text.find("<td>", at + 1)) {
+            std::string cell = text.substr(at + 4, text.find("</td>", at) - at - 4);
+            if (cell.starts_with("<a href=\"") && cell.ends_with("</a>"))
+                cell = cell.substr(cell.find("\">") + 2, cell.size() - cell.find("\">") - 6);
+            EXPECT_EQ(cell.find_first_of("<>\""), std::string::npos) << cell;
+        }
+}
+
 // A using-directive of a namespace, kept as a type record whose definition
 // is its text, names a namespace, not a type: the pages list it apart from
 // the types, by the namespace it names.
