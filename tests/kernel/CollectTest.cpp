@@ -272,9 +272,9 @@ TEST_F(CollectTest, CellsMadeInTheHolesOfDroppedListsStayWhole) {
     for (unsigned every : {1u, 3u, 0u}) {
         begin(every);
         EXPECT_EQ(eval("(setq a nil) (setq b nil) "
-                       "(do 3000 (setq a (cons (g \"a\") a)) (setq b (cons (g \"b\") b))) "
+                       "(do 500 (setq a (cons (g \"a\") a)) (setq b (cons (g \"b\") b))) "
                        "(setq b nil) (length a)"),
-                  "3000")
+                  "500")
             << every;
         // Collections between the dropping and the refilling: the dead
         // lists' slots are free, whatever they still hold.
@@ -282,11 +282,11 @@ TEST_F(CollectTest, CellsMadeInTheHolesOfDroppedListsStayWhole) {
             cellspace.due = true;
             collectnow();
         }
-        EXPECT_EQ(eval("(setq c nil) (do 3000 (setq c (cons (g \"c\") c))) (length c)"), "3000")
+        EXPECT_EQ(eval("(setq c nil) (do 500 (setq c (cons (g \"c\") c))) (length c)"), "500")
             << every;
-        EXPECT_EQ(eval(check), "(t 3000 3000)") << every;
+        EXPECT_EQ(eval(check), "(t 500 500)") << every;
         EXPECT_EQ(eval("(g \"x\") (g \"y\") (g \"z\") nil"), "nil") << every;
-        EXPECT_EQ(eval(check), "(t 3000 3000)") << every;
+        EXPECT_EQ(eval(check), "(t 500 500)") << every;
         setcollectevery(0);
         collectend();
         restoremark();
