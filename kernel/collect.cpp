@@ -69,17 +69,22 @@ constexpr size_t BlockCells = BlockSize / sizeof(Cell);
 constexpr size_t TextSizes[] = {16, 32, 64, 128, 256, 512};
 constexpr size_t TextClasses = std::size(TextSizes);
 constexpr size_t MarkWords = BlockSize / TextSizes[0] / 64;
-// The type byte of a free slot: no cell has it, so a slot that a stale stack
-// word points at is recognised as free and not walked.
-constexpr uint8_t FreeSlot = 0xFF;
 // The run collects once it has been given this many bytes of cells and
 // texts since the last collection, or half of what that one kept,
 // whichever is more: a minor collection's work outside the young cells (the
-// symbols, the sweep of every block's marks) stays small beside what was
+// symbols, the pass over every block's bit maps) stays small beside what was
 // made. The old cells are collected in full once they have grown by as much
 // as the last full collection kept, and by at least this much: the work of
 // all full collections together stays proportional to what the run keeps.
-constexpr size_t MinimumBudget = size_t{64} << 20;
+//
+// The first collection comes early: the cells it frees are given out again
+// instead of new memory, which the system must fault in and clear page by
+// page. A generator over a few thousand classes makes a few dozen megabytes
+// of short-lived lists: waiting for 64 MB it never collected and took all of
+// them as new pages; at 16 MB it collects a few times and needs a half to
+// two thirds of that memory, for a few minor collections that walk only
+// what survived.
+constexpr size_t MinimumBudget = size_t{16} << 20;
 // Under the stress setting every n-th of its collections is full.
 constexpr unsigned StressFullEvery = 4;
 // Test builds check every minor collection (verifyminor); so does the stress
@@ -91,18 +96,56 @@ constexpr bool CheckCollections = false;
 #endif
 
 // A block of the run's cells (slot 24, the size of a cell) or texts.
+//
+// Which slots are free is kept in a bit map beside the marks, never in the
+// slots: a collection makes the unmarked slots free by setting their bits
+// (a few words a block), and the allocator finds the free slots of a block
+// from the bits only when it comes to that block. Nothing writes to a dead
+// cell's memory until it is given out again, so a collection no longer
+// touches the memory of every dead cell, and a block is read into the cache
+// once, when it is filled again. A stale stack word that points at a free
+// slot finds its bit set and is not walked, whatever the slot holds.
 struct CellBlock {
     char* base;
-    uint32_t slot;  // bytes a slot
-    uint32_t slots; // slots of the block
+    uint32_t slot;   // bytes a slot
+    uint32_t slots;  // slots of the block
+    uint32_t cursor; // the allocator's next slot to look at
     bool cells;
-    // A cell of the block was given out since the last collection: its free
-    // slots may hold dead cells, to be made free slots again.
-    bool given;
     uint8_t textclass;
     uint64_t marks[MarkWords];
+    uint64_t free[MarkWords]; // the bits past the block's slots stay clear
     Cell* cellat(size_t i) const { return reinterpret_cast<Cell*>(base) + i; }
 };
+
+// Sets or clears the bits [from, to) of a block's bit map.
+void setbits(uint64_t* bits, size_t from, size_t to, bool set) {
+    while (from < to) {
+        const size_t word = from / 64;
+        const size_t end = std::min(to, (word + 1) * 64);
+        const size_t count = end - from;
+        const uint64_t mask = (count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1))
+                              << (from % 64);
+        if (set)
+            bits[word] |= mask;
+        else
+            bits[word] &= ~mask;
+        from = end;
+    }
+}
+
+// The first slot from `from` on whose bit is `set`, or `limit`.
+size_t nextbit(const uint64_t* bits, size_t from, size_t limit, bool set) {
+    if (from >= limit)
+        return limit;
+    size_t w = from / 64;
+    uint64_t word = (set ? bits[w] : ~bits[w]) & (~uint64_t{0} << (from % 64));
+    while (word == 0) {
+        if (++w * 64 >= limit)
+            return limit;
+        word = set ? bits[w] : ~bits[w];
+    }
+    return std::min(limit, w * 64 + static_cast<size_t>(std::countr_zero(word)));
+}
 
 // The run's blocks by address: open addressing with linear probing, at most
 // half full. A collection looks up every word it walks, so this is the
@@ -170,13 +213,15 @@ struct Collector {
     const char* stackhigh = nullptr;
     std::vector<CellBlock> blocks;
     BlockTable blockindex;
-    struct FreeRun {
-        Cell* from;
-        Cell* to;
-        uint32_t block; // the blocks index
-    };
-    std::vector<FreeRun> freeruns;              // free slots given out next
-    std::vector<char*> freetexts[TextClasses];  // free text slots by size
+    // The blocks with free slots after the last collection, in the order
+    // they are filled, and how far the allocator came through them: the
+    // cell blocks, and the text blocks of each size. A new text block joins
+    // its list; a new cell block is filled whole at once.
+    std::vector<uint32_t> cellqueue;
+    size_t cellnext = 0;
+    std::vector<uint32_t> textqueue[TextClasses];
+    size_t textnext[TextClasses] = {};
+    uint32_t currentblock = 0;                  // the block of the current free run (cellspace)
     std::unordered_set<const Cell*> remembered; // cells made before the run, changed
     std::vector<Cell*> changed;                 // old cells changed since the last collection
     // Symbols made or changed since the last collection, while symbolsold
@@ -281,12 +326,10 @@ QM_NO_ASAN Cell* runcell(const void* p) {
 QM_NO_ASAN void markat(CellBlock& b, size_t slot) {
     uint64_t& word = b.marks[slot / 64];
     const uint64_t bit = uint64_t{1} << (slot % 64);
-    if ((word & bit) != 0)
+    if (((word | b.free[slot / 64]) & bit) != 0)
         return;
     if (b.cells) {
         Cell* c = b.cellat(slot);
-        if (c->type == FreeSlot)
-            return;
         c->age = AgeOld;
         collector.work.push_back(c);
     }
@@ -342,7 +385,7 @@ QM_NO_ASAN void tracefields(const Cell* c) {
             uint64_t& word = b->marks[slot / 64];
             const uint64_t bit = uint64_t{1} << (slot % 64);
             Cell* next = b->cellat(slot);
-            if ((word & bit) != 0 || next->type == FreeSlot)
+            if (((word | b->free[slot / 64]) & bit) != 0)
                 break;
             word |= bit;
             next->age = AgeOld;
@@ -528,74 +571,57 @@ void markroots(bool full, bool allsymbols, bool settle,
     drain();
 }
 
-// The first slot from `from` on whose mark bit is `set`, or `limit`.
-size_t nextslot(const CellBlock& b, size_t from, size_t limit, bool set) {
-    if (from >= limit)
-        return limit;
-    size_t w = from / 64;
-    uint64_t bits = (set ? b.marks[w] : ~b.marks[w]) & (~uint64_t{0} << (from % 64));
-    while (bits == 0) {
-        if (++w * 64 >= limit)
-            return limit;
-        bits = set ? b.marks[w] : ~b.marks[w];
+// The free slots of a block as runs (the address sanitizer's poison).
+template <typename Visit> void eachfreerun(const CellBlock& b, Visit visit) {
+    for (size_t slot = nextbit(b.free, 0, b.slots, true); slot < b.slots;) {
+        const size_t end = nextbit(b.free, slot, b.slots, false);
+        visit(slot, end);
+        slot = nextbit(b.free, end, b.slots, true);
     }
-    return std::min(limit, w * 64 + static_cast<size_t>(std::countr_zero(bits)));
 }
 
-// Makes the unmarked slots of every block free, and counts what the marked
-// ones hold. The marks stay: what survived is old. After a minor collection
-// the unmarked cells of a block nothing was given out from are free slots
-// already.
-void sweep(bool full) {
-    collector.freeruns.clear();
-    for (std::vector<char*>& free : collector.freetexts)
-        free.clear();
+// Makes the unmarked slots of every block free and counts what the marked
+// ones hold. The marks stay: what survived is old. Only the bit maps are
+// written here; the allocator finds a block's free slots when it comes to
+// the block (cellalloc, collecttext).
+void sweep() {
+    collector.cellqueue.clear();
+    collector.cellnext = 0;
+    for (size_t i = 0; i < TextClasses; ++i) {
+        collector.textqueue[i].clear();
+        collector.textnext[i] = 0;
+    }
     size_t kept = 0;
     size_t keptbytes = 0;
     for (uint32_t index = 0; index < collector.blocks.size(); ++index) {
         CellBlock& b = collector.blocks[index];
-        const bool given = b.given || full;
-        b.given = false;
         size_t marked = 0;
-        for (uint64_t word : b.marks)
-            marked += static_cast<size_t>(std::popcount(word));
-        if (!b.cells) {
+        const size_t words = (b.slots + 63) / 64;
+        for (size_t w = 0; w < words; ++w) {
+            marked += static_cast<size_t>(std::popcount(b.marks[w]));
+            b.free[w] = ~b.marks[w];
+        }
+        if (b.slots % 64 != 0)
+            b.free[words - 1] &= (uint64_t{1} << (b.slots % 64)) - 1;
+        b.cursor = 0;
+        if (b.cells)
+            kept += marked;
+        else
             keptbytes += marked * b.slot;
-            if (marked == b.slots)
-                continue;
-            std::vector<char*>& free = collector.freetexts[b.textclass];
-            const size_t first = free.size();
-            for (size_t slot = nextslot(b, 0, b.slots, false); slot < b.slots;) {
-                const size_t end = nextslot(b, slot, b.slots, true);
-                for (; slot < end; ++slot) {
-                    char* text = b.base + slot * b.slot;
-                    poisontext(text, b.slot);
-                    free.push_back(text);
-                }
-                slot = nextslot(b, end, b.slots, false);
-            }
-            // Taken from the back: a block's first slots first.
-            std::reverse(free.begin() + static_cast<std::ptrdiff_t>(first), free.end());
+        if (marked == b.slots)
             continue;
-        }
-        kept += marked;
-        if (marked == BlockCells)
-            continue;
-        for (size_t slot = nextslot(b, 0, BlockCells, false); slot < BlockCells;) {
-            const size_t end = nextslot(b, slot, BlockCells, true);
-            Cell* run = b.cellat(slot);
-            if (given) {
-                unpoison(run, end - slot);
-                for (size_t i = 0; i < end - slot; ++i)
-                    run[i].type = FreeSlot;
-            }
-            poison(run, end - slot);
-            collector.freeruns.push_back({run, run + (end - slot), index});
-            slot = nextslot(b, end, BlockCells, false);
-        }
+        if (b.cells)
+            collector.cellqueue.push_back(index);
+        else
+            collector.textqueue[b.textclass].push_back(index);
+        if constexpr (QM_COLLECT_ASAN != 0)
+            eachfreerun(b, [&b](size_t from, size_t to) {
+                if (b.cells)
+                    poison(b.cellat(from), to - from);
+                else
+                    poisontext(b.base + from * b.slot, (to - from) * b.slot);
+            });
     }
-    // The runs are taken from the back: the first blocks' slots first.
-    std::reverse(collector.freeruns.begin(), collector.freeruns.end());
     collector.kept = kept;
     collector.keptbytes = keptbytes + kept * sizeof(Cell);
 }
@@ -630,11 +656,10 @@ void tookblock() {
 
 // Every free slot is plain memory again.
 void unpoisonfree() {
-    for (const Collector::FreeRun& run : collector.freeruns)
-        unpoison(run.from, static_cast<size_t>(run.to - run.from));
-    for (size_t i = 0; i < TextClasses; ++i)
-        for (char* text : collector.freetexts[i])
-            unpoisontext(text, TextSizes[i]);
+#if QM_COLLECT_ASAN
+    for (const CellBlock& b : collector.blocks)
+        unpoisontext(b.base, BlockSize);
+#endif
 }
 
 void reset() {
@@ -643,11 +668,14 @@ void reset() {
     cellspace.end = nullptr;
     collector.pausednext = nullptr;
     collector.pausedend = nullptr;
-    for (std::vector<char*>& free : collector.freetexts)
-        free.clear();
     collector.blocks.clear();
     collector.blockindex.Clear();
-    collector.freeruns.clear();
+    collector.cellqueue.clear();
+    collector.cellnext = 0;
+    for (size_t i = 0; i < TextClasses; ++i) {
+        collector.textqueue[i].clear();
+        collector.textnext[i] = 0;
+    }
     collector.remembered.clear();
     // The blocks stay until the run's mark goes: their cells are plain
     // cells again, old to no collection.
@@ -674,8 +702,8 @@ CellBlock& newrunblock(size_t slot, bool cells, uint8_t textclass) {
     b.base = block;
     b.slot = static_cast<uint32_t>(slot);
     b.slots = static_cast<uint32_t>(BlockSize / slot);
+    b.cursor = b.slots;
     b.cells = cells;
-    b.given = true;
     b.textclass = textclass;
     collector.blockindex.Add(reinterpret_cast<uintptr_t>(block),
                              static_cast<uint32_t>(collector.blocks.size()));
@@ -697,44 +725,60 @@ char* collecttext(size_t length) {
     if (textclass == TextClasses)
         return nullptr;
     const size_t size = TextSizes[textclass];
-    std::vector<char*>& free = collector.freetexts[textclass];
-    if (free.empty()) {
-        CellBlock& b = newrunblock(size, false, static_cast<uint8_t>(textclass));
-        for (size_t slot = b.slots; slot-- > 1;)
-            free.push_back(b.base + slot * size);
+    std::vector<uint32_t>& queue = collector.textqueue[textclass];
+    size_t& next = collector.textnext[textclass];
+    for (; next < queue.size(); ++next) {
+        CellBlock& b = collector.blocks[queue[next]];
+        const size_t slot = nextbit(b.free, b.cursor, b.slots, true);
+        if (slot == b.slots)
+            continue;
+        b.free[slot / 64] &= ~(uint64_t{1} << (slot % 64));
+        b.cursor = static_cast<uint32_t>(slot + 1);
+        char* text = b.base + slot * size;
+        unpoisontext(text, size);
         gave(size);
-        tookblock();
-        return b.base;
+        return text;
     }
-    char* text = free.back();
-    free.pop_back();
-    unpoisontext(text, size);
+    // A new block: its first slot now, the others free.
+    CellBlock& b = newrunblock(size, false, static_cast<uint8_t>(textclass));
+    setbits(b.free, 1, b.slots, true);
+    b.cursor = 1;
+    queue.push_back(static_cast<uint32_t>(collector.blocks.size() - 1));
+    next = queue.size() - 1;
     gave(size);
-    return text;
+    tookblock();
+    return b.base;
 }
 
 Cell* cellalloc() {
-    // The rest of the current run was handed out; the next free run, or a
+    // The rest of the current run was handed out: the next run of free
+    // slots of the blocks the last collection left some in, in order, or a
     // new cell block.
-    if (!collector.freeruns.empty()) {
-        const auto [from, to, block] = collector.freeruns.back();
-        collector.freeruns.pop_back();
-        collector.blocks[block].given = true;
-        const size_t cells = static_cast<size_t>(to - from);
-        unpoison(from, cells);
-        cellspace.next = from + 1;
-        cellspace.end = to;
-        gave(cells * sizeof(Cell));
-    } else {
-        CellBlock& b = newrunblock(sizeof(Cell), true, 0);
-        for (size_t i = 0; i < BlockCells; ++i)
-            b.cellat(i)->type = FreeSlot;
-        gave(BlockCells * sizeof(Cell));
-        tookblock();
-        cellspace.next = b.cellat(1);
-        cellspace.end = b.cellat(BlockCells);
+    std::vector<uint32_t>& queue = collector.cellqueue;
+    for (; collector.cellnext < queue.size(); ++collector.cellnext) {
+        const uint32_t index = queue[collector.cellnext];
+        CellBlock& b = collector.blocks[index];
+        const size_t from = nextbit(b.free, b.cursor, BlockCells, true);
+        if (from == BlockCells)
+            continue;
+        const size_t to = nextbit(b.free, from, BlockCells, false);
+        setbits(b.free, from, to, false);
+        b.cursor = static_cast<uint32_t>(to);
+        Cell* run = b.cellat(from);
+        unpoison(run, to - from);
+        collector.currentblock = index;
+        cellspace.next = run + 1;
+        cellspace.end = b.cellat(to);
+        gave((to - from) * sizeof(Cell));
+        return run;
     }
-    return cellspace.next - 1;
+    CellBlock& b = newrunblock(sizeof(Cell), true, 0);
+    collector.currentblock = static_cast<uint32_t>(collector.blocks.size() - 1);
+    gave(BlockCells * sizeof(Cell));
+    tookblock();
+    cellspace.next = b.cellat(1);
+    cellspace.end = b.cellat(BlockCells);
+    return b.cellat(0);
 }
 
 void rememberchange(const Cell* cell) {
@@ -891,16 +935,15 @@ void collectnow() {
         full = true;
     cellspace.due = false;
     collector.wantfull = false;
-    // The unused rest of the current run is free already: a stack word that
-    // points there finds a free slot's type and is not walked.
-    for (Cell* c = cellspace.next; c != cellspace.end; ++c)
-        c->type = FreeSlot;
+    // The unused rest of the current run is free: a stack word that points
+    // there finds its bit set and is not walked.
+    if (cellspace.next != cellspace.end) {
+        CellBlock& b = collector.blocks[collector.currentblock];
+        setbits(b.free, static_cast<size_t>(cellspace.next - b.cellat(0)),
+                static_cast<size_t>(cellspace.end - b.cellat(0)), true);
+    }
     cellspace.next = nullptr;
     cellspace.end = nullptr;
-    unpoisonfree();
-    collector.freeruns.clear();
-    for (std::vector<char*>& free : collector.freetexts)
-        free.clear();
     if (full)
         for (CellBlock& b : collector.blocks)
             std::fill(std::begin(b.marks), std::end(b.marks), uint64_t{0});
@@ -922,7 +965,7 @@ void collectnow() {
         s->age = AgeOld;
     collector.changedsymbols.clear();
     collector.symbolsold = true;
-    sweep(full);
+    sweep();
     if (full)
         collector.fullbytes = collector.keptbytes;
     collector.given = 0;

@@ -257,6 +257,73 @@ TEST_F(CollectTest, TheCheckOfMinorCollectionsFindsAMissedBarrier) {
     }
 }
 
+// Lists that die between lists that stay leave holes in every block; the
+// cells made next fill those holes, block by block, while collections keep
+// coming before the allocator has reached the last block with holes (at
+// every safe point, at every third, or only as the budget says). What stays
+// and what fills the holes must come out whole.
+TEST_F(CollectTest, CellsMadeInTheHolesOfDroppedListsStayWhole) {
+    ASSERT_NE(capevaltext(kMaker), nil);
+    const char* const check =
+        "(setq ok t) "
+        "(mapa '(lam (e) (or (equal e '(\"a\" \"sa\" \"a\")) (setq ok nil))) a) "
+        "(mapa '(lam (e) (or (equal e '(\"c\" \"sc\" \"c\")) (setq ok nil))) c) "
+        "(list ok (length a) (length c))";
+    for (unsigned every : {1u, 3u, 0u}) {
+        begin(every);
+        EXPECT_EQ(eval("(setq a nil) (setq b nil) "
+                       "(do 500 (setq a (cons (g \"a\") a)) (setq b (cons (g \"b\") b))) "
+                       "(setq b nil) (length a)"),
+                  "500")
+            << every;
+        // Collections between the dropping and the refilling: the dead
+        // lists' slots are free, whatever they still hold.
+        for (int i = 0; i < 5; ++i) {
+            cellspace.due = true;
+            collectnow();
+        }
+        EXPECT_EQ(eval("(setq c nil) (do 500 (setq c (cons (g \"c\") c))) (length c)"), "500")
+            << every;
+        EXPECT_EQ(eval(check), "(t 500 500)") << every;
+        EXPECT_EQ(eval("(g \"x\") (g \"y\") (g \"z\") nil"), "nil") << every;
+        EXPECT_EQ(eval(check), "(t 500 500)") << every;
+        setcollectevery(0);
+        collectend();
+        restoremark();
+    }
+}
+
+// A word on the machine stack that still points at a cell the run dropped
+// keeps nothing once a collection freed the cell: the free slot is not
+// walked, whatever it holds, in minor and full collections alike, while its
+// block waits for the allocator to fill it again.
+TEST_F(CollectTest, AStaleWordAtAFreedCellKeepsNothing) {
+    ASSERT_NE(capevaltext(kMaker), nil);
+    begin(0);
+    // A few thousand lists, the tenth of them held: the blocks of the
+    // dropped one are filled again only after the first blocks' holes.
+    ASSERT_EQ(eval("(setq keep nil) (setq i 0) "
+                   "(do 4000 (setq x (g \"d\")) (setq i (+ i 1)) "
+                   "  (and (= i 10) (setq keep (cons x keep)) (setq i 0))) "
+                   "(setq dropped (list (g \"d\") (g \"e\"))) (length keep)"),
+              "400");
+    // The pointer is kept out of the collector's sight until the list died.
+    constexpr uintptr_t Hide = 0x5A5A5A5A5A5A5A5Aull;
+    volatile uintptr_t hidden = reinterpret_cast<uintptr_t>(findsym("dropped")->value()) ^ Hide;
+    ASSERT_EQ(eval("(setq dropped nil) (setq x nil)"), "nil");
+    cellspace.due = true;
+    collectnow();
+    Cell* volatile stale = reinterpret_cast<Cell*>(hidden ^ Hide);
+    ASSERT_FALSE(collectreached(stale));
+    // Every fourth of the stress setting's collections is full.
+    setcollectevery(1);
+    for (int i = 0; i < 8; ++i) {
+        collectnow();
+        EXPECT_FALSE(collectreached(stale)) << i;
+    }
+    EXPECT_EQ(eval("(length keep)"), "400");
+}
+
 // A nested mark (a file read or an undo record while a run runs) suspends
 // collecting; its cells go when it is restored, and the run's stay.
 TEST_F(CollectTest, ANestedMarkSuspendsCollecting) {
