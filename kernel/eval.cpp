@@ -393,25 +393,32 @@ Cell* evalform(Cell* x) {
     case KBuiltin:
     case KBuiltinN: {
         Symbol* s = static_cast<Symbol*>(head);
-        pushevaluated(x);
+        // The frame ends where it began: a handler leaves the stack as it
+        // found it, so its index slot need not be read back.
+        const int first = pushevaluated(x);
         value = s->handler(s);
-        popframe();
+        stacks.argtop = first - 1;
         break;
     }
-    case KSpecial:
-        if (head != KernelSyms.quote) {
-            Symbol* s = static_cast<Symbol*>(head);
-            pusharg(cdr(x));
-            value = s->handler(s);
-            --stacks.argtop;
-        } else {
-            value = quotedvalue(x);
-        }
+    case KSpecial: {
+        // quote never gets here: it was answered above.
+        Symbol* s = static_cast<Symbol*>(head);
+        pusharg(cdr(x));
+        value = s->handler(s);
+        --stacks.argtop;
         break;
+    }
     case KFunction:
-        if (Cell* f = head->a.car;
-            head != KernelSyms.quote && ispair(f) && car(f) == KernelSyms.lam)
+        if (Cell* f = head->a.car; ispair(f) && car(f) == KernelSyms.lam)
             value = applylam(f, x, false);
+        else
+            value = applyfn(head, x, false);
+        break;
+    case TList:
+        // A lam written in place ((lam (x) ...) 1), what binding macros
+        // expand to.
+        if (car(head) == KernelSyms.lam)
+            value = applylam(head, x, false);
         else
             value = applyfn(head, x, false);
         break;
