@@ -412,7 +412,7 @@ TEST_F(EvalTest, TheWatchAndTheLimitShareTheirSteps) {
         loop();
         EXPECT_EQ(stopAsked, c.asks);
     }
-    // 100 steps, then a built-in asks the watch: its next turn is a whole
+    // 50 steps, then a built-in asks the watch: its next turn is a whole
     // StopCheckSteps later.
     stopAsked = 0;
     setstopquery(StopAfterSomeAsks);
