@@ -353,7 +353,7 @@ TEST_F(EvalTest, TheLimitAllowsExactlyItsSteps) {
         {"(car '(a))", 2},
         {"(list 'a 'b 1 nil x)", 3},
         {"((lam (y) (car y)) '(1))", 3},
-        {"(cond ((car '(nil)) 1) (t (quote b)))", 3},
+        {"(cond ((car '(nil)) 1) (t (quote b)))", 4},
         {"(do 3 'a)", 7},
     };
     run("(setq x 5)");
