@@ -75,8 +75,6 @@ Cell* capeval(Cell* form, Cell* quietForm, CatchRoutine routine = nullptr,
 // evaluation ends with fatal("evaluation limit reached"), so that generated
 // scripts cannot loop for ever.
 void setevaluationlimit(uint64_t n);
-// Counts one step against that limit (evaluate does; so do jumps made
-// without evaluating anything).
 // A run's watch for a stop (the user cancelled the run, the program is
 // asked to end): asked every StopCheckSteps steps, and by built-ins while
 // they wait. It answers null to go on, else the reason, with which the
@@ -90,19 +88,29 @@ const char* stopreason();
 // Ends the evaluation with fatal(reason) when the watch asks for a stop.
 void checkstop();
 
+// The step limit and the watch share one countdown, so that a step costs a
+// single decrement and test: it runs to zero at whichever comes first, the
+// step past the limit or the step that asks the watch, and stepsdue then
+// settles both accounts and starts it again. left and untilstop are exact
+// as of the last settling; the steps taken since are slice - countdown.
 struct EvaluationLimit {
     bool limited = false;
     uint64_t left = 0;
     StopQuery stop = nullptr;
     uint32_t untilstop = StopCheckSteps;
+    uint64_t countdown = UINT64_MAX;
+    uint64_t slice = UINT64_MAX;
 };
 extern EvaluationLimit evaluationlimit; // defined with the rest of the kernel state (state.cpp)
 [[noreturn]] void evaluationlimitreached();
+// The countdown's end: the limit's step or the watch's turn (or only a new
+// countdown when neither is due).
+void stepsdue();
+// Counts one step against that limit (evaluate does; so do jumps made
+// without evaluating anything).
 inline void countstep() {
-    if (evaluationlimit.limited && evaluationlimit.left-- == 0)
-        evaluationlimitreached();
-    if (evaluationlimit.stop != nullptr && --evaluationlimit.untilstop == 0)
-        checkstop();
+    if (--evaluationlimit.countdown == 0)
+        stepsdue();
 }
 
 // Empties the four stacks and the catch stack and resets the error flags

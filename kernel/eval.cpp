@@ -85,14 +85,75 @@ void evaluationlimitreached() {
     fatal("evaluation limit reached");
 }
 
+namespace {
+
+// Accounts the steps taken since the countdown was last set to the limit
+// and the watch. Each is at least one step from its end here: the countdown
+// never runs past either.
+void settlesteps() {
+    EvaluationLimit& e = evaluationlimit;
+    const uint64_t taken = e.slice - e.countdown;
+    if (e.limited)
+        e.left -= taken;
+    if (e.stop != nullptr)
+        e.untilstop -= static_cast<uint32_t>(taken);
+    e.slice = e.countdown;
+}
+
+// Sets the countdown to the nearer of the limit's failing step (the one
+// after the last allowed) and the watch's next turn.
+void restartcountdown() {
+    EvaluationLimit& e = evaluationlimit;
+    uint64_t steps = UINT64_MAX;
+    if (e.limited && e.left < UINT64_MAX)
+        steps = e.left + 1;
+    if (e.stop != nullptr && e.untilstop < steps)
+        steps = e.untilstop;
+    e.countdown = steps;
+    e.slice = steps;
+}
+
+} // namespace
+
+void stepsdue() {
+    EvaluationLimit& e = evaluationlimit;
+    const uint64_t taken = e.slice;
+    bool limitreached = false;
+    bool ask = false;
+    if (e.limited) {
+        // The step past the limit fails; like every step before it, it has
+        // taken one from what is left (a limit that fired counts no more).
+        limitreached = taken > e.left;
+        e.left -= taken;
+    }
+    if (e.stop != nullptr) {
+        // The failing step of a limit ends before the watch counts it.
+        e.untilstop -= static_cast<uint32_t>(limitreached ? taken - 1 : taken);
+        if (!limitreached && e.untilstop == 0) {
+            e.untilstop = StopCheckSteps;
+            ask = true;
+        }
+    }
+    restartcountdown();
+    if (limitreached)
+        evaluationlimitreached();
+    if (ask)
+        if (const char* reason = stopreason())
+            fatal(reason);
+}
+
 void setevaluationlimit(uint64_t n) {
+    settlesteps();
     evaluationlimit.limited = n > 0;
     evaluationlimit.left = n;
+    restartcountdown();
 }
 
 void setstopquery(StopQuery query) {
+    settlesteps();
     evaluationlimit.stop = query;
     evaluationlimit.untilstop = StopCheckSteps;
+    restartcountdown();
 }
 
 const char* stopreason() {
@@ -100,7 +161,9 @@ const char* stopreason() {
 }
 
 void checkstop() {
+    settlesteps();
     evaluationlimit.untilstop = StopCheckSteps;
+    restartcountdown();
     if (const char* reason = stopreason())
         fatal(reason);
 }
@@ -330,25 +393,32 @@ Cell* evalform(Cell* x) {
     case KBuiltin:
     case KBuiltinN: {
         Symbol* s = static_cast<Symbol*>(head);
-        pushevaluated(x);
+        // The frame ends where it began: a handler leaves the stack as it
+        // found it, so its index slot need not be read back.
+        const int first = pushevaluated(x);
         value = s->handler(s);
-        popframe();
+        stacks.argtop = first - 1;
         break;
     }
-    case KSpecial:
-        if (head != KernelSyms.quote) {
-            Symbol* s = static_cast<Symbol*>(head);
-            pusharg(cdr(x));
-            value = s->handler(s);
-            --stacks.argtop;
-        } else {
-            value = quotedvalue(x);
-        }
+    case KSpecial: {
+        // quote never gets here: it was answered above.
+        Symbol* s = static_cast<Symbol*>(head);
+        pusharg(cdr(x));
+        value = s->handler(s);
+        --stacks.argtop;
         break;
+    }
     case KFunction:
-        if (Cell* f = head->a.car;
-            head != KernelSyms.quote && ispair(f) && car(f) == KernelSyms.lam)
+        if (Cell* f = head->a.car; ispair(f) && car(f) == KernelSyms.lam)
             value = applylam(f, x, false);
+        else
+            value = applyfn(head, x, false);
+        break;
+    case TList:
+        // A lam written in place ((lam (x) ...) 1), what binding macros
+        // expand to.
+        if (car(head) == KernelSyms.lam)
+            value = applylam(head, x, false);
         else
             value = applyfn(head, x, false);
         break;

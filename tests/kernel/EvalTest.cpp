@@ -339,5 +339,97 @@ TEST_F(EvalTest, AWatchStopsALoopAndAWaitForAReply) {
     closer.join();
 }
 
+// The limit lets exactly its number of steps run and fails the one after: a
+// form evaluated counts one step (a quote form as much as a call), a
+// variable or a constant none, and each round of do one more.
+TEST_F(EvalTest, TheLimitAllowsExactlyItsSteps) {
+    struct Case {
+        const char* script;
+        uint64_t steps;
+    };
+    const Case cases[] = {
+        {"'a", 1},
+        {"(quote)", 1},
+        {"(car '(a))", 2},
+        {"(list 'a 'b 1 nil x)", 3},
+        {"((lam (y) (car y)) '(1))", 3},
+        {"(cond ((car '(nil)) 1) (t (quote b)))", 4},
+        {"(do 3 'a)", 7},
+    };
+    run("(setq x 5)");
+    auto limitreached = [this](const char* script) {
+        try {
+            run(script);
+        } catch (const FatalError& e) {
+            resetstacks();
+            return e.Message() == "evaluation limit reached";
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        setevaluationlimit(c.steps);
+        EXPECT_FALSE(limitreached(c.script));
+        if (c.steps > 1) {
+            setevaluationlimit(c.steps - 1);
+            EXPECT_TRUE(limitreached(c.script));
+        }
+        // Steps left over from one run are not carried into the next limit.
+        setevaluationlimit(c.steps);
+        EXPECT_FALSE(limitreached(c.script));
+    }
+    setevaluationlimit(0);
+}
+
+// The limit and the watch count the same steps: the watch is asked every
+// StopCheckSteps steps, the limit's failing step is not counted for it, and
+// a watch asked in between (by a built-in that waits) starts its count
+// again from there.
+TEST_F(EvalTest, TheWatchAndTheLimitShareTheirSteps) {
+    struct Case {
+        uint64_t limit;
+        int asks;
+    };
+    const Case cases[] = {
+        {10000, 2}, {8192, 2}, {8191, 1}, {4096, 1}, {4095, 0}, {1, 0},
+    };
+    auto loop = [this] {
+        try {
+            run("(do 2000000000 1)");
+        } catch (const FatalError& e) {
+            resetstacks();
+            EXPECT_EQ(e.Message(), "evaluation limit reached");
+            return;
+        }
+        ADD_FAILURE() << "the limit did not end the loop";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        stopAsked = 0;
+        stopAfter = 1000000;
+        setstopquery(StopAfterSomeAsks);
+        setevaluationlimit(c.limit);
+        loop();
+        EXPECT_EQ(stopAsked, c.asks);
+    }
+    // 50 steps, then a built-in asks the watch: its next turn is a whole
+    // StopCheckSteps later.
+    stopAsked = 0;
+    setstopquery(StopAfterSomeAsks);
+    setevaluationlimit(0);
+    run("(do 49 1)");
+    checkstop();
+    EXPECT_EQ(stopAsked, 1);
+    setevaluationlimit(StopCheckSteps - 1);
+    loop();
+    EXPECT_EQ(stopAsked, 1);
+    checkstop();
+    setevaluationlimit(StopCheckSteps);
+    loop();
+    EXPECT_EQ(stopAsked, 3);
+    setevaluationlimit(0);
+    setstopquery(nullptr);
+}
+
 } // namespace
 } // namespace kest::test
