@@ -91,7 +91,7 @@ std::string GenerateProject(const ProjectShape& shape) {
                     m == 0 ? "" : " ", m, kTypes[random.Next(6)], kTypes[random.Next(6)],
                     Id('m', c * 16 + m).c_str());
         }
-        out += ") nil nil nil 12 \"\")";
+        AppendF(out, ") nil nil nil %d \"\")", shape.masterTool);
     }
     out += ")\n";
     int nextClass = 0;

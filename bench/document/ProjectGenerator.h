@@ -19,6 +19,11 @@ struct ProjectShape {
     int placesPerDiagram = 0;
     int linksPerDiagram = 0;
     uint32_t seed = 1;
+    // The built-in template's place tool of every master: 12 is Category
+    // (the C++ generator writes each as a namespace of variables and
+    // functions), 10 is Class (each a class, as a user's class diagram
+    // holds them).
+    int masterTool = 12;
 };
 
 // The text of a project file of that shape using the built-in template:

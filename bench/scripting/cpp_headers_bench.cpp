@@ -32,6 +32,11 @@
 // Each size runs in a child process of its own, so that the peak memory
 // shown is that size's alone.
 //
+// The generated project's masters are of the template's Category tool,
+// which the C++ generator writes as namespaces, each class's header holding
+// a namespace's variables and functions; QM_BENCH_CLASS_TOOL=1 makes them of
+// the Class tool, written as classes, as a user's class diagram is.
+//
 // usage: bench_cpp_headers [classes...]   (default 5000 20000 50000;
 //        the same for bench_java_classes, bench_html_pages; 2000 5000
 //        10000 for bench_html_images)
@@ -260,6 +265,9 @@ int RunSize(int classes, const std::filesystem::path& folder) {
     shape.classes = classes;
     shape.placesPerDiagram = classes / shape.diagrams;
     shape.linksPerDiagram = shape.placesPerDiagram * 3 / 2;
+    if (const char* classTool = std::getenv("QM_BENCH_CLASS_TOOL");
+        classTool != nullptr && *classTool != '\0' && *classTool != '0')
+        shape.masterTool = 10;
     auto project = std::make_unique<qm::CCASEDoc>(context, true);
     project->LoadText(qm::bench::GenerateProject(shape));
     project->SetPathName((folder / "big.pro").string());

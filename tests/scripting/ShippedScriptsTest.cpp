@@ -1891,6 +1891,50 @@ TEST_F(ShippedScriptsTest, CppNamespaceHeaderLeavesOutWhatNamesAnotherNamespaces
     EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << lib << Read(scratch / "cpp/lib/detail.h");
 }
 
+// Namespaces writing the same texts: what a text needs is worked out once
+// for all of them where its words name nothing of the project, and per
+// namespace where a word names a class, a constant of an enumeration or a
+// function, however many namespaces met the text before. Each header
+// includes the standard headers in the order its items name them and
+// declares or includes what its own items name, and compiles alone.
+TEST_F(ShippedScriptsTest, CppNamespaceHeadersSharingTextsNeedWhatTheirWordsName) {
+    std::string script = R"kest(
+        (setq tWidget (VxMakeMaster p (name Widget) (tool Class) (namespace ui)))
+        (VxMakeAttribute tWidget (name width) (type "int") (access public))
+        (setq tColors (VxMakeMaster p (name colors) (tool Package)))
+        (VxMakeType tColors (name Color) (kind enum) (def "") (access public)
+                    (elems ((name kRed) (value "1")) ((name kBlue) (value "2"))))
+        (VxMakeMethod tColors (name Mix) (returns "int") (access public) (pars ((name a) (type int))))
+        (setq m (VxMakeModel p (name Classes) (type class)))
+        (VxMakePlace m (master tWidget) (rect 0 0 100 50))
+    )kest";
+    for (const char* ns : {"a", "b", "c"})
+        script += std::string("(setq tNs (VxMakeMaster p (name ") + ns + R"kest() (tool Package)))
+        (VxMakeAttribute tNs (name kCount) (type "std::size_t") (value "4") (mode const) (access public))
+        (VxMakeAttribute tNs (name kShade) (type "int") (value "colors::kRed") (mode const) (access public))
+        (VxMakeMethod tNs (name Names) (returns "std::map<std::string, int>") (access public)
+                      (pars ((name w) (type "const ui::Widget&"))))
+        (VxMakeMethod tNs (name Blend) (returns "decltype(colors::Mix(0))") (access public))
+        )kest";
+    auto document = Made(script);
+    GenerateCpp(*document);
+    for (const char* ns : {"a", "b", "c"}) {
+        const std::string header = Read(scratch / ("cpp/" + std::string(ns) + ".h"));
+        const size_t cstddef = header.find("#include <cstddef>\n");
+        const size_t map = header.find("#include <map>\n");
+        const size_t string = header.find("#include <string>\n");
+        EXPECT_NE(cstddef, std::string::npos) << ns << "\n" << header;
+        EXPECT_LT(cstddef, map) << ns << "\n" << header;
+        EXPECT_LT(map, string) << ns << "\n" << header;
+        for (const char* line :
+             {"#include \"colors.h\"\nnamespace ui {\nclass Widget;\n}\n",
+              "const int kShade = colors::kRed;\n", "Names(const ui::Widget& w);\n",
+              "decltype(colors::Mix(0)) Blend();\n"})
+            EXPECT_NE(header.find(line), std::string::npos) << ns << ": " << line << "\n" << header;
+    }
+    EXPECT_EQ(CompileErrors(scratch / "cpp"), "") << Read(scratch / "cpp/b.h");
+}
+
 // A class template holding a member of a class through its parameters
 // (Block<T, kBlocks> m_state;) only declares that class: the member is
 // made where an instance is, as the header of a class deriving from one
