@@ -99,23 +99,76 @@ class DocumentReverseProject : public ReverseProject {
     // namespace, the oldest of any when none has the empty one.
     Master* Lookup(int tool, const std::string& name, const std::string& nameSpace,
                    bool anyNamespace = false);
-    // The keys of the tables, written into key (which keeps its storage from
-    // one look-up to the next, so that a look-up allocates nothing).
-    static std::string_view Key(std::string& key, int tool, std::string_view name);
-    static std::string_view Key(std::string& key, int tool, std::string_view name,
-                                std::string_view nameSpace);
     // Takes the document's masters into the look-up tables, once.
     void EnsureIndexed();
     // Takes a master into the look-up tables: the newest of the collection,
     // or one older than every master noted so far.
     void NoteMaster(Master* master, bool newest);
 
-    // The tables below hold an entry or more for every master, place and
+    // A table of masters found by a key their own fields make (tool, name
+    // and namespace, or fewer of them): a slot holds the key's hash and the
+    // master, and no copy of the key, so that an entry of a run of a hundred
+    // thousand masters costs a few words instead of a node with its texts.
+    // Open addressing, linear probing, at most half full; entries are added
+    // or replaced, never taken out (the run adds masters only).
+    class MasterTable {
+      public:
+        struct Slot {
+            size_t hash = 0;
+            Master* master = nullptr;
+        };
+        // The master of that hash the test accepts; null when none.
+        template <typename Same> Master* Find(size_t hash, Same same) const {
+            if (slots_.empty()) {
+                return nullptr;
+            }
+            const size_t mask = slots_.size() - 1;
+            for (size_t at = hash & mask; slots_[at].master != nullptr; at = (at + 1) & mask) {
+                if (slots_[at].hash == hash && same(*slots_[at].master)) {
+                    return slots_[at].master;
+                }
+            }
+            return nullptr;
+        }
+        // The slot of the master of that hash the test accepts, or the free
+        // slot where one of that hash goes (its master is null then).
+        template <typename Same> Slot& SlotOf(size_t hash, Same same) {
+            if ((used_ + 1) * 2 > slots_.size()) {
+                Grow();
+            }
+            const size_t mask = slots_.size() - 1;
+            size_t at = hash & mask;
+            for (; slots_[at].master != nullptr; at = (at + 1) & mask) {
+                if (slots_[at].hash == hash && same(*slots_[at].master)) {
+                    return slots_[at];
+                }
+            }
+            return slots_[at];
+        }
+        // Puts master into a slot SlotOf gave: counts it when the slot was free.
+        void Fill(Slot& slot, size_t hash, Master* master) {
+            used_ += slot.master == nullptr ? 1 : 0;
+            slot.hash = hash;
+            slot.master = master;
+        }
+
+      private:
+        void Grow();
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+    };
+    // The keys' hashes: of a name; of a tool and name; of a tool, name and
+    // namespace.
+    static size_t HashOf(std::string_view name);
+    static size_t HashOf(int tool, std::string_view name);
+    static size_t HashOf(int tool, std::string_view name, std::string_view nameSpace);
+    // Adds master under its tool and name unless the table has a master of
+    // them.
+    static void AddIfNew(MasterTable& table, Master* master);
+
+    // The per-model tables below hold an entry or more for every place and
     // link the run makes: they take their memory from one arena, which the
     // run's end gives back at once rather than entry by entry.
-    template <typename Value>
-    using RunTextMap = std::pmr::unordered_map<std::pmr::string, Value, TextHash, std::equal_to<>>;
-    using RunTextSet = std::pmr::unordered_set<std::pmr::string, TextHash, std::equal_to<>>;
     std::pmr::monotonic_buffer_resource arena_;
 
     CCASEDoc& document_;
@@ -124,13 +177,12 @@ class DocumentReverseProject : public ReverseProject {
     mutable DocumentReverseTemplate tools_;
     // Tool, name and namespace -> the newest master of them; tool and name
     // -> the oldest master of them, in any namespace.
-    RunTextMap<Master*> exact_{&arena_};
-    RunTextMap<Master*> oldest_{&arena_};
-    // The names of the masters in the tables: most names a run looks up (an
-    // attribute's type, each scope around a class) belong to no master, and
-    // one look-up of the name answers for every tool and namespace.
-    RunTextSet names_{&arena_};
-    std::string key_;                                  // the look-ups' key, reused
+    MasterTable exact_;
+    MasterTable oldest_;
+    // The masters by name alone: most names a run looks up (an attribute's
+    // type, each scope around a class) belong to no master, and one look-up
+    // of the name answers for every tool and namespace.
+    MasterTable names_;
     std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;
     // The places and links of a model the run has looked into, kept up to
@@ -149,17 +201,14 @@ class DocumentReverseProject : public ReverseProject {
         }
     };
     struct ModelIndex {
-        explicit ModelIndex(std::pmr::memory_resource* arena)
-            : places(arena), namedPlaces(arena), links(arena) {}
+        explicit ModelIndex(std::pmr::memory_resource* arena) : places(arena), links(arena) {}
         std::pmr::unordered_map<const Master*, Drawable*> places; // the first of each master
         // Tool and name -> the master of the first place of that tool and name.
-        RunTextMap<Master*> namedPlaces;
+        MasterTable namedPlaces;
         std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash>
             links; // in model order
     };
     ModelIndex& IndexOf(Model* model);
-    // Adds an entry under key unless the table has one.
-    static void AddIfNew(RunTextMap<Master*>& table, std::string_view key, Master* master);
     std::pmr::unordered_map<const Model*, ModelIndex> models_{&arena_};
 };
 
