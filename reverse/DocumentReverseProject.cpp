@@ -168,19 +168,19 @@ size_t DocumentReverseProject::HashOf(std::string_view name) {
     return std::hash<std::string_view>()(name);
 }
 
-size_t DocumentReverseProject::HashOf(int tool, std::string_view name) {
+size_t DocumentReverseProject::WithTool(size_t nameHash, int tool) {
     // The low bits pick the slot: the tool is mixed into all of them.
-    return HashOf(name) ^ (static_cast<size_t>(tool) * 0x9E3779B97F4A7C15ull);
+    return nameHash ^ (static_cast<size_t>(tool) * 0x9E3779B97F4A7C15ull);
 }
 
-size_t DocumentReverseProject::HashOf(int tool, std::string_view name, std::string_view nameSpace) {
-    const size_t first = HashOf(tool, name);
-    return first ^ (HashOf(nameSpace) + 0x9E3779B97F4A7C15ull + (first << 6) + (first >> 2));
+size_t DocumentReverseProject::WithSpace(size_t toolHash, std::string_view nameSpace) {
+    return toolHash ^
+           (HashOf(nameSpace) + 0x9E3779B97F4A7C15ull + (toolHash << 6) + (toolHash >> 2));
 }
 
 void DocumentReverseProject::AddIfNew(MasterTable& table, Master* master) {
     const int tool = master->Kind();
-    const size_t hash = HashOf(tool, master->name);
+    const size_t hash = WithTool(HashOf(master->name), tool);
     MasterTable::Slot& slot = table.SlotOf(
         hash, [&](const Master& m) { return m.Kind() == tool && m.name == master->name; });
     if (slot.master == nullptr) {
@@ -192,20 +192,20 @@ void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
     // The master's entries are most often new (a master the run has just
     // made): each table is probed once, as the entry goes in.
     const int tool = master->Kind();
-    const size_t exactHash = HashOf(tool, master->name, master->nameSpace);
+    const size_t nameHash = HashOf(master->name);
+    const size_t oldestHash = WithTool(nameHash, tool);
+    const size_t exactHash = WithSpace(oldestHash, master->nameSpace);
     MasterTable::Slot& exact = exact_.SlotOf(exactHash, [&](const Master& m) {
         return m.Kind() == tool && m.name == master->name && m.nameSpace == master->nameSpace;
     });
     if (newest || exact.master == nullptr) {
         exact_.Fill(exact, exactHash, master);
     }
-    const size_t oldestHash = HashOf(tool, master->name);
     MasterTable::Slot& oldest = oldest_.SlotOf(
         oldestHash, [&](const Master& m) { return m.Kind() == tool && m.name == master->name; });
     if (!newest || oldest.master == nullptr) {
         oldest_.Fill(oldest, oldestHash, master);
     }
-    const size_t nameHash = HashOf(master->name);
     MasterTable::Slot& named =
         names_.SlotOf(nameHash, [&](const Master& m) { return m.name == master->name; });
     if (named.master == nullptr) {
@@ -233,12 +233,14 @@ bool DocumentReverseProject::MayHaveMasterNamed(const std::string& name) {
 Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
                                        const std::string& nameSpace, bool anyNamespace) {
     EnsureIndexed();
-    if (names_.Find(HashOf(name), [&](const Master& m) { return m.name == name; }) == nullptr) {
+    const size_t nameHash = HashOf(name);
+    if (names_.Find(nameHash, [&](const Master& m) { return m.name == name; }) == nullptr) {
         return nullptr;
     }
-    if (Master* found = exact_.Find(HashOf(tool, name, nameSpace), [&](const Master& m) {
-            return m.Kind() == tool && m.name == name && m.nameSpace == nameSpace;
-        })) {
+    if (Master* found =
+            exact_.Find(WithSpace(WithTool(nameHash, tool), nameSpace), [&](const Master& m) {
+                return m.Kind() == tool && m.name == name && m.nameSpace == nameSpace;
+            })) {
         return found;
     }
     // Only a reference (a base or an attribute's class named without its
@@ -247,7 +249,7 @@ Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
     // answer. A declaration never does: it would replace the members of an
     // unrelated class of the same name.
     if (anyNamespace && nameSpace.empty()) {
-        return oldest_.Find(HashOf(tool, name),
+        return oldest_.Find(WithTool(nameHash, tool),
                             [&](const Master& m) { return m.Kind() == tool && m.name == name; });
     }
     return nullptr;
@@ -274,8 +276,9 @@ Model* DocumentReverseProject::FindOrCreatePackage(Model* model, const std::stri
         return nullptr;
     }
     const ModelIndex& index = IndexOf(model);
-    Master* package = index.namedPlaces.Find(
-        HashOf(tool, name), [&](const Master& m) { return m.Kind() == tool && m.name == name; });
+    Master* package = index.namedPlaces.Find(WithTool(HashOf(name), tool), [&](const Master& m) {
+        return m.Kind() == tool && m.name == name;
+    });
     if (package == nullptr) {
         auto* place = dynamic_cast<Place*>(AddMasterPlace(model, tool, name, nameSpace, showAll));
         if (place == nullptr || place->master == nullptr) {

@@ -157,11 +157,11 @@ class DocumentReverseProject : public ReverseProject {
         std::vector<Slot> slots_;
         size_t used_ = 0;
     };
-    // The keys' hashes: of a name; of a tool and name; of a tool, name and
-    // namespace.
+    // The keys' hashes, each made from the one before: of a name; of a tool
+    // and the name (whose hash is given); of those and a namespace.
     static size_t HashOf(std::string_view name);
-    static size_t HashOf(int tool, std::string_view name);
-    static size_t HashOf(int tool, std::string_view name, std::string_view nameSpace);
+    static size_t WithTool(size_t nameHash, int tool);
+    static size_t WithSpace(size_t toolHash, std::string_view nameSpace);
     // Adds master under its tool and name unless the table has a master of
     // them.
     static void AddIfNew(MasterTable& table, Master* master);
