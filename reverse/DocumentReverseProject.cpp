@@ -275,10 +275,11 @@ Model* DocumentReverseProject::FindOrCreatePackage(Model* model, const std::stri
     if (dynamic_cast<CustomModel*>(model) == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    Master* package = index.namedPlaces.Find(WithTool(HashOf(name), tool), [&](const Master& m) {
-        return m.Kind() == tool && m.name == name;
-    });
+    EnsureModelIndexed(model);
+    Master* package =
+        namedPlaces_.Find(InModel(WithTool(HashOf(name), tool), model), [&](const Master& m) {
+            return m.Kind() == tool && m.name == name && places_.contains({model, &m});
+        });
     if (package == nullptr) {
         auto* place = dynamic_cast<Place*>(AddMasterPlace(model, tool, name, nameSpace, showAll));
         if (place == nullptr || place->master == nullptr) {
@@ -321,41 +322,55 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
         place->placeFlags |= PfCompartments;
     }
     document_.SetModifiedFlag(true);
-    if (auto indexed = models_.find(model); indexed != models_.end()) {
-        indexed->second.places.try_emplace(master, place);
-        AddIfNew(indexed->second.namedPlaces, master);
+    if (models_.contains(model)) {
+        NotePlace(model, master, place);
     }
     return place;
 }
 
-DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model) {
-    auto [at, added] = models_.try_emplace(model, &arena_);
-    if (added) {
-        for (const auto& drawable : model->Drawables()) {
-            NodeDrawable* from = nullptr;
-            NodeDrawable* to = nullptr;
-            if (drawable->IsLink() && drawable->GetLinkEnds(from, to)) {
-                at->second.links[{drawable->kindCode, from, to}].push_back(drawable.get());
-            } else if (auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
-                       node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr) {
-                at->second.places.try_emplace(node->GetMaster(), drawable.get());
-            }
-            if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
-                place != nullptr && place->master != nullptr) {
-                AddIfNew(at->second.namedPlaces, place->master);
-            }
+size_t DocumentReverseProject::InModel(size_t toolHash, const Model* model) {
+    return toolHash ^ ((reinterpret_cast<uintptr_t>(model) >> 4) * 0xC2B2AE3D27D4EB4Full);
+}
+
+void DocumentReverseProject::NotePlace(const Model* model, Master* master, Drawable* place) {
+    places_.try_emplace({model, master}, place);
+    const int tool = master->Kind();
+    const size_t hash = InModel(WithTool(HashOf(master->name), tool), model);
+    MasterTable::Slot& slot = namedPlaces_.SlotOf(hash, [&](const Master& m) {
+        return m.Kind() == tool && m.name == master->name && places_.contains({model, &m});
+    });
+    if (slot.master == nullptr) {
+        namedPlaces_.Fill(slot, hash, master);
+    }
+}
+
+void DocumentReverseProject::EnsureModelIndexed(Model* model) {
+    if (!models_.insert(model).second) {
+        return;
+    }
+    for (const auto& drawable : model->Drawables()) {
+        NodeDrawable* from = nullptr;
+        NodeDrawable* to = nullptr;
+        if (drawable->IsLink() && drawable->GetLinkEnds(from, to)) {
+            links_[{drawable->kindCode, from, to}].push_back(drawable.get());
+        } else if (auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
+                   node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr) {
+            places_.try_emplace({model, node->GetMaster()}, drawable.get());
+        }
+        if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
+            place != nullptr && place->master != nullptr) {
+            NotePlace(model, place->master, place);
         }
     }
-    return at->second;
 }
 
 Drawable* DocumentReverseProject::FindPlaceOfMaster(Model* model, const Master* master) {
     if (model == nullptr || master == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    const auto found = index.places.find(master);
-    return found != index.places.end() ? found->second : nullptr;
+    EnsureModelIndexed(model);
+    const auto found = places_.find({model, master});
+    return found != places_.end() ? found->second : nullptr;
 }
 
 Drawable* DocumentReverseProject::FindPlaceByMasterName(Model* model, int tool,
@@ -393,9 +408,9 @@ Drawable* DocumentReverseProject::FindLink(Model* model, int tool, const std::st
     if (model == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    const auto found = index.links.find({tool, source, target});
-    if (found == index.links.end()) {
+    EnsureModelIndexed(model);
+    const auto found = links_.find({tool, source, target});
+    if (found == links_.end()) {
         return nullptr;
     }
     // Without a name any link of the tool between the two counts.
@@ -420,9 +435,8 @@ Drawable* DocumentReverseProject::AddLink(Model* model, int tool, const std::str
         document_.SetModifiedFlag(true);
         NodeDrawable* from = nullptr;
         NodeDrawable* to = nullptr;
-        if (auto indexed = models_.find(model);
-            indexed != models_.end() && link->GetLinkEnds(from, to)) {
-            indexed->second.links[{link->kindCode, from, to}].push_back(link);
+        if (models_.contains(model) && link->GetLinkEnds(from, to)) {
+            links_[{link->kindCode, from, to}].push_back(link);
         }
     }
     return link;

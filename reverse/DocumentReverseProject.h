@@ -166,7 +166,7 @@ class DocumentReverseProject : public ReverseProject {
     // them.
     static void AddIfNew(MasterTable& table, Master* master);
 
-    // The per-model tables below hold an entry or more for every place and
+    // The model tables below hold an entry or more for every place and
     // link the run makes: they take their memory from one arena, which the
     // run's end gives back at once rather than entry by entry.
     std::pmr::monotonic_buffer_resource arena_;
@@ -185,9 +185,22 @@ class DocumentReverseProject : public ReverseProject {
     MasterTable names_;
     std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;
-    // The places and links of a model the run has looked into, kept up to
-    // date as it adds more, so that finding the place of a master or the
+    // The places and links of the models the run has looked into, kept up
+    // to date as it adds more, so that finding the place of a master or the
     // link between two places does not search the whole model each time.
+    // One set of tables serves every model: a run over thousands of
+    // packages makes a diagram each, mostly of a few places.
+    struct PlaceKey {
+        const Model* model;
+        const Master* master;
+        bool operator==(const PlaceKey&) const = default;
+    };
+    struct PlaceKeyHash {
+        size_t operator()(const PlaceKey& key) const {
+            return std::hash<const void*>()(key.model) * 31 + std::hash<const void*>()(key.master);
+        }
+    };
+    // A link's ends are drawables of one model: they tell its model too.
     struct LinkKey {
         int tool;
         const Drawable* source;
@@ -200,16 +213,22 @@ class DocumentReverseProject : public ReverseProject {
                    std::hash<const void*>()(key.target) * 7 + static_cast<size_t>(key.tool);
         }
     };
-    struct ModelIndex {
-        explicit ModelIndex(std::pmr::memory_resource* arena) : places(arena), links(arena) {}
-        std::pmr::unordered_map<const Master*, Drawable*> places; // the first of each master
-        // Tool and name -> the master of the first place of that tool and name.
-        MasterTable namedPlaces;
-        std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash>
-            links; // in model order
-    };
-    ModelIndex& IndexOf(Model* model);
-    std::pmr::unordered_map<const Model*, ModelIndex> models_{&arena_};
+    // Takes the model's places and links into the tables at the run's first
+    // look into the model.
+    void EnsureModelIndexed(Model* model);
+    // The hash of a tool and name (given by its hash) in a model.
+    static size_t InModel(size_t toolHash, const Model* model);
+    // Notes the place of a master in an indexed model, unless the model has
+    // one of it (or of its tool and name) already.
+    void NotePlace(const Model* model, Master* master, Drawable* place);
+    std::pmr::unordered_set<const Model*> models_{&arena_};
+    // Model and master -> the first place of the master in the model.
+    std::pmr::unordered_map<PlaceKey, Drawable*, PlaceKeyHash> places_{&arena_};
+    // Model, tool and name -> the master of the first place of that tool and
+    // name in the model.
+    MasterTable namedPlaces_;
+    std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash> links_{
+        &arena_}; // in model order
 };
 
 } // namespace qm
