@@ -6,6 +6,7 @@
 #include "model/MasterCollection.h"
 #include "model/Members.h"
 
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
@@ -34,63 +35,65 @@ size_t MemberCount(const Master& master) {
            master.types.size();
 }
 
-// A set of id texts, as views of texts that outlive it: an open table probed
-// on from the id's hash, made for the number of ids expected, so that a
-// large project's members are held in one block rather than a node each.
+// A set of id texts that outlive it, each held by the address of its
+// text: an open table probed on from the id's hash, made for the number of
+// ids expected, so that a large project's members are held in one block of
+// a word each rather than a node each (a member's id text ends with a null,
+// so its address alone gives the text).
 class HeldIds {
   public:
     explicit HeldIds(size_t expected) { Resize(expected); }
 
-    bool Contains(std::string_view id) const { return slots_[Find(id)].data() != nullptr; }
+    bool Contains(const char* id) const { return slots_[Find(id)] != nullptr; }
 
-    void Insert(std::string_view id) {
+    void Insert(const char* id) {
         const size_t at = Find(id);
-        if (slots_[at].data() == nullptr)
+        if (slots_[at] == nullptr)
             InsertAt(at, id);
     }
 
     // The slot that holds the id, or the empty slot where it would go.
-    size_t Find(std::string_view id) const {
+    size_t Find(const char* id) const {
         size_t at = Hash(id) & mask_;
-        for (; slots_[at].data() != nullptr; at = (at + 1) & mask_) {
-            if (slots_[at] == id)
+        for (; slots_[at] != nullptr; at = (at + 1) & mask_) {
+            if (std::strcmp(slots_[at], id) == 0)
                 break;
         }
         return at;
     }
 
-    bool Holds(size_t slot) const { return slots_[slot].data() != nullptr; }
+    bool Holds(size_t slot) const { return slots_[slot] != nullptr; }
 
     // Puts the id into the empty slot that Find gave for it, with nothing
     // inserted in between.
-    void InsertAt(size_t slot, std::string_view id) {
+    void InsertAt(size_t slot, const char* id) {
         slots_[slot] = id;
         if (++count_ * 2 > slots_.size()) {
-            std::vector<std::string_view> old;
+            std::vector<const char*> old;
             old.swap(slots_);
             Resize(count_);
             count_ = 0;
-            for (std::string_view held : old) {
-                if (held.data() != nullptr)
+            for (const char* held : old) {
+                if (held != nullptr)
                     Insert(held);
             }
         }
     }
 
   private:
-    static size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    static size_t Hash(const char* id) { return std::hash<std::string_view>{}(id); }
 
     void Resize(size_t expected) {
         size_t slots = 16;
         while (slots < 2 * expected + 2)
             slots *= 2;
-        // An empty slot holds a view without text (an empty id text still
-        // points into its member).
-        slots_.assign(slots, std::string_view());
+        // An empty slot holds no address (an empty id text still has its
+        // member's).
+        slots_.assign(slots, nullptr);
         mask_ = slots - 1;
     }
 
-    std::vector<std::string_view> slots_;
+    std::vector<const char*> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };
@@ -125,7 +128,7 @@ class Renewal {
     void Enter(ModelObject& member) {
         // Most members keep their ids: the id is looked for once, and goes
         // into the slot the look found.
-        const std::string_view id = member.guid.Text();
+        const char* id = member.guid.Text();
         const size_t slot = held_.Find(id);
         if (!member.guid.IsEmpty() && !held_.Holds(slot) && map_.Lookup(member.guid) == nullptr) {
             held_.InsertAt(slot, id);
@@ -145,7 +148,7 @@ class Renewal {
 
     GuidMap& map_;
     bool entering_;
-    // Views of the members' own id texts: a member's id changes only before
+    // The members' own id texts: a member's id changes only before
     // it is entered here, and the members outlive the renewal.
     HeldIds held_;
     size_t renewed_ = 0;

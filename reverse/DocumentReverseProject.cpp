@@ -18,7 +18,6 @@
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 namespace qm {
@@ -150,54 +149,67 @@ void DocumentReverseProject::FileProgress(size_t done, size_t total) {
 
 // ---- masters, places and links ----
 
-std::string_view DocumentReverseProject::Key(std::string& key, int tool, std::string_view name) {
-    key.clear();
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, tool);
-    key.append(digits, error == std::errc() ? end : digits).append(1, '\x1f').append(name);
-    return key;
+void DocumentReverseProject::MasterTable::Grow() {
+    std::vector<Slot> old(std::max<size_t>(8, slots_.size() * 2));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.master != nullptr) {
+            size_t at = slot.hash & mask;
+            while (slots_[at].master != nullptr) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = slot;
+        }
+    }
 }
 
-std::string_view DocumentReverseProject::Key(std::string& key, int tool, std::string_view name,
-                                             std::string_view nameSpace) {
-    key.clear();
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, tool);
-    key.append(digits, error == std::errc() ? end : digits).append(1, '\x1f');
-    AppendLengthLed(key, name);
-    key.append(nameSpace);
-    return key;
+size_t DocumentReverseProject::HashOf(std::string_view name) {
+    return std::hash<std::string_view>()(name);
 }
 
-void DocumentReverseProject::AddIfNew(RunTextMap<Master*>& table, std::string_view key,
-                                      Master* master) {
-    if (!table.contains(key)) {
-        table.emplace(key, master);
+size_t DocumentReverseProject::WithTool(size_t nameHash, int tool) {
+    // The low bits pick the slot: the tool is mixed into all of them.
+    return nameHash ^ (static_cast<size_t>(tool) * 0x9E3779B97F4A7C15ull);
+}
+
+size_t DocumentReverseProject::WithSpace(size_t toolHash, std::string_view nameSpace) {
+    return toolHash ^
+           (HashOf(nameSpace) + 0x9E3779B97F4A7C15ull + (toolHash << 6) + (toolHash >> 2));
+}
+
+void DocumentReverseProject::AddIfNew(MasterTable& table, Master* master) {
+    const int tool = master->Kind();
+    const size_t hash = WithTool(HashOf(master->name), tool);
+    MasterTable::Slot& slot = table.SlotOf(
+        hash, [&](const Master& m) { return m.Kind() == tool && m.name == master->name; });
+    if (slot.master == nullptr) {
+        table.Fill(slot, hash, master);
     }
 }
 
 void DocumentReverseProject::NoteMaster(Master* master, bool newest) {
-    // Replaces the entry under key, or adds one. The key is most often new
-    // (a master the run has just made): it is looked up once, as it goes in.
-    auto replace = [](RunTextMap<Master*>& table, std::string_view key, Master* value) {
-        if (const auto [at, added] = table.emplace(key, value); !added) {
-            at->second = value;
-        }
-    };
-    Key(key_, master->Kind(), master->name, master->nameSpace);
-    if (newest) {
-        replace(exact_, key_, master);
-    } else {
-        AddIfNew(exact_, key_, master);
+    // The master's entries are most often new (a master the run has just
+    // made): each table is probed once, as the entry goes in.
+    const int tool = master->Kind();
+    const size_t nameHash = HashOf(master->name);
+    const size_t oldestHash = WithTool(nameHash, tool);
+    const size_t exactHash = WithSpace(oldestHash, master->nameSpace);
+    MasterTable::Slot& exact = exact_.SlotOf(exactHash, [&](const Master& m) {
+        return m.Kind() == tool && m.name == master->name && m.nameSpace == master->nameSpace;
+    });
+    if (newest || exact.master == nullptr) {
+        exact_.Fill(exact, exactHash, master);
     }
-    Key(key_, master->Kind(), master->name);
-    if (newest) {
-        AddIfNew(oldest_, key_, master);
-    } else {
-        replace(oldest_, key_, master);
+    MasterTable::Slot& oldest = oldest_.SlotOf(
+        oldestHash, [&](const Master& m) { return m.Kind() == tool && m.name == master->name; });
+    if (!newest || oldest.master == nullptr) {
+        oldest_.Fill(oldest, oldestHash, master);
     }
-    if (!names_.contains(std::string_view(master->name))) {
-        names_.emplace(std::string_view(master->name));
+    MasterTable::Slot& named =
+        names_.SlotOf(nameHash, [&](const Master& m) { return m.name == master->name; });
+    if (named.master == nullptr) {
+        names_.Fill(named, nameHash, master);
     }
 }
 
@@ -215,17 +227,21 @@ void DocumentReverseProject::EnsureIndexed() {
 
 bool DocumentReverseProject::MayHaveMasterNamed(const std::string& name) {
     EnsureIndexed();
-    return names_.contains(std::string_view(name));
+    return names_.Find(HashOf(name), [&](const Master& m) { return m.name == name; }) != nullptr;
 }
 
 Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
                                        const std::string& nameSpace, bool anyNamespace) {
     EnsureIndexed();
-    if (!names_.contains(std::string_view(name))) {
+    const size_t nameHash = HashOf(name);
+    if (names_.Find(nameHash, [&](const Master& m) { return m.name == name; }) == nullptr) {
         return nullptr;
     }
-    if (const auto found = exact_.find(Key(key_, tool, name, nameSpace)); found != exact_.end()) {
-        return found->second;
+    if (Master* found =
+            exact_.Find(WithSpace(WithTool(nameHash, tool), nameSpace), [&](const Master& m) {
+                return m.Kind() == tool && m.name == name && m.nameSpace == nameSpace;
+            })) {
+        return found;
     }
     // Only a reference (a base or an attribute's class named without its
     // namespace) may take a master of another namespace, and then the
@@ -233,9 +249,8 @@ Master* DocumentReverseProject::Lookup(int tool, const std::string& name,
     // answer. A declaration never does: it would replace the members of an
     // unrelated class of the same name.
     if (anyNamespace && nameSpace.empty()) {
-        if (const auto found = oldest_.find(Key(key_, tool, name)); found != oldest_.end()) {
-            return found->second;
-        }
+        return oldest_.Find(WithTool(nameHash, tool),
+                            [&](const Master& m) { return m.Kind() == tool && m.name == name; });
     }
     return nullptr;
 }
@@ -260,9 +275,11 @@ Model* DocumentReverseProject::FindOrCreatePackage(Model* model, const std::stri
     if (dynamic_cast<CustomModel*>(model) == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    const auto first = index.namedPlaces.find(Key(key_, tool, name));
-    Master* package = first != index.namedPlaces.end() ? first->second : nullptr;
+    EnsureModelIndexed(model);
+    Master* package =
+        namedPlaces_.Find(InModel(WithTool(HashOf(name), tool), model), [&](const Master& m) {
+            return m.Kind() == tool && m.name == name && places_.contains({model, &m});
+        });
     if (package == nullptr) {
         auto* place = dynamic_cast<Place*>(AddMasterPlace(model, tool, name, nameSpace, showAll));
         if (place == nullptr || place->master == nullptr) {
@@ -305,42 +322,55 @@ Drawable* DocumentReverseProject::AddMasterPlace(Model* model, int tool, const s
         place->placeFlags |= PfCompartments;
     }
     document_.SetModifiedFlag(true);
-    if (auto indexed = models_.find(model); indexed != models_.end()) {
-        indexed->second.places.try_emplace(master, place);
-        AddIfNew(indexed->second.namedPlaces, Key(key_, master->Kind(), master->name), master);
+    if (models_.contains(model)) {
+        NotePlace(model, master, place);
     }
     return place;
 }
 
-DocumentReverseProject::ModelIndex& DocumentReverseProject::IndexOf(Model* model) {
-    auto [at, added] = models_.try_emplace(model, &arena_);
-    if (added) {
-        for (const auto& drawable : model->Drawables()) {
-            NodeDrawable* from = nullptr;
-            NodeDrawable* to = nullptr;
-            if (drawable->IsLink() && drawable->GetLinkEnds(from, to)) {
-                at->second.links[{drawable->kindCode, from, to}].push_back(drawable.get());
-            } else if (auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
-                       node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr) {
-                at->second.places.try_emplace(node->GetMaster(), drawable.get());
-            }
-            if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
-                place != nullptr && place->master != nullptr) {
-                AddIfNew(at->second.namedPlaces,
-                         Key(key_, place->master->Kind(), place->master->name), place->master);
-            }
+size_t DocumentReverseProject::InModel(size_t toolHash, const Model* model) {
+    return toolHash ^ ((reinterpret_cast<uintptr_t>(model) >> 4) * 0xC2B2AE3D27D4EB4Full);
+}
+
+void DocumentReverseProject::NotePlace(const Model* model, Master* master, Drawable* place) {
+    places_.try_emplace({model, master}, place);
+    const int tool = master->Kind();
+    const size_t hash = InModel(WithTool(HashOf(master->name), tool), model);
+    MasterTable::Slot& slot = namedPlaces_.SlotOf(hash, [&](const Master& m) {
+        return m.Kind() == tool && m.name == master->name && places_.contains({model, &m});
+    });
+    if (slot.master == nullptr) {
+        namedPlaces_.Fill(slot, hash, master);
+    }
+}
+
+void DocumentReverseProject::EnsureModelIndexed(Model* model) {
+    if (!models_.insert(model).second) {
+        return;
+    }
+    for (const auto& drawable : model->Drawables()) {
+        NodeDrawable* from = nullptr;
+        NodeDrawable* to = nullptr;
+        if (drawable->IsLink() && drawable->GetLinkEnds(from, to)) {
+            links_[{drawable->kindCode, from, to}].push_back(drawable.get());
+        } else if (auto* node = dynamic_cast<NodeDrawable*>(drawable.get());
+                   node != nullptr && drawable->IsPlace() && node->GetMaster() != nullptr) {
+            places_.try_emplace({model, node->GetMaster()}, drawable.get());
+        }
+        if (auto* place = drawable->IsPlace() ? dynamic_cast<Place*>(drawable.get()) : nullptr;
+            place != nullptr && place->master != nullptr) {
+            NotePlace(model, place->master, place);
         }
     }
-    return at->second;
 }
 
 Drawable* DocumentReverseProject::FindPlaceOfMaster(Model* model, const Master* master) {
     if (model == nullptr || master == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    const auto found = index.places.find(master);
-    return found != index.places.end() ? found->second : nullptr;
+    EnsureModelIndexed(model);
+    const auto found = places_.find({model, master});
+    return found != places_.end() ? found->second : nullptr;
 }
 
 Drawable* DocumentReverseProject::FindPlaceByMasterName(Model* model, int tool,
@@ -378,9 +408,9 @@ Drawable* DocumentReverseProject::FindLink(Model* model, int tool, const std::st
     if (model == nullptr) {
         return nullptr;
     }
-    const ModelIndex& index = IndexOf(model);
-    const auto found = index.links.find({tool, source, target});
-    if (found == index.links.end()) {
+    EnsureModelIndexed(model);
+    const auto found = links_.find({tool, source, target});
+    if (found == links_.end()) {
         return nullptr;
     }
     // Without a name any link of the tool between the two counts.
@@ -405,9 +435,8 @@ Drawable* DocumentReverseProject::AddLink(Model* model, int tool, const std::str
         document_.SetModifiedFlag(true);
         NodeDrawable* from = nullptr;
         NodeDrawable* to = nullptr;
-        if (auto indexed = models_.find(model);
-            indexed != models_.end() && link->GetLinkEnds(from, to)) {
-            indexed->second.links[{link->kindCode, from, to}].push_back(link);
+        if (models_.contains(model) && link->GetLinkEnds(from, to)) {
+            links_[{link->kindCode, from, to}].push_back(link);
         }
     }
     return link;

@@ -99,23 +99,76 @@ class DocumentReverseProject : public ReverseProject {
     // namespace, the oldest of any when none has the empty one.
     Master* Lookup(int tool, const std::string& name, const std::string& nameSpace,
                    bool anyNamespace = false);
-    // The keys of the tables, written into key (which keeps its storage from
-    // one look-up to the next, so that a look-up allocates nothing).
-    static std::string_view Key(std::string& key, int tool, std::string_view name);
-    static std::string_view Key(std::string& key, int tool, std::string_view name,
-                                std::string_view nameSpace);
     // Takes the document's masters into the look-up tables, once.
     void EnsureIndexed();
     // Takes a master into the look-up tables: the newest of the collection,
     // or one older than every master noted so far.
     void NoteMaster(Master* master, bool newest);
 
-    // The tables below hold an entry or more for every master, place and
+    // A table of masters found by a key their own fields make (tool, name
+    // and namespace, or fewer of them): a slot holds the key's hash and the
+    // master, and no copy of the key, so that an entry of a run of a hundred
+    // thousand masters costs a few words instead of a node with its texts.
+    // Open addressing, linear probing, at most half full; entries are added
+    // or replaced, never taken out (the run adds masters only).
+    class MasterTable {
+      public:
+        struct Slot {
+            size_t hash = 0;
+            Master* master = nullptr;
+        };
+        // The master of that hash the test accepts; null when none.
+        template <typename Same> Master* Find(size_t hash, Same same) const {
+            if (slots_.empty()) {
+                return nullptr;
+            }
+            const size_t mask = slots_.size() - 1;
+            for (size_t at = hash & mask; slots_[at].master != nullptr; at = (at + 1) & mask) {
+                if (slots_[at].hash == hash && same(*slots_[at].master)) {
+                    return slots_[at].master;
+                }
+            }
+            return nullptr;
+        }
+        // The slot of the master of that hash the test accepts, or the free
+        // slot where one of that hash goes (its master is null then).
+        template <typename Same> Slot& SlotOf(size_t hash, Same same) {
+            if ((used_ + 1) * 2 > slots_.size()) {
+                Grow();
+            }
+            const size_t mask = slots_.size() - 1;
+            size_t at = hash & mask;
+            for (; slots_[at].master != nullptr; at = (at + 1) & mask) {
+                if (slots_[at].hash == hash && same(*slots_[at].master)) {
+                    return slots_[at];
+                }
+            }
+            return slots_[at];
+        }
+        // Puts master into a slot SlotOf gave: counts it when the slot was free.
+        void Fill(Slot& slot, size_t hash, Master* master) {
+            used_ += slot.master == nullptr ? 1 : 0;
+            slot.hash = hash;
+            slot.master = master;
+        }
+
+      private:
+        void Grow();
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+    };
+    // The keys' hashes, each made from the one before: of a name; of a tool
+    // and the name (whose hash is given); of those and a namespace.
+    static size_t HashOf(std::string_view name);
+    static size_t WithTool(size_t nameHash, int tool);
+    static size_t WithSpace(size_t toolHash, std::string_view nameSpace);
+    // Adds master under its tool and name unless the table has a master of
+    // them.
+    static void AddIfNew(MasterTable& table, Master* master);
+
+    // The model tables below hold an entry or more for every place and
     // link the run makes: they take their memory from one arena, which the
     // run's end gives back at once rather than entry by entry.
-    template <typename Value>
-    using RunTextMap = std::pmr::unordered_map<std::pmr::string, Value, TextHash, std::equal_to<>>;
-    using RunTextSet = std::pmr::unordered_set<std::pmr::string, TextHash, std::equal_to<>>;
     std::pmr::monotonic_buffer_resource arena_;
 
     CCASEDoc& document_;
@@ -124,18 +177,30 @@ class DocumentReverseProject : public ReverseProject {
     mutable DocumentReverseTemplate tools_;
     // Tool, name and namespace -> the newest master of them; tool and name
     // -> the oldest master of them, in any namespace.
-    RunTextMap<Master*> exact_{&arena_};
-    RunTextMap<Master*> oldest_{&arena_};
-    // The names of the masters in the tables: most names a run looks up (an
-    // attribute's type, each scope around a class) belong to no master, and
-    // one look-up of the name answers for every tool and namespace.
-    RunTextSet names_{&arena_};
-    std::string key_;                                  // the look-ups' key, reused
+    MasterTable exact_;
+    MasterTable oldest_;
+    // The masters by name alone: most names a run looks up (an attribute's
+    // type, each scope around a class) belong to no master, and one look-up
+    // of the name answers for every tool and namespace.
+    MasterTable names_;
     std::unordered_map<int, MasterTool*> masterTools_; // the template's tool of a number
     bool indexed_ = false;
-    // The places and links of a model the run has looked into, kept up to
-    // date as it adds more, so that finding the place of a master or the
+    // The places and links of the models the run has looked into, kept up
+    // to date as it adds more, so that finding the place of a master or the
     // link between two places does not search the whole model each time.
+    // One set of tables serves every model: a run over thousands of
+    // packages makes a diagram each, mostly of a few places.
+    struct PlaceKey {
+        const Model* model;
+        const Master* master;
+        bool operator==(const PlaceKey&) const = default;
+    };
+    struct PlaceKeyHash {
+        size_t operator()(const PlaceKey& key) const {
+            return std::hash<const void*>()(key.model) * 31 + std::hash<const void*>()(key.master);
+        }
+    };
+    // A link's ends are drawables of one model: they tell its model too.
     struct LinkKey {
         int tool;
         const Drawable* source;
@@ -148,19 +213,22 @@ class DocumentReverseProject : public ReverseProject {
                    std::hash<const void*>()(key.target) * 7 + static_cast<size_t>(key.tool);
         }
     };
-    struct ModelIndex {
-        explicit ModelIndex(std::pmr::memory_resource* arena)
-            : places(arena), namedPlaces(arena), links(arena) {}
-        std::pmr::unordered_map<const Master*, Drawable*> places; // the first of each master
-        // Tool and name -> the master of the first place of that tool and name.
-        RunTextMap<Master*> namedPlaces;
-        std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash>
-            links; // in model order
-    };
-    ModelIndex& IndexOf(Model* model);
-    // Adds an entry under key unless the table has one.
-    static void AddIfNew(RunTextMap<Master*>& table, std::string_view key, Master* master);
-    std::pmr::unordered_map<const Model*, ModelIndex> models_{&arena_};
+    // Takes the model's places and links into the tables at the run's first
+    // look into the model.
+    void EnsureModelIndexed(Model* model);
+    // The hash of a tool and name (given by its hash) in a model.
+    static size_t InModel(size_t toolHash, const Model* model);
+    // Notes the place of a master in an indexed model, unless the model has
+    // one of it (or of its tool and name) already.
+    void NotePlace(const Model* model, Master* master, Drawable* place);
+    std::pmr::unordered_set<const Model*> models_{&arena_};
+    // Model and master -> the first place of the master in the model.
+    std::pmr::unordered_map<PlaceKey, Drawable*, PlaceKeyHash> places_{&arena_};
+    // Model, tool and name -> the master of the first place of that tool and
+    // name in the model.
+    MasterTable namedPlaces_;
+    std::pmr::unordered_map<LinkKey, std::pmr::vector<Drawable*>, LinkKeyHash> links_{
+        &arena_}; // in model order
 };
 
 } // namespace qm

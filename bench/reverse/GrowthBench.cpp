@@ -49,6 +49,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 namespace {
 
 using namespace qm;
@@ -221,9 +223,15 @@ int main(int argc, char** argv) {
     faces.Init();
     Install(&faces);
     SetGuidStoreMode(GuidNoStore);
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / "qm-reverse-growth-bench";
-    std::filesystem::create_directories(scratch);
+    // A fresh scratch folder per run, so that two runs at once do not write
+    // over each other's sources.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qm-reverse-growth-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path scratch = pattern;
     setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     kest::initkernel();
@@ -307,5 +315,7 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder);
         }
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     return 0;
 }

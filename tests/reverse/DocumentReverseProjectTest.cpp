@@ -947,5 +947,74 @@ TEST_F(DocumentReverseProjectTest, ModelsThatHoldNoPlacesAreLeftAlone) {
     EXPECT_TRUE(doc->Masters().Masters().empty());
 }
 
+TEST_F(DocumentReverseProjectTest, MastersAreFoundByToolNameAndNamespaceAmongManyOfOneName) {
+    // Hundreds of classes of one name, each in a namespace of its own, and a
+    // package of that name: the tables grow many times over while every
+    // entry of one name and tool shares its key but for the namespace.
+    auto doc = NewProject();
+    Model* main = doc->CurrentModel();
+    const int classTool = doc->Template()->FindToolBySemantics(false, SemClass, 10);
+    const int packageTool = doc->Template()->FindToolBySemantics(false, SemPackage, 12);
+    ASSERT_NE(classTool, packageTool);
+    constexpr int kSpaces = 300;
+    std::vector<Master*> made;
+    {
+        DocumentReverseProject project(*doc);
+        for (int i = 0; i < kSpaces; ++i) {
+            auto* place = dynamic_cast<Place*>(
+                project.AddMasterPlace(main, classTool, "Same", "ns" + std::to_string(i), false));
+            ASSERT_NE(place, nullptr);
+            made.push_back(place->master);
+            ASSERT_NE(
+                project.AddMasterPlace(main, classTool, "Other" + std::to_string(i), "", false),
+                nullptr);
+        }
+        ASSERT_NE(project.AddMasterPlace(main, packageTool, "Same", "", false), nullptr);
+        EXPECT_EQ(doc->Masters().Masters().size(), size_t(2 * kSpaces + 1));
+        // The same tool, name and namespace again: a new place of the master.
+        auto* again =
+            dynamic_cast<Place*>(project.AddMasterPlace(main, classTool, "Same", "ns5", false));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->master, made[5]);
+        EXPECT_EQ(doc->Masters().Masters().size(), size_t(2 * kSpaces + 1));
+    }
+    // A second run indexes the document's masters (newest first) and must
+    // answer as the run that made them did.
+    for (const bool indexedFromTheDocument : {false, true}) {
+        SCOPED_TRACE(indexedFromTheDocument);
+        DocumentReverseProject project(*doc);
+        if (!indexedFromTheDocument) {
+            // A master made by this run before its first look-up: the
+            // document's masters are indexed with it.
+            ASSERT_NE(project.AddMasterPlace(main, classTool, "Late", "", false), nullptr);
+        }
+        for (const int i : {0, 1, 5, 150, kSpaces - 1}) {
+            EXPECT_EQ(project.FindMaster(classTool, "Same", "ns" + std::to_string(i)), made[i]);
+        }
+        // No class of the empty namespace: an exact look-up finds none, a
+        // reference takes the oldest of any namespace.
+        EXPECT_EQ(project.FindMaster(classTool, "Same", ""), nullptr);
+        EXPECT_EQ(project.FindMasterInScopes(classTool, "Same", "", ""), made[0]);
+        EXPECT_EQ(project.FindMasterInScopes(classTool, "Same", "nsX", ""), nullptr);
+        EXPECT_EQ(project.FindMasterInScopes(classTool, "Same", "nsX", "ns7"), made[7]);
+        Master* package = project.FindMaster(packageTool, "Same", "");
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->Kind(), packageTool);
+        EXPECT_EQ(project.FindMasterInScopes(packageTool, "Same", "", ""), package);
+        EXPECT_EQ(project.FindMaster(classTool, "Other17", ""),
+                  PlaceNamed(main, "Other17")->master);
+        EXPECT_TRUE(project.MayHaveMasterNamed("Same"));
+        EXPECT_TRUE(project.MayHaveMasterNamed("Other299"));
+        EXPECT_FALSE(project.MayHaveMasterNamed("Other300"));
+        EXPECT_FALSE(project.MayHaveMasterNamed(""));
+        EXPECT_EQ(project.FindMaster(classTool, "Other300", ""), nullptr);
+        // The package of that name placed in the model is found, not made
+        // again.
+        const size_t masters = doc->Masters().Masters().size();
+        EXPECT_NE(project.FindOrCreatePackage(main, "Same", "", packageTool, false), nullptr);
+        EXPECT_EQ(doc->Masters().Masters().size(), masters);
+    }
+}
+
 } // namespace
 } // namespace qm
