@@ -345,18 +345,19 @@ void Guid::Generate() {
 void Guid::SetText(const char* text) {
     // The empty id (every unset reference is made with one) needs no count
     // of its length: this is what the copy below would give it.
+    // Every byte after the text is kept zero, so that two ids compare as
+    // two words each.
     if (text == nullptr || text[0] == '\0') {
-        text_[0] = '\0';
+        std::memset(text_, 0, sizeof text_);
         return;
     }
     const size_t n = ::strnlen(text, Length);
-    std::memcpy(text_, text, n);
-    text_[n] = '\0';
+    // Through a zeroed copy: two stores of fixed size rather than a call to
+    // clear a tail of any length.
+    char copy[sizeof text_] = {};
+    std::memcpy(copy, text, n);
+    std::memcpy(text_, copy, sizeof text_);
     NoteReadId(text_, n);
-}
-
-bool Guid::operator==(const Guid& other) const {
-    return std::strcmp(text_, other.text_) == 0;
 }
 
 bool Guid::operator==(const char* text) const {

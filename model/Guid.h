@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -42,10 +43,15 @@ class Guid {
 
     const char* Text() const { return text_; }
     bool IsEmpty() const { return text_[0] == '\0'; }
-    bool operator==(const Guid& other) const;
+    // The bytes after the text are zero in every id, so the whole arrays
+    // compare.
+    bool operator==(const Guid& other) const {
+        return std::memcmp(text_, other.text_, sizeof text_) == 0;
+    }
     bool operator==(const char* text) const;
 
   private:
+    // The text, its NUL and zeros to the end.
     char text_[Length + 1] = {};
 };
 

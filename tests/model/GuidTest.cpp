@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::test {
@@ -310,6 +311,27 @@ TEST(GuidText, AssignCopiesAtMostFifteenCharacters) {
     id.Assign("short");
     EXPECT_TRUE(id == "short");
     EXPECT_FALSE(id == "shorter");
+}
+
+TEST(GuidText, IdsCompareByTheirTextWhateverTheyHeldBefore) {
+    // Each id is given its text after another of each length: what a longer
+    // text left behind must not tell two equal ids apart.
+    const char* const before[] = {"", "a", "0123456789abcde", "0123456789abcdefXYZ", "zz zz"};
+    const char* const texts[] = {"", "x", "short", "0123456789abcd", "0123456789abcde"};
+    for (const char* first : before) {
+        for (const char* text : texts) {
+            Guid id(Guid::FromText{first});
+            id.Assign(text);
+            const Guid fresh(Guid::FromText{text});
+            EXPECT_TRUE(id == fresh) << first << " then " << text;
+            EXPECT_TRUE(fresh == id) << first << " then " << text;
+            EXPECT_STREQ(id.Text(), fresh.Text());
+            Guid other(Guid::FromText{"other"});
+            EXPECT_EQ(id == other, std::string_view(text) == "other") << first << " then " << text;
+            const Guid copy = id;
+            EXPECT_TRUE(copy == fresh);
+        }
+    }
 }
 
 TEST(GuidTreeTest, EmptyTreeLookupCreatesNothingButSubscriptDoes) {
